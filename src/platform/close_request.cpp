@@ -1,0 +1,22 @@
+#include "platform/close_request.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+std::atomic<bool> closeFlag{false};
+
+extern "C" void onCloseSignal(int) { closeFlag.store(true); }
+}
+
+void installCloseRequestHandler()
+{
+    struct sigaction action {};
+    action.sa_handler = onCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool closeRequested() { return closeFlag.load(); }
+void requestClose() { closeFlag.store(true); }
+void clearCloseRequest() { closeFlag.store(false); }

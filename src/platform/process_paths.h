@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// Full path of the running executable; empty when it cannot be read.
+std::string executablePath();
+// The folder part of a path: everything before its last slash.
+std::string folderOfPath(const std::string& path);
+bool pathExists(const std::string& path);
+// Creates one folder; an existing folder counts as success.
+bool makeDirectory(const std::string& path);
+bool changeDirectory(const std::string& path);

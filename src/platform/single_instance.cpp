@@ -1,0 +1,109 @@
+#include "platform/single_instance.h"
+
+#include "platform/process_paths.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kLockName = "zorv-client.lock";
+constexpr const char* kDeletedSuffix = " (deleted)";
+
+bool tryLock(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+void writeOwnPid(int fd)
+{
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+}
+
+pid_t readOwnerPid(int fd)
+{
+    char buffer[32] = {};
+    ssize_t length = ::pread(fd, buffer, sizeof(buffer) - 1, 0);
+    if (length <= 0)
+        return -1;
+    char* end = nullptr;
+    long value = std::strtol(buffer, &end, 10);
+    if (end == buffer || value <= 1 || value == ::getpid())
+        return -1;
+    return static_cast<pid_t>(value);
+}
+
+std::string stripDeleted(std::string path)
+{
+    // A client whose binary was rebuilt while it ran shows its old path with
+    // this suffix; it is still the same program.
+    const std::string suffix = kDeletedSuffix;
+    if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+        path.resize(path.size() - suffix.size());
+    return path;
+}
+
+// The pid in the lock file may be stale and reused by an unrelated program;
+// only a process running our executable under our uid gets the signal.
+bool isOurClient(pid_t pid)
+{
+    std::string proc = "/proc/" + std::to_string(pid);
+    struct stat info {};
+    if (::stat(proc.c_str(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    char buffer[4096];
+    ssize_t length = ::readlink((proc + "/exe").c_str(), buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return false;
+    std::string own = stripDeleted(executablePath());
+    return !own.empty() && stripDeleted(std::string(buffer, static_cast<size_t>(length))) == own;
+}
+
+}
+
+std::string singleInstanceLockPath()
+{
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeDir && *runtimeDir && pathExists(runtimeDir))
+        return std::string(runtimeDir) + "/" + kLockName;
+    return std::string("runtime/client/") + kLockName;
+}
+
+bool enforceSingleInstance(const std::string& lockPath, std::chrono::milliseconds wait)
+{
+    // The descriptor is never closed: the lock lives as long as the process.
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (tryLock(fd)) {
+        writeOwnPid(fd);
+        return true;
+    }
+
+    pid_t owner = readOwnerPid(fd);
+    if (owner > 0 && isOurClient(owner))
+        ::kill(owner, SIGTERM);
+
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (tryLock(fd)) {
+            writeOwnPid(fd);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+// One client per user and install. The lock file holds the pid of the client
+// that owns it. A second client asks the owner to close (SIGTERM, only after
+// checking that the pid runs our executable under our uid), waits up to
+// `wait` for the lock, and goes on either way. The lock is held until the
+// process ends.
+//
+// Returns true when this process now holds the lock.
+bool enforceSingleInstance(const std::string& lockPath,
+                           std::chrono::milliseconds wait = std::chrono::milliseconds(10000));
+
+// Where the lock file lives: the user's runtime folder when there is one,
+// else the client's own runtime folder.
+std::string singleInstanceLockPath();

@@ -1,0 +1,37 @@
+#include "session/part_record.h"
+
+#include "session/protocol_records.h"
+#include "session/text_fields.h"
+#include "world/network_ids.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+glm::vec3 vec3From(const float values[3]) { return {values[0], values[1], values[2]}; }
+}
+
+Part decodePartRecord(const void* recordBytes)
+{
+    PartRecord record;
+    std::memcpy(&record, recordBytes, sizeof(record));
+
+    Part part;
+    part.shape = std::clamp<int32_t>(record.shape, PartShape::Block, PartShape::Cylinder);
+    part.name = stringFromField(record.name, sizeof(record.name));
+    part.parent = partIndexFromNetworkId(record.parentId);
+    part.isFolder = record.flags & 0x01;
+    part.hasFace = record.flags & 0x02;
+    part.isSpawnLocation = record.flags & 0x04;
+    part.destroyed = record.flags & 0x08;
+    part.position = vec3From(record.position);
+    part.size = vec3From(record.size);
+    part.color = vec3From(record.color);
+    part.rotation = vec3From(record.rotation);
+    part.transparency = record.transparency;
+    part.reflectance = record.reflectance;
+    part.anchored = record.physicsFlags & 0x01;
+    part.canCollide = record.physicsFlags & 0x02;
+    part.auxValue = record.auxValue;
+    return part;
+}

@@ -1,0 +1,27 @@
+#include "session/text_fields.h"
+
+#include <cmath>
+#include <cstring>
+
+std::string stringFromField(const char* field, size_t size)
+{
+    if (field == nullptr || size == 0)
+        return {};
+    const void* zero = std::memchr(field, 0, size);
+    size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - field) : size;
+    return std::string(field, length);
+}
+
+void writeTextField(char* field, size_t size, const std::string& text)
+{
+    if (field == nullptr || size == 0)
+        return;
+    size_t length = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(field, text.data(), length);
+    std::memset(field + length, 0, size - length);
+}
+
+bool isFiniteVec3(float x, float y, float z)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}

@@ -1,0 +1,12 @@
+#include "ui/error_line.h"
+
+#include "session/text_fields.h"
+
+bool errorShown = false;
+char errorText[256] = {};
+
+void showErrorLine(const std::string& text)
+{
+    errorShown = true;
+    writeTextField(errorText, sizeof(errorText), text);
+}

@@ -1,0 +1,65 @@
+#include "web/command_line.h"
+
+#include "session/client_state.h"
+#include "web/session_values.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kLinkScheme = "zorv://";
+
+void setPort(const char* value)
+{
+    int port = std::atoi(value);
+    if (port >= 1 && port <= 65535)
+        serverPort = port;
+}
+
+void setGame(const char* value)
+{
+    int id = std::atoi(value);
+    gameId = id > 0 ? id : 0;
+}
+
+struct ValueOption {
+    const char* name;
+    void (*apply)(const char* value);
+};
+
+const ValueOption kValueOptions[] = {
+    {"--server", [](const char* value) { copyToBuffer(serverHost, value); }},
+    {"--port", setPort},
+    {"--token", [](const char* value) { copyToBuffer(authToken, value); appState = PlayMenu; }},
+    {"--web", [](const char* value) { copyToBuffer(webBase, value); }},
+    {"--game", setGame},
+};
+
+}
+
+void parseCommandLine(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strncmp(argument, kLinkScheme, std::strlen(kLinkScheme)) == 0) {
+            launchLink = argument;
+            continue;
+        }
+        if (std::strcmp(argument, "--connect") == 0) {
+            autoConnect = true;
+            appState = PlayMenu;
+            continue;
+        }
+        for (const ValueOption& option : kValueOptions) {
+            if (std::strcmp(argument, option.name) != 0)
+                continue;
+            // The value is consumed even when it is rejected; a trailing
+            // option without a value is ignored.
+            if (i + 1 < argc)
+                option.apply(argv[++i]);
+            break;
+        }
+    }
+}

@@ -1,0 +1,93 @@
+// The built client as a black box: start-up, exit codes, logs and the
+// one-client-per-install rule.
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder holding a copy of the client, optionally with shaders beside it
+// (which makes it an install folder).
+struct ClientFolder {
+    TempDir dir;
+    std::string exe;
+
+    explicit ClientFolder(bool withShaders)
+    {
+        exe = dir.file("zorv-client");
+        fs::copy_file(ZORV_CLIENT_PATH, exe);
+        if (withShaders)
+            writeWholeFile(dir.file("shaders/vertex.glsl"), "#version 330 core\nvoid main() {}\n");
+        fs::create_directories(dir.file("xdg"));
+    }
+
+    std::map<std::string, std::string> environment() const
+    {
+        return {{"XDG_RUNTIME_DIR", dir.file("xdg")}, {"CI", "true"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    }
+    std::string log() const { return readWholeFile(dir.file("runtime/client/client_log.txt")); }
+    std::string errorLog() const { return readWholeFile(dir.file("runtime/client/client_error_log.txt")); }
+    bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
+};
+
+}
+
+TEST(ClientProcess, MissingShadersEndsWithMinusOneAndTheTwoLogLines)
+{
+    ClientFolder folder(false);
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(client.wait(20s), 255);
+    EXPECT_EQ(folder.log(),
+              "Starting Client...\n"
+              "CRITICAL ERROR: shaders/vertex.glsl not found in current directory!\n"
+              "Please ensure the 'shaders' folder is next to the executable.\n");
+    EXPECT_NE(folder.errorLog().find("The 'shaders' folder is missing. Reinstall ZORV from the website."),
+              std::string::npos);
+}
+
+TEST(ClientProcess, SecondInstanceClosesTheFirstThenRuns)
+{
+    ClientFolder folder(true);
+    ChildProcess first;
+    ASSERT_TRUE(first.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+
+    ChildProcess second;
+    ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(first.wait(15s), 0);
+    // The second rewrote the log when it started.
+    EXPECT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    EXPECT_TRUE(second.running());
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.wait(15s), 0);
+}
+
+TEST(ClientProcess, ClientsOutsideAnInstallFolderRunSideBySide)
+{
+    // No shaders beside the executable: not installed, so no lock. Both run
+    // from a working folder that has shaders.
+    ClientFolder folder(false);
+    writeWholeFile(folder.dir.file("a/shaders/vertex.glsl"), "x");
+    writeWholeFile(folder.dir.file("b/shaders/vertex.glsl"), "x");
+    ChildProcess first, second;
+    ASSERT_TRUE(first.start({folder.exe}, folder.dir.file("a"), folder.environment()));
+    ASSERT_TRUE(second.start({folder.exe}, folder.dir.file("b"), folder.environment()));
+    auto loopStarted = [&](const char* sub) {
+        return readWholeFile(folder.dir.file(std::string(sub) + "/runtime/client/client_log.txt"))
+                   .find("Starting Main Loop...") != std::string::npos;
+    };
+    ASSERT_TRUE(eventually([&] { return loopStarted("a") && loopStarted("b"); }, 20s));
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(second.running());
+    first.signal(SIGTERM);
+    second.signal(SIGTERM);
+    EXPECT_EQ(first.wait(15s), 0);
+    EXPECT_EQ(second.wait(15s), 0);
+}

@@ -1,0 +1,61 @@
+#include "ui/localisation.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LocalisationTest : public ::testing::Test {
+protected:
+    void TearDown() override { englishUi = false; }
+};
+
+}
+
+TEST_F(LocalisationTest, VietnameseLooksUpTheKeyAndKeepsTheSuffix)
+{
+    englishUi = false;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Log in", "Đăng nhập"},
+        {"Log in##submit", "Đăng nhập##submit"},
+        {"log in", "log in"},          // letter case matters
+        {"Log in ", "Log in "},        // so does a trailing blank
+        {"##only", "##only"},          // empty key has no entry
+        {"English##language", "English##language"},
+        {"ZORV stopped because of an error", "ZORV dừng vì gặp lỗi"},
+        {"  ·  since ", "  ·  từ "},
+    };
+    for (auto [english, shown] : cases)
+        EXPECT_EQ(translate(english), shown) << english;
+    EXPECT_EQ(translationTable().size(), 120u);
+}
+
+TEST_F(LocalisationTest, EnglishReturnsTextUnchanged)
+{
+    englishUi = true;
+    EXPECT_EQ(translate("Log in##submit"), "Log in##submit");
+    EXPECT_EQ(translateLabel("Sign in with browser##login"), "Sign in with browser");
+    englishUi = false;
+    EXPECT_EQ(translateLabel("Sign in with browser##login"), "Đăng nhập bằng trình duyệt");
+    EXPECT_EQ(translateLabel("#"), "#");
+}
+
+TEST_F(LocalisationTest, LanguageFileSelectsEnglishOnlyForLeadingEn)
+{
+    TempDir dir;
+    const std::pair<const char*, bool> cases[] = {
+        {"en", true}, {"english\nvi", true}, {"en\r\n", true},
+        {"EN", false}, {"e", false}, {"", false}, {" en", false}, {"vi", false},
+    };
+    for (auto [contents, english] : cases) {
+        writeWholeFile(dir.file("language.txt"), contents);
+        EXPECT_EQ(readLanguageFile(dir.file("language.txt").c_str()), english) << contents;
+    }
+    EXPECT_FALSE(readLanguageFile(dir.file("absent.txt").c_str()));
+
+    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt").c_str(), true));
+    EXPECT_EQ(readWholeFile(dir.file("language.txt")), "en");
+    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt").c_str(), false));
+    EXPECT_EQ(readWholeFile(dir.file("language.txt")), "vi");
+}

@@ -1,0 +1,89 @@
+#include "session/client_state.h"
+#include "web/command_line.h"
+#include "web/session_values.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+    static void reset()
+    {
+        copyToBuffer(authToken, "");
+        copyToBuffer(serverHost, kDefaultServerHost);
+        copyToBuffer(webBase, defaultWebBase);
+        serverPort = kDefaultServerPort;
+        gameId = 0;
+        autoConnect = false;
+        launchLink.clear();
+        appState = SignIn;
+    }
+
+    static void parse(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "zorv-client");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    }
+};
+
+}
+
+TEST_F(CommandLineTest, OptionsSetTheSessionValues)
+{
+    parse({"--server", "10.0.0.5", "--port", "4000", "--web", "http://localhost:8080", "--game", "12", "--connect"});
+    EXPECT_STREQ(serverHost, "10.0.0.5");
+    EXPECT_EQ(serverPort, 4000);
+    EXPECT_STREQ(webBase, "http://localhost:8080");
+    EXPECT_EQ(gameId, 12);
+    EXPECT_TRUE(autoConnect);
+    EXPECT_EQ(appState, PlayMenu);
+}
+
+TEST_F(CommandLineTest, RejectedValuesAreStillConsumed)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int port;
+        int game;
+        bool connect;
+    };
+    const Case cases[] = {
+        {{"--port", "70000"}, 7777, 0, false},
+        {{"--port", "abc"}, 7777, 0, false},
+        {{"--port", "0", "--connect"}, 7777, 0, true},
+        {{"--game", "-5"}, 7777, 0, false},
+        {{"--port", "--connect"}, 7777, 0, false}, // "--connect" is the port's value
+        {{"--port", "9", "--port", "10"}, 10, 0, false},
+    };
+    for (const Case& c : cases) {
+        reset();
+        parse(c.args);
+        EXPECT_EQ(serverPort, c.port) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(gameId, c.game);
+        EXPECT_EQ(autoConnect, c.connect);
+    }
+}
+
+TEST_F(CommandLineTest, TokenAndLaunchLinks)
+{
+    parse({"--token"});
+    EXPECT_STREQ(authToken, "");
+    EXPECT_EQ(appState, SignIn);
+
+    parse({"--token", std::string(300, 't')});
+    EXPECT_EQ(std::string(authToken), std::string(255, 't'));
+    EXPECT_EQ(appState, PlayMenu);
+
+    parse({"zorv://", "zorv://launch?ticket=2", "zorv:/", "--server", std::string(40, '1')});
+    EXPECT_EQ(launchLink, "zorv://launch?ticket=2");
+    EXPECT_EQ(std::string(serverHost).size(), 31u);
+}
