@@ -76,6 +76,7 @@ void Skybox::init()
     glBufferData(GL_ARRAY_BUFFER, sizeof(kSkyCube), kSkyCube, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindVertexArray(0);
 
     ShaderFiles files = chooseShaderFiles("skybox_vertex.glsl", "skybox_fragment.glsl");
     shader = new Shader(files.vertex.c_str(), files.fragment.c_str());

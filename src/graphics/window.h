@@ -21,27 +21,25 @@ public:
 
     // The framebuffer size as it is now (it changes with resizing and
     // minimising); every per-frame use of the size goes through these.
-    int getWidth() const
-    {
-        if (!handle)
-            return width;
-        int w = 0, h = 0;
-        glfwGetFramebufferSize(handle, &w, &h);
-        return w;
-    }
-    int getHeight() const
-    {
-        if (!handle)
-            return height;
-        int w = 0, h = 0;
-        glfwGetFramebufferSize(handle, &w, &h);
-        return h;
-    }
+    int getWidth() const { return currentSize().width; }
+    int getHeight() const { return currentSize().height; }
 
     GLFWwindow* handle = nullptr;
     int width;  // as asked for at construction, never updated
     int height;
     std::string title;
+
+private:
+    struct Size {
+        int width, height;
+    };
+    Size currentSize() const
+    {
+        Size size {width, height};
+        if (handle)
+            glfwGetFramebufferSize(handle, &size.width, &size.height);
+        return size;
+    }
 };
 
 void framebufferSizeCallback(GLFWwindow* window, int width, int height);
