@@ -13,10 +13,11 @@ enum class BodyType {
     Dynamic,
 };
 
-// Operations on one rigid body that don't involve the world around it. Every
-// setter wakes the body, as the simulation would not notice the change of a
-// sleeping one otherwise, and ignores non-finite values so that one bad number
-// from outside can't spread through the simulation.
+// Operations on one rigid body that don't involve the world around it.
+// Setting a transform, a velocity or a force wakes the body, as the
+// simulation would not notice the change on a sleeping one otherwise. Every
+// setter ignores non-finite values so that one bad number from outside can't
+// spread through the simulation.
 BodyType bodyType(const btRigidBody* body);
 glm::vec3 bodyPosition(const btRigidBody* body);
 glm::quat bodyOrientation(const btRigidBody* body);

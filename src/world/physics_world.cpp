@@ -213,7 +213,8 @@ bool PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
         return false;
     out.part = static_cast<Part*>(callback.m_collisionObject->getUserPointer());
     out.point = fromBullet(callback.m_hitPointWorld);
-    out.normal = glm::normalize(fromBullet(callback.m_hitNormalWorld));
+    glm::vec3 normal = fromBullet(callback.m_hitNormalWorld);
+    out.normal = glm::length(normal) > 0.0f ? glm::normalize(normal) : normal;
     out.fraction = callback.m_closestHitFraction;
     return true;
 }

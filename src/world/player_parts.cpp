@@ -1,6 +1,7 @@
 #include "world/player_parts.h"
 
 #include "platform/log_lines.h"
+#include "world/character.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -32,4 +33,10 @@ void retirePlayerFolder(std::deque<Part>& parts, PhysicsWorld& physics, int fold
         part.anchored = true;
         part.canCollide = false;
     }
+}
+
+void retireCharacterParts(const Character& character, int playerId)
+{
+    if (character.parts && character.physics)
+        retirePlayerFolder(*character.parts, *character.physics, character.getFolderIndex(), playerId);
 }

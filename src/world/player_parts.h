@@ -2,6 +2,7 @@
 
 #include <deque>
 
+class Character;
 class PhysicsWorld;
 struct Part;
 
@@ -9,3 +10,6 @@ struct Part;
 // direct children leave the world (destroyed, no body) but keep their
 // indices. A folder index that names no "Player" folder logs a warning.
 void retirePlayerFolder(std::deque<Part>& parts, PhysicsWorld& physics, int folderIndex, int playerId);
+
+// The same for a leaving player's character, in the world it lives in.
+void retireCharacterParts(const Character& character, int playerId);

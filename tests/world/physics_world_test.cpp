@@ -218,6 +218,9 @@ TEST_F(PhysicsWorldTest, SyncPartFollowsAnchoringAndCollisionFlag)
     EXPECT_EQ(bodyType(part.body), BodyType::Static);
     EXPECT_EQ(linearVelocity(part.body), glm::vec3(0));
     EXPECT_EQ(bodyPosition(part.body), glm::vec3(0, 6, 0));
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, 0.5f, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 6.5f, 1e-3f);
 
     // Landed on the floor, then told to pass through it.
     part.anchored = false;
