@@ -1,0 +1,117 @@
+// A full world rebuild at the largest size a WORLD_STATE can carry, and one
+// physics step of a world whose every part is loose.
+#include "session/protocol_records.h"
+#include "world/part.h"
+#include "world/physics_world.h"
+#include "world/world_state.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// 4 + 489 x 134 = 65530 bytes, just under the message cap.
+constexpr int kLargestWorld = 489;
+
+// Blocks, balls and wedges in a grid of touching unit cells above a floor.
+std::vector<char> worldRecords(int count)
+{
+    std::vector<char> bytes(size_t(count) * sizeof(PartRecord));
+    for (int i = 0; i < count; ++i) {
+        PartRecord record {};
+        record.shape = i == 0 ? 0 : i % 3;
+        std::snprintf(record.name, sizeof(record.name), i == 0 ? "Baseplate" : "Part%d", i);
+        record.parentId = -1;
+        float position[3] = {float(i % 23) - 11.0f, 0.5f, float(i / 23) - 11.0f};
+        float size[3] = {1, 1, 1};
+        if (i == 0) {
+            position[0] = position[2] = 0.0f;
+            position[1] = -0.5f;
+            size[0] = size[2] = 100.0f;
+        }
+        std::memcpy(record.position, position, sizeof(position));
+        std::memcpy(record.size, size, sizeof(size));
+        record.color[0] = record.color[1] = record.color[2] = 0.5f;
+        record.physicsFlags = i == 0 ? 0x03 : 0x02; // only the floor is anchored
+        record.auxValue = 1.0f;
+        std::memcpy(bytes.data() + size_t(i) * sizeof(PartRecord), &record, sizeof(record));
+    }
+    return bytes;
+}
+
+// The rebuild logs three lines each time; keep them out of the report.
+class QuietStdout {
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+
+private:
+    int saved;
+};
+
+void perPart(benchmark::State& state, int parts)
+{
+    state.SetItemsProcessed(int64_t(state.iterations()) * parts);
+    state.counters["per_part"] = benchmark::Counter(double(parts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+struct LargestWorld {
+    LargestWorld() { physics.init(); }
+
+    void load()
+    {
+        QuietStdout quiet;
+        loadWorldState(records.data(), kLargestWorld, parts, physics);
+    }
+
+    const std::vector<char> records = worldRecords(kLargestWorld);
+    PhysicsWorld physics;
+    std::deque<Part> parts;
+};
+
+void BM_WorldStateRebuild(benchmark::State& state)
+{
+    LargestWorld world;
+    for (auto _ : state) {
+        world.load();
+        benchmark::DoNotOptimize(world.parts.back().body);
+    }
+    perPart(state, kLargestWorld);
+}
+BENCHMARK(BM_WorldStateRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepAllDynamic(benchmark::State& state)
+{
+    LargestWorld world;
+    world.load();
+    for (int frame = 0; frame < 30; ++frame)
+        world.physics.step(1.0f / 60.0f);
+    for (auto _ : state) {
+        // Resting parts would fall asleep and cost nothing; keep them all in
+        // the simulation.
+        for (Part& part : world.parts)
+            wakeBody(part.body);
+        world.physics.step(1.0f / 60.0f);
+    }
+    perPart(state, kLargestWorld - 1);
+}
+BENCHMARK(BM_PhysicsStepAllDynamic)->Unit(benchmark::kMicrosecond);
+
+}

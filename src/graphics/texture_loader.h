@@ -1,0 +1,8 @@
+#pragma once
+
+#include <epoxy/gl.h>
+
+// An image file as a mipmapped 2D texture, or 0. Every step and failure is
+// logged on standard output, since a missing image is otherwise invisible.
+// Grey uploads as red only; grey with alpha is widened to RGBA.
+GLuint loadTexture(const char* path);

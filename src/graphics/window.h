@@ -1,0 +1,45 @@
+#pragma once
+
+#include "graphics/gl_headers.h"
+
+#include <string>
+
+// The one window and its OpenGL 3.3 core context, current on the main thread
+// from construction to destruction.
+class Window {
+public:
+    // Throws std::runtime_error when the windowing library, the window or the
+    // GL entry points cannot be had.
+    Window(int width, int height, std::string title);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    void pollEvents();
+    bool shouldClose();
+    void swapBuffers();
+
+    // The framebuffer size as it is now (it changes with resizing and
+    // minimising); every per-frame use of the size goes through these.
+    int getWidth() const { return currentSize().width; }
+    int getHeight() const { return currentSize().height; }
+
+    GLFWwindow* handle = nullptr;
+    int width;  // as asked for at construction, never updated
+    int height;
+    std::string title;
+
+private:
+    struct Size {
+        int width, height;
+    };
+    Size currentSize() const
+    {
+        Size size {width, height};
+        if (handle)
+            glfwGetFramebufferSize(handle, &size.width, &size.height);
+        return size;
+    }
+};
+
+void framebufferSizeCallback(GLFWwindow* window, int width, int height);

@@ -1,0 +1,7 @@
+#pragma once
+
+// Before each physics step: every loose server part becomes kinematic and
+// goes back to the last transform the server sent within the past second, so
+// the step moves only the local character. Works on activeParts and
+// activePhysicsWorld.
+void holdServerParts();

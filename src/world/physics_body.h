@@ -1,0 +1,37 @@
+#pragma once
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+class btRigidBody;
+
+// How a body takes part in the simulation: static bodies never move,
+// kinematic ones are moved by the client, dynamic ones by the simulation.
+enum class BodyType {
+    Static,
+    Kinematic,
+    Dynamic,
+};
+
+// Operations on one rigid body that don't involve the world around it.
+// Setting a transform, a velocity or a force wakes the body, as the
+// simulation would not notice the change on a sleeping one otherwise. Every
+// setter ignores non-finite values so that one bad number from outside can't
+// spread through the simulation.
+BodyType bodyType(const btRigidBody* body);
+glm::vec3 bodyPosition(const btRigidBody* body);
+glm::quat bodyOrientation(const btRigidBody* body);
+glm::vec3 linearVelocity(const btRigidBody* body);
+glm::vec3 angularVelocity(const btRigidBody* body);
+
+void setBodyTransform(btRigidBody* body, const glm::vec3& position, const glm::quat& orientation);
+void setBodyPosition(btRigidBody* body, const glm::vec3& position); // orientation kept
+void setLinearVelocity(btRigidBody* body, const glm::vec3& velocity);
+void setAngularVelocity(btRigidBody* body, const glm::vec3& velocity);
+void wakeBody(btRigidBody* body);
+
+// A force for the next step only.
+void applyWorldForceAtCenterOfMass(btRigidBody* body, const glm::vec3& force);
+// 1 lets the body turn about that world axis, 0 locks it.
+void setAngularLockAxisFactor(btRigidBody* body, const glm::vec3& factor);
+void setFriction(btRigidBody* body, float friction);

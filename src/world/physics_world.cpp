@@ -1,0 +1,302 @@
+#include "world/physics_world.h"
+
+#include "world/bullet_math.h"
+#include "world/euler_angles.h"
+#include "world/finite.h"
+#include "world/part.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int kCategory = 0x0001;
+constexpr float kGravity = -19.62f;
+constexpr float kFriction = 0.5f;
+constexpr float kBounciness = 0.1f;
+// Bodies go to sleep after a second below these speeds.
+constexpr float kSleepLinearSpeed = 0.02f;
+constexpr float kSleepAngularSpeed = 3.0f * 3.14159265f / 180.0f;
+constexpr float kTimeBeforeSleep = 1.0f;
+constexpr int kSolverIterations = 10;
+// The library rounds a hull outwards by its margin; keep wedges within a
+// hundredth of their true faces.
+constexpr float kWedgeMargin = 0.01f;
+
+// Mass properties are never computed from shapes: every dynamic body weighs 1
+// and turns like a unit sphere, whatever its size.
+constexpr float kDynamicMass = 1.0f;
+const btVector3 kDynamicInertia(1.0f, 1.0f, 1.0f);
+
+btScalar combinedFriction(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return std::sqrt(a->getFriction() * b->getFriction());
+}
+
+btScalar combinedBounciness(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return std::max(a->getRestitution(), b->getRestitution());
+}
+
+// Pairs are made only when each body's category is in the other's mask, and
+// never between two bodies that the simulation doesn't move.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
+    {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        auto* first = static_cast<const btCollisionObject*>(a->m_clientObject);
+        auto* second = static_cast<const btCollisionObject*>(b->m_clientObject);
+        return !(first->isStaticOrKinematicObject() && second->isStaticOrKinematicObject());
+    }
+};
+PairFilter pairFilter;
+
+// Ray casts test only the body's category against the ray's mask, so bodies
+// that collide with nothing are still hit.
+struct RaycastCallback : btCollisionWorld::ClosestRayResultCallback {
+    RaycastCallback(const btVector3& from, const btVector3& to, const Part* ignore)
+        : ClosestRayResultCallback(from, to), ignore(ignore)
+    {
+        m_collisionFilterMask = kCollideWithAll;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        if (!(proxy->m_collisionFilterGroup & m_collisionFilterMask))
+            return false;
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return object->getUserPointer() != ignore;
+    }
+
+    const Part* ignore;
+};
+
+// A record from the server or a script can carry any numbers; only a part
+// with a finite placement and a positive finite size gets a solid shape.
+bool hasSolidGeometry(const Part& part)
+{
+    return isFinite(part.position) && isFinite(part.rotation) && isFinite(part.size) && part.size.x > 0.0f
+        && part.size.y > 0.0f && part.size.z > 0.0f;
+}
+
+btCollisionShape* makeWedgeShape(const glm::vec3& half)
+{
+    // Bottom four corners, then the top edge at the back (z = -half.z); the
+    // slope falls from it to the front bottom edge.
+    const std::array<btVector3, 6> corners {{
+        {-half.x, -half.y, +half.z},
+        {+half.x, -half.y, +half.z},
+        {+half.x, -half.y, -half.z},
+        {-half.x, -half.y, -half.z},
+        {-half.x, +half.y, -half.z},
+        {+half.x, +half.y, -half.z},
+    }};
+    auto* hull = new btConvexHullShape(&corners[0].x(), int(corners.size()), sizeof(btVector3));
+    hull->setMargin(std::min(kWedgeMargin, 0.1f * std::min({half.x, half.y, half.z})));
+    return hull;
+}
+
+btCollisionShape* makeShape(const Part& part)
+{
+    glm::vec3 half = part.size * 0.5f;
+    switch (part.shape) {
+    case PartShape::Block:
+        return new btBoxShape(toBullet(half));
+    case PartShape::Ball:
+        return new btSphereShape(std::max({half.x, half.y, half.z}));
+    case PartShape::Wedge:
+        return makeWedgeShape(half);
+    default:
+        return nullptr; // cylinders have no solid shape
+    }
+}
+
+btTransform transformOf(const Part& part)
+{
+    return btTransform(toBullet(rotationFromEulerDegrees(part.rotation)), toBullet(part.position));
+}
+
+}
+
+PhysicsWorld::PhysicsWorld() = default;
+
+PhysicsWorld::~PhysicsWorld()
+{
+    // The parts may already be gone at shutdown: only the bodies are touched.
+    for (auto& [part, body] : bodies)
+        destroyBody(body, shapes[part]);
+}
+
+void PhysicsWorld::init()
+{
+    if (world)
+        return;
+    gCalculateCombinedFrictionCallback = combinedFriction;
+    gCalculateCombinedRestitutionCallback = combinedBounciness;
+    gDeactivationTime = kTimeBeforeSleep;
+
+    configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
+    world->setGravity(btVector3(0.0f, kGravity, 0.0f));
+    world->getSolverInfo().m_numIterations = kSolverIterations;
+    world->getPairCache()->setOverlapFilterCallback(&pairFilter);
+}
+
+void PhysicsWorld::addPart(Part* part)
+{
+    if (!world || !part || part->isFolder || bodies.count(part) || !hasSolidGeometry(*part))
+        return;
+    btCollisionShape* shape = makeShape(*part);
+    if (!shape)
+        return;
+
+    bool dynamic = !part->anchored;
+    btRigidBody::btRigidBodyConstructionInfo info(dynamic ? kDynamicMass : 0.0f, nullptr, shape,
+        dynamic ? kDynamicInertia : btVector3(0, 0, 0));
+    info.m_startWorldTransform = transformOf(*part);
+    info.m_friction = kFriction;
+    info.m_restitution = kBounciness;
+    info.m_linearSleepingThreshold = kSleepLinearSpeed;
+    info.m_angularSleepingThreshold = kSleepAngularSpeed;
+    auto* body = new btRigidBody(info);
+    body->setUserPointer(part);
+    world->addRigidBody(body, kCategory, part->canCollide ? kCollideWithAll : kCollideWithNothing);
+
+    bodies[part] = body;
+    shapes[part] = shape;
+    part->body = body;
+}
+
+void PhysicsWorld::destroyBody(btRigidBody* body, btCollisionShape* shape)
+{
+    world->removeRigidBody(body);
+    delete body;
+    delete shape;
+}
+
+void PhysicsWorld::removePart(Part* part)
+{
+    auto found = bodies.find(part);
+    if (found == bodies.end())
+        return;
+    destroyBody(found->second, shapes[part]);
+    bodies.erase(found);
+    shapes.erase(part);
+    part->body = nullptr;
+}
+
+void PhysicsWorld::clear()
+{
+    for (auto& [part, body] : bodies) {
+        part->body = nullptr;
+        destroyBody(body, shapes[part]);
+    }
+    bodies.clear();
+    shapes.clear();
+}
+
+bool PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& out, const Part* ignore) const
+{
+    if (!world || !isFinite(from) || !isFinite(to))
+        return false;
+    RaycastCallback callback(toBullet(from), toBullet(to), ignore);
+    world->rayTest(toBullet(from), toBullet(to), callback);
+    if (!callback.hasHit())
+        return false;
+    out.part = static_cast<Part*>(callback.m_collisionObject->getUserPointer());
+    out.point = fromBullet(callback.m_hitPointWorld);
+    glm::vec3 normal = fromBullet(callback.m_hitNormalWorld);
+    out.normal = glm::length(normal) > 0.0f ? glm::normalize(normal) : normal;
+    out.fraction = callback.m_closestHitFraction;
+    return true;
+}
+
+void PhysicsWorld::step(float dt)
+{
+    if (!world)
+        return;
+    // One step of exactly dt: no fixed sub-steps, no interpolation.
+    if (std::isfinite(dt) && dt > 0.0f)
+        world->stepSimulation(dt, 0);
+    for (auto& [part, body] : bodies) {
+        if (part->anchored || bodyType(body) == BodyType::Kinematic)
+            continue;
+        part->position = bodyPosition(body);
+        part->rotation = eulerDegreesFromRotation(bodyOrientation(body));
+        part->velocity = linearVelocity(body);
+    }
+}
+
+void PhysicsWorld::syncPart(Part* part)
+{
+    auto found = bodies.find(part);
+    if (found == bodies.end())
+        return;
+    btRigidBody* body = found->second;
+    if (bodyType(body) == BodyType::Kinematic)
+        return;
+    setBodyTransform(body, part->position, rotationFromEulerDegrees(part->rotation));
+    if (part->anchored)
+        setBodyType(body, BodyType::Static);
+    else
+        setBodyType(body, BodyType::Dynamic);
+    setCollideWithMask(body, part->canCollide ? kCollideWithAll : kCollideWithNothing);
+}
+
+void PhysicsWorld::setBodyType(btRigidBody* body, BodyType type)
+{
+    if (!world || !body || bodyType(body) == type)
+        return;
+    btBroadphaseProxy* proxy = body->getBroadphaseHandle();
+    int group = proxy ? proxy->m_collisionFilterGroup : kCategory;
+    int mask = proxy ? proxy->m_collisionFilterMask : kCollideWithAll;
+
+    // The library sorts bodies into static and moving ones when they are
+    // added, so a body changes kind by leaving the world and coming back.
+    world->removeRigidBody(body);
+    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (type == BodyType::Dynamic) {
+        body->setMassProps(kDynamicMass, kDynamicInertia);
+    } else {
+        body->setMassProps(0.0f, btVector3(0, 0, 0));
+        flags |= type == BodyType::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
+    }
+    body->setCollisionFlags(flags);
+    if (type == BodyType::Static) {
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    body->updateInertiaTensor();
+    body->clearForces();
+    body->setInterpolationWorldTransform(body->getWorldTransform());
+    world->addRigidBody(body, group, mask);
+    wakeBody(body);
+}
+
+void PhysicsWorld::setCollideWithMask(btRigidBody* body, int mask)
+{
+    if (!world || !body)
+        return;
+    btBroadphaseProxy* proxy = body->getBroadphaseHandle();
+    if (!proxy || proxy->m_collisionFilterMask == mask)
+        return;
+    proxy->m_collisionFilterMask = mask;
+    // Pairs already made under the old mask go only with a fresh proxy.
+    world->refreshBroadphaseProxy(body);
+}
+
+int PhysicsWorld::bodyCount() const { return world ? world->getNumCollisionObjects() : 0; }
+
+const btCollisionShape* PhysicsWorld::shapeOf(const Part* part) const
+{
+    auto found = shapes.find(const_cast<Part*>(part));
+    return found == shapes.end() ? nullptr : found->second;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "world/physics_body.h"
+
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btCollisionShape;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+class btSequentialImpulseConstraintSolver;
+struct Part;
+
+struct RaycastHit {
+    Part* part = nullptr;
+    glm::vec3 point {0.0f};
+    glm::vec3 normal {0.0f};
+    float fraction = 0.0f; // along the segment, 0..1
+};
+
+// Collide-with masks of a part's body. Every body is in category 1, so a mask
+// of 0 lets the body pass through everything while ray casts still find it.
+constexpr int kCollideWithAll = 0xFFFF;
+constexpr int kCollideWithNothing = 0;
+
+// The one physics world: every solid part of the world gets one rigid body,
+// named by the part's address (the world's parts live in a deque that only
+// grows at its end, so addresses stay put). Main thread only.
+class PhysicsWorld {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void init();
+
+    // Gives the part a body; folders, cylinders, parts that already have one
+    // and parts whose numbers make no solid shape are left without.
+    void addPart(Part* part);
+    void removePart(Part* part);
+    // Drops every body; the registered parts must still exist.
+    void clear();
+
+    // Nearest hit on the segment, skipping `ignore`. `out` is untouched
+    // without a hit.
+    bool raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& out, const Part* ignore = nullptr) const;
+
+    // One variable step of dt seconds, then the moved parts take their
+    // bodies' position, rotation and velocity.
+    void step(float dt);
+
+    // Pushes a part's position, rotation, anchoring and collision flag into
+    // its body (not its shape or size: those need remove and add).
+    void syncPart(Part* part);
+
+    // Body changes that involve the world around the body.
+    void setBodyType(btRigidBody* body, BodyType type);
+    void setCollideWithMask(btRigidBody* body, int mask);
+
+    // Bodies in the library world, for checks.
+    int bodyCount() const;
+    const btCollisionShape* shapeOf(const Part* part) const;
+
+private:
+    void destroyBody(btRigidBody* body, btCollisionShape* shape);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    std::map<Part*, btRigidBody*> bodies;
+    std::map<Part*, btCollisionShape*> shapes;
+};

@@ -1,0 +1,79 @@
+#include "world_fixture.h"
+
+#include "world/hold_server_parts.h"
+#include "world/physics_body.h"
+#include "world/world_update.h"
+
+namespace {
+
+class HoldServerPartsTest : public WorldFixture {
+protected:
+    // Part 0 loose, 1 a "Player" folder, 2 a root inside it, 3 anchored.
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        RecordSpec looseRecord {.name = "Crate", .anchored = false};
+        RecordSpec player {.name = "Player", .flags = 0x01};
+        RecordSpec root {.name = "HumanoidRootPart", .parentId = 1, .position = {5, 5, 5}, .anchored = false};
+        RecordSpec anchored {.name = "Floor"};
+        load({looseRecord, player, root, anchored});
+    }
+
+    void update(int id, glm::vec3 position)
+    {
+        std::vector<char> payload = worldUpdatePayload({{id, position}});
+        applyWorldUpdate(payload.data(), uint32_t(payload.size()), parts, physics);
+    }
+};
+
+}
+
+TEST_F(HoldServerPartsTest, LooseServerPartsBecomeKinematicAndCharacterRootsDoNot)
+{
+    holdServerParts();
+    EXPECT_EQ(bodyType(parts[0].body), BodyType::Kinematic);
+    EXPECT_EQ(bodyType(parts[2].body), BodyType::Dynamic);
+    EXPECT_EQ(bodyType(parts[3].body), BodyType::Static);
+
+    // Only the root moves in the step that follows.
+    physics.step(0.25f);
+    EXPECT_EQ(parts[0].position, glm::vec3(0));
+    EXPECT_LT(parts[2].position.y, 5.0f);
+}
+
+TEST_F(HoldServerPartsTest, AnUpdateHoldsItsPartForOneSecond)
+{
+    struct Case {
+        double age;
+        bool applied, kept;
+    };
+    const Case cases[] = {{0.0, true, true}, {0.5, true, true}, {1.0, true, true}, {1.001, false, false}};
+    for (const Case& c : cases) {
+        clock = 100.0;
+        update(0, {1, 2, 3});
+        // Something else moved the part since.
+        parts[0].position = {0, 0, 0};
+        clock = 100.0 + c.age;
+        holdServerParts();
+        EXPECT_EQ(parts[0].position == glm::vec3(1, 2, 3), c.applied) << c.age;
+        EXPECT_EQ(pendingPartUpdates.count(0) == 1, c.kept) << c.age;
+    }
+}
+
+TEST_F(HoldServerPartsTest, EntriesOfPartsThatDontQualifyWaitUntilTheyExpire)
+{
+    update(2, {9, 9, 9});
+    update(3, {8, 8, 8});
+    update(0, {7, 7, 7});
+    parts[0].destroyed = true;
+    parts[0].position = {0, 0, 0};
+    clock += 0.5;
+    holdServerParts();
+    EXPECT_EQ(parts[0].position, glm::vec3(0));
+    EXPECT_EQ(parts[2].position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(parts[3].position, glm::vec3(0));
+    EXPECT_EQ(pendingPartUpdates.size(), 3u);
+    clock += 0.6;
+    holdServerParts();
+    EXPECT_TRUE(pendingPartUpdates.empty());
+}

@@ -1,0 +1,194 @@
+#include "world_fixture.h"
+
+#include "world/part_add.h"
+
+#include <BulletCollision/CollisionShapes/btCollisionShape.h>
+#include "world/physics_body.h"
+#include "world/spawn_point.h"
+#include "world/world_update.h"
+
+#include <limits>
+
+namespace {
+
+using WorldMessagesTest = WorldFixture;
+
+RecordSpec loose(const std::string& name, glm::vec3 position)
+{
+    RecordSpec r;
+    r.name = name;
+    r.position = position;
+    r.anchored = false;
+    return r;
+}
+
+}
+
+TEST_F(WorldMessagesTest, WorldStateReplacesTheWholeWorld)
+{
+    load({loose("Old", {0, 0, 0}), loose("Older", {1, 0, 0})});
+    partIndexById[900] = 1;
+    pendingPartUpdates[0] = {};
+
+    RecordSpec model {.name = "Model", .flags = 0x01};
+    RecordSpec child {.name = "Child", .parentId = 3}; // its parent comes later
+    RecordSpec gone {.name = "Gone", .flags = 0x08};
+    RecordSpec spawn {.name = "Spawn", .parentId = 0, .flags = 0x04, .position = {4, 1, 2}};
+    testing::internal::CaptureStdout();
+    load({model, child, gone, spawn});
+    std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(log,
+        "Resetting physics world\nPhysics world reset complete\n"
+        "Loaded complete world state from server: 4 parts\n");
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[1].parent, 3);
+    EXPECT_EQ(parts[3].parent, 0);
+    EXPECT_EQ(worldPartCount, 4);
+    EXPECT_TRUE(partIndexById.empty());
+    EXPECT_TRUE(pendingPartUpdates.empty());
+    // Folders and destroyed parts get no body; the old world's bodies are gone.
+    EXPECT_EQ(parts[0].body, nullptr);
+    EXPECT_NE(parts[1].body, nullptr);
+    EXPECT_EQ(parts[2].body, nullptr);
+    EXPECT_NE(parts[3].body, nullptr);
+    EXPECT_EQ(physics.bodyCount(), 2);
+    EXPECT_EQ(spawnPoint(parts), glm::vec3(4, 6, 2));
+
+    load({});
+    EXPECT_TRUE(parts.empty());
+    EXPECT_EQ(physics.bodyCount(), 0);
+    EXPECT_EQ(spawnPoint(parts), glm::vec3(0, 10, 0));
+}
+
+TEST(SpawnPoint, FirstUsableSpawnLocationOrTheDefault)
+{
+    auto world = [](std::vector<std::pair<bool, glm::vec3>> spec) {
+        std::deque<Part> parts;
+        for (auto [spawn, position] : spec) {
+            parts.emplace_back();
+            parts.back().isSpawnLocation = spawn;
+            parts.back().position = position;
+        }
+        return parts;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(spawnPoint(world({})), glm::vec3(0, 10, 0));
+    EXPECT_EQ(spawnPoint(world({{false, {1, 1, 1}}})), glm::vec3(0, 10, 0));
+    EXPECT_EQ(spawnPoint(world({{false, {1, 1, 1}}, {true, {2, 0, 3}}, {true, {9, 9, 9}}})), glm::vec3(2, 5, 3));
+    // A spawn location with a broken position is passed over.
+    EXPECT_EQ(spawnPoint(world({{true, {nan, 0, 0}}, {true, {1, 2, 3}}})), glm::vec3(1, 7, 3));
+    EXPECT_EQ(spawnPoint(world({{true, {0, -std::numeric_limits<float>::infinity(), 0}}})), glm::vec3(0, 10, 0));
+}
+
+TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)
+{
+    load({loose("A", {0, 0, 0}), loose("B", {2, 0, 0})});
+
+    std::vector<char> first = partAddPayload(2, loose("New", {5, 0, 0}));
+    applyPartUpdate(first.data(), parts, physics);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(partIndexById.at(2), 2);
+    EXPECT_EQ(networkIdFromPartIndex(2), 2);
+    ASSERT_NE(parts[2].body, nullptr);
+
+    parts[2].faceTexId = 7;
+    pendingPartUpdates[2] = {};
+    RecordSpec ball = loose("Renewed", {6, 0, 0});
+    ball.shape = PartShape::Ball;
+    std::vector<char> again = partAddPayload(2, ball);
+    applyPartUpdate(again.data(), parts, physics);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[2].name, "Renewed");
+    EXPECT_EQ(parts[2].faceTexId, 0u);
+    EXPECT_EQ(pendingPartUpdates.count(2), 0u);
+    EXPECT_EQ(physics.shapeOf(&parts[2])->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
+    EXPECT_EQ(bodyPosition(parts[2].body), glm::vec3(6, 0, 0));
+    EXPECT_EQ(physics.bodyCount(), 3);
+
+    // A full-state id is replaced where it is; a later id appends.
+    std::vector<char> replaceFirst = partAddPayload(0, loose("A2", {0, 9, 0}));
+    applyPartUpdate(replaceFirst.data(), parts, physics);
+    std::vector<char> appendAt900 = partAddPayload(900, loose("Far", {0, 0, 9}));
+    applyPartUpdate(appendAt900.data(), parts, physics);
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0].name, "A2");
+    EXPECT_EQ(networkIdFromPartIndex(3), 900);
+    EXPECT_EQ(physics.bodyCount(), 4);
+}
+
+TEST_F(WorldMessagesTest, PartAddWithTheDestroyedFlag)
+{
+    load({loose("A", {0, 0, 0})});
+    RecordSpec destroyed = loose("Gone", {0, 0, 0});
+    destroyed.flags = 0x08;
+
+    std::vector<char> unknown = partAddPayload(50, destroyed);
+    applyPartUpdate(unknown.data(), parts, physics);
+    EXPECT_EQ(parts.size(), 1u);
+    EXPECT_TRUE(partIndexById.empty());
+
+    std::vector<char> known = partAddPayload(0, destroyed);
+    applyPartUpdate(known.data(), parts, physics);
+    EXPECT_TRUE(parts[0].destroyed);
+    EXPECT_EQ(parts[0].body, nullptr);
+    EXPECT_EQ(physics.bodyCount(), 0);
+
+    // A mapped id whose part lies beyond the world changes nothing.
+    partIndexById[60] = 5;
+    std::vector<char> beyond = partAddPayload(60, loose("X", {0, 0, 0}));
+    applyPartUpdate(beyond.data(), parts, physics);
+    EXPECT_EQ(parts.size(), 1u);
+}
+
+TEST_F(WorldMessagesTest, WorldUpdateMovesOnlyLooseServerParts)
+{
+    RecordSpec anchored {.name = "Anchored", .position = {0, 1, 0}};
+    RecordSpec player {.name = "Player", .flags = 0x01};
+    RecordSpec root = loose("HumanoidRootPart", {0, 5, 0});
+    root.parentId = 1;
+    load({loose("Loose", {0, 0, 0}), player, root, anchored});
+    clock = 42.0;
+
+    std::vector<char> payload = worldUpdatePayload({
+        {0, {1, 2, 3}, {0, 90, 0}},
+        {2, {9, 9, 9}},
+        {3, {8, 8, 8}},
+        {77, {7, 7, 7}},
+    });
+    applyWorldUpdate(payload.data(), uint32_t(payload.size()), parts, physics);
+
+    EXPECT_EQ(parts[0].position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(parts[0].rotation, glm::vec3(0, 90, 0));
+    EXPECT_EQ(bodyType(parts[0].body), BodyType::Kinematic);
+    EXPECT_EQ(bodyPosition(parts[0].body), glm::vec3(1, 2, 3));
+    EXPECT_EQ(parts[2].position, glm::vec3(0, 5, 0));
+    EXPECT_EQ(bodyType(parts[2].body), BodyType::Dynamic);
+    EXPECT_EQ(parts[3].position, glm::vec3(0, 1, 0));
+    // Every known part keeps its last update, moved or not.
+    ASSERT_EQ(pendingPartUpdates.size(), 3u);
+    EXPECT_EQ(pendingPartUpdates.at(3).position, glm::vec3(8, 8, 8));
+    EXPECT_FLOAT_EQ(pendingPartUpdates.at(0).receivedAt, 42.0f);
+}
+
+TEST_F(WorldMessagesTest, WorldUpdateSkipsBadEntriesAndBadLengths)
+{
+    load({loose("A", {0, 0, 0}), loose("B", {3, 0, 0})});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<char> payload = worldUpdatePayload({{0, {nan, 0, 0}}, {1, {1, 1, 1}, {0, inf, 0}}});
+    applyWorldUpdate(payload.data(), uint32_t(payload.size()), parts, physics);
+    EXPECT_TRUE(pendingPartUpdates.empty());
+    EXPECT_EQ(parts[0].position, glm::vec3(0, 0, 0));
+    EXPECT_EQ(parts[1].position, glm::vec3(3, 0, 0));
+
+    testing::internal::CaptureStderr();
+    std::vector<char> good = worldUpdatePayload({{0, {5, 5, 5}}});
+    applyWorldUpdate(good.data(), 27, parts, physics);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "ERROR: Invalid WORLD_UPDATE packet size (not multiple of PartUpdate)\n");
+    EXPECT_EQ(parts[0].position, glm::vec3(0, 0, 0));
+
+    applyWorldUpdate(nullptr, 0, parts, physics);
+    EXPECT_TRUE(pendingPartUpdates.empty());
+}
