@@ -3,10 +3,15 @@
 
 #include "script/base_globals.h"
 #include "script/data_store.h"
+#include "script/datatypes.h"
+#include "script/function_fields.h"
 #include "script/helpers_source.h"
+#include "script/instance_metatable.h"
+#include "script/instance_new.h"
 #include "script/remote_calls.h"
 #include "script/run_time_limit.h"
 #include "script/script_heap.h"
+#include "script/script_refs.h"
 #include "script/script_scheduler.h"
 
 #include <lua.h>
@@ -62,10 +67,7 @@ ScriptRuntime::ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, Scr
     if (status != 0)
         throw std::runtime_error(std::string("the script helpers failed to load: ") + lua_tostring(luaState, -1));
     lua_call(luaState, 0, 1);
-    lua_pushcfunction(luaState, l_dataRequest, "dataRequest");
-    lua_setfield(luaState, -2, "dataRequest");
-    lua_pushcfunction(luaState, l_invoke, "invoke");
-    lua_setfield(luaState, -2, "invoke");
+    setFunctionFields(luaState, {{"dataRequest", l_dataRequest}, {"invoke", l_invoke}});
     lua_setreadonly(luaState, -1, true);
     helpersRef = lua_ref(luaState, -1);
     lua_pop(luaState, 1);
@@ -85,15 +87,21 @@ ScriptRuntime::~ScriptRuntime()
 void ScriptRuntime::registerGlobals()
 {
     lua_State* L = luaState;
-    luaL_newmetatable(L, "Instance");
-    lua_pushstring(L, "Instance");
-    lua_setfield(L, -2, "__type");
-    lua_pushstring(L, "The metatable is locked");
-    lua_setfield(L, -2, "__metatable");
-    lua_pop(L, 1);
-
+    registerInstanceMetatable(L);
+    registerDatatypes(L);
     registerOutputGlobals(L);
     registerSchedulerGlobals(L);
+
+    lua_newtable(L);
+    setFunctionFields(L, {{"new", l_instanceNew}});
+    lua_setglobal(L, "Instance");
+
+    pushRef(L, script::DataModel, 0, 0);
+    lua_setglobal(L, "game");
+    pushRef(L, script::Workspace, 0, 0);
+    lua_setglobal(L, "workspace");
+    pushRef(L, script::Workspace, 0, 0);
+    lua_setglobal(L, "Workspace");
 }
 
 void ScriptRuntime::collectIfHeapRefused()

@@ -67,6 +67,11 @@ public:
     // What the application calls.
     void addScript(const ScriptRecord& record);
     void step(float dt);
+    void playerAdded(int playerId, const std::string& name, int userId);
+    void playerRemoving(int playerId);
+    void setPlayerPosition(int playerId, const glm::vec3& position);
+    void setHumanoidState(int playerId, const HumanoidState& state);
+    void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
 
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);
@@ -89,6 +94,35 @@ public:
     void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
     bool hasConnections(int signalId, int objectId) const;
     bool isConnected(int signalId, int objectId, int connectionId) const;
+
+    // The object tree that scripts navigate.
+    std::string classNameOf(const script::Ref& ref) const;
+    std::string nameOf(const script::Ref& ref) const;
+    std::vector<script::Ref> childrenOf(const script::Ref& ref) const;
+    void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
+    void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
+    bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;
+    bool isA(const script::Ref& ref, const std::string& className) const;
+    // The most steps any walk up the tree may take: one per object and part,
+    // so a whole chain is always seen and a cycle can't hold a walk forever.
+    int walkLimit() const;
+
+    // Script-created objects and their removal.
+    InstanceRecord* aliveObject(int index);
+    const InstanceRecord* aliveObject(int index) const;
+    int createObject(const std::string& className, const std::string& name);
+    int findRemote(const std::string& name, bool create);
+    void destroyObject(int index);
+    void destroyPart(int partIndex);
+    void stopSoundObject(int index);
+
+    // Queues a wait or a scheduled function at the end of `waiting`.
+    void scheduleWake(const WaitingThread& entry);
+
+    // Per-step work of the data stores, tweens and touches.
+    void pollDataStore();
+    void stepTweens(float dt);
+    void detectTouches();
 
     // Members, in the order the rest of the runtime relies on.
     std::deque<Part>* parts;
@@ -131,14 +165,6 @@ public:
     std::vector<WaitingThread> wakingNow;
     // How many entries of `waiting` and `wakingNow` name each thread.
     std::unordered_map<lua_State*, int> queuedWakes;
-
-    // Queues a wait or a scheduled function at the end of `waiting`.
-    void scheduleWake(const WaitingThread& entry);
-
-    // Per-step work of the data stores, tweens and touches.
-    void pollDataStore();
-    void stepTweens(float dt);
-    void detectTouches();
 
 private:
     void registerGlobals();

@@ -1,6 +1,7 @@
 // Waits, tasks and the per-frame step.
 #include "script/script_scheduler.h"
 
+#include "script/function_fields.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"
 
@@ -159,13 +160,11 @@ void registerSchedulerGlobals(lua_State* L)
     lua_setglobal(L, "wait");
 
     lua_newtable(L);
-    lua_pushcfunction(L, l_wait, "wait");
-    lua_setfield(L, -2, "wait");
-    lua_pushcfunction(L, l_taskSpawn, "spawn");
-    lua_setfield(L, -2, "spawn");
-    lua_pushcfunction(L, l_taskDelay, "delay");
-    lua_setfield(L, -2, "delay");
-    lua_pushcfunction(L, l_taskDefer, "defer");
-    lua_setfield(L, -2, "defer");
+    setFunctionFields(L, {
+                             {"wait", l_wait},
+                             {"spawn", l_taskSpawn},
+                             {"delay", l_taskDelay},
+                             {"defer", l_taskDefer},
+                         });
     lua_setglobal(L, "task");
 }

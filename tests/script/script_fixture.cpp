@@ -9,10 +9,6 @@
 
 namespace {
 
-// The runtime only keeps the physics world's address until parts change
-// parents; these tests never get that far.
-alignas(64) unsigned char physicsStandIn[64];
-
 int testConnect(lua_State* L)
 {
     int signalId = int(luaL_checkinteger(L, 1));
@@ -30,12 +26,24 @@ int testConnect(lua_State* L)
 ScriptFixture::ScriptFixture()
 {
     lastErrorPopupTime = -1000.0;
+    physics.init();
     rebuild(recordingCallbacks());
 }
 
 ScriptFixture::~ScriptFixture()
 {
     runtime.reset();
+    physics.clear();
+}
+
+int ScriptFixture::addPart(const std::string& name, int parent)
+{
+    Part part;
+    part.name = name;
+    part.parent = parent;
+    parts.push_back(part);
+    physics.addPart(&parts.back());
+    return int(parts.size()) - 1;
 }
 
 ScriptCallbacks ScriptFixture::recordingCallbacks()
@@ -49,7 +57,7 @@ ScriptCallbacks ScriptFixture::recordingCallbacks()
 void ScriptFixture::rebuild(ScriptCallbacks callbacks)
 {
     runtime.reset();
-    runtime = std::make_unique<ScriptRuntime>(parts, *reinterpret_cast<PhysicsWorld*>(physicsStandIn),
+    runtime = std::make_unique<ScriptRuntime>(parts, physics,
                                               std::move(callbacks), 1, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "script/script_runtime.h"
 #include "world/part.h"
+#include "world/physics_world.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,9 @@
 
 struct lua_State;
 
-// A client runtime over a small world, with the output and chat slots
-// recorded. Tests feed it scripts and steps the way the frame loop does.
+// A client runtime over a small world in a real physics world, with the
+// output and chat slots recorded. Tests feed it scripts and steps the way the
+// frame loop does.
 class ScriptFixture : public testing::Test {
 protected:
     ScriptFixture();
@@ -36,7 +38,12 @@ protected:
     // events before the object model offers them.
     void installTestConnect();
 
+    // Adds a part to the world (with a body unless it is a folder) and
+    // returns its index.
+    int addPart(const std::string& name, int parent = -1);
+
     std::deque<Part> parts;
+    PhysicsWorld physics;
     std::vector<std::string> output;
     std::vector<std::string> chat;
     std::unique_ptr<ScriptRuntime> runtime;
