@@ -154,6 +154,33 @@ TEST_F(RuntimeCore, AFullHeapSkipsHostWorkInsteadOfEndingTheClient)
     EXPECT_TRUE(outputContains("beat"));
 }
 
+TEST_F(RuntimeCore, WaitForChildPollsUntilTheChildComesOrTheTimeoutPasses)
+{
+    run("Patient", R"(
+        print('timed out', workspace:WaitForChild('Missing', 0.1))
+    )");
+    run("Waiter", R"(
+        local child = workspace:WaitForChild('Later')
+        print('found', child.Name)
+    )");
+    step(0.05f);
+    EXPECT_TRUE(output.empty()) << allOutput();
+    step(0.05f);
+    ASSERT_EQ(output.size(), 1u) << allOutput();
+    EXPECT_EQ(output[0], "[Patient] timed out\tnil");
+
+    step(0.05f, 98);
+    EXPECT_EQ(output.size(), 2u) << allOutput();
+    EXPECT_EQ(output.back(), "[Waiter] warning: Infinite yield possible on WaitForChild(\"Later\")");
+    step(0.05f, 20);
+    EXPECT_EQ(output.size(), 2u);
+
+    addPart("Later");
+    step(0.05f);
+    ASSERT_EQ(output.size(), 3u) << allOutput();
+    EXPECT_EQ(output.back(), "[Waiter] found\tLater");
+}
+
 TEST_F(RuntimeCore, HelpersAreHiddenAndDataStoresBelongToServers)
 {
     run("Probe", R"(
