@@ -34,6 +34,20 @@ bool isGrassGreen(ScreenCapture::Colour c)
     return c.g > c.r + 20 && c.g > c.b + 20;
 }
 
+// The yellow crate of the demo world, lit or in shade.
+int yellowPixelsBelowTheHorizon(const ScreenCapture& screen)
+{
+    int count = 0;
+    for (int y = screen.height / 2; y < screen.height; y += 2) {
+        for (int x = 0; x < screen.width; x += 2) {
+            ScreenCapture::Colour c = screen.at(x, y);
+            if (c.r > 120 && c.g > 100 && c.b < 60 && c.r > c.b + 80)
+                ++count;
+        }
+    }
+    return count;
+}
+
 }
 
 TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
@@ -43,7 +57,7 @@ TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
 
     ChildProcess server;
     std::string serverOutput = folder.dir.file("server.txt");
-    ASSERT_TRUE(server.start({ZORV_TESTSERVER_PATH, "--port", "0", "--kick-after", "4", "--kick-reason", "Test over."},
+    ASSERT_TRUE(server.start({ZORV_TESTSERVER_PATH, "--port", "0", "--kick-after", "4", "--kick-reason", "Test over.", "--every-message"},
                              folder.dir.path(), {}, serverOutput));
     ASSERT_TRUE(eventually([&] { return serverPort(serverOutput) > 0; }, 10s));
     std::string port = std::to_string(serverPort(serverOutput));
@@ -70,12 +84,17 @@ TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
         ASSERT_GE(screen.height, 720);
         EXPECT_TRUE(isSkyBlue(screen.at(640, 20)));
         EXPECT_TRUE(isGrassGreen(screen.at(100, 700)));
+        EXPECT_GT(yellowPixelsBelowTheHorizon(screen), 200);
     } else {
         ADD_FAILURE() << "no screenshot: " << error;
     }
 
     ASSERT_TRUE(eventually([&] { return folder.logHas("Disconnected: Removed from the game: Test over."); }, 20s))
         << folder.log();
+    // The messages sent after the join were all handled on the way.
+    for (const char* line : {"Player 2 left, removed character and parts\n",
+                             "Successfully created remote character for player 2 with avatar colors\n"})
+        EXPECT_TRUE(folder.logHas(line)) << line;
     EXPECT_TRUE(client.running()) << "a kick leaves the client open behind the disconnected card";
 
     ChildProcess second;
