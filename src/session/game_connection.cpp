@@ -1,11 +1,10 @@
 #include "session/game_connection.h"
 
-#include "audio/sound_manager.h"
 #include "platform/log_lines.h"
 #include "platform/tcp_socket.h"
-#include "script/client_scripts.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
+#include "session/game_reset.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
@@ -73,12 +72,7 @@ void handleDisconnect(const std::string& reason)
 {
     logLine("Disconnected: ", reason);
     closeGameConnection();
-    scriptRuntime.reset();
-    playerStats.clear();
-    toolSlots.clear();
-    heldTools.clear();
-    teamsByPlayer.clear();
-    stopAllSounds();
+    clearPerGameState();
     closePlayerCard();
     disconnectMessage = reason;
     pauseMenuOpen = false;

@@ -9,6 +9,7 @@
 #include "session/game_connection.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
+#include "session/read_packet.h"
 #include "session/text_fields.h"
 #include "ui/localisation.h"
 #include "world/network_ids.h"
@@ -16,18 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-namespace {
-
-template <typename Packet>
-Packet readPacket(const char* payload)
-{
-    Packet packet;
-    std::memcpy(&packet, payload, sizeof(packet));
-    return packet;
-}
-
-}
 
 void handleChat(const char* payload, uint32_t length)
 {

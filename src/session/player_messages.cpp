@@ -10,6 +10,7 @@
 #include "session/mouse_look.h"
 #include "session/nonfinite_warning.h"
 #include "session/protocol_records.h"
+#include "session/read_packet.h"
 #include "session/text_fields.h"
 #include "ui/localisation.h"
 #include "world/avatar.h"
@@ -27,14 +28,6 @@
 namespace {
 
 constexpr uint32_t kMaxPlayerId = 1000;
-
-template <typename Packet>
-Packet readPacket(const char* payload)
-{
-    Packet packet;
-    std::memcpy(&packet, payload, sizeof(packet));
-    return packet;
-}
 
 glm::vec3 vec3From(const float values[3]) { return {values[0], values[1], values[2]}; }
 

@@ -1,10 +1,10 @@
 // Handlers of the world messages: the full world state, added parts and
 // moved parts.
 
-#include "audio/sound_manager.h"
 #include "graphics/face_textures.h"
 #include "platform/log_lines.h"
 #include "script/client_scripts.h"
+#include "session/game_reset.h"
 #include "session/client_state.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
@@ -64,12 +64,7 @@ void handleWorldState(const char* payload, uint32_t length)
         return;
     }
 
-    scriptRuntime.reset();
-    playerStats.clear();
-    toolSlots.clear();
-    heldTools.clear();
-    teamsByPlayer.clear();
-    stopAllSounds();
+    clearPerGameState();
     logLine("WORLD_STATE received - cleaning up before reset");
     dropCharacters();
 
