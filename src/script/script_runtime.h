@@ -72,6 +72,8 @@ public:
     void setPlayerPosition(int playerId, const glm::vec3& position);
     void setHumanoidState(int playerId, const HumanoidState& state);
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
+    void remoteReceived(const std::string& name, const std::string& payload, int playerId);
+    void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
 
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);

@@ -1,5 +1,11 @@
 // The client process: start-up, the frame loop and shutdown.
 
+#include "audio/sound_manager.h"
+#include "graphics/renderer.h"
+#include "graphics/shadow_map.h"
+#include "graphics/skybox.h"
+#include "graphics/face_textures.h"
+#include "graphics/window.h"
 #include "platform/close_request.h"
 #include "platform/log_lines.h"
 #include "platform/log_redirect.h"
@@ -8,19 +14,24 @@
 #include "platform/single_instance.h"
 #include "session/client_state.h"
 #include "session/fatal_error.h"
+#include "session/frame_loop.h"
+#include "session/game_connection.h"
+#include "session/mouse_look.h"
+#include "ui/error_line.h"
+#include "ui/interface_setup.h"
 #include "ui/localisation.h"
 #include "web/command_line.h"
 #include "web/runtime_environment.h"
 #include "web/session_values.h"
-#include "world/part.h"
+#include "world/avatar.h"
+#include "world/physics_world.h"
 
-#include <chrono>
-#include <cstdio>
+#include <GLFW/glfw3.h>
 #include <deque>
+#include <epoxy/gl.h>
 #include <exception>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -34,7 +45,8 @@ bool shadersPresent()
 }
 
 // Everything from "Starting Client..." to the end runs here, inside main's
-// fatal handler. Locals are destroyed before the handler shows its box.
+// fatal handler. The locals are destroyed, in reverse order, before the
+// handler shows its box.
 int runClient(int argc, char** argv)
 {
     logLine("Starting Client...");
@@ -45,16 +57,55 @@ int runClient(int argc, char** argv)
         return -1;
     }
 
+    Window window(1280, 720, "ZORV Client");
+    logLine("Window Created.");
+    glfwSetCursorPosCallback(window.handle, onCursorPos);
+
+    float uiScale = startInterface(window.handle);
+
+    Renderer renderer;
+    renderer.init();
+    logLine("Renderer Initialized.");
+
+    if (!initAudio())
+        logLine("Audio unavailable; continuing without sound.");
+
+    Skybox skybox;
+    skybox.init();
+    logLine("Skybox Initialized.");
+
+    PhysicsWorld physics;
+    physics.init();
+    logLine("PhysicsWorld Initialized.");
+
+    ShadowMap shadowMap;
+    shadowMap.init();
+    logLine("ShadowMap Initialized.");
+
     std::deque<Part> worldParts;
     activeParts = &worldParts;
+    activePhysicsWorld = &physics;
 
     logLine("Network Initialized.");
 
     parseCommandLine(argc, argv);
+    loadAvatar(ownAvatar, "runtime/client/avatar.txt");
+
+    loadFaceTextures();
+    avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
+
+    if (autoConnect) {
+        std::string error;
+        if (!connectToGameServer(error))
+            showErrorLine(error);
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
 
     logLine("Starting Main Loop...");
-    while (!closeRequested())
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    FrameObjects objects {window, renderer, skybox, shadowMap, physics, worldParts, uiScale};
+    runFrameLoop(objects);
     return 0;
 }
 

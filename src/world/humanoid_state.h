@@ -5,6 +5,6 @@
 struct HumanoidState {
     float health = 100.0f;
     float maxHealth = 100.0f;
-    float walkSpeed = 16.0f;
-    float jumpPower = 50.0f;
+    float walkSpeed = 20.0f;
+    float jumpPower = 12.0f;
 };

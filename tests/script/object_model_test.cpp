@@ -350,3 +350,27 @@ TEST_F(ObjectModel, ALoopInTheServersPartParentsEndsTheWalk)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectModel, IncomingEventsFindOrMakeTheirRemote)
+{
+    // Nobody listens yet: the remote is made, the payload is not looked at.
+    runtime->remoteReceived("Ping", "\xff", -1);
+    EXPECT_TRUE(output.empty());
+    ASSERT_EQ(runtime->objects.size(), 1u);
+    EXPECT_EQ(runtime->objects[0].className, "RemoteEvent");
+    EXPECT_EQ(runtime->objects[0].parent, (script::Ref {script::ReplicatedStorage, 0, 0}));
+
+    installTestConnect();
+    run("Listener", "testConnect(7, 0, function() print('ran') end)");
+    runtime->remoteReceived("Ping", "\xff", -1);
+    EXPECT_EQ(output, (std::vector<std::string> {"Dropped malformed RemoteEvent 'Ping'"}));
+    EXPECT_EQ(runtime->objects.size(), 1u);
+
+    // A reply nobody waits for is ignored.
+    runtime->invokeReplyReceived(99, false, "late");
+    EXPECT_EQ(output.size(), 1u);
+}
+
+} // namespace

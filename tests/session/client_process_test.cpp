@@ -1,42 +1,12 @@
 // The built client as a black box: start-up, exit codes, logs and the
 // one-client-per-install rule.
+#include "client_folder.h"
 #include "support/child_process.h"
-#include "support/temp_dir.h"
 
 #include <csignal>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-namespace {
-
-// A folder holding a copy of the client, optionally with shaders beside it
-// (which makes it an install folder).
-struct ClientFolder {
-    TempDir dir;
-    std::string exe;
-
-    explicit ClientFolder(bool withShaders)
-    {
-        exe = dir.file("zorv-client");
-        fs::copy_file(ZORV_CLIENT_PATH, exe);
-        if (withShaders)
-            writeWholeFile(dir.file("shaders/vertex.glsl"), "#version 330 core\nvoid main() {}\n");
-        fs::create_directories(dir.file("xdg"));
-    }
-
-    std::map<std::string, std::string> environment() const
-    {
-        return {{"XDG_RUNTIME_DIR", dir.file("xdg")}, {"CI", "true"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-    }
-    std::string log() const { return readWholeFile(dir.file("runtime/client/client_log.txt")); }
-    std::string errorLog() const { return readWholeFile(dir.file("runtime/client/client_error_log.txt")); }
-    bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
-};
-
-}
 
 TEST(ClientProcess, MissingShadersEndsWithMinusOneAndTheTwoLogLines)
 {
@@ -74,8 +44,10 @@ TEST(ClientProcess, ClientsOutsideAnInstallFolderRunSideBySide)
     // No shaders beside the executable: not installed, so no lock. Both run
     // from a working folder that has shaders.
     ClientFolder folder(false);
-    writeWholeFile(folder.dir.file("a/shaders/vertex.glsl"), "x");
-    writeWholeFile(folder.dir.file("b/shaders/vertex.glsl"), "x");
+    std::filesystem::create_directories(folder.dir.file("a"));
+    std::filesystem::create_directories(folder.dir.file("b"));
+    copyRunTimeData(folder.dir.file("a"));
+    copyRunTimeData(folder.dir.file("b"));
     ChildProcess first, second;
     ASSERT_TRUE(first.start({folder.exe}, folder.dir.file("a"), folder.environment()));
     ASSERT_TRUE(second.start({folder.exe}, folder.dir.file("b"), folder.environment()));

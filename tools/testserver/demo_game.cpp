@@ -130,8 +130,31 @@ void DemoGame::greet(const std::string& name)
     server_.send(tools({{1, "Sword", {0.7f, 0.7f, 0.75f}, false}}));
     server_.send(playerStats(kPlayerId, {{"Score", "0"}}, false));
     server_.send(chat(-1, "Server", "Welcome to the test world!"));
+    if (options_.sendEveryMessage)
+        sendEveryMessage();
     if (options_.sendBadFrameAfterJoin)
         server_.send(rawFrame(30, 0, {}));
+}
+
+void DemoGame::sendEveryMessage()
+{
+    TestPart lamp;
+    lamp.name = "Lamp";
+    lamp.shape = 1;
+    lamp.position = {4, 6, 4};
+    lamp.size = {1, 1, 1};
+    lamp.color = {1, 0.9f, 0.4f};
+    server_.send(partAdd(900, lamp));
+    server_.send(humanoidState(90, 120, 20, 12));
+    server_.send(teleport({6, 4, 6}));
+    server_.send(remoteEvent("Announce", ""));
+    server_.send(invokeResult(1, false, "no such function"));
+    server_.send(playSound(1, "chime", 0.8f, false, true, {4, 6, 4}));
+    server_.send(stopSound(1));
+    server_.send(heldTool(kBotId, true, 0, {0.4f, 0.4f, 3}, {0.7f, 0.7f, 0.75f}));
+    server_.send(playerStats(kBotId, {{"Score", "3"}}, true, "Red", {0.9f, 0.2f, 0.2f}));
+    server_.send(playerLeave(kBotId));
+    server_.send(playerJoin(kBotId, kBotName));
 }
 
 void DemoGame::tick(double seconds)

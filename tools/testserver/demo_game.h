@@ -13,6 +13,8 @@ struct DemoOptions {
     double kickAfterSeconds = -1; // < 0: never
     std::string kickReason = "Test over.";
     bool sendBadFrameAfterJoin = false;
+    // One of every server message after the join, for trying the client.
+    bool sendEveryMessage = false;
 };
 
 // A small game for running the client by hand and for black-box tests: a
@@ -29,6 +31,7 @@ public:
 private:
     void run();
     void greet(const std::string& name);
+    void sendEveryMessage();
     void tick(double seconds);
 
     TestGameServer& server_;

@@ -1,6 +1,7 @@
 // Runs the test game server with its small demo game, for playing the client
 // locally and for black-box tests:
 //   zorv-testserver [--port 7777] [--kick-after SECONDS] [--kick-reason TEXT] [--bad-frame]
+//                   [--every-message]
 #include "demo_game.h"
 #include "test_game_server.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
             options.kickReason = argv[++i];
         else if (std::strcmp(argv[i], "--bad-frame") == 0)
             options.sendBadFrameAfterJoin = true;
+        else if (std::strcmp(argv[i], "--every-message") == 0)
+            options.sendEveryMessage = true;
     }
     std::signal(SIGINT, onStop);
     std::signal(SIGTERM, onStop);

@@ -21,6 +21,12 @@ TestGameServer::~TestGameServer() { stop(); }
 
 bool TestGameServer::start(uint16_t port)
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        frames_.clear();
+        counts_.clear();
+        clientsSeen_ = 0;
+    }
     listenSocket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenSocket_ < 0)
         return false;

@@ -27,7 +27,7 @@ public:
     TestGameServer(const TestGameServer&) = delete;
     TestGameServer& operator=(const TestGameServer&) = delete;
 
-    // Port 0 picks a free one; port() tells which.
+    // Port 0 picks a free one; port() tells which. Forgets earlier frames.
     bool start(uint16_t port = 0);
     void stop();
     uint16_t port() const { return port_; }

@@ -1,0 +1,16 @@
+#pragma once
+
+struct GLFWwindow;
+
+// The keys and zoom that move the local character this frame.
+struct CharacterInput {
+    bool forward = false;
+    bool back = false;
+    bool left = false;
+    bool right = false;
+    bool jump = false;
+    float zoom = 0.0f;
+    bool allowed = false; // false while the interface or the pause menu takes the keyboard
+};
+
+CharacterInput readCharacterInput(GLFWwindow* window, float dt);

@@ -1,0 +1,125 @@
+#include "session/frame_loop.h"
+
+#include "audio/sound_manager.h"
+#include "graphics/camera.h"
+#include "graphics/renderer.h"
+#include "graphics/shadow_map.h"
+#include "graphics/skybox.h"
+#include "graphics/face_textures.h"
+#include "graphics/window.h"
+#include "graphics/world_passes.h"
+#include "platform/close_request.h"
+#include "platform/game_clock.h"
+#include "platform/log_lines.h"
+#include "script/client_scripts.h"
+#include "session/character_input.h"
+#include "session/client_state.h"
+#include "session/game_frame_steps.h"
+#include "session/mouse_look.h"
+#include "ui/interface_setup.h"
+#include "ui/interface_switches.h"
+#include "ui/screens.h"
+#include "web/browser_sign_in.h"
+#include "world/part.h"
+
+#include <GLFW/glfw3.h>
+#include <epoxy/gl.h>
+
+namespace {
+
+// The first frames log their interface steps, to tell a stuck start-up apart.
+constexpr int kLoggedFrames = 5;
+
+void clearToSky(const Window& window)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    glViewport(0, 0, window.getWidth(), window.getHeight());
+    glClearColor(skyClearColour.r, skyClearColour.g, skyClearColour.b, skyClearColour.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void drawScreens(float uiScale)
+{
+    switch (appState) {
+    case SignIn: drawSignInScreen(uiScale); break;
+    case PasswordLogin: drawPasswordLogin(uiScale); break;
+    case PlayMenu: drawPlayMenu(uiScale); break;
+    default: break;
+    }
+}
+
+void shutdownClient()
+{
+    scriptRuntime.reset();
+    shutdownAudio();
+}
+
+}
+
+void runFrameLoop(FrameObjects& objects)
+{
+    Window& window = objects.window;
+    int frameCounter = 0;
+    bool f3WasDown = false;
+
+    for (;;) {
+        // Another instance starting from this install asks us to close.
+        if (closeRequested())
+            glfwSetWindowShouldClose(window.handle, GLFW_TRUE);
+        if (window.shouldClose()) {
+            shutdownClient();
+            return;
+        }
+        window.pollEvents();
+
+        float now = static_cast<float>(gameClockSeconds());
+        frameDeltaTime = now - lastFrameTime;
+        lastFrameTime = now;
+
+        applyMouseLook(frameDeltaTime);
+        if (mouseLookActive && glfwGetKey(window.handle, GLFW_KEY_ESCAPE) == GLFW_PRESS)
+            endMouseLook();
+
+        beginInterfaceFrame();
+        if (frameCounter < kLoggedFrames)
+            logLine("Frame ", frameCounter, " ImGui NewFrame");
+
+        pollBrowserSignIn();
+
+        bool f3Down = glfwGetKey(window.handle, GLFW_KEY_F3) == GLFW_PRESS;
+        if (f3Down && !f3WasDown)
+            debugOverlayVisible = !debugOverlayVisible;
+        f3WasDown = f3Down;
+        drawDebugOverlay();
+
+        drawScreens(objects.uiScale);
+        drawGameHud(objects.uiScale);
+
+        if (appState != InGame) {
+            clearToSky(window);
+            renderInterfaceFrame();
+            window.swapBuffers();
+            ++frameCounter;
+            continue;
+        }
+
+        runGameFrameSteps(frameDeltaTime, readCharacterInput(window.handle, frameDeltaTime));
+
+        glm::mat4 lightSpace = objects.shadowMap.lightSpaceMatrix(worldLightPosition);
+        renderShadowPass(objects.renderer, objects.shadowMap, objects.worldParts, lightSpace);
+        int width = window.getWidth();
+        int height = window.getHeight();
+        renderMainPass(objects.renderer, objects.skybox, objects.shadowMap, objects.worldParts, mainCamera, 0, width,
+                       height, lightSpace, defaultFaceTexture);
+
+        drawNameTags(mainCamera.getViewMatrix(),
+                     mainCamera.getProjectionMatrix(static_cast<float>(width), static_cast<float>(height)),
+                     objects.uiScale);
+        if (!renderInterfaceFrame() && frameCounter < kLoggedFrames)
+            logLine("ImGui DrawData is NULL");
+        window.swapBuffers();
+        ++frameCounter;
+    }
+}

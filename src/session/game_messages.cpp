@@ -1,0 +1,112 @@
+// Handlers of chat, scripts, remotes, sounds, tools and kicks.
+
+#include "audio/sound_manager.h"
+#include "script/client_scripts.h"
+#include "script/script_runtime.h"
+#include "platform/log_lines.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/game_connection.h"
+#include "session/message_handlers.h"
+#include "session/protocol_records.h"
+#include "session/read_packet.h"
+#include "session/text_fields.h"
+#include "ui/localisation.h"
+#include "world/network_ids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void handleChat(const char* payload, uint32_t length)
+{
+    if (length < sizeof(ChatPacket)) {
+        logErrorLine("ERROR: Invalid CHAT packet size");
+        return;
+    }
+    auto packet = readPacket<ChatPacket>(payload);
+    if (mutedPlayers.count(packet.senderId))
+        return;
+    std::string sender = stringFromField(packet.senderName, sizeof(packet.senderName));
+    addChatMessage(sender.empty() ? "Player" : sender, stringFromField(packet.text, sizeof(packet.text)),
+                   packet.senderId < 0);
+}
+
+void handleClientScript(const char* payload, uint32_t length)
+{
+    if (length < sizeof(ClientScriptHeader))
+        return;
+    auto header = readPacket<ClientScriptHeader>(payload);
+    if (!scriptRuntime)
+        return; // before the first world state or after a disconnect: lost
+    ScriptRecord record;
+    record.name = stringFromField(header.name, sizeof(header.name));
+    record.partIndex = partIndexFromNetworkId(header.partId);
+    record.source.assign(payload + sizeof(header), header.sourceLength);
+    record.isLocal = true;
+    scriptRuntime->addScript(record);
+}
+
+void handleRemoteEvent(const char* payload, uint32_t length)
+{
+    if (length < sizeof(RemoteEventHeader) || !scriptRuntime)
+        return;
+    auto header = readPacket<RemoteEventHeader>(payload);
+    std::string name = stringFromField(header.name, sizeof(header.name));
+    std::string values(payload + sizeof(header), header.dataLength);
+    scriptRuntime->remoteReceived(name, values, -1);
+}
+
+void handleInvokeResult(const char* payload, uint32_t length)
+{
+    if (length < sizeof(InvokeResultHeader) || !scriptRuntime)
+        return;
+    auto header = readPacket<InvokeResultHeader>(payload);
+    std::string data(payload + sizeof(header), header.dataLength);
+    scriptRuntime->invokeReplyReceived(header.requestId, header.success != 0, data);
+}
+
+void handlePlaySound(const char* payload, uint32_t length)
+{
+    if (length < sizeof(PlaySoundPacket))
+        return;
+    auto packet = readPacket<PlaySoundPacket>(payload);
+    if (!isFiniteVec3(packet.position[0], packet.position[1], packet.position[2]) || !std::isfinite(packet.volume))
+        return;
+    playSound(static_cast<int>(packet.soundId), stringFromField(packet.name, sizeof(packet.name)), packet.volume,
+              packet.looped != 0, packet.positional != 0,
+              glm::vec3(packet.position[0], packet.position[1], packet.position[2]));
+}
+
+void handleStopSound(const char* payload, uint32_t length)
+{
+    if (length < 4)
+        return;
+    uint32_t id = 0;
+    std::memcpy(&id, payload, sizeof(id));
+    stopSound(static_cast<int>(id));
+}
+
+void handleTools(const char* payload, uint32_t length)
+{
+    if (length < sizeof(ToolsPacket))
+        return;
+    auto packet = readPacket<ToolsPacket>(payload);
+    toolSlots.assign(packet.slots, packet.slots + std::min<int>(packet.count, 10));
+}
+
+void handleHeldTool(const char* payload, uint32_t length)
+{
+    if (length < sizeof(HeldToolState))
+        return;
+    auto record = readPacket<HeldToolState>(payload);
+    heldTools[static_cast<int>(record.playerId)] = record;
+}
+
+void handleKick(const char* payload, uint32_t length)
+{
+    if (length < sizeof(KickPacket))
+        return;
+    auto packet = readPacket<KickPacket>(payload);
+    handleDisconnect(translate("Removed from the game: ") + translate(stringFromField(packet.reason, sizeof(packet.reason))));
+}

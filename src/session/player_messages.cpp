@@ -1,0 +1,316 @@
+// Handlers of the messages about players: who this client is, who joins and
+// leaves, where the others are, and the local character's humanoid values.
+
+#include "graphics/face_textures.h"
+#include "platform/log_lines.h"
+#include "script/client_scripts.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/message_handlers.h"
+#include "session/mouse_look.h"
+#include "session/nonfinite_warning.h"
+#include "session/protocol_records.h"
+#include "session/read_packet.h"
+#include "session/text_fields.h"
+#include "ui/localisation.h"
+#include "world/avatar.h"
+#include "world/character.h"
+#include "world/spawn_point.h"
+#include "world/player_parts.h"
+
+#include <algorithm>
+#include <glm/common.hpp>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <set>
+
+namespace {
+
+constexpr uint32_t kMaxPlayerId = 1000;
+
+glm::vec3 vec3From(const float values[3]) { return {values[0], values[1], values[2]}; }
+
+// The avatar a joining player shows until the player list says otherwise.
+struct RemoteAvatar {
+    glm::vec3 colors[6] = {{0.8f, 0.6f, 0.4f}, {0.2f, 0.4f, 0.8f}, {0.8f, 0.6f, 0.4f},
+                           {0.8f, 0.6f, 0.4f}, {0.2f, 0.6f, 0.2f}, {0.2f, 0.6f, 0.2f}};
+    std::string face = defaultFaceName;
+    std::string items;
+};
+
+const PlayerListEntry* playerListEntry(int playerId)
+{
+    for (const PlayerListEntry& entry : playerList) {
+        if (entry.playerId == playerId)
+            return &entry;
+    }
+    return nullptr;
+}
+
+RemoteAvatar avatarFromEntry(const PlayerListEntry& entry)
+{
+    RemoteAvatar avatar;
+    const float* colors[6] = {entry.headColor, entry.torsoColor, entry.leftArmColor,
+                              entry.rightArmColor, entry.leftLegColor, entry.rightLegColor};
+    for (int i = 0; i < 6; ++i)
+        avatar.colors[i] = vec3From(colors[i]);
+    avatar.face = validFaceName(stringFromField(entry.face, sizeof(entry.face)));
+    avatar.items = stringFromField(entry.items, sizeof(entry.items));
+    return avatar;
+}
+
+void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& avatar)
+{
+    try {
+        auto* character = new Character(spawn, activePhysicsWorld, activeParts, avatar.colors[0], avatar.colors[1],
+                                        avatar.colors[2], avatar.colors[3], avatar.colors[4], avatar.colors[5]);
+        character->setFaceTexture(faceTextureId(avatar.face));
+        character->setNetworkControlled(true);
+        applyAccessories(character, avatar.items);
+        remoteCharacters[id] = character;
+        logLine("Successfully created remote character for player ", id, " with avatar colors");
+    } catch (const std::bad_alloc& error) {
+        logErrorLine("ERROR: Memory allocation failed creating remote character for player ", id, ": ", error.what());
+    } catch (const std::exception& error) {
+        logErrorLine("ERROR: Exception creating remote character for player ", id, ": ", error.what());
+    } catch (...) {
+        logErrorLine("ERROR: Unknown exception creating remote character for player ", id);
+    }
+}
+
+// A player's folder children take the entry's colours by name.
+void recolourCharacter(const Character& character, const PlayerListEntry& entry)
+{
+    std::deque<Part>& parts = *activeParts;
+    int folder = character.getFolderIndex();
+    if (folder < 0 || folder >= static_cast<int>(parts.size()))
+        return;
+    RemoteAvatar avatar = avatarFromEntry(entry);
+    const std::pair<const char*, int> limbs[] = {{"Head", 0}, {"Torso", 1}, {"LeftArm", 2},
+                                                 {"RightArm", 3}, {"LeftLeg", 4}, {"RightLeg", 5}};
+    unsigned int face = faceTextureId(avatar.face);
+    for (Part& part : parts) {
+        if (part.parent != folder || part.destroyed)
+            continue;
+        for (auto [name, colorIndex] : limbs) {
+            if (part.name != name)
+                continue;
+            part.color = avatar.colors[colorIndex];
+            if (colorIndex == 0)
+                part.faceTexId = face;
+        }
+    }
+}
+
+}
+
+void handleWelcome(const char* payload, uint32_t length)
+{
+    if (length < 4) {
+        logErrorLine("ERROR: Invalid WELCOME packet size");
+        return;
+    }
+    uint32_t id = 0;
+    std::memcpy(&id, payload, sizeof(id));
+    localPlayerId = static_cast<int>(id);
+    logLine("Joined with ID: ", localPlayerId);
+    endMouseLook();
+}
+
+void handlePlayerJoin(const char* payload, uint32_t length)
+{
+    if (length < sizeof(PlayerJoinPacket)) {
+        logErrorLine("ERROR: Invalid PLAYER_JOIN packet size");
+        return;
+    }
+    auto packet = readPacket<PlayerJoinPacket>(payload);
+    if (packet.playerId > kMaxPlayerId) {
+        logErrorLine("ERROR: Invalid player ID in PLAYER_JOIN: ", static_cast<int32_t>(packet.playerId));
+        return;
+    }
+    int id = static_cast<int>(packet.playerId);
+    if (id == localPlayerId) {
+        logLine("Received PLAYER_JOIN for myself (ID: ", id, "), ignoring");
+        return;
+    }
+    std::string name = stringFromField(packet.name, sizeof(packet.name));
+    logLine("Remote Player Joined: ", name, " (ID: ", id, ")");
+    playerNames[id] = name;
+    if (remoteCharacters.count(id)) {
+        logLine("Warning: Remote character for player ", id, " already exists, skipping creation");
+        return;
+    }
+    glm::vec3 spawn = spawnPoint(*activeParts);
+    logLine("Creating remote character for player ", id);
+    if (activeParts->empty()) {
+        logErrorLine("ERROR: Parts list is empty, cannot create character");
+        return;
+    }
+    RemoteAvatar avatar;
+    if (const PlayerListEntry* entry = playerListEntry(id))
+        avatar = avatarFromEntry(*entry);
+    else
+        logLine("Avatar data not found for player ", id, ", using defaults (will update when player list arrives)");
+    createRemoteCharacter(id, spawn, avatar);
+}
+
+void handlePlayerLeave(const char* payload, uint32_t length)
+{
+    if (length < 4) {
+        logErrorLine("ERROR: Invalid PLAYER_LEAVE packet size");
+        return;
+    }
+    uint32_t raw = 0;
+    std::memcpy(&raw, payload, sizeof(raw));
+    int id = static_cast<int>(raw);
+    if (id == localPlayerId) {
+        logLine("Received PLAYER_LEAVE for myself (ID: ", id, "), ignoring");
+        return;
+    }
+    auto found = remoteCharacters.find(id);
+    if (found == remoteCharacters.end()) {
+        logLine("Player ", id, " left, but no remote character found (already removed?)");
+        return;
+    }
+    if (Character* character = found->second) {
+        retireCharacterParts(*character, id);
+        delete character;
+    }
+    remoteCharacters.erase(found);
+    auto name = playerNames.find(id);
+    if (name != playerNames.end()) {
+        addChatMessage("System", name->second + translate(" left the game."), true);
+        playerNames.erase(name);
+    }
+    logLine("Player ", id, " left, removed character and parts");
+}
+
+void handlePlayerState(const char* payload, uint32_t length)
+{
+    if (length < sizeof(PlayerStatePacket)) {
+        logErrorLine("ERROR: Invalid PLAYER_STATE packet size");
+        return;
+    }
+    auto packet = readPacket<PlayerStatePacket>(payload);
+    if (packet.playerId == localPlayerId)
+        return;
+    auto found = remoteCharacters.find(packet.playerId);
+    if (found == remoteCharacters.end() || found->second == nullptr)
+        return;
+    if (!isFiniteVec3(packet.position[0], packet.position[1], packet.position[2]) || !std::isfinite(packet.yaw)
+        || !std::isfinite(packet.health)) {
+        warnNonFiniteOnce(NonFiniteSource::PlayerState);
+        return;
+    }
+    try {
+        found->second->applyNetworkState(vec3From(packet.position), packet.yaw, packet.moving != 0,
+                                         packet.airborne != 0);
+        found->second->health = packet.health;
+    } catch (...) {
+        logErrorLine("ERROR: Exception updating remote character state for player ", packet.playerId);
+    }
+}
+
+void handlePlayerList(const char* payload, uint32_t length)
+{
+    if (length < 4) {
+        logErrorLine("ERROR: Invalid PLAYER_LIST packet size");
+        return;
+    }
+    uint32_t count = 0;
+    std::memcpy(&count, payload, sizeof(count));
+    uint64_t expected = 4 + uint64_t(sizeof(PlayerListEntry)) * count;
+    if (length != expected) {
+        logErrorLine("ERROR: PLAYER_LIST size mismatch. Expected ", expected, ", got ", length);
+        return;
+    }
+
+    std::set<int> previousIds;
+    for (const PlayerListEntry& entry : playerList)
+        previousIds.insert(entry.playerId);
+    bool hadList = !playerList.empty();
+    playerList.clear();
+
+    if (count == 0 || count > 99) {
+        syncScriptPlayers();
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        auto entry = readPacket<PlayerListEntry>(payload + 4 + i * sizeof(PlayerListEntry));
+        playerList.push_back(entry);
+        int id = entry.playerId;
+        playerNames[id] = stringFromField(entry.name, sizeof(entry.name));
+        if (hadList && id != localPlayerId && !previousIds.count(id))
+            addChatMessage("System", playerNames[id] + translate(" joined the game."), true);
+
+        auto found = remoteCharacters.find(id);
+        if (found == remoteCharacters.end() || found->second == nullptr || activeParts->empty())
+            continue;
+        try {
+            recolourCharacter(*found->second, entry);
+            applyAccessories(found->second, stringFromField(entry.items, sizeof(entry.items)));
+            logLine("Updated avatar colors for player ", id);
+        } catch (...) {
+            logErrorLine("ERROR: Exception updating avatar colors for player ", id);
+        }
+    }
+    logLine("Received player list: ", count, " players");
+    syncScriptPlayers();
+}
+
+void handlePlayerStats(const char* payload, uint32_t length)
+{
+    if (length < sizeof(PlayerStatsPacket))
+        return;
+    auto packet = readPacket<PlayerStatsPacket>(payload);
+    int id = static_cast<int>(packet.playerId);
+    std::vector<PlayerStat>& stats = playerStats[id];
+    stats.clear();
+    for (int i = 0; i < std::min<int>(packet.statCount, 4); ++i) {
+        const PlayerStatEntry& entry = packet.stats[i];
+        stats.push_back({stringFromField(entry.key, sizeof(entry.key)),
+                         stringFromField(entry.value, sizeof(entry.value))});
+    }
+    if (packet.hasTeam) {
+        TeamInfo team;
+        team.name = stringFromField(packet.teamName, sizeof(packet.teamName));
+        team.color = glm::clamp(vec3From(packet.teamColor), glm::vec3(0.0f), glm::vec3(1.0f));
+        teamsByPlayer[id] = team;
+    } else {
+        teamsByPlayer.erase(id);
+    }
+}
+
+void handleHumanoidState(const char* payload, uint32_t length)
+{
+    if (length < sizeof(HumanoidStatePacket) || localCharacter == nullptr)
+        return;
+    auto packet = readPacket<HumanoidStatePacket>(payload);
+    // NaN would slip past every comparison below and leave a character that
+    // can't die; such a message is dropped whole.
+    if (!std::isfinite(packet.health) || !std::isfinite(packet.maxHealth) || !std::isfinite(packet.walkSpeed)
+        || !std::isfinite(packet.jumpPower)) {
+        warnNonFiniteOnce(NonFiniteSource::HumanoidState);
+        return;
+    }
+    localCharacter->maxHealth = std::max(packet.maxHealth, 1.0f);
+    localCharacter->walkSpeed = packet.walkSpeed;
+    localCharacter->jumpPower = packet.jumpPower;
+    if (packet.health <= 0.0f)
+        localCharacter->takeDamage(localCharacter->health + 1.0f);
+    else
+        localCharacter->health = std::min(packet.health, localCharacter->maxHealth);
+}
+
+void handleTeleport(const char* payload, uint32_t length)
+{
+    if (length < sizeof(TeleportPacket) || localCharacter == nullptr)
+        return;
+    auto packet = readPacket<TeleportPacket>(payload);
+    if (!isFiniteVec3(packet.position[0], packet.position[1], packet.position[2])) {
+        warnNonFiniteOnce(NonFiniteSource::Teleport);
+        return;
+    }
+    localCharacter->teleport(vec3From(packet.position));
+}

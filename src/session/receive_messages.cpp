@@ -1,0 +1,51 @@
+#include "session/receive_messages.h"
+
+#include "platform/log_lines.h"
+#include "platform/tcp_socket.h"
+#include "session/client_state.h"
+#include "session/frame_cutter.h"
+#include "session/game_connection.h"
+#include "session/message_dispatch.h"
+#include "session/packet_type.h"
+
+namespace {
+// The receive and packet logs show one read in this many.
+constexpr int kLogSampling = 60;
+}
+
+void receiveGameMessages()
+{
+    char chunk[kReceiveChunk];
+    size_t count = 0;
+    switch (receiveSome(gameSocket, chunk, sizeof(chunk), count)) {
+    case IoStatus::WouldBlock:
+        return;
+    case IoStatus::Closed:
+        handleDisconnect("The server closed the connection.");
+        return;
+    case IoStatus::Failed:
+        handleDisconnect("Lost connection to the game server.");
+        return;
+    case IoStatus::Done:
+        break;
+    }
+
+    receiveBuffer.insert(receiveBuffer.end(), chunk, chunk + count);
+    std::vector<char> batch;
+    if (cutFrames(receiveBuffer, batch) == CutResult::BadFrame) {
+        // The frames cut before the bad one are still handled below.
+        handleDisconnect("The server sent data this client could not read.");
+    }
+
+    if (receiveCounter % kLogSampling == 0)
+        logLine("Recv bytes: ", count);
+    ++receiveCounter;
+
+    forEachFrame(batch, [](const FrameView& frame) {
+        if (receiveCounter % kLogSampling == 0)
+            logLine("Packet Type: ", int(frame.type), " Size: ", frame.length);
+        dispatchMessage(frame.type, frame.payload, frame.length);
+        // A kick ends this batch: what the server sent after it is dropped.
+        return frame.type != uint8_t(PacketType::KICK);
+    });
+}

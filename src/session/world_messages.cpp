@@ -1,0 +1,89 @@
+// Handlers of the world messages: the full world state, added parts and
+// moved parts.
+
+#include "graphics/face_textures.h"
+#include "platform/log_lines.h"
+#include "script/client_scripts.h"
+#include "session/game_reset.h"
+#include "session/client_state.h"
+#include "session/message_handlers.h"
+#include "session/protocol_records.h"
+#include "world/avatar.h"
+#include "world/character.h"
+#include "world/part_add.h"
+#include "world/physics_world.h"
+#include "world/spawn_point.h"
+#include "world/world_state.h"
+#include "world/world_update.h"
+
+#include <cstring>
+
+namespace {
+
+void dropCharacters()
+{
+    if (localCharacter != nullptr) {
+        logLine("Deleting my character before physics reset");
+        delete localCharacter;
+        localCharacter = nullptr;
+    }
+    for (auto& [id, character] : remoteCharacters) {
+        if (character == nullptr)
+            continue;
+        logLine("Deleting remote character ", id, " before physics reset");
+        delete character;
+    }
+    remoteCharacters.clear();
+}
+
+void createLocalCharacter()
+{
+    glm::vec3 spawn = spawnPoint(*activeParts);
+    logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
+    localCharacter = new Character(spawn, activePhysicsWorld, activeParts, ownAvatar.headColor, ownAvatar.torsoColor,
+                                   ownAvatar.leftArmColor, ownAvatar.rightArmColor, ownAvatar.leftLegColor,
+                                   ownAvatar.rightLegColor);
+    localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
+    applyAccessories(localCharacter, ownAvatar.items);
+    localCharacter->update(0.0f, nullptr);
+}
+
+}
+
+void handleWorldState(const char* payload, uint32_t length)
+{
+    if (length < 4) {
+        logErrorLine("ERROR: Invalid WORLD_STATE packet size");
+        return;
+    }
+    uint32_t count = 0;
+    std::memcpy(&count, payload, sizeof(count));
+    uint64_t expected = 4 + uint64_t(sizeof(PartRecord)) * count;
+    if (length != expected) {
+        logErrorLine("ERROR: WORLD_STATE size mismatch. Expected ", expected, " but got ", length);
+        return;
+    }
+
+    clearPerGameState();
+    logLine("WORLD_STATE received - cleaning up before reset");
+    dropCharacters();
+
+    loadWorldState(payload + 4, count, *activeParts, *activePhysicsWorld);
+
+    if (localPlayerId == -1)
+        return; // no WELCOME yet: no character and no scripts for this world
+    createLocalCharacter();
+    createClientScripts(*activeParts, *activePhysicsWorld);
+}
+
+void handlePartAdd(const char* payload, uint32_t length)
+{
+    if (length < sizeof(PartAddPacket))
+        return;
+    applyPartUpdate(payload, *activeParts, *activePhysicsWorld);
+}
+
+void handleWorldUpdate(const char* payload, uint32_t length)
+{
+    applyWorldUpdate(payload, length, *activeParts, *activePhysicsWorld);
+}

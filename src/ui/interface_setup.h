@@ -1,0 +1,11 @@
+#pragma once
+
+struct GLFWwindow;
+
+// Creates the interface library's context on the window, scales it for the
+// screen and starts its GLFW and OpenGL 3 back ends. Returns the UI scale.
+float startInterface(GLFWwindow* window);
+// Begins and ends the interface part of a frame.
+void beginInterfaceFrame();
+// Draws what the frame built; false when there was nothing to draw.
+bool renderInterfaceFrame();

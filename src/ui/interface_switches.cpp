@@ -1,0 +1,4 @@
+#include "ui/interface_switches.h"
+
+bool pauseMenuOpen = false;
+bool debugOverlayVisible = false;

@@ -1,0 +1,5 @@
+#pragma once
+
+// The interface's shared switches, read by the session and the frame loop.
+extern bool pauseMenuOpen;
+extern bool debugOverlayVisible;

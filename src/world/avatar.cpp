@@ -1,0 +1,134 @@
+#include "world/avatar.h"
+
+#include "graphics/face_textures.h"
+#include "platform/log_lines.h"
+#include "world/character.h"
+
+#include <fstream>
+#include <sstream>
+
+AvatarData ownAvatar;
+AvatarItemCatalogue avatarItemCatalogue;
+
+namespace {
+
+const char* const kFaceNames[] = {"classic", "happy", "surprised", "smirk", "wink"};
+constexpr const char* kNoItems = "-";
+
+glm::vec3 AvatarData::* const kColorFields[] = {
+    &AvatarData::headColor, &AvatarData::torsoColor, &AvatarData::leftArmColor,
+    &AvatarData::rightArmColor, &AvatarData::leftLegColor, &AvatarData::rightLegColor,
+};
+
+int shapeFromWord(const std::string& word)
+{
+    if (word == "sphere")
+        return 1; // Ball
+    if (word == "wedge")
+        return 2; // Wedge
+    return 0;     // Block
+}
+
+}
+
+bool isKnownFace(const std::string& name)
+{
+    for (const char* face : kFaceNames) {
+        if (name == face)
+            return true;
+    }
+    return false;
+}
+
+std::string validFaceName(const std::string& name)
+{
+    return isKnownFace(name) ? name : defaultFaceName;
+}
+
+AvatarItemCatalogue loadAvatarItems(const std::string& path)
+{
+    AvatarItemCatalogue catalogue;
+    std::ifstream file(path);
+    if (!file.is_open()) {
+        logLine("Avatar items not found: ", path);
+        return catalogue;
+    }
+    std::string line;
+    std::string current;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first) || first[0] == '#')
+            continue;
+        if (first == "item") {
+            std::string ignored, name;
+            if (words >> ignored >> name) {
+                current = name;
+                catalogue[current];
+            }
+        } else if (first == "part" && !current.empty()) {
+            std::string shapeWord;
+            AvatarItemPart part;
+            if (words >> shapeWord >> part.size.x >> part.size.y >> part.size.z >> part.offset.x >> part.offset.y
+                >> part.offset.z >> part.pitch >> part.yaw >> part.color.r >> part.color.g >> part.color.b) {
+                part.shape = shapeFromWord(shapeWord);
+                catalogue[current].push_back(part);
+            }
+        }
+    }
+    return catalogue;
+}
+
+std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalogue, const std::string& items)
+{
+    std::vector<AvatarItemPart> parts;
+    size_t start = 0;
+    while (start < items.size()) {
+        size_t comma = items.find(',', start);
+        std::string name = items.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        auto found = catalogue.find(name);
+        if (found != catalogue.end())
+            parts.insert(parts.end(), found->second.begin(), found->second.end());
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return parts;
+}
+
+void applyAccessories(Character* character, const std::string& items)
+{
+    if (character == nullptr)
+        return;
+    character->setAccessories(items, resolveAvatarItems(avatarItemCatalogue, items));
+}
+
+void loadAvatar(AvatarData& avatar, const std::string& path)
+{
+    std::ifstream file(path);
+    if (!file.is_open())
+        return;
+    for (auto field : kColorFields) {
+        glm::vec3& color = avatar.*field;
+        file >> color.r >> color.g >> color.b;
+    }
+    std::string face, items;
+    file >> face >> items;
+    avatar.face = validFaceName(face);
+    avatar.items = items == kNoItems ? "" : items;
+    logLine("Avatar loaded from ", path);
+}
+
+void saveAvatar(const AvatarData& avatar, const std::string& path)
+{
+    std::ofstream file(path, std::ios::trunc);
+    if (!file.is_open())
+        return;
+    for (auto field : kColorFields) {
+        const glm::vec3& color = avatar.*field;
+        file << color.r << ' ' << color.g << ' ' << color.b << '\n';
+    }
+    file << validFaceName(avatar.face) << '\n' << (avatar.items.empty() ? kNoItems : avatar.items) << '\n';
+    file.close();
+    logLine("Avatar saved to ", path);
+}

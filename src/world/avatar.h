@@ -1,0 +1,37 @@
+#pragma once
+
+#include "world/avatar_item_part.h"
+
+#include <glm/vec3.hpp>
+#include <map>
+#include <string>
+#include <vector>
+
+class Character;
+
+// What makes a character look like its player.
+struct AvatarData {
+    glm::vec3 headColor {0.8f, 0.6f, 0.4f};
+    glm::vec3 torsoColor {0.2f, 0.4f, 0.8f};
+    glm::vec3 leftArmColor {0.8f, 0.6f, 0.4f};
+    glm::vec3 rightArmColor {0.8f, 0.6f, 0.4f};
+    glm::vec3 leftLegColor {0.2f, 0.6f, 0.2f};
+    glm::vec3 rightLegColor {0.2f, 0.6f, 0.2f};
+    std::string face = "classic";
+    std::string items; // comma-separated item names
+};
+
+using AvatarItemCatalogue = std::map<std::string, std::vector<AvatarItemPart>>;
+
+extern AvatarData ownAvatar;
+extern AvatarItemCatalogue avatarItemCatalogue;
+
+bool isKnownFace(const std::string& name);
+std::string validFaceName(const std::string& name);
+
+AvatarItemCatalogue loadAvatarItems(const std::string& path);
+std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalogue, const std::string& items);
+void applyAccessories(Character* character, const std::string& items);
+
+void loadAvatar(AvatarData& avatar, const std::string& path);
+void saveAvatar(const AvatarData& avatar, const std::string& path);

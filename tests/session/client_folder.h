@@ -1,0 +1,41 @@
+#pragma once
+
+// A copy of the built client in a folder of its own, for black-box tests.
+
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+// What an install folder holds beside the executable.
+inline void copyRunTimeData(const std::string& folder)
+{
+    for (const char* data : {"shaders", "assets"})
+        std::filesystem::copy(std::string(ZORV_SOURCE_DIR) + "/" + data, folder + "/" + data,
+                              std::filesystem::copy_options::recursive);
+}
+
+// A folder holding a copy of the client, optionally with shaders beside it
+// (which makes it an install folder).
+struct ClientFolder {
+    TempDir dir;
+    std::string exe;
+
+    explicit ClientFolder(bool withShaders)
+    {
+        exe = dir.file("zorv-client");
+        std::filesystem::copy_file(ZORV_CLIENT_PATH, exe);
+        if (withShaders)
+            copyRunTimeData(dir.path());
+        std::filesystem::create_directories(dir.file("xdg"));
+    }
+
+    std::map<std::string, std::string> environment() const
+    {
+        return {{"XDG_RUNTIME_DIR", dir.file("xdg")}, {"CI", "true"}, {"ALSOFT_DRIVERS", "null"}};
+    }
+    std::string log() const { return readWholeFile(dir.file("runtime/client/client_log.txt")); }
+    std::string errorLog() const { return readWholeFile(dir.file("runtime/client/client_error_log.txt")); }
+    bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
+};

@@ -1,0 +1,82 @@
+// The non-drawing steps of a game frame, run against a joined session.
+#include "session_fixture.h"
+
+#include "session/client_state.h"
+#include "session/game_frame_steps.h"
+#include "world/character.h"
+
+#include <limits>
+
+namespace ts = testserver;
+
+class FrameStepsTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        connectClient();
+        joinDemoWorld();
+    }
+    const Part* heldToolOf(const Character& character) const
+    {
+        if (character.heldToolIndex < 0)
+            return nullptr;
+        return &parts[static_cast<size_t>(character.heldToolIndex)];
+    }
+};
+
+TEST_F(FrameStepsTest, HeldToolRecordsAreCheckedBeforeTheyReachCharacters)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        uint8_t shape;
+        ts::Vec3 size;
+        bool shown;
+        int shape_;
+    };
+    const Case cases[] = {
+        {1, {1, 2, 3}, true, 1},
+        {4, {1, 2, 3}, false, 0},   // unknown shape: not valid
+        {2, {nan, 1, 1}, false, 0}, // NaN size: not valid
+        {2, {20, 0.01f, 4}, true, 2},
+    };
+    for (const Case& c : cases) {
+        server.send(ts::heldTool(2, true, c.shape, c.size, {2.0f, 0.5f, -1.0f}));
+        settle();
+        const Part* tool = heldToolOf(*remoteCharacters[2]);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(!tool->destroyed, c.shown) << int(c.shape);
+        EXPECT_EQ(tool->shape, c.shape_) << int(c.shape);
+        EXPECT_TRUE(remoteCharacters[2]->toolEquipped);
+        if (c.shown) {
+            EXPECT_EQ(tool->color, glm::vec3(1.0f, 0.5f, 0.0f));
+            EXPECT_GE(tool->size.y, 0.2f);
+            EXPECT_LE(tool->size.x, 8.0f);
+        }
+    }
+    // A record for a player without a character is skipped.
+    server.send(ts::heldTool(77, true, 0, {1, 1, 1}, {1, 1, 1}));
+    settle();
+    EXPECT_EQ(heldTools.count(77), 1u);
+}
+
+TEST_F(FrameStepsTest, NullRemoteEntryIsRemovedNextFrame)
+{
+    remoteCharacters[9] = nullptr;
+    runGameFrameSteps(kFrameStep, CharacterInput {});
+    EXPECT_EQ(remoteCharacters.count(9), 0u);
+    EXPECT_EQ(remoteCharacters.count(2), 1u);
+}
+
+TEST_F(FrameStepsTest, OnlyTheLocalCharacterIsSimulated)
+{
+    // A loose crate the server last placed at its spawn stays there even
+    // though nothing holds it up but the server's word.
+    const Part* crate = findPart("Crate");
+    ASSERT_NE(crate, nullptr);
+    glm::vec3 start = crate->position;
+    settle(60);
+    EXPECT_NEAR(crate->position.y, start.y, 1e-3f);
+    // The local character, meanwhile, has landed on the spawn.
+    EXPECT_LT(localCharacter->getPosition().y, 5.0f);
+}

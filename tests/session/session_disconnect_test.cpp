@@ -1,0 +1,91 @@
+// Every way the connection ends goes through the one disconnect path.
+#include "session_fixture.h"
+
+#include "script/client_scripts.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "ui/interface_switches.h"
+#include "web/player_card.h"
+#include "world/character.h"
+
+using namespace std::chrono_literals;
+namespace ts = testserver;
+
+class DisconnectTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        connectClient();
+        joinDemoWorld();
+        server.send(ts::tools({{1, "Sword", {}, false}}));
+        server.send(ts::playerStats(1, {{"Score", "5"}}, true, "Blue", {0, 0, 1}));
+        ASSERT_TRUE(stepUntil([] { return !toolSlots.empty() && teamsByPlayer.count(1); }));
+        pauseMenuOpen = true;
+        openPlayerCard(2);
+    }
+
+    void expectDisconnected(const std::string& reason)
+    {
+        ASSERT_TRUE(stepUntil([] { return !connected; }));
+        EXPECT_EQ(disconnectMessage, reason);
+        EXPECT_EQ(appState, InGame);
+        EXPECT_EQ(localPlayerId, -1);
+        EXPECT_EQ(scriptRuntime, nullptr);
+        EXPECT_TRUE(playerList.empty());
+        EXPECT_TRUE(toolSlots.empty());
+        EXPECT_TRUE(playerStats.empty());
+        EXPECT_TRUE(teamsByPlayer.empty());
+        EXPECT_FALSE(pauseMenuOpen);
+        EXPECT_EQ(playerCard.playerId, -1);
+        // The world and the characters stay on screen behind the card.
+        EXPECT_EQ(parts.size(), 25u);
+        EXPECT_NE(localCharacter, nullptr);
+        EXPECT_EQ(playerNames.count(2), 1u);
+    }
+};
+
+TEST_F(DisconnectTest, KickDropsTheRestOfItsBatch)
+{
+    std::vector<uint8_t> batch = ts::chat(2, "Bot", "before");
+    for (const auto& frame : {ts::kick("Cheating."), ts::chat(2, "Bot", "after")})
+        batch.insert(batch.end(), frame.begin(), frame.end());
+    server.send(batch);
+    expectDisconnected("Removed from the game: Cheating.");
+    EXPECT_TRUE(chatHas("before"));
+    settle();
+    EXPECT_FALSE(chatHas("after"));
+}
+
+TEST_F(DisconnectTest, UnreadableFrameAfterGoodOnes)
+{
+    std::vector<uint8_t> batch = ts::chat(2, "Bot", "first");
+    for (const auto& frame : {ts::chat(2, "Bot", "second"), ts::rawFrame(30, 0, {})})
+        batch.insert(batch.end(), frame.begin(), frame.end());
+    server.send(batch);
+    expectDisconnected("The server sent data this client could not read.");
+    EXPECT_TRUE(chatHas("first"));
+    EXPECT_TRUE(chatHas("second"));
+}
+
+TEST_F(DisconnectTest, OversizeHeaderIsUnreadable)
+{
+    server.send(ts::rawFrame(ts::type::CHAT, 70000, {}));
+    expectDisconnected("The server sent data this client could not read.");
+    EXPECT_TRUE(receiveBuffer.empty());
+}
+
+TEST_F(DisconnectTest, ServerClosing)
+{
+    server.closeClient();
+    expectDisconnected("The server closed the connection.");
+}
+
+TEST_F(DisconnectTest, PhysicsStopsWhileDisconnected)
+{
+    server.closeClient();
+    ASSERT_TRUE(stepUntil([] { return !connected; }));
+    glm::vec3 before = localCharacter->getPosition();
+    settle(30);
+    EXPECT_EQ(localCharacter->getPosition(), before);
+}

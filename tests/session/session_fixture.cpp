@@ -1,0 +1,131 @@
+#include "session_fixture.h"
+
+#include "demo_game.h"
+#include "platform/game_clock.h"
+#include "script/client_scripts.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/game_connection.h"
+#include "session/game_frame_steps.h"
+#include "ui/interface_switches.h"
+#include "ui/localisation.h"
+#include "web/player_card.h"
+#include "web/session_values.h"
+#include "world/character.h"
+#include "world/network_ids.h"
+#include "world/pending_part_updates.h"
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+void resetSessionState()
+{
+    closeGameConnection();
+    scriptRuntime.reset();
+    delete localCharacter;
+    localCharacter = nullptr;
+    for (auto& [id, character] : remoteCharacters)
+        delete character;
+    remoteCharacters.clear();
+    appState = SignIn;
+    receiveCounter = 0;
+    playerNames.clear();
+    playerStats.clear();
+    teamsByPlayer.clear();
+    mutedPlayers.clear();
+    toolSlots.clear();
+    heldTools.clear();
+    disconnectMessage.clear();
+    chatLog.clear();
+    worldPartCount = 0;
+    partIndexById.clear();
+    pendingPartUpdates.clear();
+    pauseMenuOpen = false;
+    closePlayerCard();
+    copyToBuffer(authToken, "");
+    copyToBuffer(username, "Guest");
+}
+
+void SessionTest::SetUp()
+{
+    resetSessionState();
+    englishUi = true;
+    setGameClockForTesting([this] { return clockSeconds; });
+    physics.init();
+    activeParts = &parts;
+    activePhysicsWorld = &physics;
+    ASSERT_TRUE(server.start());
+    copyToBuffer(serverHost, "127.0.0.1");
+    serverPort = server.port();
+}
+
+void SessionTest::TearDown()
+{
+    resetSessionState();
+    physics.clear();
+    activeParts = nullptr;
+    activePhysicsWorld = nullptr;
+    setGameClockForTesting(nullptr);
+    englishUi = false;
+    server.stop();
+}
+
+void SessionTest::connectClient()
+{
+    std::string error;
+    ASSERT_TRUE(connectToGameServer(error)) << error;
+    ASSERT_TRUE(server.waitForFrame(testserver::type::JOIN, 2000ms));
+}
+
+bool SessionTest::stepUntil(const std::function<bool()>& done)
+{
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        clockSeconds += kFrameStep;
+        runGameFrameSteps(kFrameStep, CharacterInput {});
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+void SessionTest::settle(int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        clockSeconds += kFrameStep;
+        runGameFrameSteps(kFrameStep, CharacterInput {});
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+void SessionTest::joinDemoWorld()
+{
+    testserver::TestPlayer me {1, "Me"};
+    testserver::TestPlayer bot {2, "Bot"};
+    bot.colors[1] = {0.9f, 0.1f, 0.1f};
+    server.send(testserver::welcome(1));
+    server.send(testserver::playerList({me, bot}));
+    server.send(testserver::worldState(testserver::DemoGame::world()));
+    server.send(testserver::playerJoin(2, "Bot"));
+    ASSERT_TRUE(stepUntil([] { return remoteCharacters.count(2) == 1; }));
+}
+
+bool SessionTest::chatHas(const std::string& text) const
+{
+    for (const ChatLine& line : chatLog) {
+        if (line.text == text)
+            return true;
+    }
+    return false;
+}
+
+const Part* SessionTest::findPart(const std::string& name) const
+{
+    for (const Part& part : parts) {
+        if (part.name == name && !part.destroyed)
+            return &part;
+    }
+    return nullptr;
+}

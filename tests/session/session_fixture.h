@@ -1,0 +1,44 @@
+#pragma once
+
+// A client session against the test game server on loopback: the real
+// session code, the real physics world, frames stepped by hand with a fixed
+// step and an injected clock.
+
+#include "messages.h"
+#include "test_game_server.h"
+#include "world/part.h"
+#include "world/physics_world.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Connects and waits for the server to see JOIN.
+    void connectClient();
+    // Runs game frames until `done` holds (at most two seconds of real time).
+    bool stepUntil(const std::function<bool()>& done);
+    // Runs a few frames so what the server sent has arrived.
+    void settle(int frames = 20);
+    // WELCOME (id 1), a player list, the demo world and the bot joining.
+    void joinDemoWorld();
+
+    bool chatHas(const std::string& text) const;
+    const Part* findPart(const std::string& name) const;
+
+    testserver::TestGameServer server;
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+    double clockSeconds = 100.0;
+
+    static constexpr float kFrameStep = 1.0f / 60.0f;
+};
+
+// Resets every session global to its start value.
+void resetSessionState();

@@ -1,0 +1,100 @@
+// Connecting, joining, and the rules on the order of the first messages.
+#include "session_fixture.h"
+
+#include "demo_game.h"
+
+#include "script/client_scripts.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/game_connection.h"
+#include "web/session_values.h"
+#include "world/character.h"
+
+using namespace std::chrono_literals;
+namespace ts = testserver;
+
+TEST_F(SessionTest, JoinSendsGuestWithoutATokenAndTheSignedInNameWithOne)
+{
+    connectClient();
+    auto join = server.frames().front();
+    ASSERT_EQ(join.payload.size(), 288u);
+    EXPECT_EQ(ts::textAt(join.payload, 0, 32), "Guest");
+    EXPECT_EQ(ts::textAt(join.payload, 32, 256), "");
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(appState, InGame);
+    EXPECT_TRUE(chatHas("Joining online game..."));
+    server.stop();
+    resetSessionState();
+
+    ASSERT_TRUE(server.start());
+    serverPort = server.port();
+    copyToBuffer(authToken, "secret-token");
+    copyToBuffer(username, "Alice");
+    connectClient();
+    join = server.frames().front();
+    EXPECT_EQ(ts::textAt(join.payload, 0, 32), "Alice");
+    EXPECT_EQ(ts::textAt(join.payload, 32, 256), "secret-token");
+}
+
+TEST_F(SessionTest, FullJoinBuildsWorldCharactersAndSendsState)
+{
+    connectClient();
+    joinDemoWorld();
+    EXPECT_EQ(localPlayerId, 1);
+    ASSERT_NE(localCharacter, nullptr);
+    ASSERT_EQ(playerList.size(), 2u);
+    EXPECT_EQ(playerNames[2], "Bot");
+    // 9 world parts, then 8 for the local and 8 for the remote character.
+    EXPECT_EQ(parts.size(), 9u + 8u + 8u);
+    EXPECT_NE(scriptRuntime, nullptr);
+    glm::vec3 start = localCharacter->getPosition();
+    EXPECT_NEAR(start.x, 0.0f, 0.01f);
+    EXPECT_NEAR(start.z, 0.0f, 0.01f);
+
+    // The bot's torso wears the list's colour.
+    int botFolder = remoteCharacters[2]->getFolderIndex();
+    bool foundTorso = false;
+    for (const Part& part : parts) {
+        if (part.parent == botFolder && part.name == "Torso") {
+            EXPECT_NEAR(part.color.r, 0.9f, 1e-6f);
+            foundTorso = true;
+        }
+    }
+    EXPECT_TRUE(foundTorso);
+
+    ASSERT_TRUE(server.waitForFrame(ts::type::PLAYER_STATE, 2000ms));
+    auto frames = server.frames();
+    const auto& state = frames.back();
+    ASSERT_EQ(state.type, ts::type::PLAYER_STATE);
+    EXPECT_EQ(ts::u32At(state.payload, 0), 1u);
+    EXPECT_NEAR(ts::f32At(state.payload, 22), 100.0f, 1e-6f);
+}
+
+TEST_F(SessionTest, WorldStateBeforeWelcomeBuildsNoCharacterAndDropsScripts)
+{
+    connectClient();
+    server.send(ts::worldState(ts::DemoGame::world()));
+    server.send(ts::clientScript("Early", -1, "print('never')"));
+    ASSERT_TRUE(stepUntil([this] { return parts.size() == 9; }));
+    settle();
+    EXPECT_EQ(localCharacter, nullptr);
+    EXPECT_EQ(scriptRuntime, nullptr);
+    EXPECT_EQ(physics.bodyCount(), 8u); // every part but the folder
+}
+
+TEST_F(SessionTest, ConnectFailuresGiveTheirReasons)
+{
+    std::string error;
+    copyToBuffer(serverHost, "not-an-address");
+    EXPECT_FALSE(connectToGameServer(error));
+    EXPECT_EQ(error, "Could not find the game server.");
+    EXPECT_FALSE(connected);
+
+    copyToBuffer(serverHost, "");
+    serverPort = server.port();
+    server.stop(); // nothing listens on the port any more
+    EXPECT_FALSE(connectToGameServer(error));
+    EXPECT_EQ(error, "Could not connect to the game server.");
+    EXPECT_STREQ(serverHost, "127.0.0.1"); // an empty host is refilled
+    EXPECT_EQ(gameSocket, kInvalidSocket);
+}

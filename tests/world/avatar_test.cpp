@@ -1,0 +1,79 @@
+#include "world/avatar.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+TEST(AvatarFile, RoundTripAndItsRules)
+{
+    TempDir dir;
+    AvatarData start;
+    saveAvatar(start, dir.file("avatar.txt"));
+    EXPECT_EQ(readWholeFile(dir.file("avatar.txt")),
+              "0.8 0.6 0.4\n0.2 0.4 0.8\n0.8 0.6 0.4\n0.8 0.6 0.4\n0.2 0.6 0.2\n0.2 0.6 0.2\nclassic\n-\n");
+    AvatarData loaded;
+    loaded.items = "stale";
+    loadAvatar(loaded, dir.file("avatar.txt"));
+    EXPECT_EQ(loaded.torsoColor, start.torsoColor);
+    EXPECT_EQ(loaded.items, "");
+
+    writeWholeFile(dir.file("odd.txt"), "1 0 0  0 1 0 0 0 1\n1 1 1 0 0 0 0.5 0.5 0.5 Happy cap,glasses trailing words\n");
+    loadAvatar(loaded, dir.file("odd.txt"));
+    EXPECT_EQ(loaded.face, "classic"); // face names are case-sensitive
+    EXPECT_EQ(loaded.items, "cap,glasses");
+    EXPECT_EQ(loaded.headColor, glm::vec3(1, 0, 0));
+    EXPECT_EQ(loaded.rightLegColor, glm::vec3(0.5f));
+
+    AvatarData untouched;
+    untouched.face = "wink";
+    loadAvatar(untouched, dir.file("absent.txt"));
+    EXPECT_EQ(untouched.face, "wink");
+}
+
+TEST(AvatarCatalogue, ParsesItemsAndSkipsBadLines)
+{
+    TempDir dir;
+    writeWholeFile(dir.file("items.txt"),
+                   "part block 1 1 1 0 0 0 0 0 1 1 1\n"   // before any item: ignored
+                   "#item 9 hidden\n"
+                   "item 1 hat\n"
+                   "part sphere 1 1 1 0 1 0 0 0 1 0 0\n"
+                   "part block 1 1 1 0 1 0 0 0 1 0\n"     // ten numbers: ignored
+                   "part wedge 2 2 2 0 0 0 10 20 0 0 1 extra words\n"
+                   "item 2\n"                             // no name: hat stays current
+                   "part cone 1 1 1 0 0 0 0 0 0 1 0\n"
+                   "item 3 glasses\n"
+                   "part block 0.5 0.2 0.1 0 0 0.6 0 0 0 0 0\n"
+                   "item 4 hat\n"                         // more parts for hat
+                   "part block 1 1 1 0 0 0 0 0 0 0 0\n");
+    AvatarItemCatalogue catalogue = loadAvatarItems(dir.file("items.txt"));
+    ASSERT_EQ(catalogue.size(), 2u);
+    ASSERT_EQ(catalogue["hat"].size(), 4u);
+    EXPECT_EQ(catalogue["hat"][0].shape, 1);
+    EXPECT_EQ(catalogue["hat"][0].offset, glm::vec3(0, 1, 0));
+    EXPECT_EQ(catalogue["hat"][0].color, glm::vec3(1, 0, 0));
+    EXPECT_EQ(catalogue["hat"][1].shape, 2);
+    EXPECT_FLOAT_EQ(catalogue["hat"][1].yaw, 20);
+    EXPECT_EQ(catalogue["hat"][2].shape, 0); // unknown shape words are blocks
+
+    EXPECT_EQ(resolveAvatarItems(catalogue, "hat,,glasses").size(), 5u);
+    EXPECT_EQ(resolveAvatarItems(catalogue, "Hat, glasses,").size(), 0u);
+    EXPECT_EQ(resolveAvatarItems(catalogue, "glasses,glasses").size(), 2u);
+    EXPECT_TRUE(loadAvatarItems(dir.file("absent.txt")).empty());
+}
+
+TEST(AvatarFaces, OnlyTheFiveNamesAreKnown)
+{
+    for (const char* face : {"classic", "happy", "surprised", "smirk", "wink"})
+        EXPECT_EQ(validFaceName(face), face);
+    for (const char* face : {"Happy", "", "angry", "wink "})
+        EXPECT_EQ(validFaceName(face), "classic") << face;
+}
+
+TEST(AvatarCatalogue, ShippedCatalogueLoads)
+{
+    AvatarItemCatalogue catalogue = loadAvatarItems(std::string(ZORV_SOURCE_DIR) + "/assets/avatar-items.txt");
+    EXPECT_GE(catalogue.size(), 5u);
+    for (const auto& [name, parts] : catalogue)
+        EXPECT_FALSE(parts.empty()) << name;
+}
