@@ -94,11 +94,14 @@ bool runCipher(bool seal, const std::string& key, const unsigned char* nonce, co
         return false;
     std::string result(input.size() + kTagLength, '\0');
     auto* out = reinterpret_cast<unsigned char*>(result.data());
-    if (!input.empty()
-        && update(context.get(), out, &length, reinterpret_cast<const unsigned char*>(input.data()),
-                  static_cast<int>(input.size())) != 1)
-        return false;
-    int total = length;
+    int total = 0;
+    if (!input.empty()) {
+        if (update(context.get(), out, &length, reinterpret_cast<const unsigned char*>(input.data()),
+                   static_cast<int>(input.size())) != 1)
+            return false;
+        total = length;
+    }
+    length = 0;
     if (seal) {
         if (EVP_EncryptFinal_ex(context.get(), out + total, &length) != 1
             || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, tag) != 1)
