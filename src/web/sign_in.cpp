@@ -1,6 +1,7 @@
 #include "web/sign_in.h"
 
 #include "session/chat_log.h"
+#include "session/client_state.h"
 #include "ui/localisation.h"
 #include "web/avatar_download.h"
 #include "web/http_client.h"
@@ -61,4 +62,23 @@ bool passwordSignIn(const std::string& user, const std::string& password, std::s
     if (error.empty())
         error = answer.empty() ? "Could not reach ZORV. Check your connection." : "Invalid username or password.";
     return false;
+}
+
+void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
+{
+    std::string error;
+    if (tokenGiven) {
+        if (completeSignIn(stringFromField(authToken, sizeof(authToken)), "Player", getWebBase(), true, error))
+            appState = PlayMenu;
+        else
+            addChatMessage("System", error, true);
+    } else if (!savedToken.empty()) {
+        if (completeSignIn(savedToken, "Player", getWebBase(), false, error)) {
+            appState = PlayMenu;
+        } else {
+            copyToBuffer(authToken, "");
+            appState = SignIn;
+            addChatMessage("System", error, true);
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "session/chat_log.h"
+#include "session/client_state.h"
 #include "platform/process_paths.h"
 #include "web/saved_token.h"
 #include "web/session_values.h"
@@ -158,4 +159,47 @@ TEST_F(SignInTest, PasswordSignInErrors)
         EXPECT_STREQ(authToken, "");
     }
     EXPECT_TRUE(chatLog.empty());
+}
+
+TEST_F(SignInTest, StartupCheckOfAGivenToken)
+{
+    copyToBuffer(webBase, website.base());
+    copyToBuffer(authToken, "given");
+    answer("POST", "/api/verify", R"({"success":false})");
+    checkTokenAtStartup(true, "saved");
+    EXPECT_EQ(appState, SignIn); // stays where the command line left it
+    EXPECT_STREQ(authToken, "given");
+    ASSERT_EQ(chatLog.size(), 1u);
+    EXPECT_EQ(chatLog.back().sender, "System");
+    EXPECT_EQ(chatLog.back().text, "The website login could not be verified.");
+    EXPECT_EQ(website.requests().at(0).header("Authorization"), "Bearer given"); // the saved one is not tried
+
+    answer("POST", "/api/verify", R"({"success":true})");
+    checkTokenAtStartup(true, "");
+    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(loadSavedToken(tokenFile()), "given"); // remembered
+}
+
+TEST_F(SignInTest, StartupCheckOfTheSavedToken)
+{
+    copyToBuffer(webBase, website.base());
+    writeWholeFile(tokenFile(), "saved\r\n");
+    answer("POST", "/api/verify", R"({"success":true,"username":"sam"})");
+    checkTokenAtStartup(false, loadSavedToken(tokenFile()));
+    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_STREQ(authToken, "saved");
+    EXPECT_STREQ(username, "sam");
+    EXPECT_EQ(readWholeFile(tokenFile()), "saved\r\n"); // not rewritten
+
+    answer("POST", "/api/verify", "");
+    checkTokenAtStartup(false, "saved");
+    EXPECT_EQ(appState, SignIn);
+    EXPECT_STREQ(authToken, "");
+    ASSERT_EQ(chatLog.size(), 1u);
+    EXPECT_TRUE(chatLog.back().system);
+
+    // Neither token: nothing is asked.
+    website.clearRequests();
+    checkTokenAtStartup(false, "");
+    EXPECT_TRUE(website.requests().empty());
 }

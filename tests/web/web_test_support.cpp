@@ -3,6 +3,7 @@
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "ui/error_line.h"
+#include "ui/localisation.h"
 #include "web/session_values.h"
 #include "world/avatar.h"
 
@@ -65,4 +66,5 @@ void SessionTest::resetSession()
     errorShown = false;
     errorText[0] = '\0';
     ownAvatar = AvatarData {};
+    englishUi = true;
 }
