@@ -20,6 +20,8 @@
 #include "ui/error_line.h"
 #include "ui/interface_setup.h"
 #include "ui/localisation.h"
+#include "web/browser_open.h"
+#include "web/browser_sign_in.h"
 #include "web/command_line.h"
 #include "web/launch_link.h"
 #include "web/runtime_environment.h"
@@ -101,6 +103,11 @@ int runClient(int argc, char** argv)
     bool tokenGiven = authToken[0] != '\0';
     loadAvatar(ownAvatar, "runtime/client/avatar.txt");
     checkTokenAtStartup(tokenGiven, savedToken);
+    if (authToken[0] == '\0' && launchLink.empty()) {
+        std::string signInUrl, error;
+        if (startBrowserSignIn(signInUrl, error))
+            openUrlInBrowser(signInUrl);
+    }
 
     loadFaceTextures();
     avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
