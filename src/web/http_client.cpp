@@ -8,9 +8,8 @@
 
 namespace {
 
-// The website client's own platform waits up to 60 s for a connection and
-// 30 s for each piece of the answer; the same limits keep a silent website
-// from holding the client forever.
+// A silent website must not hold the client forever: 60 s for the
+// connection and 30 s without a single byte of the answer.
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr long kStalledAnswerSeconds = 30;
 constexpr long kMaxRedirects = 10;
@@ -67,8 +66,7 @@ std::string request(const std::string& url, const std::string* postBody, const s
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects are followed like the platform's own client does, but never
-    // from https down to plain http.
+    // Redirects are followed, but never from https down to plain http.
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");

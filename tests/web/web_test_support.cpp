@@ -52,6 +52,11 @@ void SessionTest::TearDown()
 
 void SessionTest::resetSession()
 {
+    resetSessionValues();
+}
+
+void resetSessionValues()
+{
     copyToBuffer(authToken, "");
     copyToBuffer(username, "Guest");
     copyToBuffer(serverHost, kDefaultServerHost);

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
+// Every session value, the screen, the chat log, the error line and the
+// avatar back at their start values (English interface).
+void resetSessionValues();
+
 // A running test website for one test; requests to it never pass a proxy.
 class WebsiteTest : public ::testing::Test {
 protected:
