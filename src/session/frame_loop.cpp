@@ -16,14 +16,17 @@
 #include "session/client_state.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"
+#include "ui/debug_overlay.h"
 #include "ui/interface_setup.h"
 #include "ui/interface_switches.h"
+#include "ui/name_tags.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
 #include "world/part.h"
 
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
+#include <imgui.h>
 
 namespace {
 
@@ -92,7 +95,7 @@ void runFrameLoop(FrameObjects& objects)
         if (f3Down && !f3WasDown)
             debugOverlayVisible = !debugOverlayVisible;
         f3WasDown = f3Down;
-        drawDebugOverlay();
+        drawDebugOverlay(ImGui::GetIO());
 
         drawScreens(objects.uiScale);
         drawGameHud(objects.uiScale);

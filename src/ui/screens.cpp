@@ -6,5 +6,3 @@ void drawSignInScreen(float) {}
 void drawPasswordLogin(float) {}
 void drawPlayMenu(float) {}
 void drawGameHud(float) {}
-void drawDebugOverlay() {}
-void drawNameTags(const glm::mat4&, const glm::mat4&, float) {}

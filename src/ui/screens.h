@@ -1,7 +1,5 @@
 #pragma once
 
-#include <glm/mat4x4.hpp>
-
 // The interface's per-frame entry points, called by the frame loop in its
 // fixed order. Each draws only in the states it belongs to.
 void drawSignInScreen(float uiScale);
@@ -9,5 +7,3 @@ void drawPasswordLogin(float uiScale);
 void drawPlayMenu(float uiScale);
 // Runs in every state; draws only in a game and runs the frame's game input.
 void drawGameHud(float uiScale);
-void drawDebugOverlay();
-void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiScale);

@@ -1,14 +1,173 @@
 #include "web/player_card.h"
 
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/text_fields.h"
+#include "web/http_client.h"
+#include "web/json_fields.h"
+#include "web/session_values.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+
 PlayerCardState playerCard;
+std::vector<std::future<std::string>> parkedWebRequests;
+
+namespace {
+
+constexpr size_t kReportedChatLines = 5;
+
+bool isReady(const std::future<std::string>& request)
+{
+    return request.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+std::string playerNameOf(const PlayerListEntry& entry)
+{
+    return stringFromField(entry.name, sizeof(entry.name));
+}
+
+// Applies one finished answer to the open card.
+void applyAnswer(WebRequestKind kind, const std::string& body)
+{
+    std::string relationship = jsonStringField(body, "relationship");
+    if (!relationship.empty() && playerCard.relationship != "self")
+        playerCard.relationship = relationship;
+    if (kind == WebRequestKind::Profile) {
+        std::string friendCount = jsonNumberField(body, "friendCount");
+        if (!friendCount.empty())
+            playerCard.friendCount = std::atoi(friendCount.c_str());
+        playerCard.createdAt = jsonStringField(body, "createdAt").substr(0, 10);
+    }
+    std::string error = jsonStringField(body, "error");
+    if (body.empty())
+        playerCard.status = "Couldn't reach the website.";
+    else if (error.find("already friends") != std::string::npos)
+        playerCard.relationship = "friends";
+    else if (!error.empty())
+        playerCard.status = error;
+    else if (kind == WebRequestKind::FriendRequest)
+        playerCard.status = playerCard.relationship == "friends" ? "You're now friends!" : "Friend request sent.";
+    else if (kind == WebRequestKind::Report)
+        playerCard.status = "Thanks. The report was sent.";
+}
+
+// The reason, then the reported player's last chat lines, each after " | ".
+std::string reportText(const std::string& reason)
+{
+    std::deque<std::string> lines;
+    for (const ChatLine& line : chatLog) {
+        if (line.system || line.sender != playerCard.name)
+            continue;
+        lines.push_back(line.text);
+        if (lines.size() > kReportedChatLines)
+            lines.pop_front();
+    }
+    std::string text = reason;
+    for (const std::string& line : lines)
+        text += " | " + line;
+    return text;
+}
+
+void startPost(WebRequestKind kind, const std::string& path, const std::string& body)
+{
+    playerCard.status.clear();
+    setPendingWebRequest(kind, std::async(std::launch::async, postJsonTask, getWebBase() + path, body,
+                                   std::string(authToken)));
+}
+
+} // namespace
+
+std::string fetchProfileTask(std::string address, std::string token)
+{
+    return httpGet(address, token);
+}
+
+std::string postJsonTask(std::string address, std::string body, std::string token)
+{
+    return httpPostJson(address, body, token);
+}
+
+void setPendingWebRequest(WebRequestKind kind, std::future<std::string>&& request)
+{
+    if (playerCard.pendingRequest.valid())
+        parkedWebRequests.push_back(std::move(playerCard.pendingRequest));
+    playerCard.pendingKind = kind;
+    playerCard.pendingRequest = std::move(request);
+}
 
 void openPlayerCard(int playerId)
 {
-    playerCard = PlayerCardState {};
+    const PlayerListEntry* entry = nullptr;
+    for (const PlayerListEntry& candidate : playerList) {
+        if (candidate.playerId == playerId) {
+            entry = &candidate;
+            break;
+        }
+    }
+    if (!entry)
+        return;
+    // Copied before closing: nothing below may touch the list entry after
+    // the card's state changes.
+    int userId = entry->userId;
+    std::string name = playerNameOf(*entry);
+
+    closePlayerCard();
     playerCard.playerId = playerId;
+    playerCard.userId = userId;
+    playerCard.name = name;
+    playerCard.relationship = playerId == localPlayerId ? "self" : "";
+    playerCard.friendCount = -1;
+    playerCard.createdAt.clear();
+    playerCard.reportReasonsOpen = false;
+    playerCard.openAnim = 0.0f;
+
+    std::string token = authToken;
+    if (userId > 0 && !token.empty()) {
+        std::string address = getWebBase() + "/api/users/" + std::to_string(userId);
+        setPendingWebRequest(WebRequestKind::Profile, std::async(std::launch::async, fetchProfileTask, address, token));
+    }
 }
 
 void closePlayerCard()
 {
-    playerCard = PlayerCardState {};
+    playerCard.playerId = -1;
+    playerCard.status.clear();
+    if (playerCard.pendingRequest.valid())
+        parkedWebRequests.push_back(std::move(playerCard.pendingRequest));
+    playerCard.pendingKind = WebRequestKind::None;
+}
+
+void pollPlayerCardRequests()
+{
+    std::erase_if(parkedWebRequests, [](const std::future<std::string>& request) { return isReady(request); });
+
+    if (playerCard.pendingKind == WebRequestKind::None || !playerCard.pendingRequest.valid()
+        || !isReady(playerCard.pendingRequest))
+        return;
+    std::string body = playerCard.pendingRequest.get();
+    WebRequestKind kind = playerCard.pendingKind;
+    playerCard.pendingKind = WebRequestKind::None;
+    if (playerCard.playerId < 0)
+        return;
+    applyAnswer(kind, body);
+}
+
+void sendFriendRequest()
+{
+    if (playerCard.userId <= 0 || playerCard.pendingKind != WebRequestKind::None)
+        return;
+    startPost(WebRequestKind::FriendRequest, "/api/friends/request",
+        "{\"userId\":" + std::to_string(playerCard.userId) + "}");
+}
+
+void sendPlayerReport(const std::string& reason)
+{
+    playerCard.reportReasonsOpen = false;
+    if (playerCard.userId <= 0 || playerCard.pendingKind != WebRequestKind::None)
+        return;
+    startPost(WebRequestKind::Report, "/api/reports",
+        "{\"userId\":" + std::to_string(playerCard.userId) + ",\"gameId\":" + std::to_string(gameId)
+            + ",\"reason\":\"" + jsonEscape(reportText(reason)) + "\"}");
 }

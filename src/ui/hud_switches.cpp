@@ -1,0 +1,4 @@
+#include "ui/hud_switches.h"
+
+bool chatVisible = true;
+bool playerListVisible = true;

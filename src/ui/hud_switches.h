@@ -1,0 +1,5 @@
+#pragma once
+
+// The HUD's visibility switches, flipped by Enter and Tab and by the settings.
+extern bool chatVisible;
+extern bool playerListVisible;

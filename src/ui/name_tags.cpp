@@ -1,0 +1,79 @@
+#include "ui/name_tags.h"
+
+#include "graphics/camera.h"
+#include "session/client_state.h"
+#include "ui/overlay_widgets.h"
+#include "world/character.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <imgui.h>
+
+using namespace overlay;
+
+std::vector<NameTagRect> nameTagRects;
+
+namespace {
+
+// Height of the tag's anchor above the character's root.
+constexpr float kAnchorHeight = 3.9f;
+constexpr float kFullyVisibleDistance = 70.0f;
+constexpr float kFadeDistance = 40.0f;
+// Tags a little outside the screen still draw, so they slide off its edge.
+constexpr float kScreenMargin = 1.2f;
+
+} // namespace
+
+void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiScale)
+{
+    if (appState != InGame || !localCharacter || !disconnectMessage.empty())
+        return;
+    nameTagRects.clear();
+
+    const float u = uiScale;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImDrawList* drawList = ImGui::GetBackgroundDrawList();
+    ImFont* font = boldOrCurrentFont();
+    const float size = 15 * ImGui::GetIO().FontGlobalScale;
+    const glm::mat4 viewProjection = projection * view;
+
+    for (const auto& [playerId, character] : remoteCharacters) {
+        if (!character)
+            continue;
+        auto name = playerNames.find(playerId);
+        if (name == playerNames.end() || name->second.empty())
+            continue;
+        glm::vec3 anchor = character->getPosition() + glm::vec3(0.0f, kAnchorHeight, 0.0f);
+        glm::vec4 clip = viewProjection * glm::vec4(anchor, 1.0f);
+        if (clip.w < 0.1f)
+            continue;
+        glm::vec3 ndc = glm::vec3(clip) / clip.w;
+        if (std::abs(ndc.x) > kScreenMargin || std::abs(ndc.y) > kScreenMargin)
+            continue;
+        float distance = glm::length(anchor - mainCamera.position);
+        float alpha = std::clamp(1.0f - (distance - kFullyVisibleDistance) / kFadeDistance, 0.0f, 1.0f);
+        if (alpha <= 0.0f)
+            continue;
+
+        float sx = (ndc.x / 2 + 0.5f) * display.x;
+        float sy = (0.5f - ndc.y / 2) * display.y;
+        auto team = teamsByPlayer.find(playerId);
+        bool hasTeam = team != teamsByPlayer.end();
+        ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0.0f, name->second.c_str());
+        float dot = hasTeam ? 12 * u : 0.0f;
+        float half = (text.x + dot) / 2;
+        NameTagRect rect {playerId, sx - half - 10 * u, sy - text.y - 6 * u, sx + half + 10 * u, sy};
+
+        drawCardBackground(drawList, ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), (rect.y1 - rect.y0) / 2,
+            0.9f * alpha);
+        nameTagRects.push_back(rect);
+        if (hasTeam) {
+            const glm::vec3& c = team->second.color;
+            drawList->AddCircleFilled(ImVec2(rect.x0 + 14 * u, (rect.y0 + rect.y1) / 2), 4 * u,
+                ImGui::GetColorU32(ImVec4(c.x, c.y, c.z, alpha)));
+        }
+        drawList->AddText(font, size, ImVec2(rect.x0 + 10 * u + dot, rect.y0 + 3 * u),
+            ImGui::GetColorU32(ImVec4(1, 1, 1, alpha)), name->second.c_str());
+    }
+}

@@ -1,0 +1,306 @@
+#include "ui/pause_menu.h"
+
+#include "graphics/camera.h"
+#include "session/client_state.h"
+#include "session/game_connection.h"
+#include "session/local_player_name.h"
+#include "ui/hud_switches.h"
+#include "ui/interface_switches.h"
+#include "ui/localisation.h"
+#include "ui/overlay_widgets.h"
+#include "ui/pause_switches.h"
+#include "web/player_card.h"
+#include "world/character.h"
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <cmath>
+#include <imgui.h>
+#include <vector>
+
+using namespace overlay;
+
+namespace {
+
+constexpr float kSidebarWidth = 200.0f;
+constexpr float kDefaultSensitivity = 0.1f;
+constexpr float kMinSensitivity = 0.025f;
+constexpr float kMaxSensitivity = 0.5f;
+
+struct ControlsRow {
+    const char* action;
+    const char* keys;
+};
+
+constexpr ControlsRow kControlsRows[] = {
+    {"Move", "W A S D"},
+    {"Jump", "Space"},
+    {"Rotate camera", "Hold right mouse"},
+    {"Zoom", "Mouse wheel"},
+    {"Chat", "Enter"},
+    {"Player list", "Tab"},
+    {"Pause menu", "Esc"},
+};
+
+const char* const kPageTitles[] = {"Players", "Settings", "Controls"};
+
+bool keyPressed(ImGuiKey key)
+{
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+}
+
+void closeMenu()
+{
+    pauseMenuOpen = false;
+    leaveConfirmOpen = false;
+}
+
+// The frame loop ends once the window is asked to close.
+void leaveGame()
+{
+    closeGameConnection();
+    if (GLFWwindow* window = glfwGetCurrentContext())
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+void handleKeys()
+{
+    if (ImGui::GetIO().WantTextInput)
+        return;
+    if (keyPressed(ImGuiKey_Escape)) {
+        if (playerCard.playerId >= 0) {
+            closePlayerCard();
+        } else if (!pauseMenuOpen) {
+            pauseMenuOpen = true;
+            leaveConfirmOpen = false;
+        } else if (leaveConfirmOpen) {
+            leaveConfirmOpen = false;
+        } else {
+            pauseMenuOpen = false;
+        }
+        return;
+    }
+    if (pauseMenuOpen && leaveConfirmOpen && (keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_KeyPadEnter)))
+        leaveGame();
+}
+
+// Returns whether "Leave" was pressed.
+bool drawLeaveConfirmation(float uiScale, float slide)
+{
+    beginCenteredCard("LeaveConfirm", ImVec2(400 * uiScale, 206 * uiScale), slide, uiScale);
+    centeredText("Leave this game?", true, 22);
+    ImGui::PushStyleColor(ImGuiCol_Text, kMuted);
+    centeredText("You will be disconnected and the", false, 0);
+    centeredText("client will close.", false, 0);
+    ImGui::PopStyleColor();
+    ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 66 * uiScale);
+    float width = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
+    bool stay = colorButton("Stay", ImVec2(width, 44 * uiScale), kGhost);
+    ImGui::SameLine();
+    bool leave = colorButton("Leave", ImVec2(width, 44 * uiScale), kDanger);
+    if (stay && !leave)
+        leaveConfirmOpen = false;
+    ImGui::EndChild();
+    return leave;
+}
+
+// Returns whether "Respawn" was pressed.
+bool drawSidebar(float uiScale, float panelHeight)
+{
+    ImGui::BeginChild("MenuSidebar", ImVec2(kSidebarWidth * uiScale - 28 * uiScale, panelHeight - 36 * uiScale), false,
+        ImGuiWindowFlags_NoScrollbar);
+    {
+        FontAtSize title(boldFont, 22);
+        ImGui::SetCursorPosX(16 * uiScale);
+        ImGui::TextUnformatted(translate("Paused").c_str());
+    }
+    ImGui::Dummy(ImVec2(0, 6 * uiScale));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 4 * uiScale));
+    if (sidebarButton("Resume", false, kAccent, uiScale))
+        closeMenu();
+    for (int page = 0; page < 3; ++page)
+        if (sidebarButton(kPageTitles[page], pauseMenuPage == page, kWhite, uiScale))
+            pauseMenuPage = page;
+    bool respawn = sidebarButton("Respawn", false, kWhite, uiScale);
+    ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 40 * uiScale);
+    if (sidebarButton("Leave game", false, kDanger, uiScale))
+        leaveConfirmOpen = true;
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+    return respawn;
+}
+
+// Returns whether "Respawn" was pressed.
+bool drawPanel(float uiScale, float slide)
+{
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    float width = std::min(display.x - 32 * uiScale, 700 * uiScale);
+    float height = std::min(display.y - 32 * uiScale, 440 * uiScale);
+    ImVec2 topLeft((display.x - width) / 2, (display.y - height) / 2 + slide);
+    float rounding = 18 * uiScale;
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + width, topLeft.y + height), ImGui::GetColorU32(kWindow), rounding);
+    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + kSidebarWidth * uiScale, topLeft.y + height),
+        ImGui::GetColorU32(kSidebar), rounding, ImDrawFlags_RoundCornersLeft);
+    drawList->AddRect(topLeft, ImVec2(topLeft.x + width, topLeft.y + height), ImGui::GetColorU32(kBorder), rounding, 0, 1.0f);
+
+    ImGui::SetCursorScreenPos(ImVec2(topLeft.x + 14 * uiScale, topLeft.y + 18 * uiScale));
+    bool respawn = drawSidebar(uiScale, height);
+
+    ImGui::SetCursorScreenPos(ImVec2(topLeft.x + kSidebarWidth * uiScale + 26 * uiScale, topLeft.y + 22 * uiScale));
+    ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
+    int page = std::clamp(pauseMenuPage, 0, 2);
+    {
+        FontAtSize title(boldFont, 22);
+        ImGui::TextUnformatted(kPageTitles[page]);
+    }
+    ImGui::Spacing();
+    if (page == 0)
+        drawPlayersTab(uiScale);
+    else if (page == 1)
+        drawSettings(uiScale);
+    else
+        drawControlsHelp();
+    ImGui::EndChild();
+    return respawn;
+}
+
+} // namespace
+
+void drawPauseMenu(float uiScale)
+{
+    handleKeys();
+
+    float target = pauseMenuOpen ? 1.0f : 0.0f;
+    pauseMenuAnim += (target - pauseMenuAnim) * (1.0f - std::exp(-16.0f * ImGui::GetIO().DeltaTime));
+    if (!pauseMenuOpen && pauseMenuAnim < 0.01f) {
+        pauseMenuAnim = 0.0f;
+        return;
+    }
+
+    bool respawn = false;
+    bool leave = false;
+    if (beginFullscreenWindow("GameMenu", pauseMenuOpen, pauseMenuAnim)) {
+        if (pauseMenuOpen)
+            dimBackground(0.6f);
+        float slide = 20 * uiScale * (1.0f - pauseMenuAnim);
+        if (leaveConfirmOpen)
+            leave = drawLeaveConfirmation(uiScale, slide);
+        else
+            respawn = drawPanel(uiScale, slide);
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+
+    if (respawn) {
+        if (localCharacter)
+            localCharacter->respawn();
+        closeMenu();
+    }
+    if (leave)
+        leaveGame();
+}
+
+void drawPlayersTab(float uiScale)
+{
+    std::vector<int> ids {localPlayerId};
+    for (const PlayerListEntry& entry : playerList)
+        if (entry.playerId != localPlayerId)
+            ids.push_back(entry.playerId);
+
+    const float rowHeight = 50 * uiScale;
+    const float avatar = 32 * uiScale;
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    ImFont* bold = boldOrCurrentFont();
+    const float nameSize = 16 * ImGui::GetIO().FontGlobalScale;
+    for (int id : ids) {
+        std::string name = listedPlayerName(id);
+        ImVec2 row = ImGui::GetCursorScreenPos();
+        ImGui::PushID(id);
+        if (ImGui::InvisibleButton("player", ImVec2(ImGui::GetContentRegionAvail().x, rowHeight))) {
+            closeMenu();
+            openPlayerCard(id);
+        }
+        float hover = animatedValue(ImGui::IsItemHovered(), 16, 0);
+        ImGui::PopID();
+        ImVec2 rowEnd = ImGui::GetItemRectMax();
+        drawList->AddRectFilled(row, rowEnd, ImGui::GetColorU32(ImVec4(1, 1, 1, 0.04f + 0.05f * hover)), 12 * uiScale);
+
+        ImVec2 square(row.x + 10 * uiScale, row.y + (rowHeight - avatar) / 2);
+        drawList->AddRectFilled(square, ImVec2(square.x + avatar, square.y + avatar), colorFromName(name), 9 * uiScale);
+        std::string initial = name.substr(0, 1);
+        ImVec2 initialSize = bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, initial.c_str());
+        drawList->AddText(bold, nameSize,
+            ImVec2(square.x + (avatar - initialSize.x) / 2, square.y + (avatar - initialSize.y) / 2),
+            ImGui::GetColorU32(kDarkOnAccent), initial.c_str());
+
+        ImVec2 namePos(square.x + avatar + 12 * uiScale, row.y + (rowHeight - nameSize) / 2);
+        drawList->AddText(bold, nameSize, namePos, ImGui::GetColorU32(kWhite), name.c_str());
+        if (id == localPlayerId) {
+            float nameWidth = bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, name.c_str()).x;
+            drawList->AddText(bold, nameSize, ImVec2(namePos.x + nameWidth + 8 * uiScale, namePos.y),
+                ImGui::GetColorU32(kAccent), translate("You").c_str());
+        }
+        std::string view = translate("View");
+        ImVec2 viewSize = ImGui::CalcTextSize(view.c_str());
+        drawList->AddText(ImVec2(rowEnd.x - 14 * uiScale - viewSize.x, row.y + (rowHeight - viewSize.y) / 2),
+            ImGui::GetColorU32(ImVec4(0.78f, 0.84f, 0.94f, (0.5f + 0.5f * hover) * 0.6f)), view.c_str());
+    }
+}
+
+void drawSettings(float uiScale)
+{
+    ImGui::TextDisabled("%s", translate("CONTROLS").c_str());
+    float controlWidth = std::min(ImGui::GetContentRegionAvail().x * 0.5f, 220 * uiScale);
+    float rowHeight = ImGui::GetFrameHeight();
+    settingsRowLabel("Camera sensitivity", nullptr, controlWidth, rowHeight);
+    ImGui::SetNextItemWidth(controlWidth);
+    if (ImGui::SliderFloat("##mouseSensitivity", &cameraSensitivity, kMinSensitivity, kMaxSensitivity, "%.3f")) {
+        // Ctrl+click typing can leave the slider's range.
+        cameraSensitivity = std::clamp(cameraSensitivity, kMinSensitivity, kMaxSensitivity);
+        mainCamera.mouseSensitivity = cameraSensitivity;
+    }
+    if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+        cameraSensitivity = kDefaultSensitivity;
+        mainCamera.mouseSensitivity = kDefaultSensitivity;
+    }
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", translate("Right-click to reset").c_str());
+
+    ImGui::Spacing();
+    ImGui::TextDisabled("%s", translate("INTERFACE").c_str());
+    struct Toggle {
+        const char* label;
+        const char* hint;
+        const char* id;
+        bool* value;
+    };
+    const Toggle toggles[] = {
+        {"Chat", "Enter", "##showChat", &chatVisible},
+        {"Player list", "Tab", "##showPlayers", &playerListVisible},
+        {"Performance stats", "F3", "##showDebug", &debugOverlayVisible},
+    };
+    for (const Toggle& toggle : toggles) {
+        settingsRowLabel(toggle.label, toggle.hint, 44 * uiScale, 24 * uiScale);
+        toggleSwitch(toggle.id, toggle.value, uiScale);
+    }
+
+    settingsRowLabel("Language", nullptr, 120 * uiScale, ImGui::GetFrameHeight());
+    const char* language = englishUi ? "English##language" : "Tiếng Việt##language";
+    if (colorButton(language, ImVec2(120 * uiScale, ImGui::GetFrameHeight()), kGhost)) {
+        englishUi = !englishUi;
+        // An unwritable file keeps the choice for this run only.
+        writeLanguageFile(kLanguageFile, englishUi);
+    }
+}
+
+void drawControlsHelp()
+{
+    for (const ControlsRow& row : kControlsRows) {
+        ImGui::TextUnformatted(translate(row.action).c_str());
+        ImGui::SameLine();
+        std::string keys = translate(row.keys);
+        ImGui::SetCursorPosX(ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - ImGui::CalcTextSize(keys.c_str()).x);
+        ImGui::TextDisabled("%s", keys.c_str());
+    }
+}

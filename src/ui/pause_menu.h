@@ -1,0 +1,12 @@
+#pragma once
+
+// The in-game menu: Escape handling, its animation and, while open or fading
+// out, the panel (Players, Settings, Controls, Respawn, Leave). Called once a
+// frame by the HUD in a game. It pauses nothing but the player's input.
+void drawPauseMenu(float uiScale);
+void drawPlayersTab(float uiScale);
+void drawSettings(float uiScale);
+void drawControlsHelp();
+
+// Where the language choice is kept between runs.
+constexpr const char* kLanguageFile = "runtime/client/language.txt";

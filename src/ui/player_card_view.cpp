@@ -1,0 +1,221 @@
+#include "ui/player_card_view.h"
+
+#include "session/client_state.h"
+#include "ui/localisation.h"
+#include "ui/overlay_widgets.h"
+#include "web/browser_open.h"
+#include "web/player_card.h"
+#include "web/session_values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <imgui.h>
+
+using namespace overlay;
+
+namespace {
+
+constexpr float kCardWidth = 340.0f;
+constexpr float kCardHeight = 300.0f;
+constexpr float kBannerHeight = 64.0f;
+const char* const kReportReasons[] = {"Bad language", "Cheating", "Bullying"};
+
+struct FriendButton {
+    const char* label;
+    ImVec4 color;
+    bool enabled;
+};
+
+FriendButton friendButton(bool hasUser, bool signedIn)
+{
+    const PlayerCardState& card = playerCard;
+    const bool idle = card.pendingKind == WebRequestKind::None;
+    if (!hasUser)
+        return {"Guests can't be added", kGhost, false};
+    if (!signedIn)
+        return {"Sign in to add friends", kGhost, false};
+    if (card.pendingKind == WebRequestKind::FriendRequest)
+        return {"Sending...", kAccent, false};
+    if (card.relationship == "friends")
+        return {"Friends", kGhost, false};
+    if (card.relationship == "outgoing")
+        return {"Request sent", kGhost, false};
+    if (card.relationship == "incoming")
+        return {"Accept request", kAccent, idle};
+    return {"Add friend", kAccent, idle};
+}
+
+bool isListed(int playerId)
+{
+    return std::any_of(playerList.begin(), playerList.end(),
+        [playerId](const PlayerListEntry& entry) { return entry.playerId == playerId; });
+}
+
+std::string accountLine()
+{
+    const PlayerCardState& card = playerCard;
+    if (card.relationship == "self")
+        return translate("This is you");
+    if (card.userId <= 0)
+        return translate("Guest player");
+    if (card.pendingKind == WebRequestKind::Profile)
+        return translate("Loading profile...");
+    std::string line = translate("Member");
+    if (card.friendCount >= 0)
+        line += "  \xC2\xB7  " + std::to_string(card.friendCount)
+            + translate(card.friendCount == 1 ? " friend" : " friends");
+    if (!card.createdAt.empty())
+        line += translate("  \xC2\xB7  since ") + card.createdAt;
+    return line;
+}
+
+bool outsideCard(ImVec2 mouse, float u)
+{
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImVec2 min((display.x - kCardWidth * u) / 2, (display.y - kCardHeight * u) / 2);
+    ImVec2 max(min.x + kCardWidth * u, min.y + kCardHeight * u);
+    return mouse.x < min.x || mouse.y < min.y || mouse.x > max.x || mouse.y > max.y;
+}
+
+void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
+{
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    ImVec4 nameColor = colorFromNameVec(playerCard.name);
+    drawList->AddRectFilled(origin, ImVec2(origin.x + cardWidth, origin.y + kBannerHeight * u),
+        ImGui::GetColorU32(ImVec4(nameColor.x * 0.55f, nameColor.y * 0.55f, nameColor.z * 0.55f, 1.0f)), 18 * u,
+        ImDrawFlags_RoundCornersTop);
+    ImU32 clear = ImGui::GetColorU32(ImVec4(kWindow.x, kWindow.y, kWindow.z, 0.0f));
+    ImU32 window = ImGui::GetColorU32(kWindow);
+    drawList->AddRectFilledMultiColor(ImVec2(origin.x, origin.y + 0.4f * kBannerHeight * u),
+        ImVec2(origin.x + cardWidth, origin.y + kBannerHeight * u), clear, clear, window, window);
+
+    ImVec2 centre(origin.x + 24 * u + 30 * u, origin.y + kBannerHeight * u);
+    drawList->AddCircleFilled(centre, 34 * u, window, 40);
+    drawList->AddCircleFilled(centre, 30 * u, colorFromName(playerCard.name), 40);
+    std::string initial = playerCard.name.substr(0, 1);
+    ImFont* bold = boldOrCurrentFont();
+    float size = 24 * ImGui::GetIO().FontGlobalScale;
+    ImVec2 textSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, initial.c_str());
+    drawList->AddText(bold, size, ImVec2(centre.x - textSize.x / 2, centre.y - textSize.y / 2),
+        ImGui::GetColorU32(kDarkOnAccent), initial.c_str());
+}
+
+// Returns whether the close button was pressed.
+bool drawCloseButton(ImVec2 origin, float cardWidth, float u)
+{
+    ImVec2 centre(origin.x + cardWidth - 22 * u, origin.y + 22 * u);
+    ImGui::SetCursorScreenPos(ImVec2(centre.x - 12 * u, centre.y - 12 * u));
+    bool pressed = ImGui::InvisibleButton("CloseCard", ImVec2(24 * u, 24 * u));
+    ImU32 color = ImGui::GetColorU32(ImVec4(1, 1, 1, ImGui::IsItemHovered() ? 1.0f : 0.7f));
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    drawList->AddLine(ImVec2(centre.x - 5 * u, centre.y - 5 * u), ImVec2(centre.x + 5 * u, centre.y + 5 * u), color, 2.0f);
+    drawList->AddLine(ImVec2(centre.x - 5 * u, centre.y + 5 * u), ImVec2(centre.x + 5 * u, centre.y - 5 * u), color, 2.0f);
+    return pressed;
+}
+
+void drawActions(float u)
+{
+    PlayerCardState& card = playerCard;
+    const bool self = card.relationship == "self";
+    const bool signedIn = authToken[0] != '\0';
+    const bool hasUser = card.userId > 0;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const float half = (avail - spacing) * 0.5f;
+
+    if (!self) {
+        ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 108 * u);
+        if (card.reportReasonsOpen) {
+            const float third = (avail - 2 * spacing) / 3;
+            for (size_t i = 0; i < std::size(kReportReasons); ++i) {
+                if (i > 0)
+                    ImGui::SameLine();
+                if (colorButton(kReportReasons[i], ImVec2(third, 34 * u), kGhost))
+                    sendPlayerReport(kReportReasons[i]);
+            }
+        } else {
+            const bool muted = mutedPlayers.count(card.playerId) > 0;
+            if (colorButton(muted ? "Unmute" : "Mute", ImVec2(half, 34 * u), kGhost)) {
+                if (muted) {
+                    mutedPlayers.erase(card.playerId);
+                    card.status = "You'll see their chat again.";
+                } else {
+                    mutedPlayers.insert(card.playerId);
+                    card.status = "Their chat is hidden for you.";
+                }
+            }
+            ImGui::SameLine();
+            ImGui::BeginDisabled(!(hasUser && signedIn && card.pendingKind == WebRequestKind::None));
+            const char* report = card.pendingKind == WebRequestKind::Report ? "Sending...##report" : "Report##report";
+            if (colorButton(report, ImVec2(half, 34 * u), kGhost))
+                card.reportReasonsOpen = true;
+            ImGui::EndDisabled();
+        }
+    }
+
+    ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 66 * u);
+    if (!self) {
+        FriendButton button = friendButton(hasUser, signedIn);
+        ImGui::BeginDisabled(!button.enabled);
+        if (colorButton(button.label, ImVec2(half, 44 * u), button.color))
+            sendFriendRequest();
+        ImGui::EndDisabled();
+        ImGui::SameLine();
+    }
+    ImGui::BeginDisabled(!hasUser);
+    float profileWidth = self ? ImGui::GetContentRegionAvail().x : half;
+    if (colorButton("View profile", ImVec2(profileWidth, 44 * u), kGhost))
+        openUrlInBrowser(getWebBase() + "/profile/" + std::to_string(card.userId));
+    ImGui::EndDisabled();
+}
+
+} // namespace
+
+void drawPlayerCard(float uiScale)
+{
+    const float u = uiScale;
+    if (playerCard.playerId < 0)
+        return;
+    if (!isListed(playerCard.playerId)) {
+        closePlayerCard();
+        return;
+    }
+    pollPlayerCardRequests();
+    // A fresh card starts at 0; the press that opened it (a name tag earlier
+    // this frame) must not close it again.
+    const bool openedThisFrame = playerCard.openAnim == 0.0f;
+    playerCard.openAnim += (1.0f - playerCard.openAnim) * (1.0f - std::exp(-18.0f * ImGui::GetIO().DeltaTime));
+
+    bool close = false;
+    if (beginFullscreenWindow("PlayerCard", true, playerCard.openAnim)) {
+        dimBackground(0.35f);
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) && !openedThisFrame
+            && outsideCard(ImGui::GetIO().MousePos, u))
+            close = true;
+
+        beginCenteredCard("PlayerCardBody", ImVec2(kCardWidth * u, kCardHeight * u), 16 * u * (1.0f - playerCard.openAnim), u);
+        const ImVec2 origin = ImGui::GetWindowPos();
+        const float cardWidth = ImGui::GetWindowWidth();
+        drawBannerAndAvatar(origin, cardWidth, u);
+        if (drawCloseButton(origin, cardWidth, u))
+            close = true;
+
+        ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
+        {
+            FontAtSize name(boldFont, 20);
+            ImGui::TextUnformatted(playerCard.name.c_str());
+        }
+        ImGui::PushStyleColor(ImGuiCol_Text, kMuted);
+        ImGui::TextUnformatted(accountLine().c_str());
+        ImGui::PopStyleColor();
+        if (!playerCard.status.empty())
+            ImGui::TextColored(kAccent, "%s", translate(playerCard.status).c_str());
+
+        drawActions(u);
+        ImGui::EndChild();
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+    if (close)
+        closePlayerCard();
+}

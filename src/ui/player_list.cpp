@@ -1,0 +1,235 @@
+#include "ui/player_list.h"
+
+#include "session/client_state.h"
+#include "session/local_player_name.h"
+#include "ui/localisation.h"
+#include "ui/overlay_widgets.h"
+#include "web/player_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace overlay;
+
+namespace {
+
+constexpr size_t kMaxColumns = 3;
+constexpr float kHeaderHeight = 38.0f;
+constexpr float kRowHeight = 30.0f;
+constexpr float kColumnWidth = 64.0f;
+
+ImVec4 teamColor(const TeamInfo& team)
+{
+    return ImVec4(team.color.x, team.color.y, team.color.z, 1.0f);
+}
+
+std::vector<PlayerListRow> groupedRows(const std::vector<int>& ids)
+{
+    std::vector<PlayerListRow> rows;
+    bool anyTeam = std::any_of(ids.begin(), ids.end(), [](int id) { return teamsByPlayer.count(id) > 0; });
+    if (!anyTeam) {
+        for (int id : ids)
+            rows.push_back(PlayerListRow {id});
+        return rows;
+    }
+    // Sorted by name; the colour is that of the last listed member's team.
+    std::map<std::string, ImVec4> teams;
+    for (int id : ids) {
+        auto team = teamsByPlayer.find(id);
+        if (team != teamsByPlayer.end())
+            teams[team->second.name] = teamColor(team->second);
+    }
+    for (const auto& [name, color] : teams) {
+        rows.push_back(PlayerListRow {-1, name, color});
+        for (int id : ids) {
+            auto team = teamsByPlayer.find(id);
+            if (team != teamsByPlayer.end() && team->second.name == name)
+                rows.push_back(PlayerListRow {id});
+        }
+    }
+    std::vector<PlayerListRow> neutral;
+    for (int id : ids)
+        if (!teamsByPlayer.count(id))
+            neutral.push_back(PlayerListRow {id});
+    if (!neutral.empty()) {
+        rows.push_back(PlayerListRow {-1, "Neutral"});
+        rows.insert(rows.end(), neutral.begin(), neutral.end());
+    }
+    return rows;
+}
+
+std::string statValue(const std::vector<PlayerStat>& stats, const std::string& key)
+{
+    for (auto stat = stats.rbegin(); stat != stats.rend(); ++stat)
+        if (stat->key == key)
+            return stat->value;
+    return "-";
+}
+
+void textRightAligned(ImDrawList* drawList, ImFont* font, float size, float right, float y, ImU32 color,
+    const std::string& text)
+{
+    float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str()).x;
+    drawList->AddText(font, size, ImVec2(right - width, y), color, text.c_str());
+}
+
+} // namespace
+
+std::vector<int> playerListIds()
+{
+    std::vector<int> ids {localPlayerId};
+    for (const PlayerListEntry& entry : playerList)
+        if (entry.playerId != localPlayerId)
+            ids.push_back(entry.playerId);
+    return ids;
+}
+
+std::vector<std::string> playerListColumns()
+{
+    std::vector<std::string> columns;
+    for (int id : playerListIds()) {
+        auto stats = playerStats.find(id);
+        if (stats == playerStats.end() || stats->second.empty())
+            continue;
+        for (const PlayerStat& stat : stats->second) {
+            if (columns.size() == kMaxColumns)
+                break;
+            columns.push_back(stat.key);
+        }
+        break;
+    }
+    return columns;
+}
+
+std::vector<PlayerListRow> playerListRows(float displayHeight, float uiScale)
+{
+    std::vector<PlayerListRow> rows = groupedRows(playerListIds());
+    size_t maxRows = static_cast<size_t>(
+        std::max(2.0f, std::floor((displayHeight / 2 - kHeaderHeight * uiScale) / (kRowHeight * uiScale))));
+    if (rows.size() <= maxRows)
+        return rows;
+    long hidden = std::count_if(rows.begin() + static_cast<long>(maxRows - 1), rows.end(),
+        [](const PlayerListRow& row) { return row.label.empty(); });
+    rows.resize(maxRows - 1);
+    PlayerListRow overflow;
+    overflow.label = "+" + std::to_string(hidden) + translate(" more");
+    overflow.isOverflow = true;
+    rows.push_back(overflow);
+    return rows;
+}
+
+void drawPlayerList(float uiScale)
+{
+    const float u = uiScale;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float fontScale = ImGui::GetIO().FontGlobalScale;
+    std::vector<std::string> columns = playerListColumns();
+    std::vector<PlayerListRow> rows = playerListRows(display.y, u);
+    const float columnsWidth = static_cast<float>(columns.size()) * kColumnWidth * u;
+    const float width = columnsWidth + 210 * u;
+    const float height = static_cast<float>(rows.size()) * kRowHeight * u + kHeaderHeight * u + 8 * u;
+
+    ImGui::SetNextWindowPos(ImVec2(display.x - 12 * u - width, 12 * u), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
+        | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground
+        | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    bool open = ImGui::Begin("PlayerList", nullptr, flags);
+    ImGui::PopStyleVar();
+    if (!open) {
+        ImGui::End();
+        return;
+    }
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const ImVec2 origin = ImGui::GetWindowPos();
+    const float x = origin.x;
+    const float y = origin.y;
+    drawCardBackground(drawList, origin, ImVec2(x + width, y + height), 14 * u, 1.0f);
+
+    ImFont* bold = boldOrCurrentFont();
+    ImFont* regular = ImGui::GetFont();
+    const ImU32 white = ImGui::GetColorU32(kWhite);
+    const ImU32 muted = ImGui::GetColorU32(kMuted);
+
+    // Header: title, count pill, column names, rule.
+    {
+        const float size = 15 * fontScale;
+        const float textY = y + (kHeaderHeight * u - size) / 2;
+        drawList->AddText(bold, size, ImVec2(x + 14 * u, textY), white, "Players");
+        std::string count = std::to_string(playerListIds().size());
+        ImVec2 countSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, count.c_str());
+        float pillX = x + 14 * u + bold->CalcTextSizeA(size, FLT_MAX, 0.0f, "Players").x + 8 * u;
+        ImVec2 pillMax(pillX + countSize.x + 14 * u, textY + countSize.y);
+        drawList->AddRectFilled(ImVec2(pillX, textY), pillMax, ImGui::GetColorU32(kAccent), countSize.y / 2);
+        drawList->AddText(bold, size, ImVec2(pillX + 7 * u, textY), ImGui::GetColorU32(kDarkOnAccent), count.c_str());
+
+        const float columnSize = 13 * fontScale;
+        for (size_t j = 0; j < columns.size(); ++j) {
+            float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kColumnWidth * u;
+            float textHeight = regular->CalcTextSizeA(columnSize, FLT_MAX, 0.0f, columns[j].c_str()).y;
+            textRightAligned(drawList, regular, columnSize, right, y + (kHeaderHeight * u - textHeight) / 2, muted,
+                columns[j]);
+        }
+        drawList->AddLine(ImVec2(x + 14 * u, y + kHeaderHeight * u), ImVec2(x + width - 14 * u, y + kHeaderHeight * u),
+            ImGui::GetColorU32(kBorder), 1.0f);
+    }
+
+    const float statsLeft = x + width - 14 * u - columnsWidth;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PlayerListRow& row = rows[i];
+        const float rowY = y + kHeaderHeight * u + 4 * u + static_cast<float>(i) * kRowHeight * u;
+        if (!row.label.empty()) {
+            ImFont* font = row.isOverflow ? regular : bold;
+            const float size = (row.isOverflow ? 15 : 13) * fontScale;
+            float textX = x + 14 * u;
+            ImVec4 color = kMuted;
+            if (!row.isOverflow) {
+                drawList->AddRectFilled(ImVec2(x + 14 * u, rowY + 7.5f * u), ImVec2(x + 17 * u, rowY + 22.5f * u),
+                    ImGui::GetColorU32(row.color), 3 * u);
+                textX += 10 * u;
+                color = ImVec4(row.color.x + (1 - row.color.x) * 0.35f, row.color.y + (1 - row.color.y) * 0.35f,
+                    row.color.z + (1 - row.color.z) * 0.35f, row.color.w + (1 - row.color.w) * 0.35f);
+            }
+            drawList->AddText(font, size, ImVec2(textX, rowY + (kRowHeight * u - size) / 2), ImGui::GetColorU32(color),
+                row.label.c_str());
+            continue;
+        }
+
+        const int id = row.playerId;
+        const bool local = id == localPlayerId;
+        const std::string name = listedPlayerName(id);
+        ImGui::SetCursorScreenPos(ImVec2(x + 6 * u, rowY));
+        ImGui::PushID(id);
+        if (ImGui::InvisibleButton("row", ImVec2(width - 12 * u, kRowHeight * u)))
+            openPlayerCard(id);
+        float hover = animatedValue(ImGui::IsItemHovered(), 16, 0);
+        ImGui::PopID();
+        if (hover > 0.01f)
+            drawList->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                ImGui::GetColorU32(ImVec4(1, 1, 1, 0.07f * hover)), 8 * u);
+
+        const float size = 15 * fontScale;
+        const float textY = rowY + (kRowHeight * u - size) / 2;
+        auto team = teamsByPlayer.find(id);
+        ImU32 dot = team != teamsByPlayer.end() ? ImGui::GetColorU32(teamColor(team->second)) : colorFromName(name);
+        drawList->AddCircleFilled(ImVec2(x + 18 * u, rowY + 15 * u), 4 * u, dot);
+
+        float clipRight = statsLeft - (local ? 36 * u : 0.0f);
+        ImVec4 clip(x + 30 * u, rowY, clipRight, rowY + kRowHeight * u);
+        drawList->AddText(regular, size, ImVec2(x + 30 * u, textY), white, name.c_str(), nullptr, 0.0f, &clip);
+        if (local)
+            textRightAligned(drawList, regular, size, statsLeft - 4 * u, textY, ImGui::GetColorU32(kAccent),
+                translate("You"));
+
+        auto stats = playerStats.find(id);
+        if (stats == playerStats.end())
+            continue;
+        for (size_t j = 0; j < columns.size(); ++j) {
+            float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kColumnWidth * u;
+            textRightAligned(drawList, regular, size, right, textY, white, statValue(stats->second, columns[j]));
+        }
+    }
+    ImGui::End();
+}

@@ -1,0 +1,200 @@
+#include "headless_ui.h"
+
+#include "graphics/camera.h"
+#include "script/script_output.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/text_fields.h"
+#include "ui/hud_switches.h"
+#include "ui/interface_switches.h"
+#include "ui/localisation.h"
+#include "ui/name_tags.h"
+#include "ui/pause_switches.h"
+#include "web/player_card.h"
+#include "web/session_values.h"
+#include "world/character.h"
+
+#include <imgui_internal.h>
+
+namespace {
+
+// Where the test keyboard's keys sit in the key table.
+int keySlot(ImGuiKey key)
+{
+    return 100 + key;
+}
+
+} // namespace
+
+void HeadlessUi::SetUp()
+{
+    ImGui::CreateContext();
+    io = &ImGui::GetIO();
+    io->IniFilename = nullptr;
+    io->LogFilename = nullptr;
+    io->DisplaySize = ImVec2(1280, 720);
+    io->DeltaTime = 1.0f / 60.0f;
+    for (int key = 0; key < ImGuiKey_COUNT; ++key)
+        io->KeyMap[key] = keySlot(key);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io->Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+void HeadlessUi::TearDown()
+{
+    ImGui::DestroyContext();
+}
+
+void HeadlessUi::frame(const std::function<void()>& draw)
+{
+    ImGui::NewFrame();
+    draw();
+    ImGui::Render();
+}
+
+std::string HeadlessUi::frameText(const std::function<void()>& draw)
+{
+    // Ending a top-level window ends the log, which then goes to the
+    // clipboard: catch it there.
+    static std::string captured;
+    captured.clear();
+    io->SetClipboardTextFn = [](void*, const char* text) { captured += text; };
+    ImGui::NewFrame();
+    ImGui::LogToClipboard();
+    draw();
+    if (GImGui->LogEnabled)
+        ImGui::LogFinish();
+    ImGui::Render();
+    return captured;
+}
+
+void HeadlessUi::pressKey(ImGuiKey key, const std::function<void()>& draw)
+{
+    io->KeysDown[keySlot(key)] = true;
+    frame(draw);
+    io->KeysDown[keySlot(key)] = false;
+    frame(draw);
+}
+
+void HeadlessUi::click(ImVec2 at, const std::function<void()>& draw)
+{
+    io->MousePos = at;
+    frame(draw);
+    io->MouseDown[0] = true;
+    frame(draw);
+    io->MouseDown[0] = false;
+    frame(draw);
+}
+
+ImGuiWindow* HeadlessUi::windowNamed(const std::string& prefix)
+{
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (std::string(window->Name).rfind(prefix, 0) == 0)
+            return window;
+    return nullptr;
+}
+
+ImGuiID HeadlessUi::itemId(const std::string& windowPrefix, const std::string& label)
+{
+    ImGuiWindow* window = windowNamed(windowPrefix);
+    return window ? window->GetID(label.c_str()) : 0;
+}
+
+ImVec2 HeadlessUi::findItem(ImGuiID id, float x, const std::function<void()>& draw)
+{
+    for (float y = 1.0f; y < io->DisplaySize.y; y += 3.0f) {
+        io->MousePos = ImVec2(x, y);
+        frame(draw);
+        frame(draw); // the hovered window follows the mouse one frame late
+        if (GImGui->HoveredId == id)
+            return io->MousePos;
+    }
+    return ImVec2(-1, -1);
+}
+
+bool HeadlessUi::clickItem(ImGuiID id, float x, const std::function<void()>& draw)
+{
+    ImVec2 at = findItem(id, x, draw);
+    if (at.x < 0)
+        return false;
+    click(at, draw);
+    return true;
+}
+
+namespace {
+
+void resetGameValues()
+{
+    appState = SignIn;
+    connected = false;
+    localPlayerId = -1;
+    localCharacter = nullptr;
+    remoteCharacters.clear();
+    playerList.clear();
+    playerNames.clear();
+    playerStats.clear();
+    teamsByPlayer.clear();
+    mutedPlayers.clear();
+    disconnectMessage.clear();
+    chatLog.clear();
+    copyToBuffer(authToken, "");
+    copyToBuffer(username, "Guest");
+    englishUi = true;
+    pauseMenuOpen = false;
+    leaveConfirmOpen = false;
+    pauseMenuPage = 0;
+    pauseMenuAnim = 0.0f;
+    cameraSensitivity = 0.1f;
+    debugOverlayVisible = false;
+    chatVisible = true;
+    playerListVisible = true;
+    closePlayerCard();
+    playerCard = PlayerCardState {};
+    nameTagRects.clear();
+    scriptOutputLines.clear();
+    mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
+}
+
+} // namespace
+
+void GameUiTest::SetUp()
+{
+    HeadlessUi::SetUp();
+    resetGameValues();
+}
+
+void GameUiTest::TearDown()
+{
+    resetGameValues();
+    characters.clear();
+    physics.reset();
+    HeadlessUi::TearDown();
+}
+
+void GameUiTest::listPlayer(int playerId, const std::string& name, int userId)
+{
+    PlayerListEntry entry {};
+    entry.playerId = playerId;
+    writeTextField(entry.name, sizeof(entry.name), name);
+    entry.userId = userId;
+    playerList.push_back(entry);
+    playerNames[playerId] = name;
+}
+
+Character* GameUiTest::addCharacter(glm::vec3 root, bool remote)
+{
+    if (!physics) {
+        physics = std::make_unique<PhysicsWorld>();
+        physics->init();
+    }
+    glm::vec3 colour(0.5f);
+    characters.push_back(
+        std::make_unique<Character>(root, physics.get(), &parts, colour, colour, colour, colour, colour, colour));
+    Character* character = characters.back().get();
+    if (remote)
+        character->setNetworkControlled(true);
+    parts[character->rootIndex].position = root;
+    return character;
+}

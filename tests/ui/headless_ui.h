@@ -1,0 +1,62 @@
+#pragma once
+
+#include "world/part.h"
+#include "world/physics_world.h"
+
+#include <deque>
+#include <functional>
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ImGuiWindow;
+
+// An interface context without a window: a 1280 x 720 display, the default
+// font built, 60 frames a second. Frames run a draw function between
+// NewFrame and Render.
+class HeadlessUi : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void frame(const std::function<void()>& draw);
+    // Everything the frame's windows wrote as text, one item a line.
+    std::string frameText(const std::function<void()>& draw);
+    void pressKey(ImGuiKey key, const std::function<void()>& draw);
+    // A left press and release at `at`, one frame each.
+    void click(ImVec2 at, const std::function<void()>& draw);
+
+    // The window whose name starts with `prefix` (child windows carry their
+    // parent's name and a suffix).
+    static ImGuiWindow* windowNamed(const std::string& prefix);
+    // The id of the item `label` drawn directly in that window.
+    static ImGuiID itemId(const std::string& windowPrefix, const std::string& label);
+    // Moves the mouse down a vertical line at x until the item is hovered;
+    // the point found, or (-1, -1).
+    ImVec2 findItem(ImGuiID id, float x, const std::function<void()>& draw);
+    // Clicks the item found on that line; false when it is not there.
+    bool clickItem(ImGuiID id, float x, const std::function<void()>& draw);
+
+    ImGuiIO* io = nullptr;
+};
+
+class Character;
+
+// The session values the in-game interface reads, at their start values,
+// with real characters on a real physics world when a test adds them.
+class GameUiTest : public HeadlessUi {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static void listPlayer(int playerId, const std::string& name, int userId = 0);
+    // A character standing with its root at `root`.
+    Character* addCharacter(glm::vec3 root, bool remote);
+
+    std::unique_ptr<PhysicsWorld> physics;
+    std::deque<Part> parts;
+    std::vector<std::unique_ptr<Character>> characters;
+};

@@ -1,0 +1,187 @@
+#include "headless_ui.h"
+
+#include "graphics/camera.h"
+#include "session/client_state.h"
+#include "session/local_player_name.h"
+#include "ui/name_tags.h"
+#include "ui/player_list.h"
+#include "web/player_card.h"
+#include "web/session_values.h"
+#include "world/character.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <imgui_internal.h>
+
+namespace {
+
+using PlayerListTest = GameUiTest;
+
+std::vector<int> playerIdsOf(const std::vector<PlayerListRow>& rows)
+{
+    std::vector<int> ids;
+    for (const PlayerListRow& row : rows)
+        ids.push_back(row.label.empty() ? row.playerId : -1);
+    return ids;
+}
+
+TEST_F(PlayerListTest, LocalPlayerFirstAndOverflowCountsHiddenPlayers)
+{
+    for (int id = 1; id <= 12; ++id)
+        listPlayer(id, "P" + std::to_string(id));
+    localPlayerId = 5;
+
+    std::vector<PlayerListRow> rows = playerListRows(720, 1.0f);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0].playerId, 5);
+    EXPECT_EQ(rows[1].playerId, 1);
+    EXPECT_EQ(rows[4].playerId, 4);
+    EXPECT_EQ(rows[5].playerId, 6);
+    EXPECT_TRUE(rows[9].isOverflow);
+    EXPECT_EQ(rows[9].label, "+3 more");
+
+    // Tiny displays still show two rows.
+    EXPECT_EQ(playerListRows(100, 1.0f).size(), 2u);
+}
+
+TEST_F(PlayerListTest, TeamsGroupBySortedNameWithNeutralLast)
+{
+    listPlayer(1, "A");
+    listPlayer(2, "B");
+    listPlayer(3, "C");
+    listPlayer(4, "D");
+    localPlayerId = 3;
+    teamsByPlayer[1] = TeamInfo {"Red", {1, 0, 0}};
+    teamsByPlayer[3] = TeamInfo {"Blue", {0, 0, 1}};
+    teamsByPlayer[4] = TeamInfo {"Red", {0.5f, 0, 0}};
+
+    std::vector<PlayerListRow> rows = playerListRows(720, 1.0f);
+    EXPECT_EQ(playerIdsOf(rows), (std::vector<int> {-1, 3, -1, 1, 4, -1, 2}));
+    EXPECT_EQ(rows[0].label, "Blue");
+    EXPECT_EQ(rows[2].label, "Red");
+    EXPECT_FLOAT_EQ(rows[2].color.x, 0.5f); // the last listed member's colour
+    EXPECT_EQ(rows[5].label, "Neutral");
+
+    // Only player rows count as hidden: 7 rows into a limit of 4 hides
+    // rows 3 to 6, which hold two team-headed players and one neutral.
+    std::vector<PlayerListRow> cut = playerListRows(2 * (38 + 4 * 30), 1.0f);
+    ASSERT_EQ(cut.size(), 4u);
+    EXPECT_EQ(cut[3].label, "+3 more");
+}
+
+TEST_F(PlayerListTest, ColumnsComeFromTheFirstPlayerWithStatistics)
+{
+    listPlayer(1, "A");
+    listPlayer(2, "B");
+    localPlayerId = 1;
+    playerStats[1] = {};
+    playerStats[2] = {{"Kills", "1"}, {"Deaths", "2"}, {"Score", "3"}, {"Level", "4"}, {"Gold", "5"}};
+    EXPECT_EQ(playerListColumns(), (std::vector<std::string> {"Kills", "Deaths", "Score"}));
+}
+
+TEST_F(PlayerListTest, NamesComeFromTheListOrFallBack)
+{
+    copyToBuffer(username, "signed-in");
+    localPlayerId = 8;
+    listPlayer(2, "Listed");
+    EXPECT_EQ(listedPlayerName(8), "signed-in");
+    EXPECT_EQ(listedPlayerName(2), "Listed");
+    EXPECT_EQ(listedPlayerName(99), "Player");
+    listPlayer(8, "Server name");
+    EXPECT_EQ(localPlayerName(), "Server name");
+}
+
+TEST_F(PlayerListTest, ClickingARowOpensThatPlayersCard)
+{
+    listPlayer(1, "A");
+    listPlayer(2, "B");
+    localPlayerId = 1;
+    auto draw = [] { drawPlayerList(1.0f); };
+    frame(draw);
+    ImGuiWindow* list = windowNamed("PlayerList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_FLOAT_EQ(list->Size.x, 210.0f);
+    EXPECT_FLOAT_EQ(list->Size.y, 2 * 30 + 38 + 8);
+    ImGuiID row = ImHashStr("row", 0, list->GetID(2));
+    ASSERT_TRUE(clickItem(row, 1280 - 12 - 105, draw));
+    EXPECT_EQ(playerCard.playerId, 2);
+}
+
+// A camera at the origin looking down -Z with a 90-degree, square view onto
+// an 800 x 800 display: a point (x, y, -z) lands at ndc (x / z, y / z).
+class NameTagTest : public GameUiTest {
+protected:
+    void SetUp() override
+    {
+        GameUiTest::SetUp();
+        io->DisplaySize = ImVec2(800, 800);
+        appState = InGame;
+        localCharacter = addCharacter(glm::vec3(0, 0, 5), false);
+        mainCamera.position = glm::vec3(0.0f);
+    }
+
+    void draw()
+    {
+        frame([this] { drawNameTags(view, projection, 1.0f); });
+    }
+
+    void addRemote(int id, const std::string& name, glm::vec3 root)
+    {
+        listPlayer(id, name);
+        remoteCharacters[id] = addCharacter(root, true);
+    }
+
+    glm::mat4 view {1.0f};
+    glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 1000.0f);
+};
+
+TEST_F(NameTagTest, TagSitsOnTheProjectedAnchor)
+{
+    addRemote(4, "Mai", glm::vec3(2.0f, 0.1f, -10.0f)); // anchor (2, 4, -10): ndc (0.2, 0.4)
+    draw();
+    ASSERT_EQ(nameTagRects.size(), 1u);
+    const NameTagRect& tag = nameTagRects[0];
+    ImVec2 text = ImGui::GetFont()->CalcTextSizeA(15, FLT_MAX, 0, "Mai");
+    float sx = (0.2f / 2 + 0.5f) * 800;
+    float sy = (0.5f - 0.4f / 2) * 800;
+    EXPECT_EQ(tag.playerId, 4);
+    EXPECT_NEAR(tag.x0, sx - text.x / 2 - 10, 0.01f);
+    EXPECT_NEAR(tag.x1, sx + text.x / 2 + 10, 0.01f);
+    EXPECT_NEAR(tag.y1, sy, 0.01f);
+    EXPECT_NEAR(tag.y0, sy - text.y - 6, 0.01f);
+
+    // A team adds its dot's width.
+    teamsByPlayer[4] = TeamInfo {"Red", {1, 0, 0}};
+    draw();
+    ASSERT_EQ(nameTagRects.size(), 1u);
+    EXPECT_NEAR(nameTagRects[0].x1 - nameTagRects[0].x0, text.x + 12 + 20, 0.01f);
+}
+
+TEST_F(NameTagTest, DistanceBehindAndOffScreenDecideWhichTagsDraw)
+{
+    addRemote(1, "Near", glm::vec3(0, -3.9f, -80)); // 80 away: alpha 0.75
+    addRemote(2, "Far", glm::vec3(0, -3.9f, -120));
+    addRemote(3, "Behind", glm::vec3(0, -3.9f, 10));
+    addRemote(4, "Aside", glm::vec3(13, -3.9f, -10)); // ndc x 1.3
+    addRemote(5, "", glm::vec3(0, -3.9f, -20));
+    draw();
+    ASSERT_EQ(nameTagRects.size(), 1u);
+    EXPECT_EQ(nameTagRects[0].playerId, 1);
+
+    bool faded = false;
+    for (const ImDrawVert& vertex : ImGui::GetBackgroundDrawList()->VtxBuffer)
+        faded |= vertex.col == IM_COL32(255, 255, 255, 191);
+    EXPECT_TRUE(faded);
+}
+
+TEST_F(NameTagTest, NothingOutsideALiveGameAndRectsKept)
+{
+    addRemote(1, "Mai", glm::vec3(0, 0, -10));
+    draw();
+    ASSERT_EQ(nameTagRects.size(), 1u);
+    disconnectMessage = "Connection lost.";
+    remoteCharacters.clear();
+    draw();
+    EXPECT_EQ(nameTagRects.size(), 1u);
+}
+
+} // namespace
