@@ -9,6 +9,7 @@
 #include "ui/localisation.h"
 #include "ui/overlay_widgets.h"
 #include "ui/pause_switches.h"
+#include "ui/player_list.h"
 #include "web/player_card.h"
 #include "world/character.h"
 
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <imgui.h>
-#include <vector>
 
 using namespace overlay;
 
@@ -203,17 +203,12 @@ void drawPauseMenu(float uiScale)
 
 void drawPlayersTab(float uiScale)
 {
-    std::vector<int> ids {localPlayerId};
-    for (const PlayerListEntry& entry : playerList)
-        if (entry.playerId != localPlayerId)
-            ids.push_back(entry.playerId);
-
     const float rowHeight = 50 * uiScale;
     const float avatar = 32 * uiScale;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     ImFont* bold = boldOrCurrentFont();
     const float nameSize = 16 * ImGui::GetIO().FontGlobalScale;
-    for (int id : ids) {
+    for (int id : playerListIds()) {
         std::string name = listedPlayerName(id);
         ImVec2 row = ImGui::GetCursorScreenPos();
         ImGui::PushID(id);

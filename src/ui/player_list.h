@@ -13,7 +13,8 @@ struct PlayerListRow {
     bool isOverflow = false;
 };
 
-// The listed ids: the local player first, then the list's order.
+// The players shown in lists: the local player first, then the player
+// list's order.
 std::vector<int> playerListIds();
 // Statistic keys shown as columns (at most three).
 std::vector<std::string> playerListColumns();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/character.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -43,7 +44,6 @@ protected:
     ImGuiIO* io = nullptr;
 };
 
-class Character;
 
 // The session values the in-game interface reads, at their start values,
 // with real characters on a real physics world when a test adds them.

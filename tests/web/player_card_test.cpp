@@ -1,0 +1,239 @@
+#include "web_test_support.h"
+
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/text_fields.h"
+#include "web/player_card.h"
+#include "web/session_values.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kLocalId = 1;
+constexpr int kOtherId = 2;
+constexpr int kOtherUser = 42;
+
+class PlayerCardTest : public WebsiteTest {
+protected:
+    void SetUp() override
+    {
+        WebsiteTest::SetUp();
+        resetSessionValues();
+        reset();
+        website.setDefaultAnswers();
+        copyToBuffer(webBase, website.base());
+        copyToBuffer(authToken, "card-token");
+        localPlayerId = kLocalId;
+        listPlayer(kLocalId, "Me", 7);
+        listPlayer(kOtherId, "Mai", kOtherUser);
+        listPlayer(3, "Guest", 0);
+    }
+
+    void TearDown() override
+    {
+        reset();
+        resetSessionValues();
+        WebsiteTest::TearDown();
+    }
+
+    static void reset()
+    {
+        closePlayerCard();
+        playerCard = PlayerCardState {};
+        parkedWebRequests.clear(); // waits for anything still running
+        playerList.clear();
+        localPlayerId = -1;
+    }
+
+    static void listPlayer(int playerId, const std::string& name, int userId)
+    {
+        PlayerListEntry entry {};
+        entry.playerId = playerId;
+        writeTextField(entry.name, sizeof(entry.name), name);
+        entry.userId = userId;
+        playerList.push_back(entry);
+    }
+
+    // Polls as the card does each frame until the pending answer is applied.
+    static void waitForAnswer()
+    {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (playerCard.pendingKind != WebRequestKind::None && std::chrono::steady_clock::now() < limit) {
+            pollPlayerCardRequests();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(playerCard.pendingKind, WebRequestKind::None);
+    }
+
+    void openLoaded(int playerId)
+    {
+        openPlayerCard(playerId);
+        waitForAnswer();
+        website.clearRequests();
+    }
+
+    RecordedRequest onlyRequest() const
+    {
+        std::vector<RecordedRequest> seen = website.requests();
+        EXPECT_EQ(seen.size(), 1u);
+        return seen.empty() ? RecordedRequest {} : seen[0];
+    }
+
+    void answerSlowly(const std::string& method, const std::string& path, const std::string& body, int delayMs)
+    {
+        WebAnswer slow;
+        slow.body = body;
+        slow.delayMs = delayMs;
+        website.setAnswer(method, path, slow);
+    }
+};
+
+TEST_F(PlayerCardTest, OpeningLoadsTheProfileWithTheToken)
+{
+    openPlayerCard(kOtherId);
+    EXPECT_EQ(playerCard.playerId, kOtherId);
+    EXPECT_EQ(playerCard.userId, kOtherUser);
+    EXPECT_EQ(playerCard.name, "Mai");
+    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::Profile);
+    waitForAnswer();
+
+    RecordedRequest request = onlyRequest();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.path, "/api/users/42");
+    EXPECT_EQ(request.header("Authorization"), "Bearer card-token");
+    EXPECT_EQ(playerCard.relationship, "none");
+    EXPECT_EQ(playerCard.friendCount, 2);
+    EXPECT_EQ(playerCard.createdAt, "2026-01-01");
+    EXPECT_EQ(playerCard.status, "");
+}
+
+TEST_F(PlayerCardTest, GuestsUnlistedPlayersAndMissingTokensAskNothing)
+{
+    openPlayerCard(3);
+    EXPECT_EQ(playerCard.playerId, 3);
+    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+
+    // An unlisted id leaves the open card as it is.
+    openPlayerCard(99);
+    EXPECT_EQ(playerCard.playerId, 3);
+
+    copyToBuffer(authToken, "");
+    openPlayerCard(kOtherId);
+    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+    sendFriendRequest(); // the card disables the button; the request still goes without a token
+    waitForAnswer();
+    EXPECT_EQ(onlyRequest().path, "/api/friends/request");
+    EXPECT_FALSE(onlyRequest().hasHeader("Authorization"));
+}
+
+TEST_F(PlayerCardTest, LongCreationDatesAreCutAndTheLocalCardStaysSelf)
+{
+    answer("GET", "/api/users/", R"({"relationship":"incoming","friendCount":1,"createdAt":"2025-03-04T10:00:00Z"})");
+    openPlayerCard(kLocalId);
+    waitForAnswer();
+    EXPECT_EQ(playerCard.relationship, "self");
+    EXPECT_EQ(playerCard.friendCount, 1);
+    EXPECT_EQ(playerCard.createdAt, "2025-03-04");
+}
+
+TEST_F(PlayerCardTest, ReplacedCardsParkTheirRequestAndNeverSeeTheAnswer)
+{
+    answerSlowly("GET", "/api/users/", R"({"relationship":"friends","friendCount":9})", 100);
+    openPlayerCard(kOtherId);
+    openPlayerCard(kLocalId);
+    EXPECT_EQ(parkedWebRequests.size(), 1u);
+    waitForAnswer();
+    EXPECT_EQ(playerCard.playerId, kLocalId);
+    EXPECT_EQ(playerCard.relationship, "self");
+
+    // The parked request is dropped once a poll finds it finished.
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!parkedWebRequests.empty() && std::chrono::steady_clock::now() < limit) {
+        pollPlayerCardRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(parkedWebRequests.empty());
+    EXPECT_EQ(playerCard.relationship, "self");
+
+    // A card closed while waiting drops the answer too.
+    openPlayerCard(kOtherId);
+    closePlayerCard();
+    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+    EXPECT_EQ(parkedWebRequests.size(), 1u);
+}
+
+TEST_F(PlayerCardTest, FriendRequestAnswersSetRelationshipAndStatus)
+{
+    struct Case {
+        const char* answer;
+        const char* relationship;
+        const char* status;
+    };
+    const Case cases[] = {
+        {R"({"success":true,"relationship":"outgoing"})", "outgoing", "Friend request sent."},
+        {R"({"success":true,"relationship":"friends"})", "friends", "You're now friends!"},
+        {R"({"success":false,"error":"You are already friends."})", "friends", ""},
+        {R"({"success":false,"error":"Slow down."})", "none", "Slow down."},
+    };
+    for (const Case& c : cases) {
+        answer("POST", "/api/friends/request", c.answer);
+        openLoaded(kOtherId);
+        sendFriendRequest();
+        EXPECT_EQ(playerCard.pendingKind, WebRequestKind::FriendRequest);
+        sendFriendRequest(); // ignored while one is pending
+        waitForAnswer();
+        RecordedRequest request = onlyRequest();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.body, R"({"userId":42})");
+        EXPECT_EQ(request.header("Authorization"), "Bearer card-token");
+        EXPECT_EQ(playerCard.relationship, c.relationship) << c.answer;
+        EXPECT_EQ(playerCard.status, c.status) << c.answer;
+    }
+}
+
+TEST_F(PlayerCardTest, ReportCarriesTheReasonAndTheLastFiveChatLines)
+{
+    gameId = 3;
+    openLoaded(kOtherId);
+    playerCard.reportReasonsOpen = true;
+    sendPlayerReport("Cheating");
+    EXPECT_FALSE(playerCard.reportReasonsOpen);
+    waitForAnswer();
+    EXPECT_EQ(onlyRequest().path, "/api/reports");
+    EXPECT_EQ(onlyRequest().body, R"({"userId":42,"gameId":3,"reason":"Cheating"})");
+    EXPECT_EQ(playerCard.status, "Thanks. The report was sent.");
+
+    for (int i = 1; i <= 7; ++i)
+        chatLog.push_back(ChatLine {"Mai", "line " + std::to_string(i), false});
+    chatLog.push_back(ChatLine {"Mai", "joined", true});
+    chatLog.push_back(ChatLine {"Maia", "other", false});
+    chatLog.push_back(ChatLine {"Mai", "say \"hi\"", false});
+    website.clearRequests();
+    sendPlayerReport("Bad language");
+    waitForAnswer();
+    EXPECT_EQ(onlyRequest().body,
+        R"({"userId":42,"gameId":3,"reason":"Bad language | line 4 | line 5 | line 6 | line 7 | say \"hi\""})");
+}
+
+TEST_F(PlayerCardTest, UnreachableWebsiteShowsTheStatusAndFreesTheCard)
+{
+    openLoaded(kOtherId);
+    WebAnswer dropped;
+    dropped.dropConnection = true;
+    website.setAnswer("POST", "/api/reports", dropped);
+    sendPlayerReport("Bullying");
+    waitForAnswer();
+    EXPECT_EQ(playerCard.status, "Couldn't reach the website.");
+    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+
+    // Guests cannot be reported.
+    openPlayerCard(3);
+    website.clearRequests();
+    sendPlayerReport("Bullying");
+    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+    EXPECT_TRUE(website.requests().empty());
+}
+
+} // namespace
