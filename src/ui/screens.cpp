@@ -1,10 +1,13 @@
 #include "ui/screens.h"
 
-// The screens and HUD are not drawn yet: the client shows the world and the
-// sky with no interface on top.
+// Not drawn yet: the menu screens, the debug overlay, the name tags, the
+// scripts' GUI, the player list, the pause menu and the player card.
 void drawSignInScreen(float) {}
 void drawPasswordLogin(float) {}
 void drawPlayMenu(float) {}
-void drawGameHud(float) {}
 void drawDebugOverlay() {}
 void drawNameTags(const glm::mat4&, const glm::mat4&, float) {}
+void drawScriptGui(float) {}
+void drawPlayerList(float) {}
+void drawPauseMenu(float) {}
+void drawPlayerCard(float) {}

@@ -11,3 +11,10 @@ void drawPlayMenu(float uiScale);
 void drawGameHud(float uiScale);
 void drawDebugOverlay();
 void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiScale);
+
+// Pieces of the in-game HUD, called by drawGameHud in this order after the
+// game input.
+void drawScriptGui(float uiScale);
+void drawPlayerList(float uiScale);
+void drawPauseMenu(float uiScale);
+void drawPlayerCard(float uiScale);

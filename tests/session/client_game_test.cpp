@@ -82,8 +82,11 @@ TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
         screen.savePng(std::string(ZORV_BINARY_DIR) + "/artifacts/client-joined.png");
         ASSERT_GE(screen.width, 1280);
         ASSERT_GE(screen.height, 720);
-        EXPECT_TRUE(isSkyBlue(screen.at(640, 20)));
-        EXPECT_TRUE(isGrassGreen(screen.at(100, 700)));
+        // The HUD covers the top middle (the dock) and the bottom left (the
+        // chat); the world shows around them.
+        EXPECT_TRUE(isSkyBlue(screen.at(900, 20)));
+        EXPECT_FALSE(isSkyBlue(screen.at(640, 20)));
+        EXPECT_TRUE(isGrassGreen(screen.at(1250, 700)));
         EXPECT_GT(yellowPixelsBelowTheHorizon(screen), 200);
     } else {
         ADD_FAILURE() << "no screenshot: " << error;
