@@ -5,11 +5,21 @@
 #include <deque>
 #include <memory>
 
-class PhysicsWorld;
 struct Part;
+class PhysicsWorld;
 
-// The one runtime, replaced at every full world state.
+// The client's one runtime; empty while there is none (before the first full
+// world state, after a disconnect).
 extern std::unique_ptr<ScriptRuntime> scriptRuntime;
 
+// A fresh runtime for a new world, with the client's host slots filled and
+// the player list handed over. A previous runtime is destroyed first: two
+// client runtimes must never exist at once (they share a heap counter).
 void createClientScripts(std::deque<Part>& parts, PhysicsWorld& physics);
+
+// Destroys the runtime, if any.
+void resetScriptRuntime();
+
+// Brings the runtime's players in line with the session's player list: new
+// entries join, missing ones leave; known players are not updated.
 void syncScriptPlayers();

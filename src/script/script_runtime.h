@@ -1,26 +1,181 @@
 #pragma once
 
+#include "script/data_store_types.h"
+#include "script/instance_record.h"
+#include "script/player_info.h"
+#include "script/script_callbacks.h"
+#include "script/script_record.h"
+#include "script/script_ref.h"
 #include "world/humanoid_state.h"
 
+#include <deque>
+#include <functional>
+#include <future>
 #include <glm/vec3.hpp>
+#include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
-// One script received from the server.
-struct ScriptRecord {
-    std::string name;
-    int partIndex = -1;
-    std::string source;
-    bool isLocal = true;
+struct lua_State;
+struct Part;
+class PhysicsWorld;
+
+// A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
+// task.defer (nargs >= 0: the function and its arguments wait on the
+// thread's stack).
+struct WaitingThread {
+    lua_State* thread = nullptr;
+    double wakeTime = 0.0;
+    double startTime = 0.0;
+    int nargs = -1;
 };
 
-// The game's client scripts run here. Until the Luau runtime is in, scripts
-// are accepted and not run.
+struct PendingDataRequest {
+    lua_State* thread = nullptr;
+    std::future<DataStoreResult> result;
+};
+
+struct SignalConnection {
+    int id = 0;
+    int functionRef = 0;
+    int scriptIndex = -1;
+};
+
+// One tween made by TweenService:Create; only the flag that other pieces read
+// lives here so far.
+struct TweenState {
+    bool playing = false;
+};
+
+// The host of one Luau state in which the game's scripts run, with the object
+// model they see. Everything runs on the main thread. The world's parts and the
+// physics world are borrowed and must outlive the runtime.
 class ScriptRuntime {
 public:
-    void addScript(const ScriptRecord&) {}
-    void remoteReceived(const std::string&, const std::string&, int) {}
-    void invokeReplyReceived(int, bool, const std::string&) {}
-    void setPlayerPosition(int, glm::vec3) {}
-    void setHumanoidState(int, const HumanoidState&) {}
-    void step(float) {}
+    using SoundEvent = ScriptSoundEvent;
+
+    ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks, int isClient,
+                  int localPlayerId);
+    ~ScriptRuntime();
+    ScriptRuntime(const ScriptRuntime&) = delete;
+    ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+
+    // What the application calls.
+    void addScript(const ScriptRecord& record);
+    void step(float dt);
+    void playerAdded(int playerId, const std::string& name, int userId);
+    void playerRemoving(int playerId);
+    void setPlayerPosition(int playerId, const glm::vec3& position);
+    void setHumanoidState(int playerId, const HumanoidState& state);
+    void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
+    void remoteReceived(const std::string& name, const std::string& payload, int playerId);
+    void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
+
+    // Threads: every entry into script code goes through resume.
+    lua_State* newThread(int scriptIndex);
+    void resume(lua_State* thread, int nargs);
+    void closeThread(lua_State* thread);
+    void reportError(lua_State* thread);
+    std::string scriptNameOf(lua_State* thread) const;
+
+    // Runs work on the main state inside a protected call, for the host's own
+    // calls into Luau outside any script (making threads, pushing arguments).
+    // A failure there (the heap cap, usually) skips the work with an output
+    // line naming `what`, instead of unwinding into the host.
+    bool hostCall(const char* what, const std::function<void(lua_State*)>& work);
+
+    // A full collection when the heap refused an allocation since the last
+    // one; called where no collection can be under way.
+    void collectIfHeapRefused();
+
+    // Signals.
+    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
+    bool hasConnections(int signalId, int objectId) const;
+    bool isConnected(int signalId, int objectId, int connectionId) const;
+
+    // The object tree that scripts navigate.
+    std::string classNameOf(const script::Ref& ref) const;
+    std::string nameOf(const script::Ref& ref) const;
+    std::vector<script::Ref> childrenOf(const script::Ref& ref) const;
+    void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
+    void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
+    bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;
+    bool isA(const script::Ref& ref, const std::string& className) const;
+    // The most steps any walk up the tree may take: one per object and part,
+    // so a whole chain is always seen and a cycle can't hold a walk forever.
+    int walkLimit() const;
+
+    // Script-created objects and their removal.
+    InstanceRecord* aliveObject(int index);
+    const InstanceRecord* aliveObject(int index) const;
+    int createObject(const std::string& className, const std::string& name);
+    int findRemote(const std::string& name, bool create);
+    void destroyObject(int index);
+    void destroyPart(int partIndex);
+    void stopSoundObject(int index);
+
+    // Queues a wait or a scheduled function at the end of `waiting`.
+    void scheduleWake(const WaitingThread& entry);
+
+    // Per-step work of the data stores, tweens and touches.
+    void pollDataStore();
+    void stepTweens(float dt);
+    void detectTouches();
+
+    // Members, in the order the rest of the runtime relies on.
+    std::deque<Part>* parts;
+    PhysicsWorld* physics;
+    ScriptCallbacks callbacks;
+    int isClient;
+    int localPlayerId;
+    lua_State* luaState = nullptr;
+    std::vector<ScriptRecord> scripts;
+    std::map<int, PlayerInfo> players;
+    std::vector<InstanceRecord> objects;
+    std::map<int, int> partOwners;
+    std::vector<TweenState> tweens;
+    std::vector<std::string> dataStoreNames;
+    std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;
+    std::vector<WaitingThread> waiting;
+    std::vector<PendingDataRequest> pendingDataRequests;
+    std::map<unsigned, lua_State*> pendingInvokes;
+    std::map<lua_State*, std::pair<int, int>> serverInvokes;
+    std::unordered_set<lua_State*> awaitingReply;
+    std::unordered_map<lua_State*, int> threadRefs;
+    std::unordered_map<lua_State*, int> threadScripts;
+    std::set<std::pair<int, int>> touching;
+    std::set<int> destroyedParts;
+    int helpersRef = 0;
+    int nextConnectionId = 1;
+    unsigned nextRequestId = 1;
+    double gameTime = 0.0;
+    double resumeStart = 0.0;
+    int resumeDepth = 0;
+
+    // The protected function that hostCall runs its work in.
+    int hostWorkRef = 0;
+
+    // Set when the running resume overran its time budget; every interrupt
+    // raises again until that resume has returned, so pcall can't swallow it.
+    bool overBudget = false;
+    // The entries that the current step is waking, in order; a closed thread
+    // is blanked out here as well as removed from `waiting`.
+    std::vector<WaitingThread> wakingNow;
+    // How many entries of `waiting` and `wakingNow` name each thread.
+    std::unordered_map<lua_State*, int> queuedWakes;
+
+private:
+    void registerGlobals();
+    void reportScriptError(lua_State* thread, const std::string& message);
 };
+
+// The runtime that owns a state or any of its threads.
+ScriptRuntime* runtimeOf(lua_State* L);
+
+// Game time at which the last script error reached the chat; kept across
+// runtimes so a new world doesn't reopen the throttle.
+extern double lastErrorPopupTime;

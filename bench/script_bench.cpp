@@ -1,0 +1,128 @@
+// Property reads through the Instance metatable next to a plain table field
+// read, and the cost of one scheduler step with 1000 waiting threads.
+#include "script/script_runtime.h"
+#include "world/part.h"
+#include "world/physics_world.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.h>
+#include <lualib.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A runtime over a world of 50 parts; scripts hand it a function to time
+// through the global bench(f).
+class ScriptBench {
+public:
+    ScriptBench()
+    {
+        physics.init();
+        for (int i = 0; i < 50; ++i) {
+            Part part;
+            part.name = i == 25 ? "Baseplate" : "Part" + std::to_string(i);
+            parts.push_back(part);
+        }
+        runtime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, 1, 1);
+        lua_State* L = runtime->luaState;
+        lua_setreadonly(L, LUA_GLOBALSINDEX, false);
+        lua_pushlightuserdata(L, this);
+        lua_pushcclosure(L, keepFunction, "bench", 1);
+        lua_setglobal(L, "bench");
+        lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+    }
+
+    ~ScriptBench()
+    {
+        runtime.reset();
+        physics.clear();
+    }
+
+    // Calls the kept function with n.
+    void call(int n)
+    {
+        lua_State* L = runtime->luaState;
+        lua_getref(L, functionRef);
+        lua_pushinteger(L, n);
+        if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+            error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+    }
+
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+    std::unique_ptr<ScriptRuntime> runtime;
+    int functionRef = 0;
+    std::string error;
+
+private:
+    static int keepFunction(lua_State* L)
+    {
+        auto* self = static_cast<ScriptBench*>(lua_tolightuserdata(L, lua_upvalueindex(1)));
+        self->functionRef = lua_ref(L, 1);
+        return 0;
+    }
+};
+
+void timeLoop(benchmark::State& state, const char* source)
+{
+    ScriptBench bench;
+    bench.runtime->addScript({"Bench", -1, source, true});
+    constexpr int kReads = 1000;
+    for (auto _ : state)
+        bench.call(kReads);
+    if (!bench.error.empty())
+        state.SkipWithError(bench.error.c_str());
+    state.SetItemsProcessed(state.iterations() * kReads);
+}
+
+void BM_ScriptPartNameRead(benchmark::State& state)
+{
+    timeLoop(state, R"(
+        local part = workspace.Baseplate
+        bench(function(n) for i = 1, n do local name = part.Name end end)
+    )");
+}
+BENCHMARK(BM_ScriptPartNameRead);
+
+// Through a local: a path of globals such as workspace.Baseplate is looked
+// up once, when the script loads.
+void BM_ScriptChildLookup(benchmark::State& state)
+{
+    timeLoop(state, R"(
+        local world = workspace
+        bench(function(n) for i = 1, n do local plate = world.Baseplate end end)
+    )");
+}
+BENCHMARK(BM_ScriptChildLookup);
+
+void BM_ScriptTableFieldRead(benchmark::State& state)
+{
+    timeLoop(state, R"(
+        local part = {Name = "Baseplate"}
+        bench(function(n) for i = 1, n do local name = part.Name end end)
+    )");
+}
+BENCHMARK(BM_ScriptTableFieldRead);
+
+// 1000 threads asleep in wait: either none is due this step, or every one
+// is (each waits one frame at a time).
+void BM_ScriptStepWithWaitingThreads(benchmark::State& state)
+{
+    const bool allDue = state.range(0) != 0;
+    ScriptBench bench;
+    bench.runtime->addScript({"Sleepers", -1,
+                              allDue ? "for i = 1, 1000 do task.spawn(function() while true do wait() end end) end"
+                                     : "for i = 1, 1000 do task.spawn(function() wait(1e9) end) end",
+                              true});
+    for (auto _ : state)
+        bench.runtime->step(1.0f / 60.0f);
+    state.counters["waiting"] = double(bench.runtime->waiting.size());
+}
+BENCHMARK(BM_ScriptStepWithWaitingThreads)->Arg(0)->Arg(1)->ArgNames({"allDue"});
+
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+struct lua_State;
+
+// print, warn, time and tick.
+void registerOutputGlobals(lua_State* L);
+
+// Every argument from 1 to the top as print shows it (__tostring applies),
+// joined with tabs.
+std::string joinArgs(lua_State* L);

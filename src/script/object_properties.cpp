@@ -1,0 +1,37 @@
+// Name and Parent work for every class; the classes' own properties are not
+// offered yet.
+#include "script/object_properties.h"
+
+#include "script/object_resolvers.h"
+#include "script/parent_access.h"
+#include "script/script_runtime.h"
+
+#include <lualib.h>
+
+namespace {
+constexpr size_t kNameBytes = 63;
+}
+
+bool getObjectProperty(lua_State* L, ScriptRuntime*, const script::Ref& ref, const std::string&)
+{
+    recordOf(L, ref.id);
+    return false;
+}
+
+void setObjectProperty(lua_State* L, ScriptRuntime* runtime, int objectIndex, const std::string& key)
+{
+    InstanceRecord& record = recordOf(L, objectIndex);
+    if (key == "Name") {
+        size_t length = 0;
+        const char* name = luaL_checklstring(L, 3, &length);
+        record.name.assign(name, std::min(length, kNameBytes));
+        if (runtime->callbacks.objectsChanged)
+            runtime->callbacks.objectsChanged();
+        return;
+    }
+    if (key == "Parent") {
+        setObjectParent(L, runtime, objectIndex, 3);
+        return;
+    }
+    luaL_error(L, "%s is not a settable property of %s", key.c_str(), record.className.c_str());
+}

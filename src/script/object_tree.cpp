@@ -1,0 +1,298 @@
+// Class names, names, children, ancestry and class rules of every reference.
+#include "script/class_predicates.h"
+#include "script/object_names.h"
+#include "script/enums.h"
+#include "script/script_runtime.h"
+#include "world/part.h"
+
+#include <array>
+
+using script::Ref;
+
+namespace {
+
+// Name and ClassName of the DataModel and the services, by kind.
+constexpr std::array<const char*, 14> kServiceNames {
+    "",           "Game",    "Workspace",         "Players",     "Chat",
+    "ReplicatedStorage",     "RunService",        "UserInputService",
+    "TweenService",          "Debris",            "DataStoreService",
+    "Teams",                 "StarterPack",       "SoundService",
+};
+
+// The DataModel lists only these services as its children.
+constexpr std::array<int, 6> kDataModelChildren {
+    script::Workspace, script::Players, script::ReplicatedStorage,
+    script::Teams,     script::StarterPack, script::SoundService,
+};
+
+} // namespace
+
+std::string serviceName(int kind)
+{
+    return kind >= 1 && kind < int(kServiceNames.size()) ? kServiceNames[kind] : "";
+}
+
+std::string partTypeName(int shape)
+{
+    switch (shape) {
+    case PartShape::Ball:
+        return "Ball";
+    case PartShape::Wedge:
+        return "Wedge";
+    case PartShape::Cylinder:
+        return "Cylinder";
+    default:
+        return "Block";
+    }
+}
+
+std::string ScriptRuntime::classNameOf(const Ref& ref) const
+{
+    switch (ref.kind) {
+    case script::Instance:
+        return "Instance";
+    case script::DataModel:
+        return "DataModel";
+    case script::Part: {
+        if (ref.id < 0 || ref.id >= int(parts->size()))
+            return "Part";
+        const Part& part = (*parts)[ref.id];
+        return part.isFolder ? "Folder" : part.isSpawnLocation ? "SpawnLocation" : "Part";
+    }
+    case script::Player:
+        return "Player";
+    case script::Character:
+        return "Model";
+    case script::Humanoid:
+        return "Humanoid";
+    case script::RootPart:
+        return "Part";
+    case script::PlayerGui:
+        return "PlayerGui";
+    case script::Backpack:
+        return "Backpack";
+    case script::Script:
+        return ref.id >= 0 && ref.id < int(scripts.size()) && scripts[ref.id].isLocal ? "LocalScript" : "Script";
+    case script::Object: {
+        const InstanceRecord* record = aliveObject(ref.id);
+        return record ? record->className : "Instance";
+    }
+    case script::Tween:
+        return "Tween";
+    case script::DataStore:
+        return "DataStore";
+    case script::Signal:
+        return "ZORVScriptSignal";
+    case script::Connection:
+        return "ZORVScriptConnection";
+    case script::InputObject:
+        return "InputObject";
+    case script::EnumItem:
+        return "EnumItem";
+    default:
+        return serviceName(ref.kind);
+    }
+}
+
+std::string ScriptRuntime::nameOf(const Ref& ref) const
+{
+    switch (ref.kind) {
+    case script::Part:
+        return ref.id >= 0 && ref.id < int(parts->size()) ? (*parts)[ref.id].name : "";
+    case script::Player:
+    case script::Character: {
+        auto player = players.find(ref.id);
+        return player == players.end() ? "" : player->second.name;
+    }
+    case script::Humanoid:
+        return "Humanoid";
+    case script::RootPart:
+        return "HumanoidRootPart";
+    case script::PlayerGui:
+        return "PlayerGui";
+    case script::Backpack:
+        return "Backpack";
+    case script::Script:
+        return ref.id >= 0 && ref.id < int(scripts.size()) ? scripts[ref.id].name : "Script";
+    case script::Object: {
+        const InstanceRecord* record = aliveObject(ref.id);
+        return record ? record->name : "";
+    }
+    case script::DataStore:
+        return ref.id >= 0 && ref.id < int(dataStoreNames.size()) ? dataStoreNames[ref.id] : "";
+    case script::EnumItem:
+        return enumItemName(ref.sub, ref.id);
+    default: {
+        std::string service = serviceName(ref.kind);
+        return service.empty() ? classNameOf(ref) : service;
+    }
+    }
+}
+
+void ScriptRuntime::collectChildParts(int parentPartIndex, std::vector<Ref>& out) const
+{
+    for (int i = 0; i < int(parts->size()); ++i) {
+        const Part& part = (*parts)[i];
+        if (!part.destroyed && part.parent == parentPartIndex && !partOwners.count(i))
+            out.push_back({script::Part, i, 0});
+    }
+}
+
+void ScriptRuntime::collectChildObjects(const Ref& parent, std::vector<Ref>& out) const
+{
+    for (int i = 0; i < int(objects.size()); ++i) {
+        const InstanceRecord& record = objects[i];
+        if (record.alive && record.parent.kind == parent.kind && record.parent.id == parent.id)
+            out.push_back({script::Object, i, 0});
+    }
+}
+
+std::vector<Ref> ScriptRuntime::childrenOf(const Ref& ref) const
+{
+    std::vector<Ref> children;
+    switch (ref.kind) {
+    case script::DataModel:
+        for (int kind : kDataModelChildren)
+            children.push_back({kind, 0, 0});
+        break;
+    case script::Workspace:
+        collectChildParts(-1, children);
+        collectChildObjects(ref, children);
+        for (const auto& [playerId, info] : players)
+            children.push_back({script::Character, playerId, 0});
+        break;
+    case script::Players:
+        for (const auto& [playerId, info] : players)
+            children.push_back({script::Player, playerId, 0});
+        break;
+    case script::ReplicatedStorage:
+    case script::Teams:
+    case script::StarterPack:
+    case script::SoundService:
+    case script::PlayerGui:
+    case script::Backpack:
+        collectChildObjects(ref, children);
+        break;
+    case script::Part:
+        collectChildParts(ref.id, children);
+        collectChildObjects(ref, children);
+        break;
+    case script::Player:
+        collectChildObjects(ref, children);
+        children.push_back({script::Backpack, ref.id, 0});
+        if (isClient && ref.id == localPlayerId)
+            children.push_back({script::PlayerGui, ref.id, 0});
+        break;
+    case script::Character:
+        children.push_back({script::Humanoid, ref.id, 0});
+        children.push_back({script::RootPart, ref.id, 0});
+        collectChildObjects(ref, children);
+        break;
+    case script::Object: {
+        collectChildObjects(ref, children);
+        const InstanceRecord* record = aliveObject(ref.id);
+        // A tool's parts are out of the world while it exists, yet still its
+        // children.
+        bool aliveTool = record && record->className == "Tool";
+        for (const auto& [partIndex, owner] : partOwners) {
+            if (owner != ref.id || partIndex < 0 || partIndex >= int(parts->size()))
+                continue;
+            if (aliveTool || !(*parts)[partIndex].destroyed)
+                children.push_back({script::Part, partIndex, 0});
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return children;
+}
+
+int ScriptRuntime::walkLimit() const
+{
+    return int(objects.size() + parts->size()) + 1;
+}
+
+bool ScriptRuntime::isSelfOrDescendant(const Ref& ref, const Ref& ancestor) const
+{
+    Ref current = ref;
+    for (int steps = walkLimit(); steps > 0; --steps) {
+        if (current.kind == script::Instance)
+            return false;
+        if (current.kind == ancestor.kind && current.id == ancestor.id)
+            return true;
+        if (current.kind == script::Object) {
+            const InstanceRecord* record = aliveObject(current.id);
+            if (!record)
+                return false;
+            current = record->parent;
+        } else if (current.kind == script::Part) {
+            auto owner = partOwners.find(current.id);
+            if (owner != partOwners.end()) {
+                current = {script::Object, owner->second, 0};
+                continue;
+            }
+            if (current.id < 0 || current.id >= int(parts->size()) || (*parts)[current.id].parent < 0)
+                return false;
+            current = {script::Part, (*parts)[current.id].parent, 0};
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool ScriptRuntime::isA(const Ref& ref, const std::string& className) const
+{
+    if (className == "Instance" || className == classNameOf(ref))
+        return true;
+    auto oneOf = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (className == name)
+                return true;
+        return false;
+    };
+    switch (ref.kind) {
+    case script::Workspace:
+    case script::Character:
+        return oneOf({"Model", "PVInstance"});
+    case script::Part:
+        return ref.id >= 0 && ref.id < int(parts->size()) && !(*parts)[ref.id].isFolder &&
+               oneOf({"BasePart", "PVInstance", "Part"});
+    case script::RootPart:
+        return oneOf({"BasePart", "PVInstance"});
+    case script::Script:
+        return oneOf({"BaseScript", "LuaSourceContainer"});
+    case script::Object: {
+        const InstanceRecord* record = aliveObject(ref.id);
+        if (!record)
+            return false;
+        const std::string& objectClass = record->className;
+        if (isGuiObject(objectClass))
+            return oneOf({"GuiObject", "GuiBase2d"}) || (isButton(objectClass) && className == "GuiButton");
+        if (isValueObject(objectClass))
+            return className == "ValueBase";
+        if (objectClass == "Tool")
+            return className == "BackpackItem";
+        if (objectClass == "ScreenGui")
+            return className == "LayerCollector";
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+InstanceRecord* ScriptRuntime::aliveObject(int index)
+{
+    if (index < 0 || index >= int(objects.size()) || !objects[index].alive)
+        return nullptr;
+    return &objects[index];
+}
+
+const InstanceRecord* ScriptRuntime::aliveObject(int index) const
+{
+    if (index < 0 || index >= int(objects.size()) || !objects[index].alive)
+        return nullptr;
+    return &objects[index];
+}

@@ -1,0 +1,73 @@
+// The runtime's player table, fed by the application.
+#include "script/script_refs.h"
+#include "script/script_runtime.h"
+#include "script/signal_ids.h"
+
+#include <lua.h>
+
+void ScriptRuntime::playerAdded(int playerId, const std::string& name, int userId)
+{
+    PlayerInfo& player = players[playerId];
+    player.name = name;
+    player.userId = userId;
+    player.humanoid = PlayerInfo().humanoid;
+    player.team = -1;
+    fire(SignalId::PlayerAdded, 0, [playerId](lua_State* L) {
+        pushRef(L, script::Player, playerId, 0);
+        return 1;
+    });
+}
+
+void ScriptRuntime::playerRemoving(int playerId)
+{
+    if (!players.count(playerId))
+        return;
+    // Handlers still see the player.
+    fire(SignalId::PlayerRemoving, 0, [playerId](lua_State* L) {
+        pushRef(L, script::Player, playerId, 0);
+        return 1;
+    });
+    players.erase(playerId);
+    std::erase_if(touching, [playerId](const std::pair<int, int>& contact) { return contact.second == playerId; });
+
+    for (int i = 0; i < int(objects.size()); ++i) {
+        const script::Ref& parent = objects[i].parent;
+        bool ownedByPlayer = parent.kind == script::Player || parent.kind == script::Character ||
+                             parent.kind == script::PlayerGui || parent.kind == script::Backpack;
+        if (objects[i].alive && ownedByPlayer && parent.id == playerId)
+            destroyObject(i);
+    }
+
+    auto died = connections.find({SignalId::Died, playerId});
+    if (died != connections.end()) {
+        for (const SignalConnection& connection : died->second)
+            lua_unref(luaState, connection.functionRef);
+        connections.erase(died);
+    }
+}
+
+void ScriptRuntime::setPlayerPosition(int playerId, const glm::vec3& position)
+{
+    auto player = players.find(playerId);
+    if (player == players.end())
+        return;
+    player->second.position = position;
+    player->second.hasCharacter = true;
+}
+
+void ScriptRuntime::setHumanoidState(int playerId, const HumanoidState& state)
+{
+    auto player = players.find(playerId);
+    if (player != players.end())
+        player->second.humanoid = state;
+}
+
+void ScriptRuntime::inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed)
+{
+    fire(began ? SignalId::InputBegan : SignalId::InputEnded, 0,
+         [keyCode, userInputType, gameProcessed](lua_State* L) {
+             pushRef(L, script::InputObject, keyCode, userInputType);
+             lua_pushboolean(L, gameProcessed);
+             return 2;
+         });
+}

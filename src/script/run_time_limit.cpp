@@ -1,0 +1,29 @@
+#include "script/run_time_limit.h"
+
+#include "platform/game_clock.h"
+#include "script/script_runtime.h"
+
+#include <lualib.h>
+
+double nowSeconds()
+{
+    return gameClockSeconds();
+}
+
+void scriptInterrupt(lua_State* L, int gc)
+{
+    if (gc >= 0)
+        return;
+    ScriptRuntime* runtime = runtimeOf(L);
+    if (runtime->resumeDepth == 0)
+        return;
+    if (!runtime->overBudget && nowSeconds() - runtime->resumeStart <= kRunTimeLimitSeconds)
+        return;
+    // Once over, stay over until the resume that overran returns: a pcall in
+    // the script would otherwise catch the error and loop on with a fresh
+    // budget.
+    runtime->overBudget = true;
+    runtime->resumeStart = nowSeconds();
+    luaL_error(L, "script ran for over %g second(s) without yielding; add task.wait() inside long loops",
+               kRunTimeLimitSeconds);
+}

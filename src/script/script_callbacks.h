@@ -1,0 +1,42 @@
+#pragma once
+
+#include "script/data_store_types.h"
+#include "world/humanoid_state.h"
+
+#include <functional>
+#include <future>
+#include <glm/vec3.hpp>
+#include <string>
+
+// A sound a script wants played. id -1 is fire-and-forget; otherwise it names
+// the sound object, so a later stop can reach it.
+struct ScriptSoundEvent {
+    int id = -1;
+    std::string soundId;
+    float volume = 0.5f;
+    bool looped = false;
+    bool positional = false;
+    glm::vec3 position {0.0f, 0.0f, 0.0f};
+};
+
+// The only way the runtime reaches its host. The order is fixed; an empty slot
+// switches its feature off, and the runtime tests every slot before calling.
+struct ScriptCallbacks {
+    std::function<void(int partIndex)> partChanged;
+    std::function<void(int playerId, const HumanoidState&)> humanoidChanged;
+    std::function<void(int playerId, const glm::vec3&)> moveCharacter;
+    std::function<void(const std::string&)> chatLine;
+    std::function<void(const std::string&)> output;
+    std::function<void(int playerId, const std::string& message)> kickPlayer;
+    std::function<void(const std::string& name, const std::string& payload, int targetPlayer)> fireRemote;
+    std::function<void(const std::string& name, unsigned requestId, const std::string& payload)> invokeServer;
+    std::function<void(int, int, bool ok, const std::string& payloadOrError)> invokeReply;
+    std::function<void()> objectsChanged;
+    std::function<void(int playerId)> toolChanged;
+    std::function<void(const ScriptSoundEvent&)> playSound;
+    std::function<void(int soundId)> stopSound;
+    std::function<std::future<DataStoreResult>(const DataStoreRequest&)> dataStoreRequest;
+    std::function<bool(int keyCode)> isKeyDown;
+    std::function<int(int partIndex)> toNetworkId;
+    std::function<int(int networkId)> fromNetworkId;
+};

@@ -1,0 +1,61 @@
+#include "script/script_refs.h"
+
+#include "script/script_runtime.h"
+
+#include <lualib.h>
+
+namespace {
+constexpr const char* kInstanceMetatable = "Instance";
+}
+
+void pushRef(lua_State* L, int kind, int id, int sub)
+{
+    auto* ref = static_cast<script::Ref*>(lua_newuserdatatagged(L, sizeof(script::Ref), 0));
+    *ref = {kind, id, sub};
+    luaL_getmetatable(L, kInstanceMetatable);
+    lua_setmetatable(L, -2);
+}
+
+void pushRef(lua_State* L, const script::Ref& ref)
+{
+    pushRef(L, ref.kind, ref.id, ref.sub);
+}
+
+bool isUserdataOf(lua_State* L, int index, const char* typeName)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return false;
+    luaL_getmetatable(L, typeName);
+    bool same = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return same;
+}
+
+script::Ref* toRef(lua_State* L, int index)
+{
+    if (!isUserdataOf(L, index, kInstanceMetatable))
+        return nullptr;
+    return static_cast<script::Ref*>(lua_touserdata(L, index));
+}
+
+script::Ref checkInstance(lua_State* L, int index)
+{
+    script::Ref* ref = toRef(L, index);
+    if (!ref)
+        luaL_typeerror(L, index, kInstanceMetatable);
+    return *ref;
+}
+
+int pushMethod(lua_State* L, lua_CFunction function, const char* name)
+{
+    lua_pushcfunction(L, function, name);
+    return 1;
+}
+
+int pushHelper(lua_State* L, const char* name)
+{
+    lua_getref(L, runtimeOf(L)->helpersRef);
+    lua_getfield(L, -1, name);
+    lua_remove(L, -2);
+    return 1;
+}

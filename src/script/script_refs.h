@@ -1,0 +1,28 @@
+#pragma once
+
+#include "script/script_ref.h"
+
+#include <lua.h>
+
+// Every object reference a script receives is a fresh 12-byte userdata with
+// the registry metatable "Instance"; scripts compare them with ==.
+void pushRef(lua_State* L, int kind, int id, int sub);
+void pushRef(lua_State* L, const script::Ref& ref);
+
+// The reference at a stack slot, or null when the value is no "Instance"
+// userdata.
+script::Ref* toRef(lua_State* L, int index);
+
+// A copy of the reference at a stack slot; anything else raises Luau's
+// argument type error naming "Instance".
+script::Ref checkInstance(lua_State* L, int index);
+
+// True when the value is a userdata whose metatable is the registry metatable
+// of that name. Never raises.
+bool isUserdataOf(lua_State* L, int index, const char* typeName);
+
+// A native method without upvalues, named for tracebacks. Returns 1.
+int pushMethod(lua_State* L, lua_CFunction function, const char* name);
+
+// A function of the runtime's "=helpers" table. Returns 1.
+int pushHelper(lua_State* L, const char* name);

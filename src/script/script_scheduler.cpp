@@ -1,0 +1,170 @@
+// Waits, tasks and the per-frame step.
+#include "script/script_scheduler.h"
+
+#include "script/function_fields.h"
+#include "script/script_runtime.h"
+#include "script/signal_ids.h"
+
+#include <lua.h>
+#include <lualib.h>
+
+namespace {
+
+// NaN and anything shorter than a frame wait one frame; a NaN wake time would
+// otherwise never come due.
+double clampedDelay(double seconds)
+{
+    return seconds >= kMinimumWait ? seconds : kMinimumWait;
+}
+
+int ownerScriptOf(ScriptRuntime* runtime, lua_State* L)
+{
+    auto owner = runtime->threadScripts.find(L);
+    return owner == runtime->threadScripts.end() ? -1 : owner->second;
+}
+
+// A new thread of the caller's script holding the whole stack of L (the
+// function and its arguments), which leaves L empty.
+lua_State* threadWithStackOf(ScriptRuntime* runtime, lua_State* L)
+{
+    int count = lua_gettop(L);
+    lua_State* thread = runtime->newThread(ownerScriptOf(runtime, L));
+    try {
+        if (!lua_checkstack(thread, count))
+            luaL_error(L, "too many arguments to start a thread with");
+    } catch (...) {
+        runtime->closeThread(thread);
+        throw;
+    }
+    lua_xmove(L, thread, count);
+    return thread;
+}
+
+int scheduleDelayed(lua_State* L, double delay)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    ScriptRuntime* runtime = runtimeOf(L);
+    int nargs = lua_gettop(L) - 1;
+    lua_State* thread = threadWithStackOf(runtime, L);
+    runtime->scheduleWake({thread, runtime->gameTime + clampedDelay(delay), runtime->gameTime, nargs});
+    return 0;
+}
+
+int l_wait(lua_State* L)
+{
+    ScriptRuntime* runtime = runtimeOf(L);
+    if (!runtime->threadRefs.count(L))
+        luaL_error(L, "wait() can only be used directly in a script or task thread");
+    double seconds = luaL_optnumber(L, 1, 0.0);
+    // A thread that can't yield here gets Luau's own error from lua_yield,
+    // and must not be left queued while it runs on.
+    if (lua_isyieldable(L))
+        runtime->scheduleWake({L, runtime->gameTime + clampedDelay(seconds), runtime->gameTime, -1});
+    return lua_yield(L, 0);
+}
+
+int l_taskSpawn(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    ScriptRuntime* runtime = runtimeOf(L);
+    int nargs = lua_gettop(L) - 1;
+    lua_State* thread = threadWithStackOf(runtime, L);
+    runtime->resume(thread, nargs);
+    return 0;
+}
+
+int l_taskDelay(lua_State* L)
+{
+    double seconds = luaL_checknumber(L, 1);
+    lua_remove(L, 1);
+    return scheduleDelayed(L, seconds);
+}
+
+int l_taskDefer(lua_State* L)
+{
+    return scheduleDelayed(L, 0.0);
+}
+
+} // namespace
+
+void ScriptRuntime::scheduleWake(const WaitingThread& entry)
+{
+    waiting.push_back(entry);
+    ++queuedWakes[entry.thread];
+}
+
+void ScriptRuntime::step(float dt)
+{
+    gameTime += dt;
+
+    // Due entries leave `waiting` in order; entries added while they run wait
+    // for the next step.
+    wakingNow.clear();
+    size_t kept = 0;
+    for (const WaitingThread& entry : waiting) {
+        if (gameTime >= entry.wakeTime)
+            wakingNow.push_back(entry);
+        else
+            waiting[kept++] = entry;
+    }
+    waiting.resize(kept);
+
+    for (size_t i = 0; i < wakingNow.size(); ++i) {
+        WaitingThread entry = wakingNow[i];
+        if (!entry.thread)
+            continue; // closed while earlier entries ran
+        wakingNow[i].thread = nullptr;
+        lua_State* thread = entry.thread;
+        if (--queuedWakes[thread] == 0)
+            queuedWakes.erase(thread);
+
+        // A script can resume, finish or close its own waiting thread behind
+        // the scheduler's back; only a thread still suspended is woken.
+        int status = lua_costatus(luaState, thread);
+        if (status == LUA_COFIN || status == LUA_COERR)
+            closeThread(thread);
+        if (status != LUA_COSUS)
+            continue;
+        if (entry.nargs >= 0) {
+            resume(thread, entry.nargs);
+            continue;
+        }
+        double waited = gameTime - entry.startTime;
+        if (hostCall("waking a thread", [&](lua_State*) {
+                lua_checkstack(thread, 1);
+                lua_pushnumber(thread, waited);
+            }))
+            resume(thread, 1);
+        else
+            closeThread(thread);
+    }
+    wakingNow.clear();
+
+    pollDataStore();
+    stepTweens(dt);
+    fire(SignalId::Heartbeat, 0, [dt](lua_State* L) {
+        lua_pushnumber(L, dt);
+        return 1;
+    });
+    if (isClient == 1)
+        fire(SignalId::RenderStepped, 0, [dt](lua_State* L) {
+            lua_pushnumber(L, dt);
+            return 1;
+        });
+    detectTouches();
+}
+
+void registerSchedulerGlobals(lua_State* L)
+{
+    lua_pushcfunction(L, l_wait, "wait");
+    lua_setglobal(L, "wait");
+
+    lua_newtable(L);
+    setFunctionFields(L, {
+                             {"wait", l_wait},
+                             {"spawn", l_taskSpawn},
+                             {"delay", l_taskDelay},
+                             {"defer", l_taskDefer},
+                         });
+    lua_setglobal(L, "task");
+}

@@ -1,0 +1,16 @@
+#include "script/script_text.h"
+
+#include <lua.h>
+#include <lualib.h>
+
+void pushText(lua_State* L, const std::string& text)
+{
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+std::string checkText(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, index, &length);
+    return std::string(text, length);
+}

@@ -1,0 +1,186 @@
+// Making, resuming and discarding script threads, error reports, and adding
+// scripts.
+#include "script/run_time_limit.h"
+#include "script/script_heap.h"
+#include "script/script_refs.h"
+#include "script/script_runtime.h"
+#include "script/value_codec.h"
+
+#include <lua.h>
+#include <luacode.h>
+#include <lualib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+double lastErrorPopupTime = -1000.0;
+
+namespace {
+
+// Resuming without a parent thread restarts Luau's own C-call count, so
+// handlers that start themselves would nest until the native stack ran out.
+constexpr int kMaxResumeNesting = 150;
+
+constexpr double kChatErrorInterval = 2.0;
+constexpr size_t kChatErrorBytes = 200;
+
+// The shortest text that reads back as the same number, as Luau prints it.
+std::string numberText(double value)
+{
+    char text[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof(text), "%.*g", precision, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
+lua_State* ScriptRuntime::newThread(int scriptIndex)
+{
+    lua_State* thread = lua_newthread(luaState);
+    int ref = lua_ref(luaState, -1);
+    lua_pop(luaState, 1);
+    threadRefs[thread] = ref;
+    threadScripts[thread] = scriptIndex;
+    return thread;
+}
+
+void ScriptRuntime::closeThread(lua_State* thread)
+{
+    auto ref = threadRefs.find(thread);
+    if (ref != threadRefs.end()) {
+        lua_unref(luaState, ref->second);
+        threadRefs.erase(ref);
+    }
+    threadScripts.erase(thread);
+    serverInvokes.erase(thread);
+
+    // Once unreferenced the thread may be collected at any time, so nothing
+    // may keep a way to resume it.
+    if (queuedWakes.erase(thread)) {
+        std::erase_if(waiting, [thread](const WaitingThread& entry) { return entry.thread == thread; });
+        for (WaitingThread& entry : wakingNow)
+            if (entry.thread == thread)
+                entry.thread = nullptr;
+    }
+    if (awaitingReply.erase(thread)) {
+        std::erase_if(pendingInvokes, [thread](const auto& entry) { return entry.second == thread; });
+        std::erase_if(pendingDataRequests,
+                      [thread](const PendingDataRequest& request) { return request.thread == thread; });
+    }
+}
+
+std::string ScriptRuntime::scriptNameOf(lua_State* thread) const
+{
+    auto owner = threadScripts.find(thread);
+    if (owner == threadScripts.end() || owner->second < 0 || owner->second >= int(scripts.size()))
+        return "script";
+    return scripts[owner->second].name;
+}
+
+void ScriptRuntime::reportError(lua_State* thread)
+{
+    // Read without converting in place: a conversion would allocate, and the
+    // heap may be exactly what ran out.
+    std::string message = "unknown error";
+    if (lua_type(thread, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(thread, -1, &length);
+        message.assign(text, length);
+    } else if (lua_type(thread, -1) == LUA_TNUMBER) {
+        message = numberText(lua_tonumber(thread, -1));
+    }
+    reportScriptError(thread, message);
+}
+
+void ScriptRuntime::reportScriptError(lua_State* thread, const std::string& message)
+{
+    std::string text = "Script error in " + scriptNameOf(thread) + ": " + message;
+    if (callbacks.output)
+        callbacks.output(text + "\n" + lua_debugtrace(thread));
+    if (callbacks.chatLine && std::fabs(gameTime - lastErrorPopupTime) >= kChatErrorInterval) {
+        lastErrorPopupTime = gameTime;
+        callbacks.chatLine(text.substr(0, kChatErrorBytes));
+    }
+}
+
+void ScriptRuntime::resume(lua_State* thread, int nargs)
+{
+    if (resumeDepth >= kMaxResumeNesting) {
+        reportScriptError(thread, "too many nested thread starts (" + std::to_string(kMaxResumeNesting) +
+                                      "); a task or event handler keeps starting itself");
+        closeThread(thread);
+        return;
+    }
+    if (resumeDepth++ == 0)
+        resumeStart = nowSeconds();
+    int status = lua_resume(thread, nullptr, nargs);
+    if (--resumeDepth == 0) {
+        overBudget = false;
+        collectIfHeapRefused();
+    }
+
+    auto invoke = serverInvokes.find(thread);
+    auto replyToInvoke = [&](bool ok, const std::string& payloadOrError) {
+        if (invoke == serverInvokes.end())
+            return;
+        if (callbacks.invokeReply)
+            callbacks.invokeReply(invoke->second.first, invoke->second.second, ok, payloadOrError);
+        serverInvokes.erase(invoke);
+    };
+
+    if (status == LUA_YIELD) {
+        if (awaitingReply.count(thread) || queuedWakes.count(thread))
+            return;
+        replyToInvoke(false, "OnServerInvoke yielded without waiting");
+    } else if (status == LUA_OK) {
+        if (invoke != serverInvokes.end()) {
+            std::string payload;
+            if (writeValues(thread, 1, lua_gettop(thread), this, payload, true))
+                replyToInvoke(true, payload);
+            else
+                replyToInvoke(false, "OnServerInvoke returned values that can't be sent");
+        }
+    } else {
+        reportError(thread);
+        replyToInvoke(false, "the server's OnServerInvoke failed");
+    }
+    closeThread(thread);
+}
+
+void ScriptRuntime::addScript(const ScriptRecord& record)
+{
+    scripts.push_back(record);
+    int index = int(scripts.size()) - 1;
+
+    lua_State* thread = nullptr;
+    bool prepared = hostCall("starting a script", [&](lua_State*) {
+        thread = newThread(index);
+        luaL_sandboxthread(thread);
+        pushRef(thread, script::Script, index, 0);
+        lua_setglobal(thread, "script");
+    });
+    if (!prepared) {
+        if (thread)
+            closeThread(thread);
+        return;
+    }
+
+    size_t bytecodeSize = 0;
+    char* bytecode = luau_compile(record.source.data(), record.source.size(), nullptr, &bytecodeSize);
+    std::string chunkName = "=" + record.name;
+    int status = luau_load(thread, chunkName.c_str(), bytecode, bytecodeSize, 0);
+    std::free(bytecode);
+    if (status != 0) {
+        reportError(thread);
+        closeThread(thread);
+        return;
+    }
+    resume(thread, 0);
+}

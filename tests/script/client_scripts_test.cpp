@@ -1,0 +1,261 @@
+// The client's side of the runtime: creating it, its host slots, the output
+// sink, the player list and the key table.
+#include "script/client_callbacks.h"
+#include "script/client_scripts.h"
+#include "script/enums.h"
+#include "script/key_bindings.h"
+#include "script/script_heap.h"
+#include "script/script_output.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/packet_type.h"
+#include "session/protocol_records.h"
+#include "session/text_fields.h"
+#include "world/character.h"
+#include "world/network_ids.h"
+#include "world/part.h"
+#include "world/physics_world.h"
+
+#include "test_game_server.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <lua.h>
+#include <lualib.h>
+
+#include <cstring>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+PlayerListEntry listEntry(int playerId, const std::string& name, int userId)
+{
+    PlayerListEntry entry {};
+    entry.playerId = playerId;
+    writeTextField(entry.name, sizeof(entry.name), name);
+    entry.userId = userId;
+    return entry;
+}
+
+int recordEvent(lua_State* L)
+{
+    // record(signalId, f): connects f to a player event.
+    int signalId = int(luaL_checkinteger(L, 1));
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    ScriptRuntime* runtime = runtimeOf(L);
+    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
+    return 0;
+}
+
+class ClientScripts : public testing::Test {
+protected:
+    ClientScripts()
+    {
+        physics.init();
+        localPlayerId = 5;
+        playerList = {listEntry(5, "Me", 500), listEntry(9, "Other", 900)};
+        chatLog.clear();
+        scriptOutputLines.clear();
+        lastErrorPopupTime = -1000.0;
+    }
+
+    ~ClientScripts() override
+    {
+        resetScriptRuntime();
+        delete localCharacter;
+        localCharacter = nullptr;
+        localPlayerId = -1;
+        playerList.clear();
+        connected = false;
+        gameSocket = kInvalidSocket;
+        physics.clear();
+    }
+
+    void installRecorder()
+    {
+        lua_State* L = scriptRuntime->luaState;
+        lua_setreadonly(L, LUA_GLOBALSINDEX, false);
+        lua_pushcfunction(L, recordEvent, "record");
+        lua_setglobal(L, "record");
+        lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+    }
+
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+};
+
+TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
+{
+    createClientScripts(parts, physics);
+    ASSERT_TRUE(scriptRuntime);
+    EXPECT_EQ(scriptRuntime->isClient, 1);
+    EXPECT_EQ(scriptRuntime->localPlayerId, 5);
+    ASSERT_EQ(scriptRuntime->players.size(), 2u);
+    EXPECT_EQ(scriptRuntime->players[5].name, "Me");
+    EXPECT_EQ(scriptRuntime->players[9].userId, 900);
+
+    const ScriptCallbacks& slots = scriptRuntime->callbacks;
+    EXPECT_FALSE(slots.partChanged);
+    EXPECT_TRUE(slots.humanoidChanged);
+    EXPECT_TRUE(slots.moveCharacter);
+    EXPECT_TRUE(slots.chatLine);
+    EXPECT_TRUE(slots.output);
+    EXPECT_FALSE(slots.kickPlayer);
+    EXPECT_TRUE(slots.fireRemote);
+    EXPECT_TRUE(slots.invokeServer);
+    EXPECT_FALSE(slots.invokeReply);
+    EXPECT_FALSE(slots.objectsChanged);
+    EXPECT_FALSE(slots.toolChanged);
+    EXPECT_TRUE(slots.playSound);
+    EXPECT_TRUE(slots.stopSound);
+    EXPECT_FALSE(slots.dataStoreRequest);
+    EXPECT_TRUE(slots.isKeyDown);
+    EXPECT_EQ(slots.toNetworkId(3), networkIdFromPartIndex(3));
+    EXPECT_EQ(slots.fromNetworkId(3), partIndexFromNetworkId(3));
+
+    // Output reaches the overlay's lines; errors also reach the chat.
+    testing::internal::CaptureStdout();
+    scriptRuntime->addScript({"Hello", -1, "print('hi') error('oops')", true});
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("[Hello] hi\n"), std::string::npos);
+    ASSERT_EQ(scriptOutputLines.size(), 2u);
+    EXPECT_EQ(scriptOutputLines[0], "[Hello] hi");
+    ASSERT_EQ(chatLog.size(), 1u);
+    EXPECT_EQ(chatLog[0].sender, "Script");
+    EXPECT_TRUE(chatLog[0].system);
+
+    // A second world replaces the runtime; the heap counter stays true.
+    createClientScripts(parts, physics);
+    resetScriptRuntime();
+    EXPECT_FALSE(scriptRuntime);
+    EXPECT_EQ(clientScriptHeapBytes, 0u);
+}
+
+TEST_F(ClientScripts, PlayerListChangesReachTheRuntime)
+{
+    createClientScripts(parts, physics);
+    installRecorder();
+    scriptRuntime->addScript({"Watcher", -1, R"(
+        record(2, function(player) print('joined', player.Name) end)
+        record(3, function(player) print('leaving', player.Name) end)
+    )", true});
+    scriptOutputLines.clear();
+
+    testing::internal::CaptureStdout();
+    playerList = {listEntry(5, "Renamed", 500), listEntry(12, "New", 1200)};
+    syncScriptPlayers();
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(scriptOutputLines.size(), 2u);
+    EXPECT_EQ(scriptOutputLines[0], "[script] joined\tNew");
+    EXPECT_EQ(scriptOutputLines[1], "[script] leaving\tOther");
+    EXPECT_EQ(scriptRuntime->players[5].name, "Me");
+    EXPECT_FALSE(scriptRuntime->players.count(9));
+}
+
+TEST(ScriptOutput, KeepsTheNewestSixtyEntriesCutTo300Bytes)
+{
+    scriptOutputLines.clear();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 61; ++i)
+        appendScriptOutput("line " + std::to_string(i));
+    appendScriptOutput(std::string(400, 'x'));
+    appendScriptOutput("error\ntraceback");
+    std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(scriptOutputLines.size(), 60u);
+    EXPECT_EQ(scriptOutputLines.front(), "line 3");
+    EXPECT_EQ(scriptOutputLines[58], std::string(300, 'x'));
+    EXPECT_EQ(scriptOutputLines.back(), "error\ntraceback");
+    EXPECT_NE(printed.find(std::string(400, 'x') + "\n"), std::string::npos);
+    EXPECT_NE(printed.find("line 0\nline 1\n"), std::string::npos);
+    scriptOutputLines.clear();
+}
+
+TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
+{
+    testserver::TestGameServer server;
+    ASSERT_TRUE(server.start());
+    SocketHandle socket = createTcpSocket();
+    unsigned int address = 0;
+    parseIpv4("127.0.0.1", address);
+    ASSERT_TRUE(connectWithTimeout(socket, address, server.port(), 2000ms));
+    ASSERT_TRUE(server.waitForClient(2000ms));
+
+    // Nothing goes out while disconnected.
+    sendRemoteEvent("Early", "\x01\x00", -1);
+    gameSocket = socket;
+    connected = true;
+    sendRemoteEvent(std::string(70, 'n'), std::string("\x01\x02", 2), -1);
+    sendInvokeRequest("Ask", 7, std::string("\x00", 1));
+    ASSERT_TRUE(server.waitForFrame(uint8_t(PacketType::REMOTE_INVOKE), 2000ms));
+
+    auto frames = server.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].type, uint8_t(PacketType::REMOTE_EVENT));
+    ASSERT_EQ(frames[0].payload.size(), sizeof(RemoteEventHeader) + 2);
+    RemoteEventHeader event;
+    std::memcpy(&event, frames[0].payload.data(), sizeof(event));
+    EXPECT_EQ(std::string(event.name, 63), std::string(63, 'n'));
+    EXPECT_EQ(event.name[63], '\0');
+    EXPECT_EQ(event.dataLength, 2u);
+    EXPECT_EQ(frames[0].payload[sizeof(RemoteEventHeader) + 1], 2);
+
+    RemoteInvokeHeader invoke;
+    ASSERT_EQ(frames[1].payload.size(), sizeof(RemoteInvokeHeader) + 1);
+    std::memcpy(&invoke, frames[1].payload.data(), sizeof(invoke));
+    EXPECT_STREQ(invoke.name, "Ask");
+    EXPECT_EQ(invoke.requestId, 7u);
+    EXPECT_EQ(invoke.dataLength, 1u);
+    closeSocket(socket);
+}
+
+TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
+{
+    localCharacter = new Character({0.0f, 5.0f, 0.0f}, &physics, &parts, glm::vec3(1.0f), glm::vec3(1.0f),
+                                   glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f));
+    applyHumanoidState(9, {10.0f, 50.0f, 1.0f, 1.0f});
+    EXPECT_EQ(localCharacter->maxHealth, 100.0f);
+
+    applyHumanoidState(5, {40.0f, 150.0f, 30.0f, 15.0f});
+    EXPECT_EQ(localCharacter->health, 40.0f);
+    EXPECT_EQ(localCharacter->maxHealth, 150.0f);
+    EXPECT_EQ(localCharacter->walkSpeed, 30.0f);
+    EXPECT_EQ(localCharacter->jumpPower, 15.0f);
+
+    // Zero health kills the character, which comes back whole.
+    applyHumanoidState(5, {0.0f, 150.0f, 30.0f, 15.0f});
+    EXPECT_EQ(localCharacter->health, 150.0f);
+
+    moveLocalCharacter(9, {50.0f, 50.0f, 50.0f});
+    EXPECT_NE(localCharacter->getPosition(), glm::vec3(50.0f, 50.0f, 50.0f));
+    moveLocalCharacter(5, {20.0f, 8.0f, -3.0f});
+    EXPECT_EQ(localCharacter->getPosition(), glm::vec3(20.0f, 8.0f, -3.0f));
+}
+
+TEST(KeyBindings, FiftyOneKeysMapToTheirKeyCodes)
+{
+    const std::vector<KeyBinding>& table = keyBindingTable();
+    ASSERT_EQ(table.size(), 51u);
+    EXPECT_EQ(table[0].imguiKey, GLFW_KEY_A);
+    EXPECT_EQ(table[0].keyCode, 1);
+    EXPECT_EQ(table[25].keyCode, 26);
+    EXPECT_EQ(table[26].imguiKey, GLFW_KEY_0);
+    EXPECT_EQ(table[26].keyCode, keyCodeFromName("Zero"));
+    EXPECT_EQ(table[37].keyCode, keyCodeFromName("Return"));
+    EXPECT_EQ(table[50].keyCode, keyCodeFromName("Right"));
+    for (const KeyBinding& binding : table)
+        EXPECT_GT(binding.keyCode, 0);
+    EXPECT_EQ(&table, &keyBindingTable());
+
+    EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("LeftControl"))); // no interface frame
+    ImGui::CreateContext();
+    ImGui::GetIO().KeysDown[GLFW_KEY_LEFT_CONTROL] = true;
+    EXPECT_TRUE(isScriptKeyDown(keyCodeFromName("LeftControl")));
+    EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("RightControl")));
+    EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("Unknown")));
+    ImGui::DestroyContext();
+}
+
+} // namespace

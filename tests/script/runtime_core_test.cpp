@@ -1,0 +1,203 @@
+// The runtime's state: output globals, game time, the sandbox, the heap cap
+// and the protected host calls.
+#include "script_fixture.h"
+
+#include "script/script_heap.h"
+
+#include <lua.h>
+
+#include <cstdlib>
+
+namespace {
+
+using RuntimeCore = ScriptFixture;
+
+TEST_F(RuntimeCore, PrintAndWarnArePrefixedWithTheScriptName)
+{
+    run("Greeter", R"(
+        print()
+        print(nil, 1)
+        print("a", true, {} ~= nil)
+        warn("careful", 2)
+        print(setmetatable({}, {__tostring = function() return "custom" end}))
+        coroutine.wrap(function() print("inside") end)()
+    )");
+    ASSERT_EQ(output.size(), 6u) << allOutput();
+    EXPECT_EQ(output[0], "[Greeter] ");
+    EXPECT_EQ(output[1], "[Greeter] nil\t1");
+    EXPECT_EQ(output[2], "[Greeter] a\ttrue\ttrue");
+    EXPECT_EQ(output[3], "[Greeter] warning: careful\t2");
+    EXPECT_EQ(output[4], "[Greeter] custom");
+    // A coroutine the script made itself belongs to no script.
+    EXPECT_EQ(output[5], "[script] inside");
+}
+
+TEST_F(RuntimeCore, PrintWithoutAnOutputSlotIsSilent)
+{
+    ScriptCallbacks callbacks = recordingCallbacks();
+    callbacks.output = nullptr;
+    rebuild(callbacks);
+    run("Quiet", "print('x') warn('y') error('reached the end')");
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_NE(chat[0].find("reached the end"), std::string::npos);
+}
+
+TEST_F(RuntimeCore, GameTimeAdvancesOnlyInSteps)
+{
+    run("Clock", R"(
+        print(time(), tick())
+        wait(0.7)
+        print(time(), tick())
+    )");
+    step(0.5f);
+    step(0.25f);
+    ASSERT_EQ(output.size(), 2u) << allOutput();
+    EXPECT_EQ(output[0], "[Clock] 0\t0");
+    EXPECT_EQ(output[1], "[Clock] 0.75\t0.75");
+}
+
+TEST_F(RuntimeCore, EachScriptHasItsOwnGlobalsOverReadOnlyShared)
+{
+    run("Vandal", R"(
+        print = nil
+        shared = 1
+        string.upper = nil
+    )");
+    EXPECT_TRUE(outputContains("Script error in Vandal: Vandal:4: attempt to modify a readonly table"))
+        << allOutput();
+    output.clear();
+    run("Vandal2", R"(
+        local ok = pcall(function() task.wait = nil end)
+        local ok2 = pcall(function() table.insert = nil end)
+        print(ok, ok2, shared, string.upper("x"))
+    )");
+    run("Bystander", "print('still here')");
+    EXPECT_TRUE(outputContains("[Vandal2] false\tfalse\tnil\tX")) << allOutput();
+    EXPECT_TRUE(outputContains("[Bystander] still here")) << allOutput();
+}
+
+TEST(ScriptHeap, TheCapItselfIsAllowedAndOneByteMoreIsNot)
+{
+    uint64_t counter = 0;
+    void* block = scriptAlloc(&counter, nullptr, 0, kScriptHeapLimit);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(counter, kScriptHeapLimit);
+    EXPECT_EQ(scriptAlloc(&counter, nullptr, 0, 1), nullptr);
+    EXPECT_EQ(counter, kScriptHeapLimit);
+    // Shrinking is always allowed and gives the bytes back.
+    block = scriptAlloc(&counter, block, kScriptHeapLimit, 16);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(counter, 16u);
+    scriptAlloc(&counter, block, 16, 0);
+    EXPECT_EQ(counter, 0u);
+
+    EXPECT_EQ(scriptAlloc(&counter, nullptr, 0, kScriptHeapLimit + 1), nullptr);
+    EXPECT_EQ(counter, 0u);
+    // A refused grow leaves the block as it was.
+    block = scriptAlloc(&counter, nullptr, 0, 100);
+    EXPECT_EQ(scriptAlloc(&counter, block, 100, kScriptHeapLimit + 1), nullptr);
+    EXPECT_EQ(counter, 100u);
+    scriptAlloc(&counter, block, 100, 0);
+    EXPECT_EQ(counter, 0u);
+}
+
+TEST_F(RuntimeCore, AScriptOverTheHeapCapFailsAloneAndTheCounterEmptiesWithTheRuntime)
+{
+    EXPECT_GT(clientScriptHeapBytes, 0u);
+    run("Hog", R"(
+        local keep = string.rep("x", 32 * 1024 * 1024)
+        print(#keep)
+        local more = string.rep("y", 48 * 1024 * 1024)
+        print("unreachable")
+    )");
+    run("Light", "print('fine')");
+    EXPECT_TRUE(outputContains("[Hog] 33554432")) << allOutput();
+    EXPECT_FALSE(outputContains("unreachable"));
+    EXPECT_TRUE(outputContains("Script error in Hog: not enough memory")) << allOutput();
+    EXPECT_TRUE(outputContains("[Light] fine"));
+    runtime.reset();
+    EXPECT_EQ(clientScriptHeapBytes, 0u);
+}
+
+// With the heap full, the host's own calls into Luau (starting a script or a
+// handler) are skipped with an error line.
+TEST_F(RuntimeCore, AFullHeapSkipsHostWorkInsteadOfEndingTheClient)
+{
+    installTestConnect();
+    run("Listener", "testConnect(10, 0, function() print('beat') end)");
+    step(0.05f);
+    EXPECT_TRUE(outputContains("beat"));
+    output.clear();
+
+    // Pretend the heap is full from here on, with no garbage left for the
+    // collector to find room in; frees and allocations still move the counter
+    // by their real sizes.
+    lua_gc(runtime->luaState, LUA_GCCOLLECT, 0);
+    lua_gc(runtime->luaState, LUA_GCSTOP, 0);
+    const uint64_t offset = kScriptHeapLimit - clientScriptHeapBytes;
+    clientScriptHeapBytes += offset;
+    run("Late", "print('late')");
+    step(0.1f);
+    clientScriptHeapBytes -= offset;
+    lua_gc(runtime->luaState, LUA_GCRESTART, 0);
+
+    EXPECT_FALSE(outputContains("late"));
+    EXPECT_TRUE(outputContains("Script error while starting a script: not enough memory")) << allOutput();
+    EXPECT_TRUE(outputContains("Script error while starting an event handler: not enough memory"))
+        << allOutput();
+
+    // Room again: everything works as before.
+    output.clear();
+    run("Later", "print('later')");
+    step(0.1f);
+    EXPECT_TRUE(outputContains("[Later] later"));
+    EXPECT_TRUE(outputContains("beat"));
+}
+
+TEST_F(RuntimeCore, WaitForChildPollsUntilTheChildComesOrTheTimeoutPasses)
+{
+    run("Patient", R"(
+        print('timed out', workspace:WaitForChild('Missing', 0.1))
+    )");
+    run("Waiter", R"(
+        local child = workspace:WaitForChild('Later')
+        print('found', child.Name)
+    )");
+    step(0.05f);
+    EXPECT_TRUE(output.empty()) << allOutput();
+    step(0.05f);
+    ASSERT_EQ(output.size(), 1u) << allOutput();
+    EXPECT_EQ(output[0], "[Patient] timed out\tnil");
+
+    step(0.05f, 98);
+    EXPECT_EQ(output.size(), 2u) << allOutput();
+    EXPECT_EQ(output.back(), "[Waiter] warning: Infinite yield possible on WaitForChild(\"Later\")");
+    step(0.05f, 20);
+    EXPECT_EQ(output.size(), 2u);
+
+    addPart("Later");
+    step(0.05f);
+    ASSERT_EQ(output.size(), 3u) << allOutput();
+    EXPECT_EQ(output.back(), "[Waiter] found\tLater");
+}
+
+TEST_F(RuntimeCore, HelpersAreHiddenAndDataStoresBelongToServers)
+{
+    run("Probe", R"(
+        print(helpers, dataRequest, invoke)
+    )");
+    EXPECT_TRUE(outputContains("[Probe] nil\tnil\tnil")) << allOutput();
+
+    lua_State* L = runtime->luaState;
+    lua_getref(L, runtime->helpersRef);
+    for (const char* name : {"addItem", "waitForChild", "getAsync", "setAsync", "removeAsync", "updateAsync",
+                             "incrementAsync", "invokeServer", "dataRequest", "invoke"}) {
+        lua_getfield(L, -1, name);
+        EXPECT_TRUE(lua_isfunction(L, -1)) << name;
+        lua_pop(L, 1);
+    }
+    EXPECT_TRUE(lua_getreadonly(L, -1));
+    lua_pop(L, 1);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "script_fixture.h"
+
+#include "platform/game_clock.h"
+
+#include <lua.h>
+#include <lualib.h>
+
+#include <algorithm>
+
+namespace {
+
+int testConnect(lua_State* L)
+{
+    int signalId = int(luaL_checkinteger(L, 1));
+    int objectId = int(luaL_checkinteger(L, 2));
+    luaL_checktype(L, 3, LUA_TFUNCTION);
+    ScriptRuntime* runtime = runtimeOf(L);
+    int id = runtime->nextConnectionId++;
+    runtime->connections[{signalId, objectId}].push_back({id, lua_ref(L, 3), -1});
+    lua_pushinteger(L, id);
+    return 1;
+}
+
+} // namespace
+
+ScriptFixture::ScriptFixture()
+{
+    lastErrorPopupTime = -1000.0;
+    physics.init();
+    rebuild(recordingCallbacks());
+}
+
+ScriptFixture::~ScriptFixture()
+{
+    runtime.reset();
+    physics.clear();
+}
+
+int ScriptFixture::addPart(const std::string& name, int parent)
+{
+    Part part;
+    part.name = name;
+    part.parent = parent;
+    parts.push_back(part);
+    physics.addPart(&parts.back());
+    return int(parts.size()) - 1;
+}
+
+ScriptCallbacks ScriptFixture::recordingCallbacks()
+{
+    ScriptCallbacks callbacks;
+    callbacks.output = [this](const std::string& line) { output.push_back(line); };
+    callbacks.chatLine = [this](const std::string& line) { chat.push_back(line); };
+    return callbacks;
+}
+
+void ScriptFixture::rebuild(ScriptCallbacks callbacks)
+{
+    runtime.reset();
+    runtime = std::make_unique<ScriptRuntime>(parts, physics,
+                                              std::move(callbacks), 1, 1);
+}
+
+void ScriptFixture::run(const std::string& name, const std::string& source)
+{
+    runtime->addScript({name, -1, source, true});
+}
+
+void ScriptFixture::step(float dt, int times)
+{
+    for (int i = 0; i < times; ++i)
+        runtime->step(dt);
+}
+
+std::string ScriptFixture::allOutput() const
+{
+    std::string joined;
+    for (const std::string& line : output)
+        joined += line + "\n";
+    return joined;
+}
+
+bool ScriptFixture::outputContains(const std::string& text) const
+{
+    return outputCount(text) > 0;
+}
+
+int ScriptFixture::outputCount(const std::string& text) const
+{
+    return int(std::count_if(output.begin(), output.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+void ScriptFixture::installTestConnect()
+{
+    lua_State* L = runtime->luaState;
+    lua_setreadonly(L, LUA_GLOBALSINDEX, false);
+    lua_pushcfunction(L, testConnect, "testConnect");
+    lua_setglobal(L, "testConnect");
+    lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+}
+
+RacingClock::RacingClock(double increment)
+{
+    setGameClockForTesting([increment, now = 0.0]() mutable { return now += increment; });
+}
+
+RacingClock::~RacingClock()
+{
+    setGameClockForTesting(nullptr);
+}

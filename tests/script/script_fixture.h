@@ -1,0 +1,57 @@
+#pragma once
+
+#include "script/script_runtime.h"
+#include "world/part.h"
+#include "world/physics_world.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+// A client runtime over a small world in a real physics world, with the
+// output and chat slots recorded. Tests feed it scripts and steps the way the
+// frame loop does.
+class ScriptFixture : public testing::Test {
+protected:
+    ScriptFixture();
+    ~ScriptFixture() override;
+
+    // Replaces the runtime; the old one is destroyed first, as the client does.
+    void rebuild(ScriptCallbacks callbacks);
+    ScriptCallbacks recordingCallbacks();
+
+    void run(const std::string& name, const std::string& source);
+    void step(float dt, int times = 1);
+
+    // The output entries joined with line breaks, and whether any contains a
+    // text.
+    std::string allOutput() const;
+    bool outputContains(const std::string& text) const;
+    int outputCount(const std::string& text) const;
+
+    // Installs testConnect(signalId, objectId, f) so tests can listen to
+    // events before the object model offers them.
+    void installTestConnect();
+
+    // Adds a part to the world (with a body unless it is a folder) and
+    // returns its index.
+    int addPart(const std::string& name, int parent = -1);
+
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+    std::vector<std::string> output;
+    std::vector<std::string> chat;
+    std::unique_ptr<ScriptRuntime> runtime;
+};
+
+// Runs the function with a clock that moves `increment` seconds per reading.
+class RacingClock {
+public:
+    explicit RacingClock(double increment);
+    ~RacingClock();
+};
