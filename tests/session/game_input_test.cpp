@@ -5,10 +5,29 @@
 #include "ui/name_tag_rects.h"
 #include "web/player_card.h"
 #include "world/character.h"
+#include "script/client_scripts.h"
+#include "script/script_output.h"
+#include "script/signal_ids.h"
 
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
 #include <cstring>
+#include <lua.h>
+#include <lualib.h>
 
 namespace {
+
+// listen(signalId, f): connects f to a signal of object 0, the way the
+// object model's input service will once scripts can reach it.
+int listen(lua_State* L)
+{
+    int signalId = static_cast<int>(luaL_checkinteger(L, 1));
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    ScriptRuntime* runtime = runtimeOf(L);
+    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
+    return 0;
+}
 
 class GameInputTest : public InterfaceSessionTest {
 protected:
@@ -144,4 +163,46 @@ TEST_F(GameInputTest, NothingIsSentWithoutAConnection)
     flushToServer();
     EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 0u);
     EXPECT_EQ(sentCount(testserver::type::TOOL_ACTIVATE), 0u);
+}
+
+TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
+{
+    ASSERT_TRUE(scriptRuntime);
+    lua_State* L = scriptRuntime->luaState;
+    lua_setreadonly(L, LUA_GLOBALSINDEX, false);
+    lua_pushcfunction(L, listen, "listen");
+    lua_setglobal(L, "listen");
+    lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+    scriptOutputLines.clear();
+    scriptRuntime->addScript({"Input", -1, R"(
+        local function report(what)
+            return function(input, gameProcessed)
+                print(what, input.KeyCode, input.UserInputType, gameProcessed)
+            end
+        end
+        listen(12, report("began"))
+        listen(13, report("ended"))
+    )", true});
+    settle(2);
+
+    auto input = [] { handleGameInput(1.0f); };
+    pressKey(GLFW_KEY_A, input);
+    pauseMenuOpen = true;
+    pressKey(GLFW_KEY_SPACE, input);
+    pauseMenuOpen = false;
+    lookAtTheSky();
+    clickMiddle();
+    nameTagRects = {{2, 600.0f, 340.0f, 680.0f, 380.0f}};
+    clickMiddle();
+    settle(2);
+
+    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    EXPECT_EQ(lines, (std::vector<std::string> {
+                         "[script] began\tEnum.KeyCode.A\tEnum.UserInputType.Keyboard\tfalse",
+                         "[script] ended\tEnum.KeyCode.A\tEnum.UserInputType.Keyboard\tfalse",
+                         "[script] began\tEnum.KeyCode.Space\tEnum.UserInputType.Keyboard\ttrue",
+                         "[script] ended\tEnum.KeyCode.Space\tEnum.UserInputType.Keyboard\ttrue",
+                         "[script] began\tEnum.KeyCode.Unknown\tEnum.UserInputType.MouseButton1\tfalse",
+                         "[script] began\tEnum.KeyCode.Unknown\tEnum.UserInputType.MouseButton1\ttrue",
+                     }));
 }
