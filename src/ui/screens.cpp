@@ -1,10 +1,7 @@
 #include "ui/screens.h"
 
-// Not drawn yet: the menu screens, the debug overlay, the name tags, the
-// scripts' GUI, the player list, the pause menu and the player card.
-void drawSignInScreen(float) {}
-void drawPasswordLogin(float) {}
-void drawPlayMenu(float) {}
+// Not drawn yet: the debug overlay, the name tags, the scripts' GUI, the
+// player list, the pause menu and the player card.
 void drawDebugOverlay() {}
 void drawNameTags(const glm::mat4&, const glm::mat4&, float) {}
 void drawScriptGui(float) {}

@@ -25,9 +25,7 @@ void InterfaceSessionTest::TearDown()
 
 void InterfaceSessionTest::click(ImVec2 point, const std::function<void()>& body)
 {
-    ui.frameWithMouse(point, false, body);
-    ui.frameWithMouse(point, true, body);
-    ui.frameWithMouse(point, false, body);
+    ui.click(point, body);
 }
 
 void InterfaceSessionTest::pressKey(int key, const std::function<void()>& body)
