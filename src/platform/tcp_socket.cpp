@@ -109,3 +109,36 @@ IoStatus receiveSome(SocketHandle socket, char* data, size_t capacity, size_t& c
         return IoStatus::WouldBlock;
     return IoStatus::Failed;
 }
+
+SocketHandle listenOnLoopback(int port)
+{
+    SocketHandle socket = createTcpSocket();
+    if (socket == kInvalidSocket)
+        return kInvalidSocket;
+    // Lets a new listener take a port whose old connections linger closed;
+    // two listeners still can't share a port.
+    int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(socket, SOMAXCONN) != 0
+        || !setNonBlocking(socket)) {
+        closeSocket(socket);
+        return kInvalidSocket;
+    }
+    return socket;
+}
+
+SocketHandle acceptWaiting(SocketHandle listener)
+{
+    for (;;) {
+        SocketHandle accepted = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (accepted >= 0)
+            return accepted;
+        // A connection that broke off before it was taken is skipped.
+        if (errno != EINTR && errno != ECONNABORTED)
+            return kInvalidSocket;
+    }
+}

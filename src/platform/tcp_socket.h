@@ -27,6 +27,13 @@ bool parseIpv4(const std::string& host, unsigned int& addressNetworkOrder);
 bool connectWithTimeout(SocketHandle socket, unsigned int addressNetworkOrder, int port,
                         std::chrono::milliseconds limit);
 
+// A non-blocking listener on 127.0.0.1 only; kInvalidSocket when the port
+// cannot be taken.
+SocketHandle listenOnLoopback(int port);
+// The next waiting connection, made non-blocking; kInvalidSocket when none is
+// waiting.
+SocketHandle acceptWaiting(SocketHandle listener);
+
 // One send without SIGPIPE; `count` receives the bytes taken.
 IoStatus sendSome(SocketHandle socket, const char* data, size_t length, size_t& count);
 // One receive; `count` receives the bytes read.

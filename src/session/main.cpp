@@ -20,9 +20,14 @@
 #include "ui/error_line.h"
 #include "ui/interface_setup.h"
 #include "ui/localisation.h"
+#include "web/browser_open.h"
+#include "web/browser_sign_in.h"
 #include "web/command_line.h"
+#include "web/launch_link.h"
 #include "web/runtime_environment.h"
+#include "web/saved_token.h"
 #include "web/session_values.h"
+#include "web/sign_in.h"
 #include "world/avatar.h"
 #include "world/physics_world.h"
 
@@ -88,8 +93,21 @@ int runClient(int argc, char** argv)
 
     logLine("Network Initialized.");
 
+    std::string savedToken = loadSavedToken(kSavedTokenPath);
     parseCommandLine(argc, argv);
+    if (!launchLink.empty()) {
+        std::string error;
+        if (!redeemLaunchLink(launchLink, error))
+            showErrorLine(error);
+    }
+    bool tokenGiven = authToken[0] != '\0';
     loadAvatar(ownAvatar, "runtime/client/avatar.txt");
+    checkTokenAtStartup(tokenGiven, savedToken);
+    if (authToken[0] == '\0' && launchLink.empty()) {
+        std::string signInUrl, error;
+        if (startBrowserSignIn(signInUrl, error))
+            openUrlInBrowser(signInUrl);
+    }
 
     loadFaceTextures();
     avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");

@@ -1,4 +1,210 @@
 #include "web/browser_sign_in.h"
 
-// No browser sign-in is started yet, so there is never an answer to pick up.
-void pollBrowserSignIn() {}
+#include "platform/secure_random.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "ui/error_line.h"
+#include "ui/localisation.h"
+#include "web/session_values.h"
+#include "web/sign_in.h"
+#include "web/url_text.h"
+
+#include <cstdio>
+#include <vector>
+
+SignInServer signInServer;
+
+namespace {
+
+constexpr size_t kStateBytes = 16;
+
+// Compares every byte whatever the earlier ones were, so the time taken does
+// not tell how much of a guessed state was right.
+bool sameState(const std::string& given, const std::string& expected)
+{
+    if (given.size() != expected.size())
+        return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < given.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    return difference == 0;
+}
+
+void closeClient(std::vector<SignInClient>& clients, size_t index)
+{
+    closeSocket(clients[index].socket);
+    clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+}
+
+bool randomHex(size_t byteCount, std::string& out)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::vector<unsigned char> bytes(byteCount, 0);
+    if (!fillSecureRandom(bytes.data(), bytes.size()))
+        return false;
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xf];
+    }
+    out = text;
+    return true;
+}
+
+bool SignInServer::start(const std::string& webBase, const std::string& clientName, std::string& signInUrl,
+                         std::string& error)
+{
+    stop();
+    if (!randomHex(kStateBytes, expectedState)) {
+        error = "Could not create a sign-in nonce.";
+        return false;
+    }
+    SocketHandle listener = kInvalidSocket;
+    int chosen = kFirstSignInPort;
+    for (; chosen <= kLastSignInPort && listener == kInvalidSocket; ++chosen)
+        listener = listenOnLoopback(chosen);
+    if (listener == kInvalidSocket) {
+        error = "Could not open a local sign-in port (39170-39189 are all in use).";
+        return false;
+    }
+    listenSocket = listener;
+    port = chosen - 1;
+
+    std::string redirect = "http://127.0.0.1:" + std::to_string(port) + "/auth?state=" + expectedState;
+    std::string base = webBase;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    signInUrl = base + "/login?client=" + urlEncode(clientName) + "&redirect=" + urlEncode(redirect);
+    return true;
+}
+
+void SignInServer::stop()
+{
+    for (SignInClient& client : clients)
+        closeSocket(client.socket);
+    clients.clear();
+    closeSocket(listenSocket);
+    listenSocket = kInvalidSocket;
+    port = 0;
+}
+
+int SignInServer::poll(std::string& token, std::string& name, std::string& error)
+{
+    if (listenSocket == kInvalidSocket)
+        return NotListening;
+
+    for (SocketHandle accepted = acceptWaiting(listenSocket); accepted != kInvalidSocket;
+         accepted = acceptWaiting(listenSocket)) {
+        if (clients.size() < kMaxSignInClients)
+            clients.push_back({accepted, {}});
+        else
+            closeSocket(accepted);
+    }
+
+    for (size_t i = 0; i < clients.size();) {
+        char buffer[kSignInReceiveSize];
+        size_t count = 0;
+        IoStatus status = receiveSome(clients[i].socket, buffer, sizeof(buffer), count);
+        if (status == IoStatus::WouldBlock) {
+            ++i;
+            continue;
+        }
+        if (status != IoStatus::Done) {
+            closeClient(clients, i);
+            continue;
+        }
+        SignInClient& client = clients[i];
+        client.request.append(buffer, count);
+        if (client.request.size() > kMaxSignInRequest) {
+            closeClient(clients, i);
+            continue;
+        }
+        if (client.request.find("\r\n\r\n") == std::string::npos) {
+            ++i;
+            continue;
+        }
+        int result = handleSignInRequest(*this, client, token, name, error);
+        closeClient(clients, i);
+        if (result == SignedIn || result == SignInFailed) {
+            stop();
+            return result;
+        }
+    }
+    return KeepWaiting;
+}
+
+int handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,
+                        std::string& error)
+{
+    std::string line = client.request.substr(0, client.request.find("\r\n"));
+    size_t firstSpace = line.find(' ');
+    size_t lastSpace = line.rfind(' ');
+    if (firstSpace == std::string::npos || firstSpace == lastSpace) {
+        sendHtmlPage(client.socket, 400, "Bad Request", "Bad request", "Return to the app and try again.");
+        return KeepWaiting;
+    }
+    std::string method = line.substr(0, firstSpace);
+    std::string target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+    size_t mark = target.find('?');
+    std::string path = target.substr(0, mark);
+    std::string query = mark == std::string::npos ? std::string() : target.substr(mark + 1);
+
+    if (method != "GET" || path != "/auth") {
+        sendHtmlPage(client.socket, 404, "Not Found", "Not found", "");
+        return KeepWaiting;
+    }
+    if (!sameState(getQueryParam(query, "state"), server.expectedState)) {
+        sendHtmlPage(client.socket, 403, "Forbidden", "Sign-in not accepted",
+                     "This sign-in did not come from the window that is waiting for it. Start again from the app.");
+        return KeepWaiting;
+    }
+    token = getQueryParam(query, "token");
+    name = getQueryParam(query, "username");
+    if (!token.empty()) {
+        sendHtmlPage(client.socket, 200, "OK", "Signed in", "You can close this tab and return to the app.");
+        return SignedIn;
+    }
+    sendHtmlPage(client.socket, 400, "Bad Request", "Sign-in failed", "Return to the app and try again.");
+    error = "The browser did not return a session.";
+    return SignInFailed;
+}
+
+void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, const std::string& title,
+                  const std::string& message)
+{
+    std::string body = "<!doctype html><meta charset=\"utf-8\"><title>" + title
+        + "</title><body style=\"font-family:system-ui,sans-serif;background:#06070a;color:#eef1f7;display:grid;"
+          "place-items:center;min-height:100vh;margin:0\"><div><h1>"
+        + title + "</h1><p>" + message + "</p></div></body>";
+    char head[256];
+    std::snprintf(head, sizeof(head),
+                  "HTTP/1.1 %d %s\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: %zu\r\n"
+                  "Cache-Control: no-store\r\nConnection: close\r\n\r\n",
+                  status, reason.c_str(), body.size());
+    std::string response = head + body;
+    size_t sent = 0;
+    sendSome(socket, response.data(), response.size(), sent);
+}
+
+bool startBrowserSignIn(std::string& signInUrl, std::string& error)
+{
+    return signInServer.start(getWebBase(), "player", signInUrl, error);
+}
+
+void pollBrowserSignIn()
+{
+    if (signInServer.listenSocket == kInvalidSocket)
+        return;
+    std::string token, name, error;
+    int result = signInServer.poll(token, name, error);
+    if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
+        errorShown = false;
+        appState = PlayMenu;
+        addChatMessage("System", translate("Signed in as ") + username + ".", true);
+        return;
+    }
+    if (result == SignedIn || result == SignInFailed)
+        showErrorLine(error);
+}

@@ -1,4 +1,62 @@
 #pragma once
 
-// Picks up the browser sign-in's answer while it is pending.
+#include "platform/tcp_socket.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Sign-in on the website's own page: a small HTTP listener on 127.0.0.1 waits
+// for the browser to come back with a token, polled once per frame.
+
+constexpr int kFirstSignInPort = 39170;
+constexpr int kLastSignInPort = 39189;
+constexpr size_t kMaxSignInClients = 8;
+constexpr size_t kMaxSignInRequest = 16384;
+constexpr size_t kSignInReceiveSize = 2048;
+
+// What SignInServer::poll found.
+enum SignInPollResult : int {
+    NotListening = 0,
+    KeepWaiting = 1,
+    SignedIn = 2,    // a token arrived
+    SignInFailed = 3, // the browser came back without a token
+};
+
+struct SignInClient {
+    SocketHandle socket = kInvalidSocket;
+    std::string request; // bytes so far, never more than kMaxSignInRequest
+};
+
+class SignInServer {
+public:
+    ~SignInServer() { stop(); }
+
+    // Opens the listener and builds the website address to open; a running
+    // listener is replaced.
+    bool start(const std::string& webBase, const std::string& clientName, std::string& signInUrl, std::string& error);
+    // One non-blocking round of accepting, reading and answering.
+    int poll(std::string& token, std::string& name, std::string& error);
+    void stop();
+
+    SocketHandle listenSocket = kInvalidSocket; // kInvalidSocket while stopped
+    int port = 0;
+    std::string expectedState; // 32 lower-case hex digits; kept after a stop
+    std::vector<SignInClient> clients;
+};
+
+extern SignInServer signInServer;
+
+// Answers one complete request head: KeepWaiting, SignedIn or SignInFailed.
+int handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,
+                        std::string& error);
+void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, const std::string& title,
+                  const std::string& message);
+// `byteCount` bytes from the system's cryptographic source as lower-case hex;
+// false, with `out` unchanged, when the source fails.
+bool randomHex(size_t byteCount, std::string& out);
+
+// Starts the listener for the current web base; the caller opens signInUrl.
+bool startBrowserSignIn(std::string& signInUrl, std::string& error);
+// Each frame: completes the sign-in when the browser has come back.
 void pollBrowserSignIn();

@@ -2,6 +2,7 @@
 
 #include "platform/process_paths.h"
 #include "web/session_values.h"
+#include "web/url_scheme.h"
 
 #include <fstream>
 #include <string>
@@ -43,6 +44,7 @@ void prepareRuntimeEnvironment()
     changeDirectory(folder);
     makeDirectory("runtime");
     makeDirectory("runtime/client");
+    registerUrlScheme(exe);
 
     readConfigFile("zorv.cfg");
     if (!configWeb.empty())

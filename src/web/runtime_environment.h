@@ -2,7 +2,8 @@
 
 // The very first step of the client: when the executable lies in an install
 // folder (one with shaders/vertex.glsl), that folder becomes the working
-// directory, the runtime folders are created and "zorv.cfg" is read.
+// directory, the runtime folders are created, the "zorv" URL scheme is
+// registered for the user and "zorv.cfg" is read.
 void prepareRuntimeEnvironment();
 
 // Reads "web=" and "version=" lines of a configuration file into configWeb and

@@ -18,3 +18,10 @@ std::string launchLink;
 std::string configWeb;
 std::string configVersion;
 bool installed = false;
+
+std::string getWebBase()
+{
+    if (webBase[0] == '\0')
+        copyToBuffer(webBase, defaultWebBase);
+    return stringFromField(webBase, sizeof(webBase));
+}

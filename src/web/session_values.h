@@ -25,6 +25,9 @@ constexpr int kDefaultServerPort = 7777;
 template <size_t N>
 void copyToBuffer(char (&buffer)[N], const std::string& text);
 
+// The web base as text; an empty buffer is refilled with the default first.
+std::string getWebBase();
+
 #include "session/text_fields.h"
 
 template <size_t N>

@@ -33,7 +33,10 @@ struct ClientFolder {
 
     std::map<std::string, std::string> environment() const
     {
-        return {{"XDG_RUNTIME_DIR", dir.file("xdg")}, {"CI", "true"}, {"ALSOFT_DRIVERS", "null"}};
+        // The client's per-user files (URL scheme entry, sealing key) stay
+        // inside the test folder.
+        return {{"XDG_RUNTIME_DIR", dir.file("xdg")}, {"XDG_DATA_HOME", dir.file("xdg/data")},
+                {"XDG_CONFIG_HOME", dir.file("xdg/config")}, {"CI", "true"}, {"ALSOFT_DRIVERS", "null"}};
     }
     std::string log() const { return readWholeFile(dir.file("runtime/client/client_log.txt")); }
     std::string errorLog() const { return readWholeFile(dir.file("runtime/client/client_error_log.txt")); }

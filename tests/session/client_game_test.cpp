@@ -88,6 +88,9 @@ TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
                              "Joined with ID: 1\n", "Creating Character at: 0, 5.5, 0\n"})
         EXPECT_TRUE(folder.logHas(line)) << line;
 
+    // The server's client script ran and printed into the log.
+    EXPECT_TRUE(eventually([&] { return folder.logHas("Hello from the test server's client script\n"); }, 10s));
+
     // Give the camera a moment to settle behind the character, then look.
     std::this_thread::sleep_for(1s);
     ScreenCapture screen;

@@ -4,6 +4,7 @@
 #include "demo_game.h"
 
 #include "script/client_scripts.h"
+#include "script/script_output.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
@@ -97,4 +98,25 @@ TEST_F(SessionTest, ConnectFailuresGiveTheirReasons)
     EXPECT_EQ(error, "Could not connect to the game server.");
     EXPECT_STREQ(serverHost, "127.0.0.1"); // an empty host is refilled
     EXPECT_EQ(gameSocket, kInvalidSocket);
+}
+
+TEST_F(SessionTest, EachWorldStateGetsAFreshScriptRuntime)
+{
+    connectClient();
+    joinDemoWorld();
+    ASSERT_NE(scriptRuntime, nullptr);
+    scriptOutputLines.clear();
+    // A waiting script belongs to its runtime: a new world ends it.
+    server.send(ts::clientScript("Waiter", -1, "wait(0.5) print('woke in the old world')"));
+    server.send(ts::clientScript("Hello", -1, "print('first world')"));
+    ASSERT_TRUE(stepUntil([] { return scriptOutputLines.size() == 1; }));
+    ScriptRuntime* first = scriptRuntime.get();
+    server.send(ts::worldState(ts::DemoGame::world()));
+    server.send(ts::clientScript("Hello", -1, "print('second world')"));
+    ASSERT_TRUE(stepUntil([] { return scriptOutputLines.size() == 2; }));
+    EXPECT_NE(scriptRuntime.get(), first);
+    settle(60); // well past the old script's wait
+    ASSERT_EQ(scriptOutputLines.size(), 2u);
+    EXPECT_EQ(scriptOutputLines[0], "[Hello] first world");
+    EXPECT_EQ(scriptOutputLines[1], "[Hello] second world");
 }

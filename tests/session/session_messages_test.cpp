@@ -125,8 +125,9 @@ TEST_F(JoinedSessionTest, PlayerJoinAndLeaveRules)
     // Its parts stay in the world, retired.
     EXPECT_TRUE(parts[carolFolder].destroyed);
     for (const Part& part : parts) {
-        if (part.parent == carolFolder)
+        if (part.parent == carolFolder) {
             EXPECT_TRUE(part.destroyed) << part.name;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 #include "web/command_line.h"
 #include "web/session_values.h"
 
+#include "web_test_support.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -13,17 +15,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset()
-    {
-        copyToBuffer(authToken, "");
-        copyToBuffer(serverHost, kDefaultServerHost);
-        copyToBuffer(webBase, defaultWebBase);
-        serverPort = kDefaultServerPort;
-        gameId = 0;
-        autoConnect = false;
-        launchLink.clear();
-        appState = SignIn;
-    }
+    static void reset() { resetSessionValues(); }
 
     static void parse(std::vector<std::string> args)
     {

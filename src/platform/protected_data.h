@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Bytes sealed so that only the current user on this machine can open them:
+// AES-256-GCM under a per-user key that lives in its own owner-only file
+// ("zorv/data.key" under $XDG_CONFIG_HOME, else ~/.config). Sealing creates the
+// key when there is none yet; opening never does.
+bool protectForUser(const std::string& plain, std::string& sealed);
+// False for anything that was not sealed with this user's key, or was altered.
+bool unprotectForUser(const std::string& sealed, std::string& plain);
+
+// Where the per-user key is kept; empty when no home folder is known.
+std::string userKeyPath();

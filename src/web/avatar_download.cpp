@@ -1,0 +1,42 @@
+#include "web/avatar_download.h"
+
+#include "web/http_client.h"
+#include "web/json_fields.h"
+#include "world/avatar.h"
+
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/vec3.hpp>
+
+namespace {
+
+struct ColourMember {
+    const char* key;
+    glm::vec3 AvatarData::*field;
+};
+
+const ColourMember kColourMembers[] = {
+    {"headColor", &AvatarData::headColor},         {"torsoColor", &AvatarData::torsoColor},
+    {"leftArmColor", &AvatarData::leftArmColor},   {"rightArmColor", &AvatarData::rightArmColor},
+    {"leftLegColor", &AvatarData::leftLegColor},   {"rightLegColor", &AvatarData::rightLegColor},
+};
+
+}
+
+std::string requestAvatar(const std::string& token, const std::string& webBase)
+{
+    return httpGet(webBase + "/api/avatar", token);
+}
+
+void fetchAvatar(const std::string& token, const std::string& webBase)
+{
+    std::string answer = requestAvatar(token, webBase);
+    if (!answerSucceeded(answer))
+        return;
+    for (const ColourMember& member : kColourMembers) {
+        glm::vec3& colour = ownAvatar.*member.field;
+        jsonVec3Field(answer, member.key, glm::value_ptr(colour));
+    }
+    ownAvatar.face = validFaceName(jsonStringField(answer, "faceId"));
+    ownAvatar.items = jsonStringField(answer, "accessories");
+    saveAvatar(ownAvatar, kAvatarPath);
+}

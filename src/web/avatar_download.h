@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+constexpr const char* kAvatarPath = "runtime/client/avatar.txt";
+
+// GET "/api/avatar" with the token as bearer; the answer's body.
+std::string requestAvatar(const std::string& token, const std::string& webBase);
+
+// Puts the signed-in user's avatar into ownAvatar and the avatar file. A
+// failed or refused request changes nothing and reports nothing.
+void fetchAvatar(const std::string& token, const std::string& webBase);

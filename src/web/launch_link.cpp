@@ -1,0 +1,61 @@
+#include "web/launch_link.h"
+
+#include "session/client_state.h"
+#include "ui/localisation.h"
+#include "web/http_client.h"
+#include "web/json_fields.h"
+#include "web/session_values.h"
+#include "web/url_text.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool isWebBase(const std::string& web)
+{
+    return web.compare(0, 7, "http://") == 0 || web.compare(0, 8, "https://") == 0;
+}
+
+}
+
+bool redeemLaunchLink(const std::string& link, std::string& error)
+{
+    size_t mark = link.find('?');
+    std::string query = mark == std::string::npos ? std::string() : link.substr(mark + 1);
+    std::string ticket = getQueryParam(query, "ticket");
+    std::string web = getQueryParam(query, "web");
+    while (!web.empty() && web.back() == '/')
+        web.pop_back();
+
+    if (ticket.empty() || !isWebBase(web)) {
+        error = "This launch link is not valid. Press Play on the website again.";
+        return false;
+    }
+    // An installed client only follows links from the website it belongs to.
+    if (!configWeb.empty() && configWeb != web) {
+        error = translate("This link is for another website (") + web + ").";
+        return false;
+    }
+
+    std::string answer = httpPostJson(web + "/api/launch/redeem", "{\"ticket\":\"" + jsonEscape(ticket) + "\"}", "");
+    std::string token = jsonStringField(answer, "token");
+    std::string host = jsonStringField(answer, "host");
+    int port = std::atoi(jsonNumberField(answer, "port").c_str());
+    if (token.empty() || host.empty() || port < 1 || port > 65535) {
+        std::string websiteError = jsonStringField(answer, "error");
+        error = !websiteError.empty()
+            ? websiteError
+            : translate("Could not reach ") + web + translate(". Press Play on the website again.");
+        return false;
+    }
+
+    copyToBuffer(webBase, web);
+    copyToBuffer(authToken, token);
+    copyToBuffer(serverHost, host);
+    serverPort = port;
+    int game = std::atoi(jsonNumberField(answer, "gameId").c_str());
+    gameId = game >= 1 ? game : 0;
+    autoConnect = true;
+    appState = PlayMenu;
+    return true;
+}

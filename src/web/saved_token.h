@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+constexpr const char* kSavedTokenPath = "runtime/client/auth_token.txt";
+
+// The remembered token; "" when there is none. A file that is not sealed for
+// this user is read as plain text whose first line is the token.
+std::string loadSavedToken(const std::string& path);
+
+// Seals the token for the current user and replaces the file with it in one
+// step (owner-only). False, with the old file untouched, when sealing or
+// writing fails.
+bool saveToken(const std::string& path, const std::string& token);

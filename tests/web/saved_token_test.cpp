@@ -1,0 +1,127 @@
+#include "platform/protected_data.h"
+#include "web/saved_token.h"
+
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class SavedTokenTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1); }
+
+    static mode_t modeOf(const std::string& path)
+    {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    }
+
+    std::string keyFile() const { return dir.file("config/zorv/data.key"); }
+
+    TempDir dir;
+    std::string path = dir.file("auth_token.txt");
+};
+
+}
+
+TEST_F(SavedTokenTest, RoundTripIsSealedAndOwnerOnly)
+{
+    std::string token = "secret-token-\xC3\xA9\r\n-with-line-breaks";
+    ASSERT_TRUE(saveToken(path, token));
+    EXPECT_EQ(loadSavedToken(path), token);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(keyFile()), 0600u);
+    EXPECT_EQ(modeOf(dir.file("config/zorv")), 0700u);
+    EXPECT_EQ(readWholeFile(path).find("secret-token"), std::string::npos);
+
+    // A second save replaces the file and keeps the key.
+    std::string key = readWholeFile(keyFile());
+    ASSERT_TRUE(saveToken(path, "second"));
+    EXPECT_EQ(loadSavedToken(path), "second");
+    EXPECT_EQ(readWholeFile(keyFile()), key);
+}
+
+TEST_F(SavedTokenTest, PlainFilesGiveTheirFirstLine)
+{
+    struct Case {
+        std::string content;
+        std::string token;
+    };
+    const Case cases[] = {
+        {"plain-token\r\nsecond line\n", "plain-token"},
+        {"plain-token", "plain-token"},
+        {" spaced \n", " spaced "},
+        {"\nlater", ""},
+        {"", ""},
+        {std::string("bin\0ary\x01\xff", 9), std::string("bin\0ary\x01\xff", 9)},
+        {"ZVP1short", "ZVP1short"},
+    };
+    for (const Case& c : cases) {
+        writeWholeFile(path, c.content);
+        EXPECT_EQ(loadSavedToken(path), c.token);
+    }
+    EXPECT_EQ(loadSavedToken(dir.file("missing.txt")), "");
+    EXPECT_EQ(loadSavedToken(dir.path()), ""); // a folder
+}
+
+TEST_F(SavedTokenTest, SealedFilesThatCannotBeOpenedAreReadAsText)
+{
+    ASSERT_TRUE(saveToken(path, "good"));
+    std::string sealed = readWholeFile(path);
+
+    // Altered bytes, a cut-off file and another user's key all fail to open.
+    std::string altered = sealed;
+    altered[altered.size() / 2] ^= 0x40;
+    writeWholeFile(path, altered);
+    EXPECT_NE(loadSavedToken(path), "good");
+    writeWholeFile(path, sealed.substr(0, sealed.size() - 1));
+    EXPECT_NE(loadSavedToken(path), "good");
+
+    writeWholeFile(path, sealed);
+    writeWholeFile(keyFile(), std::string(32, 'x'));
+    ::chmod(keyFile().c_str(), 0600);
+    EXPECT_NE(loadSavedToken(path), "good");
+}
+
+TEST_F(SavedTokenTest, KeyOthersCanReadIsNotUsed)
+{
+    ASSERT_TRUE(saveToken(path, "good"));
+    ::chmod(keyFile().c_str(), 0644);
+    EXPECT_NE(loadSavedToken(path), "good");
+    std::string before = readWholeFile(path);
+    EXPECT_FALSE(saveToken(path, "other"));
+    EXPECT_EQ(readWholeFile(path), before);
+}
+
+TEST_F(SavedTokenTest, FailedSaveKeepsTheOldFile)
+{
+    writeWholeFile(path, "old-token\n");
+    // The configuration folder cannot be made under a regular file.
+    writeWholeFile(dir.file("config"), "not a folder");
+    EXPECT_FALSE(saveToken(path, "new"));
+    EXPECT_EQ(readWholeFile(path), "old-token\n");
+
+    ::setenv("XDG_CONFIG_HOME", dir.file("config2").c_str(), 1);
+    EXPECT_FALSE(saveToken(dir.file("no-such-folder/auth_token.txt"), "new"));
+    EXPECT_EQ(loadSavedToken(path), "old-token");
+}
+
+TEST(ProtectedData, SealingTwiceDiffersAndEmptyWorks)
+{
+    TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    std::string first, second, opened;
+    ASSERT_TRUE(protectForUser("same", first));
+    ASSERT_TRUE(protectForUser("same", second));
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(unprotectForUser(first, opened));
+    EXPECT_EQ(opened, "same");
+    ASSERT_TRUE(protectForUser("", first));
+    ASSERT_TRUE(unprotectForUser(first, opened));
+    EXPECT_EQ(opened, "");
+    EXPECT_EQ(userKeyPath(), dir.file("config/zorv/data.key"));
+}

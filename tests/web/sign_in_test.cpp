@@ -1,0 +1,205 @@
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "platform/process_paths.h"
+#include "web/saved_token.h"
+#include "web/session_values.h"
+#include "web/sign_in.h"
+#include "world/avatar.h"
+
+#include "web_test_support.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class SignInTest : public SessionTest {
+protected:
+    bool signIn(const std::string& token, bool remember, std::string& error)
+    {
+        return completeSignIn(token, "Player", website.base(), remember, error);
+    }
+
+    int requestsTo(const std::string& path) const
+    {
+        int count = 0;
+        for (const RecordedRequest& request : website.requests())
+            count += request.path == path;
+        return count;
+    }
+};
+
+}
+
+TEST_F(SignInTest, AcceptedTokenBecomesTheSession)
+{
+    website.setDefaultAnswers();
+    std::string error;
+    std::string token(300, 'k');
+    ASSERT_TRUE(signIn(token, true, error)) << error;
+    EXPECT_EQ(std::string(authToken), std::string(255, 'k'));
+    EXPECT_STREQ(username, "tester");
+
+    // The website and the saved file see the whole token.
+    auto requests = website.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/api/verify");
+    EXPECT_EQ(requests[0].body, "{}");
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + token);
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].path, "/api/avatar");
+    EXPECT_EQ(loadSavedToken(tokenFile()), token);
+
+    // The avatar answer went into ownAvatar and its file.
+    EXPECT_FLOAT_EQ(ownAvatar.headColor.g, 0.5f);
+    EXPECT_FLOAT_EQ(ownAvatar.torsoColor.b, 1.0f);
+    EXPECT_NE(readWholeFile(dir.file("runtime/client/avatar.txt")), "");
+}
+
+TEST_F(SignInTest, FallbackNameAndRememberFalse)
+{
+    answer("POST", "/api/verify", R"({"success":true})");
+    std::string error;
+    ASSERT_TRUE(signIn("tok", false, error));
+    EXPECT_STREQ(username, "Player");
+    EXPECT_FALSE(pathExists(tokenFile()));
+}
+
+TEST_F(SignInTest, RefusedTokensLeaveTheSessionAlone)
+{
+    struct Case {
+        std::string token;
+        std::string verifyAnswer;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", R"({"success":true})", 200, "No token came back from the website."},
+        {"tok", R"({"success": true,"username":"x"})", 200, "The website login could not be verified."},
+        {"tok", R"({"success":false,"error":"Expired"})", 401, "The website login could not be verified."},
+        {"tok", "", 200, "The website login could not be verified."},
+        {"tok", "<html>500</html>", 500, "The website login could not be verified."},
+    };
+    for (const Case& c : cases) {
+        answer("POST", "/api/verify", c.verifyAnswer, c.status);
+        std::string error;
+        EXPECT_FALSE(signIn(c.token, true, error));
+        EXPECT_EQ(error, c.error) << c.verifyAnswer;
+        EXPECT_STREQ(authToken, "");
+        EXPECT_STREQ(username, "Guest");
+    }
+    EXPECT_EQ(requestsTo("/api/avatar"), 0);
+    EXPECT_FALSE(pathExists(tokenFile()));
+}
+
+TEST_F(SignInTest, UnreachableWebsiteIsRefused)
+{
+    std::string base = website.base();
+    website.stop();
+    std::string error;
+    EXPECT_FALSE(completeSignIn("tok", "Player", base, true, error));
+    EXPECT_EQ(error, "The website login could not be verified.");
+}
+
+TEST_F(SignInTest, PasswordSignInExchangesTheToken)
+{
+    website.setDefaultAnswers();
+    copyToBuffer(webBase, website.base());
+    std::string error;
+    ASSERT_TRUE(passwordSignIn("an\"na", "p\\w\n", error)) << error;
+
+    auto requests = website.requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[0].path, "/api/login");
+    EXPECT_EQ(requests[0].body, R"({"username":"an\"na","password":"p\\w\n"})");
+    EXPECT_FALSE(requests[0].hasHeader("Authorization"));
+    EXPECT_EQ(requests[1].path, "/api/client/token");
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer login-token");
+    EXPECT_EQ(requests[2].path, "/api/verify");
+    EXPECT_EQ(requests[2].header("Authorization"), "Bearer client-token");
+    EXPECT_STREQ(authToken, "client-token");
+    EXPECT_EQ(loadSavedToken(tokenFile()), "client-token");
+    ASSERT_FALSE(chatLog.empty());
+    EXPECT_TRUE(chatLog.back().system);
+    EXPECT_NE(chatLog.back().text.find("tester."), std::string::npos);
+}
+
+TEST_F(SignInTest, PasswordSignInKeepsLoginTokenWithoutExchange)
+{
+    website.setDefaultAnswers();
+    answer("POST", "/api/client/token", R"({"success":false})");
+    answer("POST", "/api/verify", R"({"success":true})");
+    copyToBuffer(webBase, website.base());
+    std::string error;
+    ASSERT_TRUE(passwordSignIn("anna", "pw", error)) << error;
+    EXPECT_STREQ(authToken, "login-token");
+    EXPECT_STREQ(username, "anna"); // the typed name is the fallback
+}
+
+TEST_F(SignInTest, PasswordSignInErrors)
+{
+    struct Case {
+        std::string loginAnswer;
+        std::string verifyAnswer;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"success":false,"error":"Wrong password"})", "", "Wrong password"},
+        {R"({"success":false})", "", "Invalid username or password."},
+        {"<html>404</html>", "", "Invalid username or password."},
+        {"", "", "Could not reach ZORV. Check your connection."},
+        {R"({"token":"t","error":"ignored"})", R"({"success":false})", "The website login could not be verified."},
+    };
+    copyToBuffer(webBase, website.base());
+    for (const Case& c : cases) {
+        answer("POST", "/api/login", c.loginAnswer);
+        answer("POST", "/api/verify", c.verifyAnswer);
+        std::string error;
+        EXPECT_FALSE(passwordSignIn("anna", "pw", error));
+        EXPECT_EQ(error, c.error) << c.loginAnswer;
+        EXPECT_STREQ(authToken, "");
+    }
+    EXPECT_TRUE(chatLog.empty());
+}
+
+TEST_F(SignInTest, StartupCheckOfAGivenToken)
+{
+    copyToBuffer(webBase, website.base());
+    copyToBuffer(authToken, "given");
+    answer("POST", "/api/verify", R"({"success":false})");
+    checkTokenAtStartup(true, "saved");
+    EXPECT_EQ(appState, SignIn); // stays where the command line left it
+    EXPECT_STREQ(authToken, "given");
+    ASSERT_EQ(chatLog.size(), 1u);
+    EXPECT_EQ(chatLog.back().sender, "System");
+    EXPECT_EQ(chatLog.back().text, "The website login could not be verified.");
+    EXPECT_EQ(website.requests().at(0).header("Authorization"), "Bearer given"); // the saved one is not tried
+
+    answer("POST", "/api/verify", R"({"success":true})");
+    checkTokenAtStartup(true, "");
+    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(loadSavedToken(tokenFile()), "given"); // remembered
+}
+
+TEST_F(SignInTest, StartupCheckOfTheSavedToken)
+{
+    copyToBuffer(webBase, website.base());
+    writeWholeFile(tokenFile(), "saved\r\n");
+    answer("POST", "/api/verify", R"({"success":true,"username":"sam"})");
+    checkTokenAtStartup(false, loadSavedToken(tokenFile()));
+    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_STREQ(authToken, "saved");
+    EXPECT_STREQ(username, "sam");
+    EXPECT_EQ(readWholeFile(tokenFile()), "saved\r\n"); // not rewritten
+
+    answer("POST", "/api/verify", "");
+    checkTokenAtStartup(false, "saved");
+    EXPECT_EQ(appState, SignIn);
+    EXPECT_STREQ(authToken, "");
+    ASSERT_EQ(chatLog.size(), 1u);
+    EXPECT_TRUE(chatLog.back().system);
+
+    // Neither token: nothing is asked.
+    website.clearRequests();
+    checkTokenAtStartup(false, "");
+    EXPECT_TRUE(website.requests().empty());
+}

@@ -1,0 +1,75 @@
+#include "web_test_support.h"
+
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "ui/error_line.h"
+#include "ui/localisation.h"
+#include "web/session_values.h"
+#include "world/avatar.h"
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void WebsiteTest::SetUp()
+{
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+}
+
+void WebsiteTest::answer(const std::string& method, const std::string& path, const std::string& body, int status)
+{
+    WebAnswer canned;
+    canned.body = body;
+    canned.status = status;
+    website.setAnswer(method, path, canned);
+}
+
+void SessionTest::SetUp()
+{
+    WebsiteTest::SetUp();
+    char current[PATH_MAX];
+    ASSERT_NE(::getcwd(current, sizeof(current)), nullptr);
+    previousDirectory = current;
+    ASSERT_EQ(::mkdir(dir.file("runtime").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("runtime/client").c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    ::setenv("CI", "true", 1);
+    resetSession();
+}
+
+void SessionTest::TearDown()
+{
+    resetSession();
+    EXPECT_EQ(::chdir(previousDirectory.c_str()), 0);
+    WebsiteTest::TearDown();
+}
+
+void SessionTest::resetSession()
+{
+    resetSessionValues();
+}
+
+void resetSessionValues()
+{
+    copyToBuffer(authToken, "");
+    copyToBuffer(username, "Guest");
+    copyToBuffer(serverHost, kDefaultServerHost);
+    copyToBuffer(webBase, defaultWebBase);
+    serverPort = kDefaultServerPort;
+    gameId = 0;
+    autoConnect = false;
+    launchLink.clear();
+    configWeb.clear();
+    appState = SignIn;
+    chatLog.clear();
+    errorShown = false;
+    errorText[0] = '\0';
+    ownAvatar = AvatarData {};
+    englishUi = true;
+}

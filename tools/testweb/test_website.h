@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A small website on 127.0.0.1 for tests and local runs: real HTTP/1.1 over
+// TCP, one request per connection, canned answers chosen by verb and path,
+// and a record of every request it saw.
+struct WebAnswer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    int delayMs = 0;         // wait before answering
+    bool dropConnection = false; // close without any answer
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string target; // path and query as sent
+    std::string path;   // target without the query
+    std::vector<std::pair<std::string, std::string>> headers; // in order, names as sent
+    std::string body;
+
+    // The first header of that name (case-insensitive); "" when absent.
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const;
+};
+
+class TestWebsite {
+public:
+    TestWebsite() = default;
+    ~TestWebsite();
+    TestWebsite(const TestWebsite&) = delete;
+    TestWebsite& operator=(const TestWebsite&) = delete;
+
+    // Listens on 127.0.0.1:port (0 picks a free port) and serves on a thread.
+    bool start(int port, std::string& error);
+    void stop();
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>"
+    std::string base() const;
+
+    // The answer for a verb and path. A path ending in '/' also answers every
+    // path below it. Unknown paths get a 404 HTML page.
+    void setAnswer(const std::string& method, const std::string& path, const WebAnswer& answer);
+    // Answers a working website gives: login, token exchange, verification,
+    // avatar, launch redemption, users, friends, reports and version.
+    void setDefaultAnswers();
+
+    std::vector<RecordedRequest> requests() const;
+    void clearRequests();
+    // Connections that opened with a TLS handshake; they are closed at once.
+    int tlsHandshakes() const { return tlsHandshakes_; }
+
+private:
+    void serve();
+    void handle(int client);
+    WebAnswer answerFor(const std::string& method, const std::string& path) const;
+
+    int listenSocket_ = -1;
+    int port_ = 0;
+    std::atomic<bool> running_ {false};
+    std::atomic<int> tlsHandshakes_ {0};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, WebAnswer> answers_;
+    std::vector<RecordedRequest> requests_;
+};
