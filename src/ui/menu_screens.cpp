@@ -6,11 +6,13 @@
 #include "ui/error_line.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
-#include "ui/menu_website.h"
 #include "ui/screens.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
+#include "web/browser_open.h"
+#include "web/browser_sign_in.h"
 #include "web/session_values.h"
+#include "web/sign_in.h"
 
 #include <imgui.h>
 #include <string>
@@ -52,8 +54,8 @@ void continueSignedIn()
 void startBrowserSignInFromMenu()
 {
     std::string url, error;
-    if (beginBrowserSignIn(url, error)) {
-        openInBrowser(url);
+    if (startBrowserSignIn(url, error)) {
+        openUrlInBrowser(url);
         errorShown = false;
     } else {
         showErrorLine(error);
@@ -76,7 +78,7 @@ void submitPasswordLogin()
         return;
     }
     std::string error;
-    if (!signInWithPassword(user, password, error)) {
+    if (!passwordSignIn(user, password, error)) {
         showErrorLine(error);
         return;
     }
@@ -94,7 +96,7 @@ void leavePasswordLogin()
 
 void openGameList()
 {
-    openWebsitePage("/games");
+    openUrlInBrowser(getWebBase() + "/games");
     errorShown = false;
 }
 
@@ -116,14 +118,14 @@ void drawSignInScreen(float u)
             if (colorButton("Continue", fullWidth(46.0f * u), palette::accent))
                 continueSignedIn();
         }
-        const char* browserLabel =
-            browserSignInWaiting() ? "Waiting for browser...##login" : "Sign in with browser##login";
+        bool waiting = signInServer.listenSocket != kInvalidSocket;
+        const char* browserLabel = waiting ? "Waiting for browser...##login" : "Sign in with browser##login";
         if (colorButton(browserLabel, fullWidth(46.0f * u), palette::accent))
             startBrowserSignInFromMenu();
         if (colorButton("Log in", fullWidth(42.0f * u), palette::ghost))
             openPasswordLogin();
         if (colorButton("Sign up", fullWidth(42.0f * u), palette::ghost))
-            openWebsitePage("/signup");
+            openUrlInBrowser(getWebBase() + "/signup");
         drawErrorLine();
     }
     ImGui::End();

@@ -1,3 +1,4 @@
+#include "session/chat_log.h"
 #include "session/client_state.h"
 #include "support/headless_interface.h"
 #include "ui/error_line.h"
@@ -5,32 +6,29 @@
 #include "ui/menu_screens.h"
 #include "ui/screens.h"
 #include "web/session_values.h"
+#include "web_test_support.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
 
-class MenuScreensTest : public ::testing::Test {
+// The menu screens against the test website, in a sandboxed session.
+class MenuScreensTest : public SessionTest {
 protected:
     void SetUp() override
     {
-        reset();
-        englishUi = true;
+        SessionTest::SetUp();
+        copyToBuffer(webBase, website.base());
+        loginUsername[0] = '\0';
+        loginPassword[0] = '\0';
     }
     void TearDown() override
     {
-        reset();
-        englishUi = false;
-    }
-    static void reset()
-    {
-        appState = SignIn;
-        errorShown = false;
-        copyToBuffer(authToken, "");
-        copyToBuffer(username, "Guest");
         loginUsername[0] = '\0';
         loginPassword[0] = '\0';
+        SessionTest::TearDown();
+        englishUi = false;
     }
     static bool found(ImVec2 point) { return point.x >= 0.0f; }
 
@@ -56,16 +54,6 @@ TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
     EXPECT_EQ(appState, PlayMenu);
 }
 
-TEST_F(MenuScreensTest, BrowserSignInThatCannotStartShowsItsError)
-{
-    ImVec2 button = ui.locate("PlayerAuth", "Sign in with browser##login", signIn);
-    ASSERT_TRUE(found(button));
-    ui.click(button, signIn);
-    EXPECT_TRUE(errorShown);
-    EXPECT_STREQ(errorText, "Could not reach ZORV. Check your connection.");
-    EXPECT_EQ(appState, SignIn);
-}
-
 TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
 {
     std::strcpy(loginUsername, "ann");
@@ -86,12 +74,35 @@ TEST_F(MenuScreensTest, EmptyFieldsNeverReachTheWebsite)
     EXPECT_STREQ(errorText, "Enter your username and password.");
     EXPECT_EQ(appState, PasswordLogin);
 
-    // With both fields the request goes out (and fails here, with no
-    // website); the password stays for another try.
+    EXPECT_TRUE(website.requests().empty());
+}
+
+TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
+{
+    appState = PasswordLogin;
+    answer("POST", "/api/login", R"({"success":false,"error":"Wrong password."})");
+    std::strcpy(loginUsername, "ann");
     std::strcpy(loginPassword, "secret");
-    submitPasswordLogin();
-    EXPECT_STREQ(errorText, "Could not reach ZORV. Check your connection.");
+    ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
+    EXPECT_STREQ(errorText, "Wrong password.");
     EXPECT_STREQ(loginPassword, "secret");
+    EXPECT_EQ(appState, PasswordLogin);
+}
+
+TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
+{
+    appState = PasswordLogin;
+    website.setDefaultAnswers();
+    std::strcpy(loginUsername, "ann");
+    std::strcpy(loginPassword, "secret");
+    showErrorLine("old");
+    submitPasswordLogin();
+    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_STREQ(loginPassword, "");
+    EXPECT_FALSE(errorShown);
+    EXPECT_STREQ(authToken, "client-token");
+    ASSERT_FALSE(chatLog.empty());
+    EXPECT_EQ(chatLog.back().text.rfind("Signed in as ", 0), 0u);
 }
 
 TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
@@ -131,4 +142,17 @@ TEST_F(MenuScreensTest, BackClearsThePasswordAndSwitchAccountKeepsTheToken)
     EXPECT_EQ(appState, SignIn);
     EXPECT_FALSE(errorShown);
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Continue", signIn)));
+}
+
+TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
+{
+    appState = PlayMenu;
+    showErrorLine("old");
+    ImVec2 button = ui.locate("PlayMenu", "Open game list", playMenu);
+    ASSERT_TRUE(found(button));
+    testing::internal::CaptureStdout();
+    ui.click(button, playMenu);
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find(website.base() + "/games"), std::string::npos) << output;
+    EXPECT_FALSE(errorShown);
 }
