@@ -18,13 +18,14 @@ bool near(ScreenCapture::Colour c, int r, int g, int b, int tolerance)
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
 }
 
-// The accent colour of the dialog's main buttons.
+// The accent colour of the dialog's main button; it brightens while the
+// browser sign-in waits, hence the wide tolerance.
 int accentPixels(const ScreenCapture& screen)
 {
     int count = 0;
     for (int y = 0; y < 720; y += 2) {
         for (int x = 0; x < 1280; x += 2) {
-            if (near(screen.at(x, y), 56, 219, 173, 12))
+            if (near(screen.at(x, y), 56, 219, 173, 40))
                 ++count;
         }
     }
