@@ -88,6 +88,8 @@ TEST_F(GameHudTest, DisconnectedCardAloneThenReconnectJoinsAgain)
     joinDemoWorld();
     server.closeClient();
     ASSERT_TRUE(stepUntil([] { return !disconnectMessage.empty(); }));
+    // The test server takes one player at a time: let it let go of the old one.
+    ASSERT_TRUE(server.waitForClientGone(2000ms));
     ui.frame(hud);
     EXPECT_TRUE(windowShown("Disconnected"));
     EXPECT_FALSE(windowShown("Dock"));
