@@ -2,8 +2,9 @@
 
 #include <string>
 
-// The local player's name as the server listed it; the signed-in username
-// until the list names the player.
+// The local player's display name: the player list's name for our player id
+// when the server gave one, else the signed-in user name.
 std::string localPlayerName();
-// A player's name from the player list; "Player" when the id is not listed.
+// The name lists show for a player: the local display name for our own id,
+// the player list's name for a listed id, else "Player".
 std::string listedPlayerName(int playerId);

@@ -1,6 +1,8 @@
 #include "ui/interface_setup.h"
 
 #include "platform/log_lines.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
 #include "ui/ui_scale.h"
 
 #include <GLFW/glfw3.h>
@@ -18,6 +20,8 @@ float startInterface(GLFWwindow* window)
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = kSettingsFile;
     ImGui::StyleColorsDark();
+    applyTheme();
+    loadFonts();
 
     int width = 0, height = 0;
     float xs = 1.0f, ys = 1.0f;

@@ -2,17 +2,15 @@
 
 #include "graphics/camera.h"
 #include "session/client_state.h"
-#include "ui/overlay_widgets.h"
+#include "ui/fonts.h"
+#include "ui/layers.h"
+#include "ui/name_tag_rects.h"
 #include "world/character.h"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <imgui.h>
-
-using namespace overlay;
-
-std::vector<NameTagRect> nameTagRects;
 
 namespace {
 
@@ -34,7 +32,7 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
     const float u = uiScale;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImDrawList* drawList = ImGui::GetBackgroundDrawList();
-    ImFont* font = boldOrCurrentFont();
+    ImFont* font = (boldFont ? boldFont : ImGui::GetFont());
     const float size = 15 * ImGui::GetIO().FontGlobalScale;
     const glm::mat4 viewProjection = projection * view;
 

@@ -4,12 +4,17 @@
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
-#include "ui/hud_switches.h"
+#include "ui/animated_value.h"
+#include "ui/buttons.h"
+#include "ui/fonts.h"
 #include "ui/interface_switches.h"
+#include "ui/layers.h"
 #include "ui/localisation.h"
-#include "ui/overlay_widgets.h"
+#include "ui/name_colour.h"
 #include "ui/pause_switches.h"
 #include "ui/player_list.h"
+#include "ui/text_drawing.h"
+#include "ui/theme.h"
 #include "web/player_card.h"
 #include "world/character.h"
 
@@ -17,8 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <imgui.h>
-
-using namespace overlay;
 
 namespace {
 
@@ -89,15 +92,15 @@ bool drawLeaveConfirmation(float uiScale, float slide)
 {
     beginCenteredCard("LeaveConfirm", ImVec2(400 * uiScale, 206 * uiScale), slide, uiScale);
     centeredText("Leave this game?", true, 22);
-    ImGui::PushStyleColor(ImGuiCol_Text, kMuted);
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
     centeredText("You will be disconnected and the", false, 0);
     centeredText("client will close.", false, 0);
     ImGui::PopStyleColor();
     ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 66 * uiScale);
     float width = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
-    bool stay = colorButton("Stay", ImVec2(width, 44 * uiScale), kGhost);
+    bool stay = colorButton("Stay", ImVec2(width, 44 * uiScale), palette::ghost);
     ImGui::SameLine();
-    bool leave = colorButton("Leave", ImVec2(width, 44 * uiScale), kDanger);
+    bool leave = colorButton("Leave", ImVec2(width, 44 * uiScale), palette::danger);
     if (stay && !leave)
         leaveConfirmOpen = false;
     ImGui::EndChild();
@@ -109,21 +112,20 @@ bool drawSidebar(float uiScale, float panelHeight)
 {
     ImGui::BeginChild("MenuSidebar", ImVec2(kSidebarWidth * uiScale - 28 * uiScale, panelHeight - 36 * uiScale), false,
         ImGuiWindowFlags_NoScrollbar);
-    {
-        FontAtSize title(boldFont, 22);
-        ImGui::SetCursorPosX(16 * uiScale);
-        ImGui::TextUnformatted(translate("Paused").c_str());
-    }
+    pushSizedFont(boldFont, 22);
+    ImGui::SetCursorPosX(16 * uiScale);
+    ImGui::TextUnformatted(translate("Paused").c_str());
+    popSizedFont();
     ImGui::Dummy(ImVec2(0, 6 * uiScale));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 4 * uiScale));
-    if (sidebarButton("Resume", false, kAccent, uiScale))
+    if (sidebarButton("Resume", false, palette::accent, uiScale))
         closeMenu();
     for (int page = 0; page < 3; ++page)
-        if (sidebarButton(kPageTitles[page], pauseMenuPage == page, kWhite, uiScale))
+        if (sidebarButton(kPageTitles[page], pauseMenuPage == page, palette::white, uiScale))
             pauseMenuPage = page;
-    bool respawn = sidebarButton("Respawn", false, kWhite, uiScale);
+    bool respawn = sidebarButton("Respawn", false, palette::white, uiScale);
     ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 40 * uiScale);
-    if (sidebarButton("Leave game", false, kDanger, uiScale))
+    if (sidebarButton("Leave game", false, palette::danger, uiScale))
         leaveConfirmOpen = true;
     ImGui::PopStyleVar();
     ImGui::EndChild();
@@ -139,10 +141,10 @@ bool drawPanel(float uiScale, float slide)
     ImVec2 topLeft((display.x - width) / 2, (display.y - height) / 2 + slide);
     float rounding = 18 * uiScale;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + width, topLeft.y + height), ImGui::GetColorU32(kWindow), rounding);
+    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + width, topLeft.y + height), ImGui::GetColorU32(palette::window), rounding);
     drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + kSidebarWidth * uiScale, topLeft.y + height),
-        ImGui::GetColorU32(kSidebar), rounding, ImDrawFlags_RoundCornersLeft);
-    drawList->AddRect(topLeft, ImVec2(topLeft.x + width, topLeft.y + height), ImGui::GetColorU32(kBorder), rounding, 0, 1.0f);
+        ImGui::GetColorU32(palette::sidebar), rounding, ImDrawFlags_RoundCornersLeft);
+    drawList->AddRect(topLeft, ImVec2(topLeft.x + width, topLeft.y + height), ImGui::GetColorU32(palette::border), rounding, 0, 1.0f);
 
     ImGui::SetCursorScreenPos(ImVec2(topLeft.x + 14 * uiScale, topLeft.y + 18 * uiScale));
     bool respawn = drawSidebar(uiScale, height);
@@ -150,10 +152,9 @@ bool drawPanel(float uiScale, float slide)
     ImGui::SetCursorScreenPos(ImVec2(topLeft.x + kSidebarWidth * uiScale + 26 * uiScale, topLeft.y + 22 * uiScale));
     ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
     int page = std::clamp(pauseMenuPage, 0, 2);
-    {
-        FontAtSize title(boldFont, 22);
-        ImGui::TextUnformatted(kPageTitles[page]);
-    }
+    pushSizedFont(boldFont, 22);
+    ImGui::TextUnformatted(kPageTitles[page]);
+    popSizedFont();
     ImGui::Spacing();
     if (page == 0)
         drawPlayersTab(uiScale);
@@ -206,7 +207,7 @@ void drawPlayersTab(float uiScale)
     const float rowHeight = 50 * uiScale;
     const float avatar = 32 * uiScale;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    ImFont* bold = boldOrCurrentFont();
+    ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
     const float nameSize = 16 * ImGui::GetIO().FontGlobalScale;
     for (int id : playerListIds()) {
         std::string name = listedPlayerName(id);
@@ -227,14 +228,14 @@ void drawPlayersTab(float uiScale)
         ImVec2 initialSize = bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, initial.c_str());
         drawList->AddText(bold, nameSize,
             ImVec2(square.x + (avatar - initialSize.x) / 2, square.y + (avatar - initialSize.y) / 2),
-            ImGui::GetColorU32(kDarkOnAccent), initial.c_str());
+            ImGui::GetColorU32(palette::darkOnAccent), initial.c_str());
 
         ImVec2 namePos(square.x + avatar + 12 * uiScale, row.y + (rowHeight - nameSize) / 2);
-        drawList->AddText(bold, nameSize, namePos, ImGui::GetColorU32(kWhite), name.c_str());
+        drawList->AddText(bold, nameSize, namePos, ImGui::GetColorU32(palette::white), name.c_str());
         if (id == localPlayerId) {
             float nameWidth = bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, name.c_str()).x;
             drawList->AddText(bold, nameSize, ImVec2(namePos.x + nameWidth + 8 * uiScale, namePos.y),
-                ImGui::GetColorU32(kAccent), translate("You").c_str());
+                ImGui::GetColorU32(palette::accent), translate("You").c_str());
         }
         std::string view = translate("View");
         ImVec2 viewSize = ImGui::CalcTextSize(view.c_str());
@@ -282,7 +283,7 @@ void drawSettings(float uiScale)
 
     settingsRowLabel("Language", nullptr, 120 * uiScale, ImGui::GetFrameHeight());
     const char* language = englishUi ? "English##language" : "Tiếng Việt##language";
-    if (colorButton(language, ImVec2(120 * uiScale, ImGui::GetFrameHeight()), kGhost)) {
+    if (colorButton(language, ImVec2(120 * uiScale, ImGui::GetFrameHeight()), palette::ghost)) {
         englishUi = !englishUi;
         // An unwritable file keeps the choice for this run only.
         writeLanguageFile(kLanguageFile, englishUi);

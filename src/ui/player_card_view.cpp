@@ -1,8 +1,12 @@
 #include "ui/player_card_view.h"
 
 #include "session/client_state.h"
+#include "ui/buttons.h"
+#include "ui/fonts.h"
+#include "ui/layers.h"
 #include "ui/localisation.h"
-#include "ui/overlay_widgets.h"
+#include "ui/name_colour.h"
+#include "ui/theme.h"
 #include "web/browser_open.h"
 #include "web/player_card.h"
 #include "web/session_values.h"
@@ -10,8 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <imgui.h>
-
-using namespace overlay;
 
 namespace {
 
@@ -31,18 +33,18 @@ FriendButton friendButton(bool hasUser, bool signedIn)
     const PlayerCardState& card = playerCard;
     const bool idle = card.pendingKind == WebRequestKind::None;
     if (!hasUser)
-        return {"Guests can't be added", kGhost, false};
+        return {"Guests can't be added", palette::ghost, false};
     if (!signedIn)
-        return {"Sign in to add friends", kGhost, false};
+        return {"Sign in to add friends", palette::ghost, false};
     if (card.pendingKind == WebRequestKind::FriendRequest)
-        return {"Sending...", kAccent, false};
+        return {"Sending...", palette::accent, false};
     if (card.relationship == "friends")
-        return {"Friends", kGhost, false};
+        return {"Friends", palette::ghost, false};
     if (card.relationship == "outgoing")
-        return {"Request sent", kGhost, false};
+        return {"Request sent", palette::ghost, false};
     if (card.relationship == "incoming")
-        return {"Accept request", kAccent, idle};
-    return {"Add friend", kAccent, idle};
+        return {"Accept request", palette::accent, idle};
+    return {"Add friend", palette::accent, idle};
 }
 
 bool isListed(int playerId)
@@ -80,12 +82,12 @@ bool outsideCard(ImVec2 mouse, float u)
 void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
 {
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    ImVec4 nameColor = colorFromNameVec(playerCard.name);
+    ImVec4 nameColor = ImGui::ColorConvertU32ToFloat4(colorFromName(playerCard.name));
     drawList->AddRectFilled(origin, ImVec2(origin.x + cardWidth, origin.y + kBannerHeight * u),
         ImGui::GetColorU32(ImVec4(nameColor.x * 0.55f, nameColor.y * 0.55f, nameColor.z * 0.55f, 1.0f)), 18 * u,
         ImDrawFlags_RoundCornersTop);
-    ImU32 clear = ImGui::GetColorU32(ImVec4(kWindow.x, kWindow.y, kWindow.z, 0.0f));
-    ImU32 window = ImGui::GetColorU32(kWindow);
+    ImU32 clear = ImGui::GetColorU32(ImVec4(palette::window.x, palette::window.y, palette::window.z, 0.0f));
+    ImU32 window = ImGui::GetColorU32(palette::window);
     drawList->AddRectFilledMultiColor(ImVec2(origin.x, origin.y + 0.4f * kBannerHeight * u),
         ImVec2(origin.x + cardWidth, origin.y + kBannerHeight * u), clear, clear, window, window);
 
@@ -93,11 +95,11 @@ void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
     drawList->AddCircleFilled(centre, 34 * u, window, 40);
     drawList->AddCircleFilled(centre, 30 * u, colorFromName(playerCard.name), 40);
     std::string initial = playerCard.name.substr(0, 1);
-    ImFont* bold = boldOrCurrentFont();
+    ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
     float size = 24 * ImGui::GetIO().FontGlobalScale;
     ImVec2 textSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, initial.c_str());
     drawList->AddText(bold, size, ImVec2(centre.x - textSize.x / 2, centre.y - textSize.y / 2),
-        ImGui::GetColorU32(kDarkOnAccent), initial.c_str());
+        ImGui::GetColorU32(palette::darkOnAccent), initial.c_str());
 }
 
 // Returns whether the close button was pressed.
@@ -130,12 +132,12 @@ void drawActions(float u)
             for (size_t i = 0; i < std::size(kReportReasons); ++i) {
                 if (i > 0)
                     ImGui::SameLine();
-                if (colorButton(kReportReasons[i], ImVec2(third, 34 * u), kGhost))
+                if (colorButton(kReportReasons[i], ImVec2(third, 34 * u), palette::ghost))
                     sendPlayerReport(kReportReasons[i]);
             }
         } else {
             const bool muted = mutedPlayers.count(card.playerId) > 0;
-            if (colorButton(muted ? "Unmute" : "Mute", ImVec2(half, 34 * u), kGhost)) {
+            if (colorButton(muted ? "Unmute" : "Mute", ImVec2(half, 34 * u), palette::ghost)) {
                 if (muted) {
                     mutedPlayers.erase(card.playerId);
                     card.status = "You'll see their chat again.";
@@ -147,7 +149,7 @@ void drawActions(float u)
             ImGui::SameLine();
             ImGui::BeginDisabled(!(hasUser && signedIn && card.pendingKind == WebRequestKind::None));
             const char* report = card.pendingKind == WebRequestKind::Report ? "Sending...##report" : "Report##report";
-            if (colorButton(report, ImVec2(half, 34 * u), kGhost))
+            if (colorButton(report, ImVec2(half, 34 * u), palette::ghost))
                 card.reportReasonsOpen = true;
             ImGui::EndDisabled();
         }
@@ -164,7 +166,7 @@ void drawActions(float u)
     }
     ImGui::BeginDisabled(!hasUser);
     float profileWidth = self ? ImGui::GetContentRegionAvail().x : half;
-    if (colorButton("View profile", ImVec2(profileWidth, 44 * u), kGhost))
+    if (colorButton("View profile", ImVec2(profileWidth, 44 * u), palette::ghost))
         openUrlInBrowser(getWebBase() + "/profile/" + std::to_string(card.userId));
     ImGui::EndDisabled();
 }
@@ -201,15 +203,14 @@ void drawPlayerCard(float uiScale)
             close = true;
 
         ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
-        {
-            FontAtSize name(boldFont, 20);
-            ImGui::TextUnformatted(playerCard.name.c_str());
-        }
-        ImGui::PushStyleColor(ImGuiCol_Text, kMuted);
+        pushSizedFont(boldFont, 20);
+        ImGui::TextUnformatted(playerCard.name.c_str());
+        popSizedFont();
+        ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
         ImGui::TextUnformatted(accountLine().c_str());
         ImGui::PopStyleColor();
         if (!playerCard.status.empty())
-            ImGui::TextColored(kAccent, "%s", translate(playerCard.status).c_str());
+            ImGui::TextColored(palette::accent, "%s", translate(playerCard.status).c_str());
 
         drawActions(u);
         ImGui::EndChild();

@@ -2,15 +2,17 @@
 
 #include "session/client_state.h"
 #include "session/local_player_name.h"
+#include "ui/animated_value.h"
+#include "ui/fonts.h"
+#include "ui/layers.h"
 #include "ui/localisation.h"
-#include "ui/overlay_widgets.h"
+#include "ui/name_colour.h"
+#include "ui/theme.h"
 #include "web/player_card.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-
-using namespace overlay;
 
 namespace {
 
@@ -148,10 +150,10 @@ void drawPlayerList(float uiScale)
     const float y = origin.y;
     drawCardBackground(drawList, origin, ImVec2(x + width, y + height), 14 * u, 1.0f);
 
-    ImFont* bold = boldOrCurrentFont();
+    ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
     ImFont* regular = ImGui::GetFont();
-    const ImU32 white = ImGui::GetColorU32(kWhite);
-    const ImU32 muted = ImGui::GetColorU32(kMuted);
+    const ImU32 white = ImGui::GetColorU32(palette::white);
+    const ImU32 muted = ImGui::GetColorU32(palette::muted);
 
     // Header: title, count pill, column names, rule.
     {
@@ -162,8 +164,8 @@ void drawPlayerList(float uiScale)
         ImVec2 countSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, count.c_str());
         float pillX = x + 14 * u + bold->CalcTextSizeA(size, FLT_MAX, 0.0f, "Players").x + 8 * u;
         ImVec2 pillMax(pillX + countSize.x + 14 * u, textY + countSize.y);
-        drawList->AddRectFilled(ImVec2(pillX, textY), pillMax, ImGui::GetColorU32(kAccent), countSize.y / 2);
-        drawList->AddText(bold, size, ImVec2(pillX + 7 * u, textY), ImGui::GetColorU32(kDarkOnAccent), count.c_str());
+        drawList->AddRectFilled(ImVec2(pillX, textY), pillMax, ImGui::GetColorU32(palette::accent), countSize.y / 2);
+        drawList->AddText(bold, size, ImVec2(pillX + 7 * u, textY), ImGui::GetColorU32(palette::darkOnAccent), count.c_str());
 
         const float columnSize = 13 * fontScale;
         for (size_t j = 0; j < columns.size(); ++j) {
@@ -173,7 +175,7 @@ void drawPlayerList(float uiScale)
                 columns[j]);
         }
         drawList->AddLine(ImVec2(x + 14 * u, y + kHeaderHeight * u), ImVec2(x + width - 14 * u, y + kHeaderHeight * u),
-            ImGui::GetColorU32(kBorder), 1.0f);
+            ImGui::GetColorU32(palette::border), 1.0f);
     }
 
     const float statsLeft = x + width - 14 * u - columnsWidth;
@@ -184,7 +186,7 @@ void drawPlayerList(float uiScale)
             ImFont* font = row.isOverflow ? regular : bold;
             const float size = (row.isOverflow ? 15 : 13) * fontScale;
             float textX = x + 14 * u;
-            ImVec4 color = kMuted;
+            ImVec4 color = palette::muted;
             if (!row.isOverflow) {
                 drawList->AddRectFilled(ImVec2(x + 14 * u, rowY + 7.5f * u), ImVec2(x + 17 * u, rowY + 22.5f * u),
                     ImGui::GetColorU32(row.color), 3 * u);
@@ -220,7 +222,7 @@ void drawPlayerList(float uiScale)
         ImVec4 clip(x + 30 * u, rowY, clipRight, rowY + kRowHeight * u);
         drawList->AddText(regular, size, ImVec2(x + 30 * u, textY), white, name.c_str(), nullptr, 0.0f, &clip);
         if (local)
-            textRightAligned(drawList, regular, size, statsLeft - 4 * u, textY, ImGui::GetColorU32(kAccent),
+            textRightAligned(drawList, regular, size, statsLeft - 4 * u, textY, ImGui::GetColorU32(palette::accent),
                 translate("You"));
 
         auto stats = playerStats.find(id);

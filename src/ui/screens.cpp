@@ -1,8 +1,4 @@
 #include "ui/screens.h"
 
-// The screens and HUD are not drawn yet: the client shows the world and the
-// sky with no interface on top.
-void drawSignInScreen(float) {}
-void drawPasswordLogin(float) {}
-void drawPlayMenu(float) {}
-void drawGameHud(float) {}
+// Not drawn yet: the scripts' GUI.
+void drawScriptGui(float) {}

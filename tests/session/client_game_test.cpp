@@ -48,6 +48,21 @@ int yellowPixelsBelowTheHorizon(const ScreenCapture& screen)
     return count;
 }
 
+
+// The interface's accent colour (56, 219, 173).
+int accentPixels(const ScreenCapture& screen)
+{
+    int count = 0;
+    for (int y = 0; y < 720; y += 2) {
+        for (int x = 0; x < 1280; x += 2) {
+            ScreenCapture::Colour c = screen.at(x, y);
+            if (std::abs(c.r - 56) < 12 && std::abs(c.g - 219) < 12 && std::abs(c.b - 173) < 12)
+                ++count;
+        }
+    }
+    return count;
+}
+
 }
 
 TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
@@ -85,8 +100,11 @@ TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
         screen.savePng(std::string(ZORV_BINARY_DIR) + "/artifacts/client-joined.png");
         ASSERT_GE(screen.width, 1280);
         ASSERT_GE(screen.height, 720);
-        EXPECT_TRUE(isSkyBlue(screen.at(640, 20)));
-        EXPECT_TRUE(isGrassGreen(screen.at(100, 700)));
+        // The HUD covers the top middle (the dock) and the bottom left (the
+        // chat); the world shows around them.
+        EXPECT_TRUE(isSkyBlue(screen.at(900, 20)));
+        EXPECT_FALSE(isSkyBlue(screen.at(640, 20)));
+        EXPECT_TRUE(isGrassGreen(screen.at(1250, 700)));
         EXPECT_GT(yellowPixelsBelowTheHorizon(screen), 200);
     } else {
         ADD_FAILURE() << "no screenshot: " << error;
@@ -99,6 +117,14 @@ TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
                              "Successfully created remote character for player 2 with avatar colors\n"})
         EXPECT_TRUE(folder.logHas(line)) << line;
     EXPECT_TRUE(client.running()) << "a kick leaves the client open behind the disconnected card";
+    std::this_thread::sleep_for(500ms);
+    if (captureScreen(screen, error)) {
+        screen.savePng(std::string(ZORV_BINARY_DIR) + "/artifacts/client-disconnected.png");
+        // The world is dimmed behind the card, whose "Reconnect" button is
+        // the only bright accent on screen.
+        EXPECT_FALSE(isSkyBlue(screen.at(900, 20)));
+        EXPECT_GT(accentPixels(screen), 500);
+    }
 
     ChildProcess second;
     ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), folder.environment()));

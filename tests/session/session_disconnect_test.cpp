@@ -89,3 +89,9 @@ TEST_F(DisconnectTest, PhysicsStopsWhileDisconnected)
     settle(30);
     EXPECT_EQ(localCharacter->getPosition(), before);
 }
+
+TEST_F(DisconnectTest, ResetConnectionIsALostConnection)
+{
+    server.resetClient();
+    expectDisconnected("Lost connection to the game server.");
+}

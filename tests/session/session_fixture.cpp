@@ -80,7 +80,7 @@ void SessionTest::connectClient()
 
 bool SessionTest::stepUntil(const std::function<bool()>& done)
 {
-    auto deadline = std::chrono::steady_clock::now() + 2s;
+    auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

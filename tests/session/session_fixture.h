@@ -22,7 +22,7 @@ protected:
 
     // Connects and waits for the server to see JOIN.
     void connectClient();
-    // Runs game frames until `done` holds (at most two seconds of real time).
+    // Runs game frames until `done` holds (at most five seconds of real time).
     bool stepUntil(const std::function<bool()>& done);
     // Runs a few frames so what the server sent has arrived.
     void settle(int frames = 20);

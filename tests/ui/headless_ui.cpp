@@ -5,10 +5,9 @@
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/text_fields.h"
-#include "ui/hud_switches.h"
 #include "ui/interface_switches.h"
 #include "ui/localisation.h"
-#include "ui/name_tags.h"
+#include "ui/name_tag_rects.h"
 #include "ui/pause_switches.h"
 #include "web/player_card.h"
 #include "web/session_values.h"
@@ -16,42 +15,20 @@
 
 #include <imgui_internal.h>
 
-namespace {
-
-// Where the test keyboard's keys sit in the key table.
-int keySlot(ImGuiKey key)
-{
-    return 100 + key;
-}
-
-} // namespace
-
 void HeadlessUi::SetUp()
 {
-    ImGui::CreateContext();
+    ui = std::make_unique<HeadlessInterface>();
     io = &ImGui::GetIO();
-    io->IniFilename = nullptr;
-    io->LogFilename = nullptr;
-    io->DisplaySize = ImVec2(1280, 720);
-    io->DeltaTime = 1.0f / 60.0f;
-    for (int key = 0; key < ImGuiKey_COUNT; ++key)
-        io->KeyMap[key] = keySlot(key);
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io->Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 }
 
 void HeadlessUi::TearDown()
 {
-    ImGui::DestroyContext();
+    ui.reset();
 }
 
 void HeadlessUi::frame(const std::function<void()>& draw)
 {
-    ImGui::NewFrame();
-    draw();
-    ImGui::Render();
+    ui->frame(draw);
 }
 
 std::string HeadlessUi::frameText(const std::function<void()>& draw)
@@ -72,20 +49,15 @@ std::string HeadlessUi::frameText(const std::function<void()>& draw)
 
 void HeadlessUi::pressKey(ImGuiKey key, const std::function<void()>& draw)
 {
-    io->KeysDown[keySlot(key)] = true;
+    io->KeysDown[io->KeyMap[key]] = true;
     frame(draw);
-    io->KeysDown[keySlot(key)] = false;
+    io->KeysDown[io->KeyMap[key]] = false;
     frame(draw);
 }
 
 void HeadlessUi::click(ImVec2 at, const std::function<void()>& draw)
 {
-    io->MousePos = at;
-    frame(draw);
-    io->MouseDown[0] = true;
-    frame(draw);
-    io->MouseDown[0] = false;
-    frame(draw);
+    ui->click(at, draw);
 }
 
 ImGuiWindow* HeadlessUi::windowNamed(const std::string& prefix)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/headless_interface.h"
 #include "world/character.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -15,9 +16,8 @@
 
 struct ImGuiWindow;
 
-// An interface context without a window: a 1280 x 720 display, the default
-// font built, 60 frames a second. Frames run a draw function between
-// NewFrame and Render.
+// The headless interface for one test (1280 x 720, 60 frames a second),
+// with ways to find and press items by their ids.
 class HeadlessUi : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -41,6 +41,7 @@ protected:
     // Clicks the item found on that line; false when it is not there.
     bool clickItem(ImGuiID id, float x, const std::function<void()>& draw);
 
+    std::unique_ptr<HeadlessInterface> ui;
     ImGuiIO* io = nullptr;
 };
 

@@ -195,6 +195,18 @@ void TestGameServer::closeClient()
         ::shutdown(clientSocket_, SHUT_RDWR);
 }
 
+void TestGameServer::resetClient()
+{
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    if (clientSocket_ < 0)
+        return;
+    // With a zero linger time the close that follows sends a reset; the
+    // server thread closes once it sees its side shut.
+    linger abort {1, 0};
+    ::setsockopt(clientSocket_, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    ::shutdown(clientSocket_, SHUT_RD);
+}
+
 void TestGameServer::setReading(bool reading) { reading_ = reading; }
 
 std::vector<ReceivedFrame> TestGameServer::frames() const

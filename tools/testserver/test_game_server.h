@@ -37,6 +37,8 @@ public:
     // Writes raw bytes to the client; false when there is none or it failed.
     bool send(const std::vector<uint8_t>& bytes);
     void closeClient();
+    // Drops the client with a TCP reset instead of an orderly close.
+    void resetClient();
     // While off, the server takes nothing from the socket (to fill the
     // client's send buffer).
     void setReading(bool reading);

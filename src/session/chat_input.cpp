@@ -1,0 +1,55 @@
+#include "session/chat_input.h"
+
+#include "session/chat_filter.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/packet_type.h"
+#include "session/protocol_records.h"
+#include "session/send_packet.h"
+#include "session/text_fields.h"
+#include "web/session_values.h"
+
+#include <string>
+
+char chatInputBuffer[kChatInputBytes] = {};
+
+namespace {
+
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
+std::string trimmed(const std::string& text)
+{
+    size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos)
+        return {};
+    size_t last = text.find_last_not_of(kWhiteSpace);
+    return text.substr(first, last - first + 1);
+}
+
+void addSystemLine(const char* text)
+{
+    addChatMessage("System", text, true);
+}
+
+}
+
+void sendChatMessage()
+{
+    std::string text = trimmed(stringFromField(chatInputBuffer, sizeof(chatInputBuffer)));
+    if (text.empty())
+        return;
+
+    if (isChatMessageBlocked(text)) {
+        addSystemLine("Message blocked by chat filter.");
+    } else if (appState != InGame || !connected || gameSocket == kInvalidSocket) {
+        addSystemLine("Chat is available after joining an online game.");
+    } else {
+        ChatPacket packet {};
+        packet.senderId = localPlayerId;
+        writeTextField(packet.senderName, sizeof(packet.senderName), username);
+        writeTextField(packet.text, sizeof(packet.text), text);
+        if (!sendPacket(gameSocket, static_cast<uint8_t>(PacketType::CHAT), &packet, sizeof(packet)))
+            addSystemLine("Could not send chat message.");
+    }
+    chatInputBuffer[0] = '\0';
+}

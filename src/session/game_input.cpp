@@ -1,0 +1,120 @@
+#include "session/game_input.h"
+
+#include "graphics/camera.h"
+#include "session/client_state.h"
+#include "session/packet_type.h"
+#include "session/script_input.h"
+#include "session/send_packet.h"
+#include "ui/interface_switches.h"
+#include "ui/name_tag_rects.h"
+#include "web/player_card.h"
+#include "world/network_ids.h"
+#include "world/part.h"
+#include "world/physics_world.h"
+
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+#include <imgui.h>
+
+namespace {
+
+constexpr float kPickDistance = 1000.0f;
+
+bool gameConnectionUp()
+{
+    return connected && gameSocket != kInvalidSocket;
+}
+
+void sendId(PacketType type, int32_t id)
+{
+    // A failed send is left to the next state send to notice.
+    sendPacket(gameSocket, static_cast<uint8_t>(type), &id, sizeof(id));
+}
+
+const NameTagRect* nameTagAt(ImVec2 point)
+{
+    for (const NameTagRect& tag : nameTagRects) {
+        if (point.x >= tag.x0 && point.x <= tag.x1 && point.y >= tag.y0 && point.y <= tag.y1)
+            return &tag;
+    }
+    return nullptr;
+}
+
+// The part goes to the server; the equipped tool fires even when the click
+// hit nothing.
+void clickWorld()
+{
+    int id = networkIdFromPartIndex(pickPartUnderMouse());
+    if (id >= 0 && gameConnectionUp())
+        sendId(PacketType::PART_CLICK, id);
+    for (const ToolSlot& slot : toolSlots) {
+        if (slot.equipped == 0)
+            continue;
+        int32_t toolId = static_cast<int32_t>(slot.toolId);
+        if (toolId >= 0 && gameConnectionUp())
+            sendId(PacketType::TOOL_ACTIVATE, toolId);
+        break;
+    }
+}
+
+bool isCharacterBody(const std::deque<Part>& parts, const Part& part)
+{
+    return part.parent >= 0 && static_cast<size_t>(part.parent) < parts.size() &&
+           parts[static_cast<size_t>(part.parent)].name == "Player";
+}
+
+}
+
+int pickPartUnderMouse()
+{
+    if (activeParts == nullptr || activePhysicsWorld == nullptr)
+        return -1;
+    const ImGuiIO& io = ImGui::GetIO();
+    float width = io.DisplaySize.x;
+    float height = io.DisplaySize.y;
+    if (width <= 0.0f || height <= 0.0f)
+        return -1;
+    glm::vec2 ndc {2.0f * io.MousePos.x / width - 1.0f, 1.0f - 2.0f * io.MousePos.y / height};
+    glm::mat4 inverse = glm::inverse(mainCamera.getProjectionMatrix(width, height) * mainCamera.getViewMatrix());
+    glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
+    glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
+    glm::vec3 from = glm::vec3(nearPoint) / nearPoint.w;
+    glm::vec3 direction = glm::normalize(glm::vec3(farPoint) / farPoint.w - from);
+
+    RaycastHit hit;
+    if (!activePhysicsWorld->raycast(from, from + kPickDistance * direction, hit) || hit.part == nullptr)
+        return -1;
+    std::deque<Part>& parts = *activeParts;
+    for (size_t index = 0; index < parts.size(); ++index) {
+        if (&parts[index] != hit.part)
+            continue;
+        return isCharacterBody(parts, parts[index]) ? -1 : static_cast<int>(index);
+    }
+    return -1;
+}
+
+void handleGameInput(float uiScale)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    bool cardOpen = playerCard.playerId >= 0;
+    reportScriptKeys(io.WantTextInput || pauseMenuOpen || cardOpen);
+
+    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) || pauseMenuOpen || cardOpen)
+        return;
+    bool handled = io.WantCaptureMouse;
+    if (!handled) {
+        // Script GUIs are laid out in unscaled units.
+        handled = clickScriptGui(glm::vec2(io.MousePos.x, io.MousePos.y) / uiScale,
+                                 glm::vec2(io.DisplaySize.x, io.DisplaySize.y) / uiScale);
+    }
+    if (!handled) {
+        if (const NameTagRect* tag = nameTagAt(io.MousePos)) {
+            openPlayerCard(tag->playerId);
+            handled = true;
+        } else {
+            clickWorld();
+        }
+    }
+    reportScriptMouseClick(handled);
+}

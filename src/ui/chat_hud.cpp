@@ -1,0 +1,139 @@
+#include "ui/chat_hud.h"
+
+#include "session/chat_input.h"
+#include "session/chat_log.h"
+#include "ui/animated_value.h"
+#include "ui/fonts.h"
+#include "ui/interface_switches.h"
+#include "ui/layers.h"
+#include "ui/localisation.h"
+#include "ui/name_colour.h"
+#include "ui/text_drawing.h"
+#include "ui/theme.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <imgui.h>
+
+float chatAlpha = 1.0f;
+bool chatInputActive = false;
+
+namespace {
+
+constexpr double kFadeDelaySeconds = 6.0;
+constexpr float kFadeRate = 6.0f;
+// Within this many pixels of the bottom, the list keeps following new lines.
+constexpr float kStickToBottomPixels = 4.0f;
+
+void noteActivity(ImVec2 min, ImVec2 max)
+{
+    if (chatInputActive || focusChatInput || ImGui::IsMouseHoveringRect(min, max, false))
+        lastChatTime = ImGui::GetTime();
+    float target = ImGui::GetTime() - lastChatTime < kFadeDelaySeconds ? 1.0f : 0.0f;
+    chatAlpha = followTarget(chatAlpha, target, kFadeRate, ImGui::GetIO().DeltaTime);
+}
+
+void drawMessages(float u, float frameHeight)
+{
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, withAlpha(palette::white, 0.25f * chatAlpha));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 4.0f * u});
+    if (ImGui::BeginChild("ChatMessages", {0.0f, -(8.0f * u + frameHeight)}, false)) {
+        for (const ChatLine& line : chatLog)
+            drawChatLine(line);
+        if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kStickToBottomPixels)
+            ImGui::SetScrollHereY(1.0f);
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+}
+
+void drawInputLine(float frameHeight)
+{
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, withAlpha(palette::white, 0.07f * chatAlpha));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, withAlpha(palette::white, 0.10f * chatAlpha));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, withAlpha(palette::white, 0.12f));
+    // The hint is drawn in the disabled-text colour.
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, withAlpha(palette::muted, 0.60f * chatAlpha));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, frameHeight / 2.0f);
+    if (focusChatInput) {
+        ImGui::SetKeyboardFocusHere();
+        // The key that opened the chat must not type into it.
+        ImGui::GetIO().InputQueueCharacters.resize(0);
+        focusChatInput = false;
+    }
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    std::string hint = translate("Press Enter to chat");
+    if (ImGui::InputTextWithHint("##chatInput", hint.c_str(), chatInputBuffer, sizeof(chatInputBuffer),
+                                 ImGuiInputTextFlags_EnterReturnsTrue))
+        sendChatMessage();
+    chatInputActive = ImGui::IsItemActive();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(4);
+}
+
+}
+
+void drawChatHud(float u)
+{
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImVec2 size {std::clamp(0.28f * display.x, 300.0f * u, 420.0f * u),
+                 std::clamp(0.30f * display.y, 180.0f * u, 280.0f * u)};
+    ImVec2 position {12.0f * u, display.y - 12.0f * u - size.y};
+    noteActivity(position, {position.x + size.x, position.y + size.y});
+
+    ImGui::SetNextWindowPos(position, ImGuiCond_Always);
+    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12.0f * u, 10.0f * u});
+    bool open = ImGui::Begin("ChatHud", nullptr,
+                             ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                 ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar();
+    if (open) {
+        if (chatAlpha > 0.01f)
+            drawCardBackground(ImGui::GetWindowDrawList(), position, {position.x + size.x, position.y + size.y},
+                               14.0f * u, chatAlpha);
+        float frameHeight = ImGui::GetFrameHeight();
+        drawMessages(u, frameHeight);
+        drawInputLine(frameHeight);
+    }
+    ImGui::End();
+}
+
+void drawChatLine(const ChatLine& line)
+{
+    float available = ImGui::GetContentRegionAvail().x;
+    ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+
+    float prefixWidth = 0.0f;
+    if (!line.system) {
+        std::string prefix = line.sender + ": ";
+        pushSizedFont(boldFont, currentFontSize());
+        prefixWidth = ImGui::CalcTextSize(prefix.c_str(), prefix.c_str() + prefix.size()).x;
+        drawShadowedText(drawList, origin, colorFromName(line.sender), prefix.c_str(), prefix.c_str() + prefix.size(),
+                         0.0f);
+        popSizedFont();
+    }
+
+    ImFont* font = ImGui::GetFont();
+    float size = ImGui::GetFontSize();
+    ImU32 colour = ImGui::GetColorU32(line.system ? palette::accent : palette::white);
+    const char* text = line.text.c_str();
+    const char* end = text + line.text.size();
+    // The first row continues after the name; the rest wraps from the left
+    // edge, under the name.
+    const char* firstEnd = font->CalcWordWrapPositionA(size / font->FontSize, text, end, available - prefixWidth);
+    drawList->AddText(font, size, {origin.x + prefixWidth, origin.y}, colour, text, firstEnd);
+    const char* rest = firstEnd;
+    while (rest < end && (*rest == ' ' || *rest == '\n'))
+        ++rest;
+    float height = size;
+    if (rest < end) {
+        drawList->AddText(font, size, {origin.x, origin.y + size}, colour, rest, end, available);
+        height += font->CalcTextSizeA(size, FLT_MAX, available, rest, end).y;
+    }
+    ImGui::Dummy({available, height});
+}

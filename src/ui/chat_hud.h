@@ -1,0 +1,15 @@
+#pragma once
+
+struct ChatLine;
+
+// The chat card's visibility (0..1): it fades 6 seconds after the last
+// activity, leaving only the text.
+extern float chatAlpha;
+// The input line was being edited at the end of the previous frame.
+extern bool chatInputActive;
+
+// The chat window in the bottom-left corner: the log over the input line.
+void drawChatHud(float uiScale);
+// One log line at the cursor: a player's name in its colour, then the text
+// wrapped under it.
+void drawChatLine(const ChatLine& line);

@@ -1,0 +1,86 @@
+#include "session/client_state.h"
+#include "session/game_input.h"
+#include "ui/buttons.h"
+#include "ui/chat_hud.h"
+#include "ui/connection_cards.h"
+#include "ui/health_bar.h"
+#include "ui/hotbar.h"
+#include "ui/interface_switches.h"
+#include "ui/screens.h"
+#include "ui/theme.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+namespace {
+
+void handleHudKeys()
+{
+    if (ImGui::GetIO().WantTextInput || pauseMenuOpen)
+        return;
+    if (ImGui::IsKeyPressed(GLFW_KEY_TAB, false))
+        playerListVisible = !playerListVisible;
+    if (ImGui::IsKeyPressed(GLFW_KEY_ENTER, false) || ImGui::IsKeyPressed(GLFW_KEY_KP_ENTER, false)) {
+        chatVisible = true;
+        focusChatInput = true;
+    }
+}
+
+// The round buttons hanging from the top edge: menu, chat and players.
+void drawDock(float u)
+{
+    ImGui::SetNextWindowPos({ImGui::GetIO().DisplaySize.x * 0.5f, 12.0f * u}, ImGuiCond_Always, {0.5f, 0.0f});
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::card);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {6.0f * u, 6.0f * u});
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4.0f * u, 0.0f});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 26.0f * u);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    if (ImGui::Begin("Dock", nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
+                         ImGuiWindowFlags_NoNavFocus)) {
+        if (iconButton("Menu", IconKind::Menu, pauseMenuOpen, u)) {
+            leaveConfirmOpen = false;
+            pauseMenuOpen = !pauseMenuOpen;
+        }
+        ImGui::SameLine(0.0f, -1.0f);
+        if (iconButton("Chat", IconKind::Chat, chatVisible, u))
+            chatVisible = !chatVisible;
+        ImGui::SameLine(0.0f, -1.0f);
+        if (iconButton("Players", IconKind::Players, playerListVisible, u))
+            playerListVisible = !playerListVisible;
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(4);
+    ImGui::PopStyleColor();
+}
+
+}
+
+void drawGameHud(float uiScale)
+{
+    if (appState != InGame)
+        return;
+    if (!disconnectMessage.empty()) {
+        drawDisconnectedCard(uiScale);
+        return;
+    }
+    if (localCharacter == nullptr) {
+        drawLoadingCard(uiScale);
+        return;
+    }
+    handleHudKeys();
+    handleGameInput(uiScale);
+    drawScriptGui(uiScale);
+    drawDock(uiScale);
+    drawHealthBar(uiScale);
+    drawHotbar(uiScale);
+    if (chatVisible)
+        drawChatHud(uiScale);
+    if (connected && playerListVisible)
+        drawPlayerList(uiScale);
+    drawPauseMenu(uiScale);
+    drawPlayerCard(uiScale);
+}

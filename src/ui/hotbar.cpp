@@ -1,0 +1,123 @@
+#include "ui/hotbar.h"
+
+#include "session/client_state.h"
+#include "session/packet_type.h"
+#include "session/send_packet.h"
+#include "session/text_fields.h"
+#include "ui/animated_value.h"
+#include "ui/fonts.h"
+#include "ui/interface_switches.h"
+#include "ui/layers.h"
+#include "ui/theme.h"
+#include "web/player_card.h"
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <imgui.h>
+#include <string>
+
+namespace {
+
+constexpr size_t kMaxSlots = 10;
+constexpr int kSlotKeys[kMaxSlots] = {GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_5,
+                                      GLFW_KEY_6, GLFW_KEY_7, GLFW_KEY_8, GLFW_KEY_9, GLFW_KEY_0};
+
+void handleSlotKeys(size_t count)
+{
+    if (ImGui::GetIO().WantTextInput || pauseMenuOpen || playerCard.playerId >= 0)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        if (ImGui::IsKeyPressed(kSlotKeys[i], false))
+            sendEquipTool(toolSlots[i]);
+    }
+}
+
+void drawToolIcon(ImDrawList* drawList, ImVec2 c, const ToolSlot& slot, float u)
+{
+    ImU32 colour = ImGui::GetColorU32(ImVec4(slot.color[0], slot.color[1], slot.color[2], 1.0f));
+    drawList->AddLine({c.x - 7.0f * u, c.y + 7.0f * u}, {c.x + 10.0f * u, c.y - 10.0f * u}, colour, 5.0f * u);
+    drawList->AddLine({c.x - 9.0f * u, c.y + u}, {c.x - u, c.y + 9.0f * u}, ImGui::GetColorU32(palette::muted),
+                      3.0f * u);
+}
+
+void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, const ToolSlot& slot, float u)
+{
+    std::string number = std::to_string((index + 1) % 10);
+    pushSizedFont(boldFont, 11.0f);
+    drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {min.x + 7.0f * u, min.y + 4.0f * u},
+                      ImGui::GetColorU32(palette::muted), number.c_str(), number.c_str() + number.size());
+    popSizedFont();
+
+    std::string name = stringFromField(slot.name, sizeof(slot.name));
+    pushSizedFont(nullptr, 12.0f);
+    ImVec2 size = ImGui::CalcTextSize(name.c_str(), name.c_str() + name.size());
+    float centreX = (min.x + max.x) / 2.0f;
+    ImVec2 position {std::max(centreX - size.x / 2.0f, min.x + 4.0f * u), max.y - size.y - 5.0f * u};
+    ImVec4 clip {min.x + 4.0f * u, min.y + 4.0f * u, max.x - 4.0f * u, max.y - 4.0f * u};
+    drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), position,
+                      ImGui::GetColorU32(withAlpha(palette::white, slot.equipped != 0 ? 1.0f : 0.8f)), name.c_str(),
+                      name.c_str() + name.size(), 0.0f, &clip);
+    popSizedFont();
+}
+
+}
+
+void sendEquipTool(const ToolSlot& slot)
+{
+    if (!connected || gameSocket == kInvalidSocket)
+        return;
+    uint32_t toolId = slot.toolId;
+    sendPacket(gameSocket, static_cast<uint8_t>(PacketType::EQUIP_TOOL), &toolId, sizeof(toolId));
+}
+
+void drawHotbar(float u)
+{
+    if (toolSlots.empty())
+        return;
+    size_t count = std::min(toolSlots.size(), kMaxSlots);
+    handleSlotKeys(count);
+
+    float slotSize = 60.0f * u;
+    float gap = 8.0f * u;
+    float lift = 7.0f * u;
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    float width = static_cast<float>(count) * slotSize + static_cast<float>(count - 1) * gap;
+    float rowTop = display.y - slotSize - 16.0f * u;
+    ImVec2 origin {(display.x - width) * 0.5f, rowTop - lift};
+    ImGui::SetNextWindowPos(origin, ImGuiCond_Always);
+    ImGui::SetNextWindowSize({width, lift + slotSize}, ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
+    ImGui::Begin("Hotbar", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus);
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    for (size_t i = 0; i < count; ++i) {
+        const ToolSlot& slot = toolSlots[i];
+        float x = origin.x + static_cast<float>(i) * (slotSize + gap);
+        ImGui::SetCursorScreenPos({x, origin.y});
+        ImGui::PushID(static_cast<int>(i));
+        // The click is not gated by the pause menu or the player card: while
+        // either is open, its window covers the hotbar and takes the mouse.
+        if (ImGui::InvisibleButton("slot", {slotSize, slotSize + lift}))
+            sendEquipTool(slot);
+        float hover = animatedValue(ImGui::IsItemHovered(), 16.0f, 0);
+        float equipped = animatedValue(slot.equipped != 0, 16.0f, 1);
+        ImGui::PopID();
+
+        ImVec2 min {x, rowTop - equipped * lift};
+        ImVec2 max {x + slotSize, min.y + slotSize};
+        float rounding = 14.0f * u;
+        drawCardBackground(drawList, min, max, rounding, 0.85f + 0.15f * hover);
+        if (hover > 0.01f)
+            drawList->AddRectFilled(min, max, ImGui::GetColorU32(withAlpha(palette::white, 0.06f * hover)), rounding);
+        if (equipped > 0.01f)
+            drawList->AddRect(min, max, ImGui::GetColorU32(withAlpha(palette::accent, equipped)), rounding, 0,
+                              2.0f * u);
+        drawToolIcon(drawList, {(min.x + max.x) / 2.0f, min.y + 0.42f * slotSize}, slot, u);
+        drawSlotTexts(drawList, min, max, i, slot, u);
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+}

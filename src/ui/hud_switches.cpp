@@ -1,4 +1,0 @@
-#include "ui/hud_switches.h"
-
-bool chatVisible = true;
-bool playerListVisible = true;

@@ -1,0 +1,172 @@
+#include "ui/menu_screens.h"
+
+#include "session/client_state.h"
+#include "session/text_fields.h"
+#include "ui/buttons.h"
+#include "ui/error_line.h"
+#include "ui/layers.h"
+#include "ui/localisation.h"
+#include "ui/screens.h"
+#include "ui/text_drawing.h"
+#include "ui/theme.h"
+#include "web/browser_open.h"
+#include "web/browser_sign_in.h"
+#include "web/session_values.h"
+#include "web/sign_in.h"
+
+#include <imgui.h>
+#include <string>
+
+char loginUsername[32] = {};
+char loginPassword[64] = {};
+
+namespace {
+
+constexpr float kDialogWidth = 420.0f;
+
+std::string sessionUserName()
+{
+    return stringFromField(username, sizeof(username));
+}
+
+std::string signedInLine()
+{
+    std::string line = translate("Signed in as %s");
+    size_t slot = line.find("%s");
+    if (slot != std::string::npos)
+        line.replace(slot, 2, sessionUserName());
+    return line;
+}
+
+ImVec2 fullWidth(float height)
+{
+    return {-1.0f, height};
+}
+
+}
+
+void continueSignedIn()
+{
+    // The token is not checked again here: it was at start-up.
+    appState = PlayMenu;
+}
+
+void startBrowserSignInFromMenu()
+{
+    std::string url, error;
+    if (startBrowserSignIn(url, error)) {
+        openUrlInBrowser(url);
+        errorShown = false;
+    } else {
+        showErrorLine(error);
+    }
+}
+
+void openPasswordLogin()
+{
+    loginPassword[0] = '\0';
+    appState = PasswordLogin;
+    errorShown = false;
+}
+
+void submitPasswordLogin()
+{
+    std::string user = stringFromField(loginUsername, sizeof(loginUsername));
+    std::string password = stringFromField(loginPassword, sizeof(loginPassword));
+    if (user.empty() || password.empty()) {
+        showErrorLine("Enter your username and password.");
+        return;
+    }
+    std::string error;
+    if (!passwordSignIn(user, password, error)) {
+        showErrorLine(error);
+        return;
+    }
+    loginPassword[0] = '\0';
+    errorShown = false;
+    appState = PlayMenu;
+}
+
+void leavePasswordLogin()
+{
+    loginPassword[0] = '\0';
+    appState = SignIn;
+    errorShown = false;
+}
+
+void openGameList()
+{
+    openUrlInBrowser(getWebBase() + "/games");
+    errorShown = false;
+}
+
+void switchAccount()
+{
+    // The token stays, so the sign-in screen offers "Continue".
+    appState = SignIn;
+    errorShown = false;
+}
+
+void drawSignInScreen(float u)
+{
+    drawBackdrop();
+    if (beginCenteredDialog("PlayerAuth", kDialogWidth, u)) {
+        drawDialogHeader("ZORV", "Sign in to continue with your account.");
+        if (authToken[0] != '\0') {
+            std::string line = signedInLine();
+            ImGui::TextDisabled("%s", line.c_str());
+            if (colorButton("Continue", fullWidth(46.0f * u), palette::accent))
+                continueSignedIn();
+        }
+        bool waiting = signInServer.listenSocket != kInvalidSocket;
+        const char* browserLabel = waiting ? "Waiting for browser...##login" : "Sign in with browser##login";
+        if (colorButton(browserLabel, fullWidth(46.0f * u), palette::accent))
+            startBrowserSignInFromMenu();
+        if (colorButton("Log in", fullWidth(42.0f * u), palette::ghost))
+            openPasswordLogin();
+        if (colorButton("Sign up", fullWidth(42.0f * u), palette::ghost))
+            openUrlInBrowser(getWebBase() + "/signup");
+        drawErrorLine();
+    }
+    ImGui::End();
+}
+
+void drawPasswordLogin(float u)
+{
+    drawBackdrop();
+    if (beginCenteredDialog("PlayerLogin", kDialogWidth, u)) {
+        drawDialogHeader("Log in", "Use your ZORV username and password.");
+        std::string userHint = translate("Username");
+        ImGui::SetNextItemWidth(-1.0f);
+        ImGui::InputTextWithHint("##username", userHint.c_str(), loginUsername, sizeof(loginUsername));
+        ImGui::Spacing();
+        std::string passwordHint = translate("Password");
+        ImGui::SetNextItemWidth(-1.0f);
+        bool enterPressed =
+            ImGui::InputTextWithHint("##password", passwordHint.c_str(), loginPassword, sizeof(loginPassword),
+                                     ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
+        ImGui::Spacing();
+        bool submit = colorButton("Log in##submit", fullWidth(46.0f * u), palette::accent);
+        if (colorButton("Back", fullWidth(42.0f * u), palette::ghost))
+            leavePasswordLogin();
+        else if (submit || enterPressed)
+            submitPasswordLogin();
+        drawErrorLine();
+    }
+    ImGui::End();
+}
+
+void drawPlayMenu(float u)
+{
+    drawBackdrop();
+    if (beginCenteredDialog("PlayMenu", kDialogWidth, u)) {
+        drawDialogHeader(translate("Hi, ") + sessionUserName(),
+                         "Pick a game on the website and press Play to launch it here.");
+        if (colorButton("Open game list", fullWidth(46.0f * u), palette::accent))
+            openGameList();
+        if (colorButton("Switch account", fullWidth(42.0f * u), palette::ghost))
+            switchAccount();
+        drawErrorLine();
+    }
+    ImGui::End();
+}

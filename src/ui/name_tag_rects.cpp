@@ -1,0 +1,3 @@
+#include "ui/name_tag_rects.h"
+
+std::vector<NameTagRect> nameTagRects;

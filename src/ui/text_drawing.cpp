@@ -1,0 +1,90 @@
+#include "ui/text_drawing.h"
+
+#include "ui/error_line.h"
+#include "ui/fonts.h"
+#include "ui/localisation.h"
+#include "ui/theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void wrappedText(const std::string& text)
+{
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::PopTextWrapPos();
+}
+
+}
+
+void centeredText(const std::string& text, bool bold, float size)
+{
+    std::string shown = translate(text);
+    if (bold)
+        pushSizedFont(boldFont, size);
+    float width = ImGui::CalcTextSize(shown.c_str(), shown.c_str() + shown.size()).x;
+    ImGui::SetCursorPosX((ImGui::GetWindowWidth() - width) * 0.5f);
+    ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
+    if (bold)
+        popSizedFont();
+}
+
+void drawDialogHeader(const std::string& title, const std::string& subtitle)
+{
+    std::string shownTitle = translate(title);
+    pushSizedFont(boldFont, 28.0f);
+    ImGui::TextUnformatted(shownTitle.c_str(), shownTitle.c_str() + shownTitle.size());
+    popSizedFont();
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
+    wrappedText(translate(subtitle));
+    ImGui::PopStyleColor();
+    ImGui::Spacing();
+}
+
+void drawErrorLine()
+{
+    if (!errorShown)
+        return;
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::danger);
+    wrappedText(translate(errorText));
+    ImGui::PopStyleColor();
+}
+
+float shadowOffset(float fontSize)
+{
+    return std::max(1.0f, std::floor(fontSize / 14.0f));
+}
+
+void drawShadowedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, const char* begin, const char* end,
+                      float wrapWidth)
+{
+    ImFont* font = ImGui::GetFont();
+    float size = ImGui::GetFontSize();
+    float offset = shadowOffset(size);
+    ImU32 alpha = (colour >> IM_COL32_A_SHIFT) & 0xff;
+    ImU32 shadow = static_cast<ImU32>(std::floor(0.75f * static_cast<float>(alpha))) << IM_COL32_A_SHIFT;
+    drawList->AddText(font, size, {position.x + offset, position.y + offset}, shadow, begin, end, wrapWidth);
+    drawList->AddText(font, size, position, colour, begin, end, wrapWidth);
+}
+
+float settingsRowLabel(const char* label, const char* keyHint, float rightWidth, float controlHeight)
+{
+    ImGui::AlignTextToFramePadding();
+    std::string shown = translate(label);
+    ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
+    if (keyHint != nullptr) {
+        ImGui::SameLine();
+        std::string hint = translate(keyHint);
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+        ImGui::TextUnformatted(hint.c_str(), hint.c_str() + hint.size());
+        ImGui::PopStyleColor();
+    }
+    ImGui::SameLine();
+    float x = ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - rightWidth;
+    float y = ImGui::GetCursorPosY() + (ImGui::GetFrameHeight() - controlHeight) / 2.0f;
+    ImGui::SetCursorPosX(x);
+    ImGui::SetCursorPosY(y);
+    return y;
+}

@@ -1,0 +1,180 @@
+#include "interface_session.h"
+#include "session/client_state.h"
+#include "session/game_connection.h"
+#include "ui/chat_hud.h"
+#include "ui/health_bar.h"
+#include "ui/hotbar.h"
+#include "ui/interface_switches.h"
+#include "ui/screens.h"
+#include "web/player_card.h"
+
+#include <GLFW/glfw3.h>
+#include <chrono>
+#include <cstring>
+#include <imgui_internal.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t kFirstToolId = 100;
+
+class GameHudTest : public InterfaceSessionTest {
+protected:
+    void TearDown() override
+    {
+        chatVisible = true;
+        playerListVisible = true;
+        focusChatInput = false;
+        chatInputActive = false;
+        InterfaceSessionTest::TearDown();
+    }
+
+    static bool windowShown(const char* name)
+    {
+        ImGuiWindow* window = ImGui::FindWindowByName(name);
+        return window != nullptr && window->Active;
+    }
+    static void hud() { drawGameHud(1.0f); }
+
+    static void giveTools(size_t count)
+    {
+        toolSlots.clear();
+        for (size_t i = 0; i < count; ++i) {
+            ToolSlot slot {};
+            slot.toolId = kFirstToolId + static_cast<uint32_t>(i);
+            std::strcpy(slot.name, "Tool");
+            toolSlots.push_back(slot);
+        }
+    }
+    std::vector<uint32_t> equipRequests() const
+    {
+        std::vector<uint32_t> ids;
+        for (const auto& frame : server.frames()) {
+            uint32_t id = testserver::u32At(frame.payload, 0);
+            if (frame.type == testserver::type::EQUIP_TOOL && id >= kFirstToolId && id < kFirstToolId + 20)
+                ids.push_back(id);
+        }
+        return ids;
+    }
+
+    // Centres of the disconnected card's buttons on a 1280 x 720 display at
+    // scale 1: the card is 420 x 214 with 24-pixel padding, the buttons
+    // share its 372-pixel content width and sit 66 pixels above its bottom.
+    const ImVec2 quitButton {454.0f + 90.0f, 401.0f + 22.0f};
+    const ImVec2 reconnectButton {645.0f + 90.0f, 401.0f + 22.0f};
+};
+
+}
+
+TEST_F(GameHudTest, LoadingCardUntilTheWorldMakesTheCharacter)
+{
+    ui.frame(hud);
+    EXPECT_FALSE(windowShown("Loading")); // not in a game yet
+    connectClient();
+    ui.frame(hud);
+    EXPECT_TRUE(windowShown("Loading"));
+    EXPECT_FALSE(windowShown("Dock"));
+    joinDemoWorld();
+    ui.frame(hud);
+    EXPECT_FALSE(windowShown("Loading"));
+    EXPECT_TRUE(windowShown("Dock"));
+    EXPECT_TRUE(windowShown("ChatHud"));
+}
+
+TEST_F(GameHudTest, DisconnectedCardAloneThenReconnectJoinsAgain)
+{
+    connectClient();
+    joinDemoWorld();
+    server.closeClient();
+    ASSERT_TRUE(stepUntil([] { return !disconnectMessage.empty(); }));
+    // The test server takes one player at a time: let it let go of the old one.
+    ASSERT_TRUE(server.waitForClientGone(2000ms));
+    ui.frame(hud);
+    EXPECT_TRUE(windowShown("Disconnected"));
+    EXPECT_FALSE(windowShown("Dock"));
+    EXPECT_FALSE(windowShown("ChatHud"));
+
+    click(reconnectButton, hud);
+    EXPECT_TRUE(disconnectMessage.empty());
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(server.waitForFrame(testserver::type::JOIN, 2000ms, 2));
+}
+
+TEST_F(GameHudTest, FailedReconnectShowsTheErrorOnTheCard)
+{
+    connectClient();
+    handleDisconnect("Server closed the connection.");
+    server.stop();
+    click(reconnectButton, hud);
+    EXPECT_EQ(disconnectMessage, "Could not connect to the game server.");
+    ui.frame(hud);
+    EXPECT_TRUE(windowShown("Disconnected"));
+}
+
+TEST_F(GameHudTest, QuitClosesTheConnectionAndAsksTheWindowToClose)
+{
+    if (!glfwInit())
+        GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(64, 64, "hud", nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    glfwMakeContextCurrent(window);
+
+    connectClient();
+    joinDemoWorld();
+    handleDisconnect("Kicked.");
+    click(quitButton, hud);
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(gameSocket, kInvalidSocket);
+    EXPECT_TRUE(glfwWindowShouldClose(window));
+
+    glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(window);
+}
+
+TEST_F(GameHudTest, TabFlipsThePlayerListAndEnterOpensTheChatUnlessTyping)
+{
+    connectClient();
+    joinDemoWorld();
+    pressKey(GLFW_KEY_TAB, hud);
+    EXPECT_FALSE(playerListVisible);
+    pauseMenuOpen = true;
+    pressKey(GLFW_KEY_TAB, hud);
+    EXPECT_FALSE(playerListVisible);
+    pauseMenuOpen = false;
+
+    chatVisible = false;
+    pressKey(GLFW_KEY_KP_ENTER, hud);
+    EXPECT_TRUE(chatVisible);
+    ui.frame(hud);
+    EXPECT_TRUE(chatInputActive);
+    pressKey(GLFW_KEY_TAB, hud); // typing in the chat: the key is the field's
+    EXPECT_FALSE(playerListVisible);
+}
+
+TEST_F(GameHudTest, HotbarKeysAndClicksEquipToolsOfTheFirstTenSlots)
+{
+    connectClient();
+    joinDemoWorld();
+    giveTools(11);
+    pressKey(GLFW_KEY_1, hud);
+    pressKey(GLFW_KEY_0, hud);
+    click({304.0f + 2 * 68.0f + 30.0f, 670.0f}, hud); // the third square
+    ImGuiWindow* hotbar = ImGui::FindWindowByName("Hotbar");
+    ASSERT_NE(hotbar, nullptr);
+    EXPECT_FLOAT_EQ(hotbar->Size.x, 10 * 60.0f + 9 * 8.0f);
+
+    pauseMenuOpen = true;
+    pressKey(GLFW_KEY_2, hud);
+    pauseMenuOpen = false;
+    playerCard.playerId = 3; // a card is open (the HUD closes it: 3 is not listed)
+    pressKey(GLFW_KEY_3, hud);
+    closePlayerCard();
+    connected = false;
+    pressKey(GLFW_KEY_4, hud);
+    connected = true;
+
+    flushToServer();
+    EXPECT_EQ(equipRequests(), (std::vector<uint32_t> {kFirstToolId, kFirstToolId + 9, kFirstToolId + 2}));
+}

@@ -1,0 +1,208 @@
+#include "interface_session.h"
+#include "session/client_state.h"
+#include "session/game_input.h"
+#include "ui/interface_switches.h"
+#include "ui/name_tag_rects.h"
+#include "web/player_card.h"
+#include "world/character.h"
+#include "script/client_scripts.h"
+#include "script/script_output.h"
+#include "script/signal_ids.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <lua.h>
+#include <lualib.h>
+
+namespace {
+
+// listen(signalId, f): connects f to a signal of object 0, the way the
+// object model's input service will once scripts can reach it.
+int listen(lua_State* L)
+{
+    int signalId = static_cast<int>(luaL_checkinteger(L, 1));
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    ScriptRuntime* runtime = runtimeOf(L);
+    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
+    return 0;
+}
+
+class GameInputTest : public InterfaceSessionTest {
+protected:
+    void SetUp() override
+    {
+        InterfaceSessionTest::SetUp();
+        connectClient();
+        joinDemoWorld();
+        nameTagRects.clear();
+    }
+    void TearDown() override
+    {
+        nameTagRects.clear();
+        InterfaceSessionTest::TearDown();
+    }
+
+    // The camera straight above `target`, looking down at it through the
+    // middle of the display.
+    static void lookDownAt(glm::vec3 target)
+    {
+        mainCamera = Camera(target + glm::vec3(0.0f, 20.0f, 0.0f), {0.0f, 1.0f, 0.0f}, -90.0f, -89.9f);
+    }
+    static void lookAtTheSky() { mainCamera = Camera({40.0f, 5.0f, 40.0f}, {0.0f, 1.0f, 0.0f}, -90.0f, 89.0f); }
+
+    static ToolSlot tool(uint32_t id, bool equipped)
+    {
+        ToolSlot slot {};
+        slot.toolId = id;
+        std::strcpy(slot.name, "Tool");
+        slot.equipped = equipped ? 1 : 0;
+        return slot;
+    }
+
+    void clickMiddle() { click(middle, [] { handleGameInput(1.0f); }); }
+
+    int partIndex(const std::string& name) const { return static_cast<int>(findPart(name) - &parts[0]); }
+
+    std::vector<uint32_t> sentIds(uint8_t type) const
+    {
+        std::vector<uint32_t> ids;
+        for (const auto& frame : server.frames()) {
+            if (frame.type == type)
+                ids.push_back(testserver::u32At(frame.payload, 0));
+        }
+        return ids;
+    }
+
+    const ImVec2 middle {640.0f, 360.0f};
+};
+
+}
+
+TEST_F(GameInputTest, WorldClickOnAPartSendsOnlyPartClick)
+{
+    lookDownAt({40.0f, 0.0f, 40.0f});
+    EXPECT_EQ(pickPartUnderMouse(), -1); // the mouse has not moved onto the display yet
+    clickMiddle();
+    flushToServer();
+    EXPECT_EQ(sentIds(testserver::type::PART_CLICK), std::vector<uint32_t> {static_cast<uint32_t>(partIndex("Baseplate"))});
+    EXPECT_EQ(sentCount(testserver::type::TOOL_ACTIVATE), 0u);
+}
+
+TEST_F(GameInputTest, SkyClickFiresOnlyTheFirstEquippedTool)
+{
+    toolSlots = {tool(3, false), tool(5, true), tool(6, true)};
+    lookAtTheSky();
+    clickMiddle();
+    flushToServer();
+    EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 0u);
+    EXPECT_EQ(sentIds(testserver::type::TOOL_ACTIVATE), std::vector<uint32_t> {5u});
+}
+
+TEST_F(GameInputTest, CharactersAreNeverPicked)
+{
+    ASSERT_NE(localCharacter, nullptr);
+    glm::vec3 body = localCharacter->getPosition();
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast(body + glm::vec3(0, 20, 0), body, hit));
+    ASSERT_EQ(hit.part->name, "HumanoidRootPart"); // the ray below does hit the body
+    lookDownAt(body);
+    ui.frameWithMouse(middle, false, [] {});
+    EXPECT_EQ(pickPartUnderMouse(), -1);
+    clickMiddle();
+    flushToServer();
+    EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 0u);
+}
+
+TEST_F(GameInputTest, NameTagClickOpensTheCardAndSendsNothing)
+{
+    toolSlots = {tool(5, true)};
+    lookDownAt({40.0f, 0.0f, 40.0f});
+    // The click lands exactly on the tag's right edge.
+    nameTagRects = {{7, 100.0f, 100.0f, 200.0f, 120.0f}, {2, 500.0f, 350.0f, middle.x, 370.0f}};
+    clickMiddle();
+    flushToServer();
+    EXPECT_EQ(playerCard.playerId, 2);
+    EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 0u);
+    EXPECT_EQ(sentCount(testserver::type::TOOL_ACTIVATE), 0u);
+}
+
+TEST_F(GameInputTest, ClicksAreIgnoredWhileAMenuACardOrAWindowHasTheMouse)
+{
+    toolSlots = {tool(5, true)};
+    lookDownAt({40.0f, 0.0f, 40.0f});
+    pauseMenuOpen = true;
+    clickMiddle();
+    pauseMenuOpen = false;
+    playerCard.playerId = 4; // a card is open
+    clickMiddle();
+    closePlayerCard();
+    click(middle, [] {
+        ImGui::SetNextWindowPos({600.0f, 300.0f});
+        ImGui::SetNextWindowSize({100.0f, 100.0f});
+        ImGui::Begin("Over the world", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::End();
+        handleGameInput(1.0f);
+    });
+    flushToServer();
+    EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 0u);
+    EXPECT_EQ(sentCount(testserver::type::TOOL_ACTIVATE), 0u);
+}
+
+TEST_F(GameInputTest, NothingIsSentWithoutAConnection)
+{
+    toolSlots = {tool(5, true)};
+    lookDownAt({40.0f, 0.0f, 40.0f});
+    ui.frameWithMouse(middle, false, [] {});
+    int picked = pickPartUnderMouse();
+    EXPECT_EQ(picked, partIndex("Baseplate"));
+    connected = false;
+    clickMiddle();
+    connected = true;
+    flushToServer();
+    EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 0u);
+    EXPECT_EQ(sentCount(testserver::type::TOOL_ACTIVATE), 0u);
+}
+
+TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
+{
+    ASSERT_TRUE(scriptRuntime);
+    lua_State* L = scriptRuntime->luaState;
+    lua_setreadonly(L, LUA_GLOBALSINDEX, false);
+    lua_pushcfunction(L, listen, "listen");
+    lua_setglobal(L, "listen");
+    lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+    scriptOutputLines.clear();
+    scriptRuntime->addScript({"Input", -1, R"(
+        local function report(what)
+            return function(input, gameProcessed)
+                print(what, input.KeyCode, input.UserInputType, gameProcessed)
+            end
+        end
+        listen(12, report("began"))
+        listen(13, report("ended"))
+    )", true});
+    settle(2);
+
+    auto input = [] { handleGameInput(1.0f); };
+    pressKey(GLFW_KEY_A, input);
+    pauseMenuOpen = true;
+    pressKey(GLFW_KEY_SPACE, input);
+    pauseMenuOpen = false;
+    lookAtTheSky();
+    clickMiddle();
+    nameTagRects = {{2, 600.0f, 340.0f, 680.0f, 380.0f}};
+    clickMiddle();
+    settle(2);
+
+    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    EXPECT_EQ(lines, (std::vector<std::string> {
+                         "[script] began\tEnum.KeyCode.A\tEnum.UserInputType.Keyboard\tfalse",
+                         "[script] ended\tEnum.KeyCode.A\tEnum.UserInputType.Keyboard\tfalse",
+                         "[script] began\tEnum.KeyCode.Space\tEnum.UserInputType.Keyboard\ttrue",
+                         "[script] ended\tEnum.KeyCode.Space\tEnum.UserInputType.Keyboard\ttrue",
+                         "[script] began\tEnum.KeyCode.Unknown\tEnum.UserInputType.MouseButton1\tfalse",
+                         "[script] began\tEnum.KeyCode.Unknown\tEnum.UserInputType.MouseButton1\ttrue",
+                     }));
+}

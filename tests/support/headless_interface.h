@@ -1,0 +1,102 @@
+#pragma once
+
+// A real interface-library context without a window: frames are begun and
+// rendered by hand, with the mouse, keys and clock set by the test. Enough
+// for everything that builds windows and draw lists; nothing reaches a GPU.
+
+#include "ui/fonts.h"
+#include "ui/theme.h"
+
+#include <GLFW/glfw3.h>
+#include <functional>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+class HeadlessInterface {
+public:
+    explicit HeadlessInterface(ImVec2 display = {1280.0f, 720.0f}, bool withFonts = false)
+    {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = display;
+        io.DeltaTime = 1.0f / 60.0f;
+        // The keys text fields need, indexed by GLFW key code as the GLFW
+        // back end maps them.
+        io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
+        io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+        io.KeyMap[ImGuiKey_KeyPadEnter] = GLFW_KEY_KP_ENTER;
+        io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
+        io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
+        ImGui::StyleColorsDark();
+        applyTheme();
+        if (withFonts)
+            loadFonts();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~HeadlessInterface()
+    {
+        ImGui::DestroyContext(context_);
+        boldFont = nullptr;
+    }
+    HeadlessInterface(const HeadlessInterface&) = delete;
+    HeadlessInterface& operator=(const HeadlessInterface&) = delete;
+
+    // One whole frame around `body`.
+    void frame(const std::function<void()>& body)
+    {
+        ImGui::NewFrame();
+        body();
+        ImGui::Render();
+    }
+    // A frame with the mouse at `position` and the left button as given.
+    void frameWithMouse(ImVec2 position, bool leftDown, const std::function<void()>& body)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = position;
+        io.MouseDown[0] = leftDown;
+        frame(body);
+    }
+    // Key state by GLFW key code, as the GLFW back end fills it.
+    void setKey(int key, bool down) { ImGui::GetIO().KeysDown[key] = down; }
+
+    // Where the item `label` of window `windowName` lies: the mouse moves
+    // down the window's middle a frame at a time and the hovered item is
+    // watched. The centre of the item's hovered span, or (-1, -1) when the
+    // item was never there.
+    ImVec2 locate(const char* windowName, const char* label, const std::function<void()>& body)
+    {
+        // A new auto-sized window takes a few frames to find its size.
+        for (int settle = 0; settle < 3; ++settle)
+            frame(body);
+        ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+        if (window == nullptr || !window->Active)
+            return {-1.0f, -1.0f};
+        ImGuiID id = ImHashStr(label, 0, window->ID);
+        float x = window->Pos.x + window->Size.x / 2.0f;
+        float top = window->Pos.y;
+        float bottom = window->Pos.y + window->Size.y;
+        float first = -1.0f, last = -1.0f;
+        for (float y = top; y < bottom; y += 2.0f) {
+            frameWithMouse({x, y}, false, body);
+            if (ImGui::GetCurrentContext()->HoveredId == id) {
+                first = first < 0.0f ? y : first;
+                last = y;
+            }
+        }
+        ImGui::GetIO().MousePos = {-1.0f, -1.0f};
+        return first < 0.0f ? ImVec2(-1.0f, -1.0f) : ImVec2(x, (first + last) / 2.0f);
+    }
+    // A press of the left button at `point` over three frames.
+    void click(ImVec2 point, const std::function<void()>& body)
+    {
+        frameWithMouse(point, false, body);
+        frameWithMouse(point, true, body);
+        frameWithMouse(point, false, body);
+    }
+
+private:
+    ImGuiContext* context_ = nullptr;
+};

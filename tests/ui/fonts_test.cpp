@@ -1,0 +1,62 @@
+#include "support/headless_interface.h"
+#include "ui/fonts.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+TEST(Fonts, LoadsRegularAsDefaultAndBoldWithVietnameseLetters)
+{
+    HeadlessInterface ui({800.0f, 600.0f}, true);
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_EQ(atlas->Fonts.Size, 2);
+    EXPECT_EQ(std::string(atlas->Fonts[0]->GetDebugName()).rfind("DejaVuSans.ttf", 0), 0u);
+    ASSERT_NE(boldFont, nullptr);
+    EXPECT_EQ(boldFont, atlas->Fonts[1]);
+    EXPECT_FLOAT_EQ(boldFont->FontSize, 17.0f);
+    for (ImFont* font : {atlas->Fonts[0], boldFont}) {
+        EXPECT_NE(font->FindGlyphNoFallback(0x1EA1), nullptr); // ạ
+        EXPECT_NE(font->FindGlyphNoFallback(0x0111), nullptr); // đ
+    }
+}
+
+TEST(Fonts, MissingFilesFallBackToTheBuiltInFontAndNoBold)
+{
+    ImGuiContext* context = ImGui::CreateContext();
+    loadFontsFrom("/nonexistent/fonts/");
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
+    EXPECT_EQ(boldFont, nullptr);
+    ImGui::DestroyContext(context);
+}
+
+TEST(Fonts, SizedPushesNestAndRestoreTheOuterSize)
+{
+    HeadlessInterface ui({800.0f, 600.0f}, true);
+    ImGui::GetIO().FontGlobalScale = 1.5f;
+    float sizes[5] = {};
+    ImFont* fonts[3] = {};
+    ui.frame([&] {
+        ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        sizes[0] = ImGui::GetFontSize();
+        pushSizedFont(boldFont, 28.0f);
+        sizes[1] = ImGui::GetFontSize();
+        fonts[0] = ImGui::GetFont();
+        pushSizedFont(nullptr, 15.0f); // null keeps the current font
+        sizes[2] = ImGui::GetFontSize();
+        fonts[1] = ImGui::GetFont();
+        popSizedFont();
+        sizes[3] = ImGui::GetFontSize();
+        EXPECT_FLOAT_EQ(currentFontSize(), 28.0f);
+        popSizedFont();
+        sizes[4] = ImGui::GetFontSize();
+        fonts[2] = ImGui::GetFont();
+        ImGui::End();
+    });
+    EXPECT_FLOAT_EQ(sizes[0], 17.0f * 1.5f);
+    EXPECT_FLOAT_EQ(sizes[1], 28.0f * 1.5f);
+    EXPECT_FLOAT_EQ(sizes[2], 15.0f * 1.5f);
+    EXPECT_FLOAT_EQ(sizes[3], 28.0f * 1.5f);
+    EXPECT_FLOAT_EQ(sizes[4], 17.0f * 1.5f);
+    EXPECT_EQ(fonts[0], boldFont);
+    EXPECT_EQ(fonts[1], boldFont);
+    EXPECT_NE(fonts[2], boldFont);
+}

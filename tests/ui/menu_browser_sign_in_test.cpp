@@ -1,0 +1,47 @@
+#include "support/headless_interface.h"
+#include "ui/error_line.h"
+#include "ui/screens.h"
+#include "web/browser_sign_in.h"
+#include "web/session_values.h"
+#include "web_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MenuBrowserSignInTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        copyToBuffer(webBase, website.base());
+    }
+    void TearDown() override
+    {
+        signInServer.stop();
+        SessionTest::TearDown();
+    }
+    static void signIn() { drawSignInScreen(1.0f); }
+
+    HeadlessInterface ui {{1280.0f, 720.0f}};
+};
+
+}
+
+TEST_F(MenuBrowserSignInTest, ButtonStartsTheListenerAndWaitsAgainOnASecondPress)
+{
+    showErrorLine("old");
+    ImVec2 button = ui.locate("PlayerAuth", "Sign in with browser##login", signIn);
+    ASSERT_GE(button.x, 0.0f);
+    ui.click(button, signIn);
+    EXPECT_NE(signInServer.listenSocket, kInvalidSocket);
+    EXPECT_FALSE(errorShown);
+
+    // While waiting the same button reads differently and starts over.
+    std::string firstState = signInServer.expectedState;
+    ImVec2 waiting = ui.locate("PlayerAuth", "Waiting for browser...##login", signIn);
+    ASSERT_GE(waiting.x, 0.0f);
+    ui.click(waiting, signIn);
+    EXPECT_NE(signInServer.listenSocket, kInvalidSocket);
+    EXPECT_NE(signInServer.expectedState, firstState);
+}

@@ -1,0 +1,158 @@
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "support/headless_interface.h"
+#include "ui/error_line.h"
+#include "ui/localisation.h"
+#include "ui/menu_screens.h"
+#include "ui/screens.h"
+#include "web/session_values.h"
+#include "web_test_support.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The menu screens against the test website, in a sandboxed session.
+class MenuScreensTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        copyToBuffer(webBase, website.base());
+        loginUsername[0] = '\0';
+        loginPassword[0] = '\0';
+    }
+    void TearDown() override
+    {
+        loginUsername[0] = '\0';
+        loginPassword[0] = '\0';
+        SessionTest::TearDown();
+        englishUi = false;
+    }
+    static bool found(ImVec2 point) { return point.x >= 0.0f; }
+
+    static void signIn() { drawSignInScreen(1.0f); }
+    static void password() { drawPasswordLogin(1.0f); }
+    static void playMenu() { drawPlayMenu(1.0f); }
+
+    HeadlessInterface ui {{1280.0f, 720.0f}};
+};
+
+}
+
+TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
+{
+    EXPECT_FALSE(found(ui.locate("PlayerAuth", "Continue", signIn)));
+    EXPECT_TRUE(found(ui.locate("PlayerAuth", "Sign in with browser##login", signIn)));
+
+    copyToBuffer(authToken, "token");
+    copyToBuffer(username, "Ann");
+    ImVec2 button = ui.locate("PlayerAuth", "Continue", signIn);
+    ASSERT_TRUE(found(button));
+    ui.click(button, signIn);
+    EXPECT_EQ(appState, PlayMenu);
+}
+
+TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
+{
+    std::strcpy(loginUsername, "ann");
+    std::strcpy(loginPassword, "secret");
+    showErrorLine("old");
+    ui.click(ui.locate("PlayerAuth", "Log in", signIn), signIn);
+    EXPECT_EQ(appState, PasswordLogin);
+    EXPECT_STREQ(loginUsername, "ann");
+    EXPECT_STREQ(loginPassword, "");
+    EXPECT_FALSE(errorShown);
+}
+
+TEST_F(MenuScreensTest, EmptyFieldsNeverReachTheWebsite)
+{
+    appState = PasswordLogin;
+    std::strcpy(loginUsername, "ann");
+    ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
+    EXPECT_STREQ(errorText, "Enter your username and password.");
+    EXPECT_EQ(appState, PasswordLogin);
+
+    EXPECT_TRUE(website.requests().empty());
+}
+
+TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
+{
+    appState = PasswordLogin;
+    answer("POST", "/api/login", R"({"success":false,"error":"Wrong password."})");
+    std::strcpy(loginUsername, "ann");
+    std::strcpy(loginPassword, "secret");
+    ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
+    EXPECT_STREQ(errorText, "Wrong password.");
+    EXPECT_STREQ(loginPassword, "secret");
+    EXPECT_EQ(appState, PasswordLogin);
+}
+
+TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
+{
+    appState = PasswordLogin;
+    website.setDefaultAnswers();
+    std::strcpy(loginUsername, "ann");
+    std::strcpy(loginPassword, "secret");
+    showErrorLine("old");
+    submitPasswordLogin();
+    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_STREQ(loginPassword, "");
+    EXPECT_FALSE(errorShown);
+    EXPECT_STREQ(authToken, "client-token");
+    ASSERT_FALSE(chatLog.empty());
+    EXPECT_EQ(chatLog.back().text.rfind("Signed in as ", 0), 0u);
+}
+
+TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
+{
+    appState = PasswordLogin;
+    auto pressEnter = [&] {
+        ui.setKey(GLFW_KEY_ENTER, true);
+        ui.frame(password);
+        ui.setKey(GLFW_KEY_ENTER, false);
+        ui.frame(password);
+    };
+    ImVec2 userField = ui.locate("PlayerLogin", "##username", password);
+    ASSERT_TRUE(found(userField));
+    ui.click(userField, password);
+    pressEnter();
+    EXPECT_FALSE(errorShown);
+
+    ui.click(ui.locate("PlayerLogin", "##password", password), password);
+    pressEnter();
+    EXPECT_STREQ(errorText, "Enter your username and password.");
+}
+
+TEST_F(MenuScreensTest, BackClearsThePasswordAndSwitchAccountKeepsTheToken)
+{
+    appState = PasswordLogin;
+    std::strcpy(loginPassword, "secret");
+    showErrorLine("old");
+    ui.click(ui.locate("PlayerLogin", "Back", password), password);
+    EXPECT_EQ(appState, SignIn);
+    EXPECT_STREQ(loginPassword, "");
+    EXPECT_FALSE(errorShown);
+
+    appState = PlayMenu;
+    copyToBuffer(authToken, "token");
+    showErrorLine("old");
+    ui.click(ui.locate("PlayMenu", "Switch account", playMenu), playMenu);
+    EXPECT_EQ(appState, SignIn);
+    EXPECT_FALSE(errorShown);
+    EXPECT_TRUE(found(ui.locate("PlayerAuth", "Continue", signIn)));
+}
+
+TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
+{
+    appState = PlayMenu;
+    showErrorLine("old");
+    ImVec2 button = ui.locate("PlayMenu", "Open game list", playMenu);
+    ASSERT_TRUE(found(button));
+    testing::internal::CaptureStdout();
+    ui.click(button, playMenu);
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find(website.base() + "/games"), std::string::npos) << output;
+    EXPECT_FALSE(errorShown);
+}
