@@ -198,7 +198,11 @@ void drawPlayerCard(float uiScale)
         beginCenteredCard("PlayerCardBody", ImVec2(kCardWidth * u, kCardHeight * u), 16 * u * (1.0f - playerCard.openAnim), u);
         const ImVec2 origin = ImGui::GetWindowPos();
         const float cardWidth = ImGui::GetWindowWidth();
+        // The banner reaches the card's edges, past the padding the card
+        // clips its contents to.
+        ImGui::PushClipRect(origin, ImVec2(origin.x + cardWidth, origin.y + ImGui::GetWindowHeight()), false);
         drawBannerAndAvatar(origin, cardWidth, u);
+        ImGui::PopClipRect();
         if (drawCloseButton(origin, cardWidth, u))
             close = true;
 
