@@ -141,10 +141,11 @@ bool drawPanel(float uiScale, float slide)
     ImVec2 topLeft((display.x - width) / 2, (display.y - height) / 2 + slide);
     float rounding = 18 * uiScale;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + width, topLeft.y + height), ImGui::GetColorU32(palette::window), rounding);
+    const ImVec2 bottomRight(topLeft.x + width, topLeft.y + height);
+    drawList->AddRectFilled(topLeft, bottomRight, ImGui::GetColorU32(palette::window), rounding);
     drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + kSidebarWidth * uiScale, topLeft.y + height),
         ImGui::GetColorU32(palette::sidebar), rounding, ImDrawFlags_RoundCornersLeft);
-    drawList->AddRect(topLeft, ImVec2(topLeft.x + width, topLeft.y + height), ImGui::GetColorU32(palette::border), rounding, 0, 1.0f);
+    drawList->AddRect(topLeft, bottomRight, ImGui::GetColorU32(palette::border), rounding, 0, 1.0f);
 
     ImGui::SetCursorScreenPos(ImVec2(topLeft.x + 14 * uiScale, topLeft.y + 18 * uiScale));
     bool respawn = drawSidebar(uiScale, height);
@@ -296,7 +297,8 @@ void drawControlsHelp()
         ImGui::TextUnformatted(translate(row.action).c_str());
         ImGui::SameLine();
         std::string keys = translate(row.keys);
-        ImGui::SetCursorPosX(ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - ImGui::CalcTextSize(keys.c_str()).x);
+        float keysWidth = ImGui::CalcTextSize(keys.c_str()).x;
+        ImGui::SetCursorPosX(ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - keysWidth);
         ImGui::TextDisabled("%s", keys.c_str());
     }
 }

@@ -110,8 +110,9 @@ bool drawCloseButton(ImVec2 origin, float cardWidth, float u)
     bool pressed = ImGui::InvisibleButton("CloseCard", ImVec2(24 * u, 24 * u));
     ImU32 color = ImGui::GetColorU32(ImVec4(1, 1, 1, ImGui::IsItemHovered() ? 1.0f : 0.7f));
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    drawList->AddLine(ImVec2(centre.x - 5 * u, centre.y - 5 * u), ImVec2(centre.x + 5 * u, centre.y + 5 * u), color, 2.0f);
-    drawList->AddLine(ImVec2(centre.x - 5 * u, centre.y + 5 * u), ImVec2(centre.x + 5 * u, centre.y - 5 * u), color, 2.0f);
+    const float arm = 5 * u;
+    drawList->AddLine(ImVec2(centre.x - arm, centre.y - arm), ImVec2(centre.x + arm, centre.y + arm), color, 2.0f);
+    drawList->AddLine(ImVec2(centre.x - arm, centre.y + arm), ImVec2(centre.x + arm, centre.y - arm), color, 2.0f);
     return pressed;
 }
 
@@ -195,7 +196,8 @@ void drawPlayerCard(float uiScale)
             && outsideCard(ImGui::GetIO().MousePos, u))
             close = true;
 
-        beginCenteredCard("PlayerCardBody", ImVec2(kCardWidth * u, kCardHeight * u), 16 * u * (1.0f - playerCard.openAnim), u);
+        const float rise = 16 * u * (1.0f - playerCard.openAnim);
+        beginCenteredCard("PlayerCardBody", ImVec2(kCardWidth * u, kCardHeight * u), rise, u);
         const ImVec2 origin = ImGui::GetWindowPos();
         const float cardWidth = ImGui::GetWindowWidth();
         // The banner reaches the card's edges, past the padding the card

@@ -165,7 +165,8 @@ void drawPlayerList(float uiScale)
         float pillX = x + 14 * u + bold->CalcTextSizeA(size, FLT_MAX, 0.0f, "Players").x + 8 * u;
         ImVec2 pillMax(pillX + countSize.x + 14 * u, textY + countSize.y);
         drawList->AddRectFilled(ImVec2(pillX, textY), pillMax, ImGui::GetColorU32(palette::accent), countSize.y / 2);
-        drawList->AddText(bold, size, ImVec2(pillX + 7 * u, textY), ImGui::GetColorU32(palette::darkOnAccent), count.c_str());
+        drawList->AddText(bold, size, ImVec2(pillX + 7 * u, textY), ImGui::GetColorU32(palette::darkOnAccent),
+            count.c_str());
 
         const float columnSize = 13 * fontScale;
         for (size_t j = 0; j < columns.size(); ++j) {
