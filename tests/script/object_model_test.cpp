@@ -20,29 +20,6 @@ protected:
         rebuild(recordingCallbacks());
     }
 
-    // Runs a script whose lines print; returns what they printed, without the
-    // "[Test] " prefix, one entry per print.
-    std::vector<std::string> printed(const std::string& source)
-    {
-        output.clear();
-        run("Test", source);
-        std::vector<std::string> lines;
-        for (const std::string& line : output)
-            lines.push_back(line.rfind("[Test] ", 0) == 0 ? line.substr(7) : "ERROR " + line);
-        return lines;
-    }
-
-    // The message of the error a one-line script raises, without its
-    // position.
-    std::string errorOf(const std::string& statement)
-    {
-        std::vector<std::string> lines = printed("print(select(2, pcall(function() " + statement + " end)))");
-        const std::string position = "Test:1: ";
-        if (lines.empty())
-            return "";
-        return lines[0].rfind(position, 0) == 0 ? lines[0].substr(position.size()) : lines[0];
-    }
-
     int baseplate = 0, folder = 0, spawn = 0, parentNamed = 0, ball = 0;
 };
 

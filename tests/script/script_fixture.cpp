@@ -91,6 +91,25 @@ int ScriptFixture::outputCount(const std::string& text) const
                              [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
+std::vector<std::string> ScriptFixture::printed(const std::string& source)
+{
+    output.clear();
+    run("Test", source);
+    std::vector<std::string> lines;
+    for (const std::string& line : output)
+        lines.push_back(line.rfind("[Test] ", 0) == 0 ? line.substr(7) : "ERROR " + line);
+    return lines;
+}
+
+std::string ScriptFixture::errorOf(const std::string& statement)
+{
+    std::vector<std::string> lines = printed("print(select(2, pcall(function() " + statement + " end)))");
+    const std::string position = "Test:1: ";
+    if (lines.empty())
+        return "";
+    return lines[0].rfind(position, 0) == 0 ? lines[0].substr(position.size()) : lines[0];
+}
+
 void ScriptFixture::installTestConnect()
 {
     lua_State* L = runtime->luaState;

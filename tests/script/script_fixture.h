@@ -34,6 +34,13 @@ protected:
     bool outputContains(const std::string& text) const;
     int outputCount(const std::string& text) const;
 
+    // Runs a script whose lines print; returns what they printed, without the
+    // "[Test] " prefix, one entry per print ("ERROR " before other lines).
+    std::vector<std::string> printed(const std::string& source);
+    // The message of the error a one-line statement raises, without its
+    // position.
+    std::string errorOf(const std::string& statement);
+
     // Installs testConnect(signalId, objectId, f) so tests can listen to
     // events before the object model offers them.
     void installTestConnect();
