@@ -1,5 +1,6 @@
 #include "script/datatypes.h"
 
+#include "script/cframe_datatype.h"
 #include "script/color3_datatype.h"
 #include "script/datatype_access.h"
 #include "script/enums.h"
@@ -21,6 +22,7 @@ const DatatypeRegistration kMetatables[] = {
     {"Vector3", addVector3Metamethods},
     {"Vector2", addVector2Metamethods},
     {"Color3", addColor3Metamethods},
+    {"CFrame", addCFrameMetamethods},
     {"UDim2", addUDim2Metamethods},
     {"UDim", addUDimMetamethods},
 };
@@ -30,6 +32,7 @@ const DatatypeRegistration kConstructorTables[] = {
     {"Vector3", addVector3Constructors},
     {"Vector2", addVector2Constructors},
     {"Color3", addColor3Constructors},
+    {"CFrame", addCFrameConstructors},
     {"UDim2", addUDim2Constructors},
 };
 
