@@ -110,13 +110,18 @@ std::string ScriptFixture::errorOf(const std::string& statement)
     return lines[0].rfind(position, 0) == 0 ? lines[0].substr(position.size()) : lines[0];
 }
 
-void ScriptFixture::installTestConnect()
+void ScriptFixture::installGlobal(const char* name, int (*function)(lua_State*))
 {
     lua_State* L = runtime->luaState;
     lua_setreadonly(L, LUA_GLOBALSINDEX, false);
-    lua_pushcfunction(L, testConnect, "testConnect");
-    lua_setglobal(L, "testConnect");
+    lua_pushcfunction(L, function, name);
+    lua_setglobal(L, name);
     lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+}
+
+void ScriptFixture::installTestConnect()
+{
+    installGlobal("testConnect", testConnect);
 }
 
 RacingClock::RacingClock(double increment)

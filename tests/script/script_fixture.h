@@ -41,6 +41,9 @@ protected:
     // position.
     std::string errorOf(const std::string& statement);
 
+    // Adds a native global for tests to call from scripts.
+    void installGlobal(const char* name, int (*function)(lua_State*));
+
     // Installs testConnect(signalId, objectId, f) so tests can listen to
     // events before the object model offers them.
     void installTestConnect();
