@@ -1,7 +1,8 @@
-// Name and Parent work for every class; the classes' own properties are not
-// offered yet.
+// Name and Parent work for every class, and each class offers its events;
+// the classes' own properties are not offered yet.
 #include "script/object_properties.h"
 
+#include "script/event_members.h"
 #include "script/object_resolvers.h"
 #include "script/parent_access.h"
 #include "script/script_runtime.h"
@@ -12,10 +13,10 @@ namespace {
 constexpr size_t kNameBytes = 63;
 }
 
-bool getObjectProperty(lua_State* L, ScriptRuntime*, const script::Ref& ref, const std::string&)
+bool getObjectProperty(lua_State* L, ScriptRuntime*, const script::Ref& ref, const std::string& key)
 {
-    recordOf(L, ref.id);
-    return false;
+    const InstanceRecord& record = recordOf(L, ref.id);
+    return pushObjectEvent(L, record, ref.id, key);
 }
 
 void setObjectProperty(lua_State* L, ScriptRuntime* runtime, int objectIndex, const std::string& key)

@@ -7,21 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-int testConnect(lua_State* L)
-{
-    int signalId = int(luaL_checkinteger(L, 1));
-    int objectId = int(luaL_checkinteger(L, 2));
-    luaL_checktype(L, 3, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
-    int id = runtime->nextConnectionId++;
-    runtime->connections[{signalId, objectId}].push_back({id, lua_ref(L, 3), -1});
-    lua_pushinteger(L, id);
-    return 1;
-}
-
-} // namespace
 
 ScriptFixture::ScriptFixture()
 {
@@ -119,10 +104,6 @@ void ScriptFixture::installGlobal(const char* name, int (*function)(lua_State*))
     lua_setreadonly(L, LUA_GLOBALSINDEX, true);
 }
 
-void ScriptFixture::installTestConnect()
-{
-    installGlobal("testConnect", testConnect);
-}
 
 RacingClock::RacingClock(double increment)
 {

@@ -44,9 +44,6 @@ protected:
     // Adds a native global for tests to call from scripts.
     void installGlobal(const char* name, int (*function)(lua_State*));
 
-    // Installs testConnect(signalId, objectId, f) so tests can listen to
-    // events before the object model offers them.
-    void installTestConnect();
 
     // Adds a part to the world (with a body unless it is a folder) and
     // returns its index.
