@@ -21,12 +21,25 @@ namespace {
 // A server's error text reaches the calling script cut to this length.
 constexpr size_t kReplyErrorBytes = 300;
 
+// InvokeServer runs inside the helpers' Luau function, so its errors name
+// the line of the script that called it (two levels up), not the helper's.
+[[noreturn]] void raiseAtCaller(lua_State* L, const char* message)
+{
+    luaL_where(L, 2);
+    lua_pushstring(L, message);
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
 // Encodes stack slots first..top for the network, or raises `failure`.
-std::string encodeArguments(lua_State* L, int first, const char* failure)
+std::string encodeArguments(lua_State* L, int first, const char* failure, bool fromHelper = false)
 {
     std::string payload;
-    if (!writeValues(L, first, lua_gettop(L), runtimeOf(L), payload, true))
+    if (!writeValues(L, first, lua_gettop(L), runtimeOf(L), payload, true)) {
+        if (fromHelper)
+            raiseAtCaller(L, failure);
         luaL_error(L, "%s", failure);
+    }
     return payload;
 }
 
@@ -88,11 +101,12 @@ int l_invoke(lua_State* L)
     const script::Ref remote = checkInstance(L, 1);
     ScriptRuntime* runtime = runtimeOf(L);
     if (!runtime->isClient)
-        luaL_error(L, "InvokeServer can only be called from a LocalScript");
+        raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
-        luaL_error(L, "InvokeServer must run directly in a script or task thread");
+        raiseAtCaller(L, "InvokeServer must run directly in a script or task thread");
     std::string name = recordOf(L, remote.id).name;
-    std::string payload = encodeArguments(L, 2, "InvokeServer arguments are too large or contain functions");
+    std::string payload =
+        encodeArguments(L, 2, "InvokeServer arguments are too large or contain functions", true);
     // A thread that can't yield here gets Luau's own error from lua_yield;
     // nothing may wait for a reply on its behalf then.
     if (!lua_isyieldable(L))
