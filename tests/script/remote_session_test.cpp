@@ -1,5 +1,6 @@
 // Remote events and functions end to end: a client script in a real session
 // against the loopback test server.
+#include "payload_bytes.h"
 #include "session_fixture.h"
 
 #include "script/client_scripts.h"
@@ -10,26 +11,6 @@
 #include <cstring>
 
 namespace {
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int value : values)
-        out += char(uint8_t(value));
-    return out;
-}
-
-std::string doubleBytes(double value)
-{
-    char raw[8];
-    std::memcpy(raw, &value, 8);
-    return std::string(raw, 8);
-}
-
-std::string int32Bytes(int32_t value)
-{
-    return bytes({value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff, (value >> 24) & 0xff});
-}
 
 class RemoteSession : public SessionTest {
 protected:

@@ -1,5 +1,6 @@
 // The value list codec: its exact bytes, round trips, the limits on both
 // sides and every kind of malformed payload.
+#include "payload_bytes.h"
 #include "script_fixture.h"
 
 #include "script/value_codec.h"
@@ -15,36 +16,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int value : values)
-        out += char(uint8_t(value));
-    return out;
-}
-
-std::string floatBytes(float value)
-{
-    char raw[4];
-    std::memcpy(raw, &value, 4);
-    return std::string(raw, 4);
-}
-
-std::string doubleBytes(double value)
-{
-    char raw[8];
-    std::memcpy(raw, &value, 8);
-    return std::string(raw, 8);
-}
-
-std::string floatsBytes(std::initializer_list<float> values)
-{
-    std::string out;
-    for (float value : values)
-        out += floatBytes(value);
-    return out;
-}
 
 // Shows decoded values as type:text, tables with their pairs sorted.
 const char* const kDescribe = R"(
