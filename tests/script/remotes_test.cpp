@@ -230,4 +230,42 @@ TEST_F(Remotes, WithoutTheSlotsNothingIsSentAndInvokesNeverReturn)
     EXPECT_EQ(runtime->pendingInvokes.begin()->first, 1u);
 }
 
+// Odd and hostile arguments end in script errors or harmless values, never
+// in a crash; the runtime carries on afterwards.
+TEST_F(Remotes, HostileArgumentsFailInsideTheScript)
+{
+    run("Hostile", R"(
+        local remote = game.ReplicatedStorage.R
+        local loop = {} loop.self = loop
+        local deep = {} local cursor = deep
+        for i = 1, 200 do cursor.next = {} cursor = cursor.next end
+        local tricky = setmetatable({}, {__index = function() error("no") end, __len = function() return 1e9 end})
+        local calls = {
+            function() remote:FireServer(loop) end,
+            function() remote:FireServer(deep) end,
+            function() remote:FireServer(tricky) end,
+            function() remote:FireServer(table.unpack(table.create(200, "x"))) end,
+            function() remote:FireServer(Vector3.new(1e300, -1e300, 0 / 0)) end,
+            function() remote:FireServer(CFrame.new(0 / 0, 0, 0), coroutine.running()) end,
+            function() return Vector3.new(1e308, "1e400") end,
+            function() return CFrame.lookAt(Vector3.new(0 / 0), Vector3.zero) end,
+            function() return CFrame.fromAxisAngle(Vector3.new(1e38, 1e38, 1e38), 1e300) end,
+            function() return Color3.fromHSV(1e300, 0 / 0, -math.huge) end,
+            function() return game:GetService("RunService").Heartbeat.Connect(Enum.KeyCode.A, print) end,
+            function() return remote.OnClientEvent:Connect(remote.OnClientEvent) end,
+        }
+        local statuses = {}
+        for i, call in calls do statuses[i] = tostring((pcall(call))) end
+        print(table.concat(statuses, " "))
+    )");
+    EXPECT_TRUE(outputContains("[Hostile] false false true false true false true true true true true false"))
+        << allOutput();
+    // The metatable's tricks are not consulted; the vector keeps its odd
+    // floats on the way out (the reader is the one that checks them).
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].payload, std::string("\x01\x0c\x00\x00", 4));
+    EXPECT_EQ(events[1].payload.size(), 14u);
+    step(0.1f);
+}
+
 } // namespace
