@@ -8,7 +8,6 @@
 #include "world/network_ids.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
