@@ -14,6 +14,10 @@ void installCloseRequestHandler()
     struct sigaction action {};
     action.sa_handler = onCloseSignal;
     sigemptyset(&action.sa_mask);
+    // Restart interrupted system calls: a close request that lands in the
+    // middle of start-up (window, GL, sockets) must not make a library call
+    // fail.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
 }
 

@@ -1,15 +1,21 @@
-// The members of the built-in kinds. None are offered yet, so every key goes
-// on to the receiver's children; sets fail with each kind's own error.
+// The members of the built-in kinds. Only GetService, their events and the
+// members of signals and connections are offered so far; every other key goes on to
+// the receiver's children, and sets fail with each kind's own error.
 #include "script/builtin_members.h"
 
+#include "script/event_members.h"
 #include "script/object_resolvers.h"
+#include "script/script_refs.h"
 #include "script/script_runtime.h"
+#include "script/service_methods.h"
 
 #include <lualib.h>
 
-bool pushBuiltinMember(lua_State*, ScriptRuntime*, const script::Ref&, const std::string&)
+bool pushBuiltinMember(lua_State* L, ScriptRuntime* runtime, const script::Ref& ref, const std::string& key)
 {
-    return false;
+    if (ref.kind == script::DataModel && key == "GetService")
+        return pushMethod(L, m_getService, "GetService");
+    return pushEventMember(L, runtime, ref, key);
 }
 
 void setPartProperty(lua_State* L, ScriptRuntime*, int partIndex, const std::string& key)

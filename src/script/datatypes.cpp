@@ -1,10 +1,40 @@
 #include "script/datatypes.h"
 
+#include "script/cframe_datatype.h"
+#include "script/color3_datatype.h"
+#include "script/datatype_access.h"
 #include "script/enums.h"
+#include "script/udim_datatypes.h"
+#include "script/vector_datatypes.h"
 
 #include <lua.h>
 
 namespace {
+
+struct DatatypeRegistration {
+    const char* name;
+    void (*add)(lua_State* L);
+};
+
+// Metatables first (in this order, so a constructor table's constants find
+// theirs), then the global constructor tables.
+const DatatypeRegistration kMetatables[] = {
+    {"Vector3", addVector3Metamethods},
+    {"Vector2", addVector2Metamethods},
+    {"Color3", addColor3Metamethods},
+    {"CFrame", addCFrameMetamethods},
+    {"UDim2", addUDim2Metamethods},
+    {"UDim", addUDimMetamethods},
+};
+
+const DatatypeRegistration kConstructorTables[] = {
+    {"UDim", addUDimConstructors},
+    {"Vector3", addVector3Constructors},
+    {"Vector2", addVector2Constructors},
+    {"Color3", addColor3Constructors},
+    {"CFrame", addCFrameConstructors},
+    {"UDim2", addUDim2Constructors},
+};
 
 // Enum.<Type>.<Item>: read-only tables of EnumItem references.
 void registerEnumTable(lua_State* L)
@@ -27,5 +57,15 @@ void registerEnumTable(lua_State* L)
 
 void registerDatatypes(lua_State* L)
 {
+    for (const DatatypeRegistration& type : kMetatables) {
+        newDatatypeMetatable(L, type.name);
+        type.add(L);
+        lua_pop(L, 1);
+    }
+    for (const DatatypeRegistration& type : kConstructorTables) {
+        lua_newtable(L);
+        type.add(L);
+        lua_setglobal(L, type.name);
+    }
     registerEnumTable(L);
 }

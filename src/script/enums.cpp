@@ -1,6 +1,10 @@
 #include "script/enums.h"
 
 #include "script/script_refs.h"
+#include "script/script_text.h"
+
+#include <lua.h>
+#include <lualib.h>
 
 #include <algorithm>
 
@@ -78,6 +82,21 @@ int enumItemIndex(int type, const std::string& name)
 void pushEnumItem(lua_State* L, int type, int item)
 {
     pushRef(L, script::EnumItem, item, type);
+}
+
+int checkEnumArg(lua_State* L, int index, int type)
+{
+    if (lua_type(L, index) == LUA_TSTRING) {
+        std::string name = checkText(L, index);
+        int item = enumItemIndex(type, name);
+        if (item < 0)
+            luaL_error(L, "'%s' is not a valid %s", name.c_str(), enumTypeName(type).c_str());
+        return item;
+    }
+    const script::Ref* ref = toRef(L, index);
+    if (!ref || ref->kind != script::EnumItem || ref->sub != type)
+        luaL_error(L, "expected Enum.%s", enumTypeName(type).c_str());
+    return ref->id;
 }
 
 int keyCodeFromName(const std::string& name)

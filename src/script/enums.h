@@ -34,6 +34,9 @@ int enumItemIndex(int type, const std::string& name);
 
 // An EnumItem reference; the item is not range-checked.
 void pushEnumItem(lua_State* L, int type, int item);
+// The item Value that an enum-typed argument names: an item of that type, or
+// the exact name of one. Anything else raises; a number is never a Value.
+int checkEnumArg(lua_State* L, int index, int type);
 
 // The item numbers the input code reports keys and clicks with.
 int keyCodeFromName(const std::string& name);

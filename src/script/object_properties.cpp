@@ -1,9 +1,11 @@
-// Name and Parent work for every class; the classes' own properties are not
-// offered yet.
+// Name and Parent work for every class, each class offers its events and
+// remotes their methods; the classes' other properties are not offered yet.
 #include "script/object_properties.h"
 
+#include "script/event_members.h"
 #include "script/object_resolvers.h"
 #include "script/parent_access.h"
+#include "script/remote_calls.h"
 #include "script/script_runtime.h"
 
 #include <lualib.h>
@@ -12,10 +14,10 @@ namespace {
 constexpr size_t kNameBytes = 63;
 }
 
-bool getObjectProperty(lua_State* L, ScriptRuntime*, const script::Ref& ref, const std::string&)
+bool getObjectProperty(lua_State* L, ScriptRuntime*, const script::Ref& ref, const std::string& key)
 {
-    recordOf(L, ref.id);
-    return false;
+    const InstanceRecord& record = recordOf(L, ref.id);
+    return pushObjectEvent(L, record, ref.id, key) || pushRemoteMember(L, record, key);
 }
 
 void setObjectProperty(lua_State* L, ScriptRuntime* runtime, int objectIndex, const std::string& key)
@@ -33,5 +35,7 @@ void setObjectProperty(lua_State* L, ScriptRuntime* runtime, int objectIndex, co
         setObjectParent(L, runtime, objectIndex, 3);
         return;
     }
+    if (setRemoteMember(L, runtime, record, key))
+        return;
     luaL_error(L, "%s is not a settable property of %s", key.c_str(), record.className.c_str());
 }

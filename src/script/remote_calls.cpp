@@ -3,11 +3,13 @@
 #include "script/remote_calls.h"
 
 #include "script/class_predicates.h"
+#include "script/object_resolvers.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
 #include "script/value_codec.h"
+#include "world/part.h"
 
 #include <lua.h>
 #include <lualib.h>
@@ -15,19 +17,150 @@
 #include <algorithm>
 
 namespace {
+
 // A server's error text reaches the calling script cut to this length.
 constexpr size_t kReplyErrorBytes = 300;
+
+// InvokeServer runs inside the helpers' Luau function, so its errors name
+// the line of the script that called it (two levels up), not the helper's.
+[[noreturn]] void raiseAtCaller(lua_State* L, const char* message)
+{
+    luaL_where(L, 2);
+    lua_pushstring(L, message);
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+// Encodes stack slots first..top for the network, or raises `failure`.
+std::string encodeArguments(lua_State* L, int first, const char* failure, bool fromHelper = false)
+{
+    std::string payload;
+    if (!writeValues(L, first, lua_gettop(L), runtimeOf(L), payload, true)) {
+        if (fromHelper)
+            raiseAtCaller(L, failure);
+        luaL_error(L, "%s", failure);
+    }
+    return payload;
+}
+
+// Hands an encoded event to the host, under the remote's current name.
+void sendEvent(lua_State* L, const script::Ref& remote, const std::string& payload, int targetPlayer)
+{
+    ScriptRuntime* runtime = runtimeOf(L);
+    if (runtime->callbacks.fireRemote)
+        runtime->callbacks.fireRemote(recordOf(L, remote.id).name, payload, targetPlayer);
+}
+
+int pushOnServerInvoke(lua_State* L, const InstanceRecord& record)
+{
+    if (record.onServerInvoke)
+        lua_getref(L, record.onServerInvoke);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+} // namespace
+
+int m_fireServer(lua_State* L)
+{
+    const script::Ref remote = checkInstance(L, 1);
+    if (!runtimeOf(L)->isClient)
+        luaL_error(L, "FireServer can only be called from a LocalScript");
+    std::string payload = encodeArguments(L, 2, "FireServer arguments are too large or contain functions");
+    sendEvent(L, remote, payload, -1);
+    return 0;
+}
+
+int m_fireAllClients(lua_State* L)
+{
+    const script::Ref remote = checkInstance(L, 1);
+    if (runtimeOf(L)->isClient)
+        luaL_error(L, "FireAllClients can only be called from a server Script");
+    std::string payload = encodeArguments(L, 2, "FireAllClients arguments are too large or contain functions");
+    sendEvent(L, remote, payload, -1);
+    return 0;
+}
+
+int m_fireClient(lua_State* L)
+{
+    const script::Ref remote = checkInstance(L, 1);
+    if (runtimeOf(L)->isClient)
+        luaL_error(L, "FireClient can only be called from a server Script");
+    const script::Ref* player = toRef(L, 2);
+    if (!player || player->kind != script::Player)
+        luaL_error(L, "FireClient expects a Player as its first argument");
+    int playerId = player->id;
+    std::string payload = encodeArguments(L, 3, "FireClient arguments are too large or contain functions");
+    sendEvent(L, remote, payload, playerId);
+    return 0;
 }
 
 int l_invoke(lua_State* L)
 {
+    const script::Ref remote = checkInstance(L, 1);
     ScriptRuntime* runtime = runtimeOf(L);
     if (!runtime->isClient)
-        luaL_error(L, "InvokeServer can only be called from a LocalScript");
+        raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
-        luaL_error(L, "InvokeServer must run directly in a script or task thread");
-    luaL_error(L, "InvokeServer is not available in this client yet");
-    return 0;
+        raiseAtCaller(L, "InvokeServer must run directly in a script or task thread");
+    std::string name = recordOf(L, remote.id).name;
+    std::string payload =
+        encodeArguments(L, 2, "InvokeServer arguments are too large or contain functions", true);
+    // A thread that can't yield here gets Luau's own error from lua_yield;
+    // nothing may wait for a reply on its behalf then.
+    if (!lua_isyieldable(L))
+        return lua_yield(L, 0);
+    unsigned requestId = runtime->nextRequestId++;
+    runtime->pendingInvokes[requestId] = L;
+    runtime->awaitingReply.insert(L);
+    if (runtime->callbacks.invokeServer)
+        runtime->callbacks.invokeServer(name, requestId, payload);
+    return lua_yield(L, 0);
+}
+
+bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::string& key)
+{
+    if (!isRemote(record.className))
+        return false;
+    if (key == "FireServer")
+        pushMethod(L, m_fireServer, "FireServer");
+    else if (key == "FireClient")
+        pushMethod(L, m_fireClient, "FireClient");
+    else if (key == "FireAllClients")
+        pushMethod(L, m_fireAllClients, "FireAllClients");
+    else if (key == "InvokeServer")
+        pushHelper(L, "invokeServer");
+    else if (key == "OnServerInvoke")
+        pushOnServerInvoke(L, record);
+    else
+        return false;
+    return true;
+}
+
+bool setRemoteMember(lua_State* L, ScriptRuntime* runtime, InstanceRecord& record, const std::string& key)
+{
+    if (!isRemote(record.className) || key != "OnServerInvoke")
+        return false;
+    if (runtime->isClient)
+        luaL_error(L, "OnServerInvoke can only be set by a server Script");
+    if (!lua_isnil(L, 3))
+        luaL_checktype(L, 3, LUA_TFUNCTION);
+    if (record.onServerInvoke)
+        lua_unref(L, record.onServerInvoke);
+    record.onServerInvoke = lua_isnil(L, 3) ? 0 : lua_ref(L, 3);
+    return true;
+}
+
+int ScriptRuntime::networkIdOf(int partIndex) const
+{
+    return callbacks.toNetworkId ? callbacks.toNetworkId(partIndex) : partIndex;
+}
+
+int ScriptRuntime::partIndexOf(int networkId) const
+{
+    int index = callbacks.fromNetworkId ? callbacks.fromNetworkId(networkId) : networkId;
+    return index < 0 || index >= int(parts->size()) ? -1 : index;
 }
 
 int ScriptRuntime::findRemote(const std::string& name, bool create)

@@ -1,6 +1,25 @@
 #pragma once
 
-struct lua_State;
+#include "script/instance_record.h"
 
+#include <string>
+
+struct lua_State;
+class ScriptRuntime;
+
+// The sending methods of RemoteEvent and RemoteFunction objects: argument 1
+// is the remote, the rest are the values sent. Each raises on the wrong side
+// and for values the codec can't send.
+int m_fireServer(lua_State* L);
+int m_fireAllClients(lua_State* L);
+int m_fireClient(lua_State* L);
 // helpers.invoke(remote, ...): the native half of RemoteFunction:InvokeServer.
+// Yields until the reply, then returns (true, {values, n = count}) or
+// (false, the server's error text).
 int l_invoke(lua_State* L);
+
+// The members of remotes beyond their events: pushes the member and returns
+// true, or returns false for any other key. The setter takes the value at
+// stack slot 3 and returns false for keys it doesn't know.
+bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::string& key);
+bool setRemoteMember(lua_State* L, ScriptRuntime* runtime, InstanceRecord& record, const std::string& key);

@@ -97,6 +97,12 @@ public:
     bool hasConnections(int signalId, int objectId) const;
     bool isConnected(int signalId, int objectId, int connectionId) const;
 
+    // Parts travel between peers as their network ids. networkIdOf gives -1
+    // or less for a part without one; partIndexOf gives -1 for an id that
+    // names no part here.
+    int networkIdOf(int partIndex) const;
+    int partIndexOf(int networkId) const;
+
     // The object tree that scripts navigate.
     std::string classNameOf(const script::Ref& ref) const;
     std::string nameOf(const script::Ref& ref) const;

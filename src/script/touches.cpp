@@ -2,5 +2,6 @@
 
 void ScriptRuntime::detectTouches()
 {
-    // Nothing can listen to Touched yet, so no part is examined.
+    // Touches are not detected yet: Touched and TouchEnded handlers can be
+    // connected but never fire.
 }

@@ -1,15 +1,12 @@
 #include "session/part_record.h"
 
+#include "session/packed_vec3.h"
 #include "session/protocol_records.h"
 #include "session/text_fields.h"
 #include "world/network_ids.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-glm::vec3 vec3From(const float values[3]) { return {values[0], values[1], values[2]}; }
-}
 
 Part decodePartRecord(const void* recordBytes)
 {
@@ -24,10 +21,10 @@ Part decodePartRecord(const void* recordBytes)
     part.hasFace = record.flags & 0x02;
     part.isSpawnLocation = record.flags & 0x04;
     part.destroyed = record.flags & 0x08;
-    part.position = vec3From(record.position);
-    part.size = vec3From(record.size);
-    part.color = vec3From(record.color);
-    part.rotation = vec3From(record.rotation);
+    part.position = vec3FromPacked(record.position);
+    part.size = vec3FromPacked(record.size);
+    part.color = vec3FromPacked(record.color);
+    part.rotation = vec3FromPacked(record.rotation);
     part.transparency = record.transparency;
     part.reflectance = record.reflectance;
     part.anchored = record.physicsFlags & 0x01;

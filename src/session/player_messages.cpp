@@ -9,6 +9,7 @@
 #include "session/message_handlers.h"
 #include "session/mouse_look.h"
 #include "session/nonfinite_warning.h"
+#include "session/packed_vec3.h"
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
 #include "session/text_fields.h"
@@ -28,8 +29,6 @@
 namespace {
 
 constexpr uint32_t kMaxPlayerId = 1000;
-
-glm::vec3 vec3From(const float values[3]) { return {values[0], values[1], values[2]}; }
 
 // The avatar a joining player shows until the player list says otherwise.
 struct RemoteAvatar {
@@ -54,7 +53,7 @@ RemoteAvatar avatarFromEntry(const PlayerListEntry& entry)
     const float* colors[6] = {entry.headColor, entry.torsoColor, entry.leftArmColor,
                               entry.rightArmColor, entry.leftLegColor, entry.rightLegColor};
     for (int i = 0; i < 6; ++i)
-        avatar.colors[i] = vec3From(colors[i]);
+        avatar.colors[i] = vec3FromPacked(colors[i]);
     avatar.face = validFaceName(stringFromField(entry.face, sizeof(entry.face)));
     avatar.items = stringFromField(entry.items, sizeof(entry.items));
     return avatar;
@@ -204,7 +203,7 @@ void handlePlayerState(const char* payload, uint32_t length)
         return;
     }
     try {
-        found->second->applyNetworkState(vec3From(packet.position), packet.yaw, packet.moving != 0,
+        found->second->applyNetworkState(vec3FromPacked(packet.position), packet.yaw, packet.moving != 0,
                                          packet.airborne != 0);
         found->second->health = packet.health;
     } catch (...) {
@@ -275,7 +274,7 @@ void handlePlayerStats(const char* payload, uint32_t length)
     if (packet.hasTeam) {
         TeamInfo team;
         team.name = stringFromField(packet.teamName, sizeof(packet.teamName));
-        team.color = glm::clamp(vec3From(packet.teamColor), glm::vec3(0.0f), glm::vec3(1.0f));
+        team.color = glm::clamp(vec3FromPacked(packet.teamColor), glm::vec3(0.0f), glm::vec3(1.0f));
         teamsByPlayer[id] = team;
     } else {
         teamsByPlayer.erase(id);
@@ -312,5 +311,5 @@ void handleTeleport(const char* payload, uint32_t length)
         warnNonFiniteOnce(NonFiniteSource::Teleport);
         return;
     }
-    localCharacter->teleport(vec3From(packet.position));
+    localCharacter->teleport(vec3FromPacked(packet.position));
 }

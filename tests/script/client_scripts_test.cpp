@@ -39,16 +39,6 @@ PlayerListEntry listEntry(int playerId, const std::string& name, int userId)
     return entry;
 }
 
-int recordEvent(lua_State* L)
-{
-    // record(signalId, f): connects f to a player event.
-    int signalId = int(luaL_checkinteger(L, 1));
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
-    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
-    return 0;
-}
-
 class ClientScripts : public testing::Test {
 protected:
     ClientScripts()
@@ -71,15 +61,6 @@ protected:
         connected = false;
         gameSocket = kInvalidSocket;
         physics.clear();
-    }
-
-    void installRecorder()
-    {
-        lua_State* L = scriptRuntime->luaState;
-        lua_setreadonly(L, LUA_GLOBALSINDEX, false);
-        lua_pushcfunction(L, recordEvent, "record");
-        lua_setglobal(L, "record");
-        lua_setreadonly(L, LUA_GLOBALSINDEX, true);
     }
 
     std::deque<Part> parts;
@@ -136,10 +117,9 @@ TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
 TEST_F(ClientScripts, PlayerListChangesReachTheRuntime)
 {
     createClientScripts(parts, physics);
-    installRecorder();
     scriptRuntime->addScript({"Watcher", -1, R"(
-        record(2, function(player) print('joined', player.Name) end)
-        record(3, function(player) print('leaving', player.Name) end)
+        game.Players.PlayerAdded:Connect(function(player) print('joined', player.Name) end)
+        game.Players.PlayerRemoving:Connect(function(player) print('leaving', player.Name) end)
     )", true});
     scriptOutputLines.clear();
 
@@ -149,8 +129,8 @@ TEST_F(ClientScripts, PlayerListChangesReachTheRuntime)
     testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(scriptOutputLines.size(), 2u);
-    EXPECT_EQ(scriptOutputLines[0], "[script] joined\tNew");
-    EXPECT_EQ(scriptOutputLines[1], "[script] leaving\tOther");
+    EXPECT_EQ(scriptOutputLines[0], "[Watcher] joined\tNew");
+    EXPECT_EQ(scriptOutputLines[1], "[Watcher] leaving\tOther");
     EXPECT_EQ(scriptRuntime->players[5].name, "Me");
     EXPECT_FALSE(scriptRuntime->players.count(9));
 }

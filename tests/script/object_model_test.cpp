@@ -20,29 +20,6 @@ protected:
         rebuild(recordingCallbacks());
     }
 
-    // Runs a script whose lines print; returns what they printed, without the
-    // "[Test] " prefix, one entry per print.
-    std::vector<std::string> printed(const std::string& source)
-    {
-        output.clear();
-        run("Test", source);
-        std::vector<std::string> lines;
-        for (const std::string& line : output)
-            lines.push_back(line.rfind("[Test] ", 0) == 0 ? line.substr(7) : "ERROR " + line);
-        return lines;
-    }
-
-    // The message of the error a one-line script raises, without its
-    // position.
-    std::string errorOf(const std::string& statement)
-    {
-        std::vector<std::string> lines = printed("print(select(2, pcall(function() " + statement + " end)))");
-        const std::string position = "Test:1: ";
-        if (lines.empty())
-            return "";
-        return lines[0].rfind(position, 0) == 0 ? lines[0].substr(position.size()) : lines[0];
-    }
-
     int baseplate = 0, folder = 0, spawn = 0, parentNamed = 0, ball = 0;
 };
 
@@ -132,14 +109,13 @@ TEST_F(ObjectModel, ClassRulesOfIsA)
 
 TEST_F(ObjectModel, EnumItemsAndInputObjects)
 {
-    installTestConnect();
     EXPECT_EQ(printed(R"(
         local a = Enum.KeyCode.A
         print(a.Name, a.Value, a.EnumType, tostring(a), Enum.KeyCode.Right.Value, Enum.PartType.Block.Value)
         print(a == Enum.KeyCode.A, Enum.HorizontalAlignment.Left == Enum.TextXAlignment.Left)
         print(pcall(function() return a.Foo end))
         print(pcall(function() Enum.KeyCode.Extra = 1 end))
-        testConnect(12, 0, function(input, processed)
+        game:GetService("UserInputService").InputBegan:Connect(function(input, processed)
             print(input.KeyCode == Enum.KeyCode.Space, input.UserInputType.Name, processed, typeof(input))
             print(pcall(function() return input.Position end))
         end)
@@ -153,7 +129,7 @@ TEST_F(ObjectModel, EnumItemsAndInputObjects)
     output.clear();
     runtime->inputEvent(true, 37, 4, true);
     ASSERT_EQ(output.size(), 2u) << allOutput();
-    EXPECT_EQ(output[0], "[script] true\tKeyboard\ttrue\tInstance");
+    EXPECT_EQ(output[0], "[Test] true\tKeyboard\ttrue\tInstance");
     EXPECT_NE(output[1].find("Position is not a valid member of InputObject"), std::string::npos);
 }
 
@@ -187,10 +163,9 @@ TEST_F(ObjectModel, ObjectsLiveUntilDestroyedAndKeepTheirIndex)
 
     // A reference kept from before reads empty names and fails on anything
     // else.
-    installTestConnect();
     printed(R"(
         local kept = Instance.new("Folder")
-        testConnect(10, 0, function()
+        game:GetService("RunService").Heartbeat:Connect(function()
             print(kept.Name == "", kept.ClassName, kept.Parent)
             print(pcall(function() return kept.Whatever end))
             print(pcall(function() kept.Name = "x" end))
@@ -201,7 +176,7 @@ TEST_F(ObjectModel, ObjectsLiveUntilDestroyedAndKeepTheirIndex)
     output.clear();
     step(0.1f);
     ASSERT_EQ(output.size(), 4u) << allOutput();
-    EXPECT_EQ(output[0], "[script] true\tInstance\tnil");
+    EXPECT_EQ(output[0], "[Test] true\tInstance\tnil");
     EXPECT_NE(output[1].find("false\tTest:5: instance has been destroyed"), std::string::npos) << output[1];
     EXPECT_NE(output[2].find("instance has been destroyed"), std::string::npos);
     EXPECT_NE(output[3].find("instance has been destroyed"), std::string::npos);
@@ -362,8 +337,7 @@ TEST_F(ObjectModel, IncomingEventsFindOrMakeTheirRemote)
     EXPECT_EQ(runtime->objects[0].className, "RemoteEvent");
     EXPECT_EQ(runtime->objects[0].parent, (script::Ref {script::ReplicatedStorage, 0, 0}));
 
-    installTestConnect();
-    run("Listener", "testConnect(7, 0, function() print('ran') end)");
+    run("Listener", "game.ReplicatedStorage.Ping.OnClientEvent:Connect(function() print('ran') end)");
     runtime->remoteReceived("Ping", "\xff", -1);
     EXPECT_EQ(output, (std::vector<std::string> {"Dropped malformed RemoteEvent 'Ping'"}));
     EXPECT_EQ(runtime->objects.size(), 1u);

@@ -123,8 +123,7 @@ TEST_F(RuntimeCore, AScriptOverTheHeapCapFailsAloneAndTheCounterEmptiesWithTheRu
 // handler) are skipped with an error line.
 TEST_F(RuntimeCore, AFullHeapSkipsHostWorkInsteadOfEndingTheClient)
 {
-    installTestConnect();
-    run("Listener", "testConnect(10, 0, function() print('beat') end)");
+    run("Listener", "game:GetService('RunService').Heartbeat:Connect(function() print('beat') end)");
     step(0.05f);
     EXPECT_TRUE(outputContains("beat"));
     output.clear();

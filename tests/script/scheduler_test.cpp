@@ -107,15 +107,14 @@ TEST_F(Scheduler, SixtyArgumentsReachANewThread)
 
 TEST_F(Scheduler, HandlersOfTheStepSeeItsTimeAlready)
 {
-    installTestConnect();
     run("Beat", R"(
-        testConnect(10, 0, function(dt) print('heartbeat', dt, time()) end)
-        testConnect(11, 0, function(dt) print('render', dt, time()) end)
+        game:GetService("RunService").Heartbeat:Connect(function(dt) print('heartbeat', dt, time()) end)
+        game:GetService("RunService").RenderStepped:Connect(function(dt) print('render', dt, time()) end)
     )");
     step(0.5f);
     ASSERT_EQ(output.size(), 2u) << allOutput();
-    EXPECT_EQ(output[0], "[script] heartbeat\t0.5\t0.5");
-    EXPECT_EQ(output[1], "[script] render\t0.5\t0.5");
+    EXPECT_EQ(output[0], "[Beat] heartbeat\t0.5\t0.5");
+    EXPECT_EQ(output[1], "[Beat] render\t0.5\t0.5");
 }
 
 TEST_F(Scheduler, ATopLevelYieldEndsTheScriptQuietly)

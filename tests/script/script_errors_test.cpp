@@ -117,7 +117,6 @@ TEST_F(ScriptErrors, HandlersShareTheBudgetOfTheResumeThatStartedThem)
 
 TEST_F(ScriptErrors, SelfStartingTasksAreStoppedAndReported)
 {
-    installTestConnect();
     run("Recursive", "local function f() task.spawn(f) end f() print('unwound')");
     EXPECT_TRUE(outputContains("Script error in Recursive: too many nested thread starts")) << allOutput();
     EXPECT_TRUE(outputContains("[Recursive] unwound"));
@@ -128,7 +127,7 @@ TEST_F(ScriptErrors, SelfStartingTasksAreStoppedAndReported)
     output.clear();
     run("Echo", R"(
         local function again() return end
-        testConnect(10, 0, function()
+        game:GetService("RunService").Heartbeat:Connect(function()
             local function f(depth) task.spawn(f, depth + 1) end
             f(0)
         end)

@@ -7,21 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-int testConnect(lua_State* L)
-{
-    int signalId = int(luaL_checkinteger(L, 1));
-    int objectId = int(luaL_checkinteger(L, 2));
-    luaL_checktype(L, 3, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
-    int id = runtime->nextConnectionId++;
-    runtime->connections[{signalId, objectId}].push_back({id, lua_ref(L, 3), -1});
-    lua_pushinteger(L, id);
-    return 1;
-}
-
-} // namespace
 
 ScriptFixture::ScriptFixture()
 {
@@ -91,14 +76,34 @@ int ScriptFixture::outputCount(const std::string& text) const
                              [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
-void ScriptFixture::installTestConnect()
+std::vector<std::string> ScriptFixture::printed(const std::string& source)
+{
+    output.clear();
+    run("Test", source);
+    std::vector<std::string> lines;
+    for (const std::string& line : output)
+        lines.push_back(line.rfind("[Test] ", 0) == 0 ? line.substr(7) : "ERROR " + line);
+    return lines;
+}
+
+std::string ScriptFixture::errorOf(const std::string& statement)
+{
+    std::vector<std::string> lines = printed("print(select(2, pcall(function() " + statement + " end)))");
+    const std::string position = "Test:1: ";
+    if (lines.empty())
+        return "";
+    return lines[0].rfind(position, 0) == 0 ? lines[0].substr(position.size()) : lines[0];
+}
+
+void ScriptFixture::installGlobal(const char* name, int (*function)(lua_State*))
 {
     lua_State* L = runtime->luaState;
     lua_setreadonly(L, LUA_GLOBALSINDEX, false);
-    lua_pushcfunction(L, testConnect, "testConnect");
-    lua_setglobal(L, "testConnect");
+    lua_pushcfunction(L, function, name);
+    lua_setglobal(L, name);
     lua_setreadonly(L, LUA_GLOBALSINDEX, true);
 }
+
 
 RacingClock::RacingClock(double increment)
 {

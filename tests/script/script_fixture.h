@@ -34,9 +34,16 @@ protected:
     bool outputContains(const std::string& text) const;
     int outputCount(const std::string& text) const;
 
-    // Installs testConnect(signalId, objectId, f) so tests can listen to
-    // events before the object model offers them.
-    void installTestConnect();
+    // Runs a script whose lines print; returns what they printed, without the
+    // "[Test] " prefix, one entry per print ("ERROR " before other lines).
+    std::vector<std::string> printed(const std::string& source);
+    // The message of the error a one-line statement raises, without its
+    // position.
+    std::string errorOf(const std::string& statement);
+
+    // Adds a native global for tests to call from scripts.
+    void installGlobal(const char* name, int (*function)(lua_State*));
+
 
     // Adds a part to the world (with a body unless it is a folder) and
     // returns its index.

@@ -4,6 +4,7 @@
 #include "support/child_process.h"
 
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -29,14 +30,17 @@ TEST(ClientProcess, SecondInstanceClosesTheFirstThenRuns)
     ASSERT_TRUE(first.start({folder.exe}, folder.dir.path(), folder.environment()));
     ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
 
+    // The first keeps writing to its own (now nameless) log; whatever appears
+    // under the name from here on is the second's.
+    std::filesystem::remove(folder.dir.file("runtime/client/client_log.txt"));
     ChildProcess second;
     ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), folder.environment()));
     EXPECT_EQ(first.wait(15s), 0);
-    // The second rewrote the log when it started.
-    EXPECT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s))
+        << folder.log() << folder.errorLog();
     EXPECT_TRUE(second.running());
     second.signal(SIGTERM);
-    EXPECT_EQ(second.wait(15s), 0);
+    EXPECT_EQ(second.wait(15s), 0) << folder.log() << folder.errorLog();
 }
 
 TEST(ClientProcess, ClientsOutsideAnInstallFolderRunSideBySide)

@@ -1,0 +1,106 @@
+#include "script/color3_datatype.h"
+
+#include "script/datatype_access.h"
+#include "script/datatype_text.h"
+#include "script/function_fields.h"
+#include "script/script_refs.h"
+#include "script/script_text.h"
+
+#include <lua.h>
+#include <lualib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+int color3Lerp(lua_State* L)
+{
+    Color3 self = checkColor3(L, 1);
+    Color3 goal = checkColor3(L, 2);
+    float alpha = float(luaL_checknumber(L, 3));
+    float keep = 1.0f - alpha;
+    pushColor3(L, {self.r * keep + goal.r * alpha, self.g * keep + goal.g * alpha, self.b * keep + goal.b * alpha});
+    return 1;
+}
+
+int color3Index(lua_State* L)
+{
+    Color3 self = checkColor3(L, 1);
+    std::string key = checkText(L, 2);
+    if (key == "R" || key == "r")
+        lua_pushnumber(L, self.r);
+    else if (key == "G" || key == "g")
+        lua_pushnumber(L, self.g);
+    else if (key == "B" || key == "b")
+        lua_pushnumber(L, self.b);
+    else if (key == "Lerp")
+        pushMethod(L, color3Lerp, "Lerp");
+    else
+        luaL_error(L, "%s is not a valid member of Color3", key.c_str());
+    return 1;
+}
+
+int color3Eq(lua_State* L)
+{
+    Color3 a = checkColor3(L, 1);
+    Color3 b = checkColor3(L, 2);
+    lua_pushboolean(L, a.r == b.r && a.g == b.g && a.b == b.b);
+    return 1;
+}
+
+int color3ToString(lua_State* L)
+{
+    Color3 c = checkColor3(L, 1);
+    pushComponentText(L, "%, %, %", {c.r, c.g, c.b});
+    return 1;
+}
+
+int color3New(lua_State* L)
+{
+    pushColor3(L, {optComponent(L, 1), optComponent(L, 2), optComponent(L, 3)});
+    return 1;
+}
+
+float byteChannel(lua_State* L, int index)
+{
+    return float(luaL_checknumber(L, index) / 255.0);
+}
+
+int color3FromRGB(lua_State* L)
+{
+    pushColor3(L, {byteChannel(L, 1), byteChannel(L, 2), byteChannel(L, 3)});
+    return 1;
+}
+
+int color3FromHSVFunction(lua_State* L)
+{
+    float h = float(luaL_checknumber(L, 1));
+    float s = float(luaL_checknumber(L, 2));
+    float v = float(luaL_checknumber(L, 3));
+    pushColor3(L, color3FromHSV(h, s, v));
+    return 1;
+}
+
+} // namespace
+
+Color3 color3FromHSV(float h, float s, float v)
+{
+    auto channel = [&](float n) {
+        float k = (6.0f * h + n) - 6.0f * std::floor((6.0f * h + n) / 6.0f);
+        float c = std::clamp(std::fabs(k - 3.0f) - 1.0f, 0.0f, 1.0f);
+        return v * (1.0f - s + s * c);
+    };
+    return {channel(0.0f), channel(4.0f), channel(2.0f)};
+}
+
+void addColor3Metamethods(lua_State* L)
+{
+    setFunctionFields(L, {{"__index", color3Index}, {"__eq", color3Eq}, {"__tostring", color3ToString}});
+}
+
+void addColor3Constructors(lua_State* L)
+{
+    setFunctionFields(L, {{"new", color3New}, {"fromRGB", color3FromRGB}, {"fromHSV", color3FromHSVFunction}});
+}

@@ -1,0 +1,271 @@
+// Remote events and remote functions inside one runtime: what the host slots
+// receive, incoming events and replies.
+#include "script_fixture.h"
+
+#include "script/value_codec.h"
+
+#include <lua.h>
+#include <luacode.h>
+#include <lualib.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct SentEvent {
+    std::string name;
+    std::string payload;
+    int target = 0;
+};
+
+struct SentInvoke {
+    std::string name;
+    unsigned requestId = 0;
+    std::string payload;
+};
+
+class Remotes : public ScriptFixture {
+protected:
+    Remotes()
+    {
+        addPart("Brick");
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.fireRemote = [this](const std::string& name, const std::string& payload, int target) {
+            events.push_back({name, payload, target});
+        };
+        callbacks.invokeServer = [this](const std::string& name, unsigned requestId, const std::string& payload) {
+            invokes.push_back({name, requestId, payload});
+        };
+        rebuild(callbacks);
+    }
+
+    // Encodes values the way a server would send them.
+    std::string payloadOf(const std::string& values)
+    {
+        std::string payload;
+        hostWrite(values, payload);
+        return payload;
+    }
+
+    void hostWrite(const std::string& values, std::string& payload)
+    {
+        lua_State* L = runtime->luaState;
+        runtime->hostCall("test", [&](lua_State*) {
+            lua_State* thread = lua_newthread(L);
+            luaL_sandboxthread(thread);
+            std::string source = "return " + values;
+            size_t size = 0;
+            char* bytecode = luau_compile(source.data(), source.size(), nullptr, &size);
+            luau_load(thread, "=values", bytecode, size, 0);
+            std::free(bytecode);
+            lua_call(thread, 0, LUA_MULTRET);
+            writeValues(thread, 1, lua_gettop(thread), runtime.get(), payload, true);
+            lua_pop(L, 1);
+        });
+    }
+
+    std::vector<SentEvent> events;
+    std::vector<SentInvoke> invokes;
+};
+
+TEST_F(Remotes, FireServerSendsTheEncodedArgumentsUnderTheRemotesName)
+{
+    run("Sender", R"(
+        local storage = game:GetService("ReplicatedStorage")
+        local remote = storage.Score
+        remote:FireServer()
+        remote:FireServer(nil)
+        remote.Name = "Renamed"
+        remote:FireServer(true, workspace.Brick)
+        Instance.new("RemoteFunction").FireServer(Instance.new("RemoteEvent"), 1)
+    )");
+    ASSERT_EQ(events.size(), 4u) << allOutput();
+    EXPECT_EQ(events[0].name, "Score");
+    EXPECT_EQ(events[0].payload, std::string(1, '\0'));
+    EXPECT_EQ(events[0].target, -1);
+    EXPECT_EQ(events[1].payload, std::string("\x01\x00", 2));
+    EXPECT_EQ(events[2].name, "Renamed");
+    EXPECT_EQ(events[2].payload, std::string("\x02\x02\x0a\x00\x00\x00\x00", 7));
+    EXPECT_EQ(events[3].name, "RemoteEvent");
+}
+
+TEST_F(Remotes, SendingErrorsNameTheMethod)
+{
+    EXPECT_EQ(errorOf("game.ReplicatedStorage.R:FireServer(print)"),
+              "FireServer arguments are too large or contain functions");
+    EXPECT_EQ(errorOf("game.ReplicatedStorage.R:FireServer(string.rep('x', 4097))"),
+              "FireServer arguments are too large or contain functions");
+    EXPECT_EQ(errorOf("game.ReplicatedStorage.R:FireClient(game.Players, 1)"),
+              "FireClient can only be called from a server Script");
+    EXPECT_EQ(errorOf("game.ReplicatedStorage.R:FireAllClients(1)"),
+              "FireAllClients can only be called from a server Script");
+    EXPECT_EQ(errorOf("game.ReplicatedStorage.R:InvokeServer(print)"),
+              "InvokeServer arguments are too large or contain functions");
+    EXPECT_EQ(errorOf("game.ReplicatedStorage.R.FireServer(5)"),
+              "invalid argument #1 to 'FireServer' (Instance expected, got number)");
+    EXPECT_EQ(errorOf("game.ReplicatedStorage.R.OnServerInvoke = print"),
+              "OnServerInvoke can only be set by a server Script");
+    EXPECT_EQ(printed("print(game.ReplicatedStorage.R.OnServerInvoke, pcall(function() return Instance.new('Folder').FireServer end))"),
+              (std::vector<std::string> {"nil\tfalse\tTest:1: FireServer is not a valid member of Folder"}));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(invokes.empty());
+
+    output.clear();
+    run("Coroutine", "coroutine.wrap(function() game.ReplicatedStorage.R:InvokeServer() end)()");
+    EXPECT_TRUE(outputContains("InvokeServer must run directly in a script or task thread")) << allOutput();
+    EXPECT_TRUE(invokes.empty());
+}
+
+TEST_F(Remotes, ADestroyedRemoteSendsNothing)
+{
+    run("Keeper", R"(
+        local remote = game.ReplicatedStorage.Gone
+        local fire, invoke = remote.FireServer, remote.InvokeServer
+        game:GetService("RunService").Heartbeat:Connect(function()
+            print(pcall(fire, remote, 1))
+            print(pcall(invoke, remote, 1))
+        end)
+    )");
+    runtime->destroyObject(runtime->findRemote("Gone", false));
+    step(0.1f);
+    ASSERT_EQ(output.size(), 2u) << allOutput();
+    EXPECT_NE(output[0].find("false\tinstance has been destroyed"), std::string::npos) << output[0];
+    EXPECT_NE(output[1].find("instance has been destroyed"), std::string::npos) << output[1];
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(invokes.empty());
+}
+
+TEST_F(Remotes, InvokeServerWaitsForItsOwnReply)
+{
+    run("Asker", R"(
+        local ask = game.ReplicatedStorage.Ask
+        task.spawn(function() print("first", ask:InvokeServer("one")) end)
+        task.spawn(function() print("second", ask:InvokeServer("two")) end)
+        task.spawn(function() print("third", pcall(ask.InvokeServer, ask)) end)
+        task.spawn(function() print("fourth", select("#", ask:InvokeServer())) end)
+    )");
+    ASSERT_EQ(invokes.size(), 4u) << allOutput();
+    EXPECT_EQ(invokes[0].name, "Ask");
+    EXPECT_EQ(invokes[1].requestId, invokes[0].requestId + 1);
+    EXPECT_EQ(invokes[0].payload, std::string("\x01\x04\x03\x00one", 7));
+    EXPECT_TRUE(output.empty());
+
+    runtime->invokeReplyReceived(invokes[1].requestId, true, payloadOf("2, {x = 'y'}"));
+    runtime->invokeReplyReceived(invokes[0].requestId, true, payloadOf("1, nil"));
+    runtime->invokeReplyReceived(invokes[2].requestId, false, std::string(299, 'a') + "b" + std::string(200, 'c'));
+    runtime->invokeReplyReceived(invokes[3].requestId, true, "\x05 not a payload");
+    // A second reply to the same request is ignored.
+    runtime->invokeReplyReceived(invokes[0].requestId, true, payloadOf("'again'"));
+    ASSERT_EQ(output.size(), 4u) << allOutput();
+    EXPECT_NE(output[0].find("second\t2\ttable: "), std::string::npos) << output[0];
+    EXPECT_EQ(output[1], "[Asker] first\t1\tnil");
+    EXPECT_EQ(output[2], "[Asker] third\tfalse\t" + std::string(299, 'a') + "b");
+    EXPECT_EQ(output[3], "[Asker] fourth\t0");
+    EXPECT_TRUE(runtime->pendingInvokes.empty());
+    EXPECT_TRUE(runtime->awaitingReply.empty());
+}
+
+TEST_F(Remotes, AnErrorReplyRaisesAtTheCallersLine)
+{
+    run("Caller", "game.ReplicatedStorage.Ask:InvokeServer()\nprint('unreached')");
+    ASSERT_EQ(invokes.size(), 1u);
+    runtime->invokeReplyReceived(invokes[0].requestId, false, "server says no");
+    EXPECT_TRUE(outputContains("Caller:1: server says no")) << allOutput();
+    EXPECT_FALSE(outputContains("unreached"));
+}
+
+TEST_F(Remotes, IncomingEventsFireOnClientEventWithFreshValues)
+{
+    run("Listener", R"(
+        local remote = game.ReplicatedStorage.News
+        remote.OnClientEvent:Connect(function(a, t, part)
+            t.seen = true
+            print("one", a, t.n, t.seen, part == workspace.Brick)
+        end)
+        remote.OnClientEvent:Connect(function(a, t)
+            print("two", a, t.seen)
+        end)
+    )");
+    std::string payload = payloadOf("'hello', {n = 3}, workspace.Brick");
+    output.clear();
+    runtime->remoteReceived("News", payload, -1);
+    EXPECT_EQ(output, (std::vector<std::string> {"[Listener] one\thello\t3\ttrue\ttrue", "[Listener] two\thello\tnil"}));
+
+    output.clear();
+    runtime->remoteReceived("News", payload.substr(0, payload.size() - 1), -1);
+    EXPECT_EQ(output, (std::vector<std::string> {"Dropped malformed RemoteEvent 'News'"}));
+}
+
+TEST_F(Remotes, EventsGoToTheOldestRemoteOfTheirName)
+{
+    run("Twins", R"(
+        local a = Instance.new("RemoteFunction", workspace)
+        a.Name = "Twin"
+        local b = Instance.new("RemoteEvent", game.ReplicatedStorage)
+        b.Name = "Twin"
+        a.OnClientEvent:Connect(function(v) print("a", v) end)
+        b.OnClientEvent:Connect(function(v) print("b", v) end)
+        a:FireServer()
+        b:FireServer()
+    )");
+    runtime->remoteReceived("Twin", payloadOf("1"), -1);
+    EXPECT_TRUE(outputContains("[Twins] a\t1"));
+    EXPECT_FALSE(outputContains("[Twins] b"));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, events[1].name);
+}
+
+TEST_F(Remotes, WithoutTheSlotsNothingIsSentAndInvokesNeverReturn)
+{
+    rebuild(recordingCallbacks());
+    run("Offline", R"(
+        game.ReplicatedStorage.R:FireServer(1)
+        print("fired")
+        game.ReplicatedStorage.R:InvokeServer()
+        print("returned")
+    )");
+    EXPECT_TRUE(outputContains("fired"));
+    EXPECT_FALSE(outputContains("returned"));
+    EXPECT_EQ(runtime->pendingInvokes.size(), 1u);
+    EXPECT_EQ(runtime->pendingInvokes.begin()->first, 1u);
+}
+
+// Odd and hostile arguments end in script errors or harmless values, never
+// in a crash; the runtime carries on afterwards.
+TEST_F(Remotes, HostileArgumentsFailInsideTheScript)
+{
+    run("Hostile", R"(
+        local remote = game.ReplicatedStorage.R
+        local loop = {} loop.self = loop
+        local deep = {} local cursor = deep
+        for i = 1, 200 do cursor.next = {} cursor = cursor.next end
+        local tricky = setmetatable({}, {__index = function() error("no") end, __len = function() return 1e9 end})
+        local calls = {
+            function() remote:FireServer(loop) end,
+            function() remote:FireServer(deep) end,
+            function() remote:FireServer(tricky) end,
+            function() remote:FireServer(table.unpack(table.create(200, "x"))) end,
+            function() remote:FireServer(Vector3.new(1e300, -1e300, 0 / 0)) end,
+            function() remote:FireServer(CFrame.new(0 / 0, 0, 0), coroutine.running()) end,
+            function() return Vector3.new(1e308, "1e400") end,
+            function() return CFrame.lookAt(Vector3.new(0 / 0), Vector3.zero) end,
+            function() return CFrame.fromAxisAngle(Vector3.new(1e38, 1e38, 1e38), 1e300) end,
+            function() return Color3.fromHSV(1e300, 0 / 0, -math.huge) end,
+            function() return game:GetService("RunService").Heartbeat.Connect(Enum.KeyCode.A, print) end,
+            function() return remote.OnClientEvent:Connect(remote.OnClientEvent) end,
+        }
+        local statuses = {}
+        for i, call in calls do statuses[i] = tostring((pcall(call))) end
+        print(table.concat(statuses, " "))
+    )");
+    EXPECT_TRUE(outputContains("[Hostile] false false true false true false true true true true true false"))
+        << allOutput();
+    // The metatable's tricks are not consulted; the vector keeps its odd
+    // floats on the way out (the reader is the one that checks them).
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].payload, std::string("\x01\x0c\x00\x00", 4));
+    EXPECT_EQ(events[1].payload.size(), 14u);
+    step(0.1f);
+}
+
+} // namespace

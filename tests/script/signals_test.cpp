@@ -1,0 +1,176 @@
+// Connecting to events, disconnecting, and the order handlers run in.
+#include "script_fixture.h"
+
+#include "script/enums.h"
+#include "script/signal_ids.h"
+
+namespace {
+
+class Signals : public ScriptFixture {
+protected:
+    Signals()
+    {
+        addPart("Brick");
+        rebuild(recordingCallbacks());
+    }
+
+    // The lines printed since the last call, without the script prefix.
+    std::vector<std::string> takeLines()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : output)
+            lines.push_back(line.substr(line.find("] ") + 2));
+        output.clear();
+        return lines;
+    }
+
+    using Lines = std::vector<std::string>;
+};
+
+TEST_F(Signals, HandlersRunInConnectionOrderEachOnItsOwnThread)
+{
+    run("Order", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        beat:Connect(function() print("first") wait(1) print("first again") end)
+        beat:Connect(function(dt) print("second", dt) end)
+        local f = function() print("twice") end
+        beat:Connect(f)
+        beat:connect(f)
+    )");
+    step(0.25f);
+    EXPECT_EQ(takeLines(), (Lines {"first", "second\t0.25", "twice", "twice"}));
+    // Waits wake before the step's Heartbeat.
+    step(1.0f);
+    EXPECT_EQ(takeLines(), (Lines {"first again", "first", "second\t1", "twice", "twice"}));
+}
+
+TEST_F(Signals, ChangesMadeDuringAFireCountFromTheNextFire)
+{
+    run("Changes", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        local later
+        local first = true
+        beat:Connect(function()
+            print("a")
+            if first then
+                first = false
+                later:Disconnect()
+                beat:Connect(function() print("new") end)
+            end
+        end)
+        later = beat:Connect(function() print("b") end)
+    )");
+    step(0.1f);
+    EXPECT_EQ(takeLines(), (Lines {"a"}));
+    step(0.1f);
+    EXPECT_EQ(takeLines(), (Lines {"a", "new"}));
+}
+
+TEST_F(Signals, ConnectionsReportWhetherTheyAreStillConnected)
+{
+    EXPECT_EQ(printed(R"(
+        local players = game:GetService("Players")
+        local connection = players.PlayerAdded:Connect(function() end)
+        print(connection.Connected, connection.ClassName, players.PlayerAdded.ClassName)
+        connection:Disconnect()
+        print(connection.Connected, pcall(connection.Disconnect, connection))
+        connection:disconnect()
+        local other = players.PlayerRemoving:Connect(print)
+        print(other.Connected, other == connection, players.PlayerAdded == players.PlayerAdded)
+        local run = game:GetService("RunService")
+        print(run.Heartbeat == run.Stepped, run.Heartbeat == run.RenderStepped)
+        print(pcall(function() return connection.Foo end))
+    )"),
+              (Lines {"true\tZORVScriptConnection\tZORVScriptSignal", "false\ttrue", "true\tfalse\ttrue",
+                      "true\tfalse", "false\tTest:12: Foo is not a valid member of ZORVScriptConnection"}));
+}
+
+TEST_F(Signals, StepsFireHeartbeatThroughStepped)
+{
+    run("Stepper", R"(
+        game:GetService("RunService").Stepped:Connect(function(dt) print("stepped", dt) end)
+    )");
+    step(0.5f);
+    EXPECT_EQ(takeLines(), (Lines {"stepped\t0.5"}));
+}
+
+TEST_F(Signals, AFailingHandlerDoesNotStopTheOthers)
+{
+    run("Faulty", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        beat:Connect(function() error("broken") end)
+        beat:Connect(function() print("still runs") end)
+    )");
+    step(0.1f);
+    EXPECT_TRUE(outputContains("broken"));
+    EXPECT_TRUE(outputContains("[Faulty] still runs"));
+}
+
+TEST_F(Signals, InputEventsCarryAnInputObjectAndTheProcessedFlag)
+{
+    run("Keys", R"(
+        local input = game:GetService("UserInputService")
+        input.InputBegan:Connect(function(object, processed)
+            print("began", object.KeyCode.Name, object.UserInputType.Name, processed)
+        end)
+        input.InputEnded:Connect(function(object, processed)
+            print("ended", object.KeyCode == Enum.KeyCode.Space, processed)
+        end)
+    )");
+    runtime->inputEvent(true, keyCodeFromName("Space"), userInputTypeFromName("Keyboard"), false);
+    runtime->inputEvent(true, 0, userInputTypeFromName("MouseButton1"), true);
+    runtime->inputEvent(false, keyCodeFromName("Space"), userInputTypeFromName("Keyboard"), false);
+    EXPECT_EQ(takeLines(), (Lines {"began\tSpace\tKeyboard\tfalse", "began\tUnknown\tMouseButton1\ttrue",
+                                   "ended\ttrue\tfalse"}));
+}
+
+TEST_F(Signals, EventMembersBelongToTheirKindsAndClasses)
+{
+    runtime->playerAdded(4, "Dana", 40);
+    EXPECT_EQ(printed(R"(
+        print(workspace.Brick.Touched.ClassName, workspace.Brick.TouchEnded == workspace.Brick.Touched)
+        print(workspace.Dana.Humanoid.Died.ClassName)
+        local value = Instance.new("StringValue")
+        local remote = Instance.new("RemoteFunction")
+        local button = Instance.new("ImageButton")
+        print(value.Changed.ClassName, remote.OnClientEvent == remote.OnServerEvent, button.MouseButton1Click.ClassName)
+        print(Instance.new("Tool").Equipped.ClassName, Instance.new("TextBox").FocusLost.ClassName)
+        print(pcall(function() return Instance.new("Folder").Changed end))
+        print(pcall(function() return Instance.new("TextLabel").MouseButton1Click end))
+        print(pcall(function() return workspace.Heartbeat end))
+    )"),
+              (Lines {"ZORVScriptSignal\tfalse", "ZORVScriptSignal", "ZORVScriptSignal\tfalse\tZORVScriptSignal",
+                      "ZORVScriptSignal\tZORVScriptSignal",
+                      "false\tTest:9: Changed is not a valid member of Folder",
+                      "false\tTest:10: MouseButton1Click is not a valid member of TextLabel",
+                      "false\tTest:11: Heartbeat is not a valid member of Workspace"}));
+}
+
+TEST_F(Signals, ConnectChecksItsArgumentsAndGoneOwnersRaise)
+{
+    runtime->playerAdded(4, "Dana", 40);
+    run("Keeper", R"(
+        local humanoid = workspace.Dana.Humanoid
+        humanoid.Died:Connect(function() end)
+        game:GetService("RunService").Heartbeat:Connect(function()
+            print(pcall(function() return humanoid.Died end))
+        end)
+    )");
+    EXPECT_EQ(runtime->connections.count({SignalId::Died, 4}), 1u);
+    runtime->playerRemoving(4);
+    EXPECT_EQ(runtime->connections.count({SignalId::Died, 4}), 0u);
+    step(0.1f);
+    ASSERT_EQ(output.size(), 1u) << allOutput();
+    EXPECT_NE(output[0].find("player has left the game"), std::string::npos) << output[0];
+
+    EXPECT_EQ(errorOf("game:GetService('RunService').Heartbeat:Connect(5)"),
+              "invalid argument #2 to 'Connect' (function expected, got number)");
+    EXPECT_EQ(errorOf("game:GetService('RunService').Heartbeat.Connect(5, print)"),
+              "invalid argument #1 to 'Connect' (Instance expected, got number)");
+    EXPECT_EQ(errorOf("game:GetService('Nothing')"), "'Nothing' is not a supported service");
+    EXPECT_EQ(errorOf("game:GetService('DataModel')"), "'DataModel' is not a supported service");
+    EXPECT_EQ(printed("print(game:GetService('Workspace') == workspace, game:GetService('Chat').ClassName)"),
+              (Lines {"true\tChat"}));
+}
+
+} // namespace
