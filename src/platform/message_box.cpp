@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
@@ -31,6 +32,8 @@ bool runDialog(const std::vector<std::string>& args)
         return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
     }
     // 127 is the shell convention for "could not run"; any other exit means
     // the user saw the box.

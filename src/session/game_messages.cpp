@@ -37,6 +37,8 @@ void handleClientScript(const char* payload, uint32_t length)
     if (length < sizeof(ClientScriptHeader))
         return;
     auto header = readPacket<ClientScriptHeader>(payload);
+    if (header.sourceLength > length - sizeof(header))
+        return;
     if (!scriptRuntime)
         return; // before the first world state or after a disconnect: lost
     ScriptRecord record;
@@ -52,6 +54,8 @@ void handleRemoteEvent(const char* payload, uint32_t length)
     if (length < sizeof(RemoteEventHeader) || !scriptRuntime)
         return;
     auto header = readPacket<RemoteEventHeader>(payload);
+    if (header.dataLength > length - sizeof(header))
+        return;
     std::string name = stringFromField(header.name, sizeof(header.name));
     std::string values(payload + sizeof(header), header.dataLength);
     scriptRuntime->remoteReceived(name, values, -1);
@@ -62,6 +66,8 @@ void handleInvokeResult(const char* payload, uint32_t length)
     if (length < sizeof(InvokeResultHeader) || !scriptRuntime)
         return;
     auto header = readPacket<InvokeResultHeader>(payload);
+    if (header.dataLength > length - sizeof(header))
+        return;
     std::string data(payload + sizeof(header), header.dataLength);
     scriptRuntime->invokeReplyReceived(header.requestId, header.success != 0, data);
 }

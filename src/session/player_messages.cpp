@@ -23,6 +23,7 @@
 #include <glm/common.hpp>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <set>
 
@@ -62,12 +63,14 @@ RemoteAvatar avatarFromEntry(const PlayerListEntry& entry)
 void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& avatar)
 {
     try {
-        auto* character = new Character(spawn, activePhysicsWorld, activeParts, avatar.colors[0], avatar.colors[1],
-                                        avatar.colors[2], avatar.colors[3], avatar.colors[4], avatar.colors[5]);
+        // Held here until it is stored, so a failure halfway frees it.
+        auto character = std::make_unique<Character>(spawn, activePhysicsWorld, activeParts, avatar.colors[0],
+                                                     avatar.colors[1], avatar.colors[2], avatar.colors[3],
+                                                     avatar.colors[4], avatar.colors[5]);
         character->setFaceTexture(faceTextureId(avatar.face));
         character->setNetworkControlled(true);
-        applyAccessories(character, avatar.items);
-        remoteCharacters[id] = character;
+        applyAccessories(character.get(), avatar.items);
+        remoteCharacters[id] = character.release();
         logLine("Successfully created remote character for player ", id, " with avatar colors");
     } catch (const std::bad_alloc& error) {
         logErrorLine("ERROR: Memory allocation failed creating remote character for player ", id, ": ", error.what());

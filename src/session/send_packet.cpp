@@ -19,7 +19,9 @@ bool sendPacket(SocketHandle socket, uint8_t type, const void* payload, uint32_t
 bool sendPacket(SocketHandle socket, uint8_t type, const void* payload, uint32_t length,
                 std::chrono::milliseconds stallLimit)
 {
-    if (!validatePacket(type, payload, length))
+    // A frame that announces bytes it doesn't carry would put the stream out
+    // of step; refuse it like any other invalid message.
+    if (!validatePacket(type, payload, length) || (payload == nullptr && length > 0))
         return false;
 
     char header[kFrameHeaderSize];

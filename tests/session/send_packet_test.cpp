@@ -75,6 +75,8 @@ TEST_F(SendPacketTest, InvalidMessageSendsNothing)
     std::memcpy(value.data() + 64, &length, sizeof(length));
     EXPECT_FALSE(sendPacket(socket, uint8_t(PacketType::REMOTE_EVENT), value.data(), uint32_t(value.size())));
     EXPECT_FALSE(sendPacket(socket, 25, value.data(), 4));
+    // A size rule that reads nothing still needs the bytes it announces.
+    EXPECT_FALSE(sendPacket(socket, uint8_t(PacketType::EQUIP_TOOL), nullptr, 4));
     uint32_t id = 1;
     ASSERT_TRUE(sendPacket(socket, uint8_t(PacketType::PART_CLICK), &id, 4));
     ASSERT_TRUE(server.waitForFrame(15, 2000ms));

@@ -3,11 +3,15 @@
 
 #include "demo_game.h"
 
+#include <cstring>
+
 #include "script/client_scripts.h"
 #include "script/script_output.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
+#include "session/message_dispatch.h"
+#include "session/packet_type.h"
 #include "web/session_values.h"
 #include "world/character.h"
 
@@ -119,4 +123,25 @@ TEST_F(SessionTest, EachWorldStateGetsAFreshScriptRuntime)
     ASSERT_EQ(scriptOutputLines.size(), 2u);
     EXPECT_EQ(scriptOutputLines[0], "[Hello] first world");
     EXPECT_EQ(scriptOutputLines[1], "[Hello] second world");
+}
+
+TEST_F(SessionTest, HandlersRefuseCarriedLengthsBeyondThePayload)
+{
+    connectClient();
+    joinDemoWorld();
+    scriptOutputLines.clear();
+    // Handed straight to the handlers, past the size rules: a header that
+    // claims more bytes than there are must not be read past its end.
+    std::vector<char> script(72, 0);
+    uint32_t claimed = 5000;
+    std::memcpy(script.data() + 68, &claimed, sizeof(claimed));
+    dispatchMessage(uint8_t(PacketType::CLIENT_SCRIPT), script.data(), 72);
+    std::vector<char> remote(68, 0);
+    std::memcpy(remote.data() + 64, &claimed, sizeof(claimed));
+    dispatchMessage(uint8_t(PacketType::REMOTE_EVENT), remote.data(), 68);
+    std::vector<char> reply(9, 0);
+    std::memcpy(reply.data() + 5, &claimed, sizeof(claimed));
+    dispatchMessage(uint8_t(PacketType::INVOKE_RESULT), reply.data(), 9);
+    settle();
+    EXPECT_TRUE(scriptOutputLines.empty());
 }
