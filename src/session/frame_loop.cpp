@@ -9,11 +9,11 @@
 #include "graphics/window.h"
 #include "graphics/world_passes.h"
 #include "platform/close_request.h"
-#include "platform/game_clock.h"
 #include "platform/log_lines.h"
 #include "script/client_scripts.h"
 #include "session/character_input.h"
 #include "session/client_state.h"
+#include "session/frame_clock.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"
 #include "ui/debug_overlay.h"
@@ -66,6 +66,7 @@ void runFrameLoop(FrameObjects& objects)
     Window& window = objects.window;
     int frameCounter = 0;
     bool f3WasDown = false;
+    startFrameClock();
 
     for (;;) {
         // Another instance starting from this install asks us to close.
@@ -77,9 +78,7 @@ void runFrameLoop(FrameObjects& objects)
         }
         window.pollEvents();
 
-        float now = static_cast<float>(gameClockSeconds());
-        frameDeltaTime = now - lastFrameTime;
-        lastFrameTime = now;
+        advanceFrameClock();
 
         applyMouseLook(frameDeltaTime);
         if (mouseLookActive && glfwGetKey(window.handle, GLFW_KEY_ESCAPE) == GLFW_PRESS)

@@ -2,7 +2,9 @@
 #include "session_fixture.h"
 
 #include "session/client_state.h"
+#include "session/frame_clock.h"
 #include "session/game_frame_steps.h"
+#include "platform/game_clock.h"
 #include "world/character.h"
 
 #include <limits>
@@ -79,4 +81,18 @@ TEST_F(FrameStepsTest, OnlyTheLocalCharacterIsSimulated)
     EXPECT_NEAR(crate->position.y, start.y, 1e-3f);
     // The local character, meanwhile, has landed on the spawn.
     EXPECT_LT(localCharacter->getPosition().y, 5.0f);
+}
+
+TEST(FrameClock, FirstStepCountsFromTheLoopNotFromStartUp)
+{
+    double now = 5.0; // start-up took five seconds
+    setGameClockForTesting([&] { return now; });
+    lastFrameTime = 0.0f;
+    startFrameClock();
+    now += 0.016;
+    EXPECT_NEAR(advanceFrameClock(), 0.016f, 1e-5f);
+    now += 0.5; // a slow frame is not clamped
+    EXPECT_NEAR(advanceFrameClock(), 0.5f, 1e-5f);
+    EXPECT_NEAR(frameDeltaTime, 0.5f, 1e-5f);
+    setGameClockForTesting(nullptr);
 }
