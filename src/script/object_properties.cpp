@@ -3,16 +3,13 @@
 #include "script/object_properties.h"
 
 #include "script/event_members.h"
+#include "script/object_names.h"
 #include "script/object_resolvers.h"
 #include "script/parent_access.h"
 #include "script/remote_calls.h"
 #include "script/script_runtime.h"
 
 #include <lualib.h>
-
-namespace {
-constexpr size_t kNameBytes = 63;
-}
 
 bool getObjectProperty(lua_State* L, ScriptRuntime*, const script::Ref& ref, const std::string& key)
 {

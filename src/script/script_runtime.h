@@ -124,6 +124,17 @@ public:
     void destroyPart(int partIndex);
     void stopSoundObject(int index);
 
+    // A part's current position and rotation (Euler degrees): its body's for
+    // a falling part, else its fields.
+    void partCFrame(const Part& part, glm::vec3& position, glm::vec3& rotation) const;
+    // A new body from the part's current fields, for changes a body can't
+    // take in place (size, shape, collision).
+    void rebuildPartBody(Part& part);
+
+    // Health clamped to [0, MaxHealth]; a fall to 0 fires Died and restores
+    // the health afterwards.
+    void setHealth(int playerId, float health);
+
     // Queues a wait or a scheduled function at the end of `waiting`.
     void scheduleWake(const WaitingThread& entry);
 
