@@ -6,8 +6,10 @@
 #include "script/datatype_access.h"
 #include "script/enums.h"
 #include "script/event_members.h"
+#include "script/instance_methods.h"
 #include "script/object_resolvers.h"
 #include "script/part_properties.h"
+#include "script/player_methods.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/service_methods.h"
@@ -34,7 +36,24 @@ struct KindMethod {
 
 const KindMethod kKindMethods[] = {
     {script::DataModel, "GetService", m_getService, "GetService"},
+    {script::Workspace, "Raycast", m_raycast, "Raycast"},
+    {script::Players, "GetPlayers", m_getPlayers, "GetPlayers"},
+    {script::Players, "GetPlayerFromCharacter", m_getPlayerFromCharacter, "GetPlayerFromCharacter"},
+    {script::Chat, "Broadcast", m_chatBroadcast, "Broadcast"},
+    {script::RunService, "IsServer", m_isServer, "IsServer"},
+    {script::RunService, "IsClient", m_isClient, "IsClient"},
+    {script::RunService, "IsStudio", m_isStudio, "IsStudio"},
+    {script::UserInputService, "IsKeyDown", m_isKeyDown, "IsKeyDown"},
+    {script::Debris, "AddItem", m_debrisAddItem, "AddItem"},
     {script::Teams, "GetTeams", m_getChildren, "GetTeams"},
+    {script::Part, "ApplyImpulse", m_applyImpulse, "ApplyImpulse"},
+    {script::Part, "Destroy", m_destroy, "Destroy"},
+    {script::Part, "Clone", m_clone, "Clone"},
+    {script::Player, "Kick", m_kick, "Kick"},
+    {script::Character, "MoveTo", m_moveTo, "MoveTo"},
+    {script::Character, "PivotTo", m_pivotTo, "PivotTo"},
+    {script::Humanoid, "TakeDamage", m_takeDamage, "TakeDamage"},
+    {script::Humanoid, "EquipTool", m_equipTool, "EquipTool"},
 };
 
 struct ServiceChild {

@@ -1,12 +1,15 @@
-// Name and Parent work for every class, each class offers its events and
-// remotes their methods; the classes' other properties are not offered yet.
+// Name, Parent, Clone and Destroy work for every class, each class offers its
+// events and remotes their methods; the classes' other properties are not
+// offered yet.
 #include "script/object_properties.h"
 
 #include "script/event_members.h"
+#include "script/instance_methods.h"
 #include "script/object_names.h"
 #include "script/object_resolvers.h"
 #include "script/parent_access.h"
 #include "script/remote_calls.h"
+#include "script/script_refs.h"
 #include "script/script_runtime.h"
 
 #include <lualib.h>
@@ -14,6 +17,10 @@
 bool getObjectProperty(lua_State* L, ScriptRuntime*, const script::Ref& ref, const std::string& key)
 {
     const InstanceRecord& record = recordOf(L, ref.id);
+    if (key == "Clone")
+        return pushMethod(L, m_clone, "Clone");
+    if (key == "Destroy")
+        return pushMethod(L, m_destroy, "Destroy");
     return pushObjectEvent(L, record, ref.id, key) || pushRemoteMember(L, record, key);
 }
 

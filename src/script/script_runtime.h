@@ -119,6 +119,9 @@ public:
     InstanceRecord* aliveObject(int index);
     const InstanceRecord* aliveObject(int index) const;
     int createObject(const std::string& className, const std::string& name);
+    // A parentless copy of an alive object with its children and owned
+    // parts; -1 when the object is gone or at the object limit.
+    int cloneObject(int index);
     int findRemote(const std::string& name, bool create);
     void destroyObject(int index);
     void destroyPart(int partIndex);

@@ -48,6 +48,18 @@ TEST_F(BuiltinMembers, ServicesHandOutTheirMembers)
               (std::vector<std::string> {"Me\t42\tMe\ttrue\tnil", "true\ttrue\ttrue", "nil", "true\ttrue"}));
 }
 
+TEST_F(BuiltinMembers, ChainsFromTheObjectGlobalsAreReadWhenTheyRun)
+{
+    run("Waiter", R"(
+        print(game.Players.LocalPlayer)
+        wait(0.1)
+        print(game.Players.LocalPlayer, workspace.Me.Humanoid.Health)
+    )");
+    runtime->playerAdded(1, "Me", 1);
+    step(0.2f);
+    EXPECT_EQ(output, (std::vector<std::string> {"[Waiter] nil", "[Waiter] Me\t100"}));
+}
+
 TEST_F(BuiltinMembers, HeartbeatAndSteppedAreOneEvent)
 {
     EXPECT_EQ(printed(R"(
