@@ -13,6 +13,7 @@
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/service_methods.h"
+#include "script/sound_methods.h"
 #include "script/tree_methods.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ const KindMethod kKindMethods[] = {
     {script::UserInputService, "IsKeyDown", m_isKeyDown, "IsKeyDown"},
     {script::Debris, "AddItem", m_debrisAddItem, "AddItem"},
     {script::Teams, "GetTeams", m_getChildren, "GetTeams"},
+    {script::SoundService, "PlayLocalSound", m_playLocalSound, "PlayLocalSound"},
     {script::Part, "ApplyImpulse", m_applyImpulse, "ApplyImpulse"},
     {script::Part, "Destroy", m_destroy, "Destroy"},
     {script::Part, "Clone", m_clone, "Clone"},

@@ -65,7 +65,7 @@ int m_destroy(lua_State* L)
 
 int m_applyImpulse(lua_State* L)
 {
-    const script::Ref self = checkInstance(L, 1);
+    const script::Ref self = checkInstanceOf(L, 1, script::Part, "Part");
     Part& part = partOf(L, self.id);
     if (!part.body || bodyType(part.body) != BodyType::Dynamic)
         return 0;

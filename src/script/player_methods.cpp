@@ -11,9 +11,9 @@
 
 namespace {
 
-int playerIdOf(lua_State* L)
+int playerIdOf(lua_State* L, int kind, const char* typeName)
 {
-    const script::Ref self = checkInstance(L, 1);
+    const script::Ref self = checkInstanceOf(L, 1, kind, typeName);
     playerOf(L, self.id);
     return self.id;
 }
@@ -25,7 +25,7 @@ int m_kick(lua_State* L)
     ScriptRuntime* runtime = runtimeOf(L);
     if (runtime->isClient)
         luaL_error(L, "Kick is only available to server scripts");
-    const int playerId = playerIdOf(L);
+    const int playerId = playerIdOf(L, script::Player, "Player");
     size_t length = 0;
     const char* message = luaL_optlstring(L, 2, "", &length);
     if (runtime->callbacks.kickPlayer)
@@ -35,21 +35,21 @@ int m_kick(lua_State* L)
 
 int m_moveTo(lua_State* L)
 {
-    const int playerId = playerIdOf(L);
+    const int playerId = playerIdOf(L, script::Character, "Model");
     moveCharacter(L, runtimeOf(L), playerId, checkVector3(L, 2));
     return 0;
 }
 
 int m_pivotTo(lua_State* L)
 {
-    const int playerId = playerIdOf(L);
+    const int playerId = playerIdOf(L, script::Character, "Model");
     moveCharacter(L, runtimeOf(L), playerId, checkCFrame(L, 2).position);
     return 0;
 }
 
 int m_takeDamage(lua_State* L)
 {
-    const int playerId = playerIdOf(L);
+    const int playerId = playerIdOf(L, script::Humanoid, "Humanoid");
     ScriptRuntime* runtime = runtimeOf(L);
     if (runtime->isClient && playerId != runtime->localPlayerId)
         luaL_error(L, "a LocalScript can only change its own Humanoid");
@@ -60,7 +60,7 @@ int m_takeDamage(lua_State* L)
 
 int m_equipTool(lua_State* L)
 {
-    const int playerId = playerIdOf(L);
+    const int playerId = playerIdOf(L, script::Humanoid, "Humanoid");
     ScriptRuntime* runtime = runtimeOf(L);
     const script::Ref* tool = toRef(L, 2);
     const InstanceRecord* record = tool && tool->kind == script::Object ? runtime->aliveObject(tool->id) : nullptr;

@@ -125,6 +125,9 @@ public:
     int findRemote(const std::string& name, bool create);
     void destroyObject(int index);
     void destroyPart(int partIndex);
+    // Plays a Sound object through the playSound slot; a tracked play can be
+    // stopped later and sets Playing (stopping an earlier play first).
+    void playSoundObject(int index, bool tracked);
     void stopSoundObject(int index);
 
     // A part's current position and rotation (Euler degrees): its body's for

@@ -75,10 +75,15 @@ int m_raycast(lua_State* L)
 
 int m_getPlayers(lua_State* L)
 {
+    const script::Ref self = checkInstance(L, 1);
     const ScriptRuntime* runtime = runtimeOf(L);
-    lua_createtable(L, int(runtime->players.size()), 0);
+    // On a Team: only the players on it.
+    const bool ofTeam = self.kind == script::Object;
+    lua_createtable(L, ofTeam ? 0 : int(runtime->players.size()), 0);
     int slot = 1;
     for (const auto& entry : runtime->players) {
+        if (ofTeam && entry.second.team != self.id)
+            continue;
         pushRef(L, script::Player, entry.first, 0);
         lua_rawseti(L, -2, slot++);
     }

@@ -11,6 +11,7 @@ int m_getService(lua_State* L);
 // workspace:Raycast(origin, direction): nil, or a table of Instance,
 // Position, Normal and Distance for the nearest hit on the segment.
 int m_raycast(lua_State* L);
+// Players:GetPlayers(), or Team:GetPlayers() for the players on that team.
 int m_getPlayers(lua_State* L);
 int m_getPlayerFromCharacter(lua_State* L);
 // Server only.
