@@ -16,6 +16,7 @@
 #include "world/physics_world.h"
 
 #include <algorithm>
+#include <cmath>
 #include <lualib.h>
 
 namespace {
@@ -33,9 +34,16 @@ bool isVelocityKey(const std::string& key)
     return key == "Velocity" || key == "AssemblyLinearVelocity";
 }
 
+// NaN takes the low end: a part must keep numbers its body and drawing can
+// use.
+float clamped(float value, float low, float high)
+{
+    return std::isnan(value) ? low : std::clamp(value, low, high);
+}
+
 Color3 clampedColor(const Color3& c)
 {
-    return {std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f)};
+    return {clamped(c.r, 0.0f, 1.0f), clamped(c.g, 0.0f, 1.0f), clamped(c.b, 0.0f, 1.0f)};
 }
 
 // Only a ball or a wedge survives as itself: the runtime can't give a
@@ -137,13 +145,15 @@ void setPartProperty(lua_State* L, ScriptRuntime* runtime, int partIndex, const 
         part.rotation = cframeToEulerDegrees(frame);
         syncBody(runtime, part);
     } else if (key == "Size") {
-        part.size = glm::clamp(checkVector3(L, 3), glm::vec3(kMinSize), glm::vec3(kMaxSize));
+        const glm::vec3 size = checkVector3(L, 3);
+        part.size = {clamped(size.x, kMinSize, kMaxSize), clamped(size.y, kMinSize, kMaxSize),
+            clamped(size.z, kMinSize, kMaxSize)};
         runtime->rebuildPartBody(part);
     } else if (key == "Color") {
         Color3 color = clampedColor(checkColor3(L, 3));
         part.color = {color.r, color.g, color.b};
     } else if (key == "Transparency") {
-        part.transparency = std::clamp(float(luaL_checknumber(L, 3)), 0.0f, 1.0f);
+        part.transparency = clamped(float(luaL_checknumber(L, 3)), 0.0f, 1.0f);
     } else if (key == "Anchored") {
         part.anchored = lua_toboolean(L, 3);
         syncBody(runtime, part);

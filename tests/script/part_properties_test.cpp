@@ -5,6 +5,7 @@
 #include "script/script_runtime.h"
 #include "world/physics_body.h"
 
+#include <cmath>
 #include <glm/geometric.hpp>
 
 namespace {
@@ -162,6 +163,29 @@ TEST_F(PartProperties, BadWritesFailAndLeaveThePartAlone)
     EXPECT_EQ(parts[plate].size, glm::vec3(4.0f, 0.5f, 8.0f));
     EXPECT_EQ(parts[plate].name, "Plate");
     EXPECT_TRUE(changed.empty());
+}
+
+TEST_F(PartProperties, HostileNumbersLeaveTheBodySound)
+{
+    EXPECT_EQ(printed(R"(
+        local p = workspace.Plate
+        local nan, huge = 0/0, math.huge
+        p.Size = Vector3.new(nan, huge, -huge)
+        p.Transparency = nan
+        p.Anchored = false
+        p.Position = Vector3.new(nan, 1, 1)
+        p.Orientation = Vector3.new(huge, nan, 1e30)
+        p.CFrame = CFrame.new(nan, nan, nan)
+        p.Velocity = Vector3.new(nan, huge, 0)
+        p:ApplyImpulse(Vector3.new(huge, 0, 0))
+        print(p.Size, p.Transparency)
+    )"),
+              (std::vector<std::string> {"0.05, 512, 0.05\t0"}));
+    ASSERT_NE(parts[plate].body, nullptr);
+    for (int i = 0; i < 5; ++i)
+        physics.step(1.0f / 60.0f);
+    const glm::vec3 position = bodyPosition(parts[plate].body);
+    EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z));
 }
 
 TEST_F(PartProperties, APartOutOfTheWorldRaisesForEveryKey)
