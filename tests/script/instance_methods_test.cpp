@@ -97,6 +97,24 @@ TEST_F(InstanceMethods, AServerBroadcastsKicksAndMovesCharacters)
     EXPECT_EQ(kicks, (std::vector<std::pair<int, std::string>> {{2, "bye"}, {2, ""}}));
 }
 
+TEST_F(InstanceMethods, FindFirstChildVariantsMatchNamesAndClassesExactly)
+{
+    addPart("Lamp", floor);
+    addPart("lamp", floor);
+    addPart("Bulb", floor + 1);
+    EXPECT_EQ(printed(R"(
+        local floor = workspace.Floor
+        print(floor:FindFirstChild("lamp") == floor.lamp, floor:FindFirstChild("Bulb"), floor:FindFirstChild("LAMP"))
+        print(floor:FindFirstChildWhichIsA("BasePart"), floor:FindFirstChildOfClass("Part").Name)
+        local names = {}
+        for _, child in ipairs(floor:GetChildren()) do table.insert(names, child.Name) end
+        print(table.concat(names, " "))
+        local remote = game.ReplicatedStorage:FindFirstChild("Fresh")
+        print(remote.ClassName, remote == game.ReplicatedStorage:FindFirstChild("Fresh"), workspace:FindFirstChild("Fresh"))
+    )"),
+              (std::vector<std::string> {"true\tnil\tnil", "nil\tLamp", "Lamp lamp", "RemoteEvent\ttrue\tnil"}));
+}
+
 TEST_F(InstanceMethods, RaycastFindsTheNearestPart)
 {
     EXPECT_EQ(printed(R"(
