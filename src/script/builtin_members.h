@@ -14,7 +14,6 @@ bool pushBuiltinMember(lua_State* L, ScriptRuntime* runtime, const script::Ref& 
 
 // The setters of the built-in kinds; the new value is at stack slot 3. Each
 // raises its own error for keys it doesn't accept.
-void setPartProperty(lua_State* L, ScriptRuntime* runtime, int partIndex, const std::string& key);
 void setPlayerProperty(lua_State* L, ScriptRuntime* runtime, int playerId, const std::string& key);
 void setHumanoidProperty(lua_State* L, ScriptRuntime* runtime, int playerId, const std::string& key);
 void setRootPartProperty(lua_State* L, ScriptRuntime* runtime, int playerId, const std::string& key);

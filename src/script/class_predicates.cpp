@@ -31,3 +31,18 @@ bool isButton(const std::string& className)
 {
     return isOneOf(className, {"TextButton", "ImageButton"});
 }
+
+bool isTextObject(const std::string& className)
+{
+    return isOneOf(className, {"TextLabel", "TextButton", "TextBox"});
+}
+
+bool isImageObject(const std::string& className)
+{
+    return isOneOf(className, {"ImageLabel", "ImageButton"});
+}
+
+bool isLayout(const std::string& className)
+{
+    return isOneOf(className, {"UIListLayout", "UIGridLayout"});
+}

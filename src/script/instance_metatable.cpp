@@ -8,6 +8,7 @@
 #include "script/function_fields.h"
 #include "script/object_properties.h"
 #include "script/parent_access.h"
+#include "script/part_properties.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/script_text.h"

@@ -1,9 +1,12 @@
 // The runtime's player table, fed by the application.
+#include "script/character_moves.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"
 
+#include <algorithm>
 #include <lua.h>
+#include <lualib.h>
 
 void ScriptRuntime::playerAdded(int playerId, const std::string& name, int userId)
 {
@@ -70,4 +73,32 @@ void ScriptRuntime::inputEvent(bool began, int keyCode, int userInputType, bool 
              lua_pushboolean(L, gameProcessed);
              return 2;
          });
+}
+
+void ScriptRuntime::setHealth(int playerId, float health)
+{
+    auto player = players.find(playerId);
+    if (player == players.end())
+        return;
+    HumanoidState& humanoid = player->second.humanoid;
+    float old = humanoid.health;
+    humanoid.health = std::clamp(health, 0.0f, humanoid.maxHealth);
+    if (callbacks.humanoidChanged)
+        callbacks.humanoidChanged(playerId, humanoid);
+    if (humanoid.health > 0.0f || old <= 0.0f)
+        return;
+    fire(SignalId::Died, playerId, [](lua_State*) { return 0; });
+    // Handlers may have run anything, the player's departure included.
+    player = players.find(playerId);
+    if (player != players.end())
+        player->second.humanoid.health = player->second.humanoid.maxHealth;
+}
+
+void moveCharacter(lua_State* L, ScriptRuntime* runtime, int playerId, const glm::vec3& position)
+{
+    if (runtime->isClient)
+        luaL_error(L, "move characters from a server Script (the server undoes moves made on the client)");
+    runtime->players[playerId].position = position;
+    if (runtime->callbacks.moveCharacter)
+        runtime->callbacks.moveCharacter(playerId, position);
 }

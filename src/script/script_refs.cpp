@@ -46,6 +46,14 @@ script::Ref checkInstance(lua_State* L, int index)
     return *ref;
 }
 
+script::Ref checkInstanceOf(lua_State* L, int index, int kind, const char* typeName)
+{
+    script::Ref* ref = toRef(L, index);
+    if (!ref || ref->kind != kind)
+        luaL_typeerror(L, index, typeName);
+    return *ref;
+}
+
 int pushMethod(lua_State* L, lua_CFunction function, const char* name)
 {
     lua_pushcfunction(L, function, name);

@@ -17,6 +17,10 @@ script::Ref* toRef(lua_State* L, int index);
 // argument type error naming "Instance".
 script::Ref checkInstance(lua_State* L, int index);
 
+// The same for a method's receiver, which must also be of one kind; a
+// receiver of another kind raises the type error naming `typeName`.
+script::Ref checkInstanceOf(lua_State* L, int index, int kind, const char* typeName);
+
 // True when the value is a userdata whose metatable is the registry metatable
 // of that name. Never raises.
 bool isUserdataOf(lua_State* L, int index, const char* typeName);

@@ -119,10 +119,27 @@ public:
     InstanceRecord* aliveObject(int index);
     const InstanceRecord* aliveObject(int index) const;
     int createObject(const std::string& className, const std::string& name);
+    // A parentless copy of an alive object with its children and owned
+    // parts; -1 when the object is gone or at the object limit.
+    int cloneObject(int index);
     int findRemote(const std::string& name, bool create);
     void destroyObject(int index);
     void destroyPart(int partIndex);
+    // Plays a Sound object through the playSound slot; a tracked play can be
+    // stopped later and sets Playing (stopping an earlier play first).
+    void playSoundObject(int index, bool tracked);
     void stopSoundObject(int index);
+
+    // A part's current position and rotation (Euler degrees): its body's for
+    // a falling part, else its fields.
+    void partCFrame(const Part& part, glm::vec3& position, glm::vec3& rotation) const;
+    // A new body from the part's current fields, for changes a body can't
+    // take in place (size, shape, collision).
+    void rebuildPartBody(Part& part);
+
+    // Health clamped to [0, MaxHealth]; a fall to 0 fires Died and restores
+    // the health afterwards.
+    void setHealth(int playerId, float health);
 
     // Queues a wait or a scheduled function at the end of `waiting`.
     void scheduleWake(const WaitingThread& entry);

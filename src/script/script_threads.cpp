@@ -1,13 +1,13 @@
 // Making, resuming and discarding script threads, error reports, and adding
 // scripts.
 #include "script/run_time_limit.h"
+#include "script/script_compile.h"
 #include "script/script_heap.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/value_codec.h"
 
 #include <lua.h>
-#include <luacode.h>
 #include <lualib.h>
 
 #include <algorithm>
@@ -173,7 +173,7 @@ void ScriptRuntime::addScript(const ScriptRecord& record)
     }
 
     size_t bytecodeSize = 0;
-    char* bytecode = luau_compile(record.source.data(), record.source.size(), nullptr, &bytecodeSize);
+    char* bytecode = compileScript(record.source, &bytecodeSize);
     std::string chunkName = "=" + record.name;
     int status = luau_load(thread, chunkName.c_str(), bytecode, bytecodeSize, 0);
     std::free(bytecode);

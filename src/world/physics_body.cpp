@@ -31,6 +31,12 @@ void wakeBody(btRigidBody* body)
         body->activate(true);
 }
 
+float bodyMass(const btRigidBody* body)
+{
+    float inverse = body->getInvMass();
+    return inverse > 0.0f ? 1.0f / inverse : 0.0f;
+}
+
 void setBodyTransform(btRigidBody* body, const glm::vec3& position, const glm::quat& orientation)
 {
     if (!isFinite(position) || !isFinite(orientation) || glm::length(orientation) < 1e-6f)

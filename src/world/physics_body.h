@@ -23,6 +23,8 @@ glm::vec3 bodyPosition(const btRigidBody* body);
 glm::quat bodyOrientation(const btRigidBody* body);
 glm::vec3 linearVelocity(const btRigidBody* body);
 glm::vec3 angularVelocity(const btRigidBody* body);
+// 0 for bodies the simulation doesn't move.
+float bodyMass(const btRigidBody* body);
 
 void setBodyTransform(btRigidBody* body, const glm::vec3& position, const glm::quat& orientation);
 void setBodyPosition(btRigidBody* body, const glm::vec3& position); // orientation kept

@@ -39,11 +39,10 @@ ScriptCallbacks ScriptFixture::recordingCallbacks()
     return callbacks;
 }
 
-void ScriptFixture::rebuild(ScriptCallbacks callbacks)
+void ScriptFixture::rebuild(ScriptCallbacks callbacks, int isClient)
 {
     runtime.reset();
-    runtime = std::make_unique<ScriptRuntime>(parts, physics,
-                                              std::move(callbacks), 1, 1);
+    runtime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), isClient, 1);
 }
 
 void ScriptFixture::run(const std::string& name, const std::string& source)

@@ -22,7 +22,8 @@ protected:
     ~ScriptFixture() override;
 
     // Replaces the runtime; the old one is destroyed first, as the client does.
-    void rebuild(ScriptCallbacks callbacks);
+    // isClient 0 gives a server runtime, for the paths only servers take.
+    void rebuild(ScriptCallbacks callbacks, int isClient = 1);
     ScriptCallbacks recordingCallbacks();
 
     void run(const std::string& name, const std::string& source);
