@@ -15,6 +15,7 @@
 #include "script/service_methods.h"
 #include "script/sound_methods.h"
 #include "script/tree_methods.h"
+#include "script/tween_methods.h"
 
 #include <algorithm>
 #include <lualib.h>
@@ -56,6 +57,10 @@ const KindMethod kKindMethods[] = {
     {script::Character, "PivotTo", m_pivotTo, "PivotTo"},
     {script::Humanoid, "TakeDamage", m_takeDamage, "TakeDamage"},
     {script::Humanoid, "EquipTool", m_equipTool, "EquipTool"},
+    {script::TweenService, "Create", m_tweenCreate, "Create"},
+    {script::Tween, "Play", m_tweenPlay, "Play"},
+    {script::Tween, "Cancel", m_tweenCancel, "Cancel"},
+    {script::Tween, "Pause", m_tweenCancel, "Pause"},
 };
 
 struct ServiceChild {

@@ -4,6 +4,7 @@
 #include "script/color3_datatype.h"
 #include "script/datatype_access.h"
 #include "script/enums.h"
+#include "script/tween_info.h"
 #include "script/udim_datatypes.h"
 #include "script/vector_datatypes.h"
 
@@ -25,6 +26,7 @@ const DatatypeRegistration kMetatables[] = {
     {"CFrame", addCFrameMetamethods},
     {"UDim2", addUDim2Metamethods},
     {"UDim", addUDimMetamethods},
+    {"TweenInfo", addTweenInfoMetamethods},
 };
 
 const DatatypeRegistration kConstructorTables[] = {
@@ -34,6 +36,7 @@ const DatatypeRegistration kConstructorTables[] = {
     {"Color3", addColor3Constructors},
     {"CFrame", addCFrameConstructors},
     {"UDim2", addUDim2Constructors},
+    {"TweenInfo", addTweenInfoConstructors},
 };
 
 // Enum.<Type>.<Item>: read-only tables of EnumItem references.

@@ -6,6 +6,7 @@
 #include "script/script_callbacks.h"
 #include "script/script_record.h"
 #include "script/script_ref.h"
+#include "script/tween_info.h"
 #include "world/humanoid_state.h"
 
 #include <deque>
@@ -45,9 +46,21 @@ struct SignalConnection {
     int scriptIndex = -1;
 };
 
-// One tween made by TweenService:Create; only the flag that other pieces read
-// lives here so far.
+// One property a tween moves. The registry references keep the values alive;
+// startRef is 0 until the tween is first played.
+struct TweenGoal {
+    std::string property;
+    int startRef = 0;
+    int goalRef = 0;
+};
+
+// One tween made by TweenService:Create. Tweens are never removed while the
+// runtime lives: a tween's number is its index here.
 struct TweenState {
+    int targetRef = 0;
+    std::vector<TweenGoal> goals;
+    TweenInfo info;
+    double elapsed = 0.0;
     bool playing = false;
 };
 
@@ -194,6 +207,8 @@ public:
 private:
     void registerGlobals();
     void reportScriptError(lua_State* thread, const std::string& message);
+    // One step of one playing tween; false when a write failed and stopped it.
+    void advanceTween(int index, float dt);
 };
 
 // The runtime that owns a state or any of its threads.

@@ -1,6 +1,214 @@
-#include "script/script_runtime.h"
+#include "script/tween_methods.h"
 
-void ScriptRuntime::stepTweens(float)
+#include "script/easing.h"
+#include "script/enums.h"
+#include "script/lerp_values.h"
+#include "script/script_refs.h"
+#include "script/script_runtime.h"
+#include "script/signal_ids.h"
+
+#include <lua.h>
+#include <lualib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// PlaybackState items that Completed reports.
+constexpr int kPlaybackCompleted = 3;
+constexpr int kPlaybackCancelled = 4;
+
+// Shortest pass a tween takes, so a zero duration still divides. Taken as the
+// float a frame's dt carries, so a step of 0.0001 s does finish it.
+constexpr double kMinimumTime = double(0.0001f);
+
+// Reads and writes go through the target's own indexing, so a tween can move
+// whatever a script could read and assign.
+int tweenGet(lua_State* L)
 {
-    // No tween can be created yet, so there is nothing to advance.
+    lua_settop(L, 2);
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int tweenSet(lua_State* L)
+{
+    lua_settop(L, 3);
+    lua_settable(L, 1);
+    return 0;
+}
+
+std::string errorText(lua_State* L, const char* fallback)
+{
+    int type = lua_type(L, -1);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+        return lua_tostring(L, -1);
+    return fallback;
+}
+
+TweenState& tweenAt(lua_State* L, ScriptRuntime* runtime, int index)
+{
+    if (index < 0 || index >= int(runtime->tweens.size()))
+        luaL_error(L, "tween no longer exists");
+    return runtime->tweens[index];
+}
+
+int checkTween(lua_State* L)
+{
+    return checkInstanceOf(L, 1, script::Tween, "Tween").id;
+}
+
+void fireCompleted(ScriptRuntime* runtime, int index, int playbackState)
+{
+    runtime->fire(SignalId::Completed, index, [playbackState](lua_State* L) {
+        pushEnumItem(L, PlaybackState, playbackState);
+        return 1;
+    });
+}
+
+// Where a tween stands after t seconds of its passes: the alpha to ease and
+// whether it has run all of them.
+float tweenAlpha(const TweenInfo& info, double t, bool& finished)
+{
+    const double d = std::max(double(info.time), kMinimumTime);
+    const double cycle = info.reverses ? 2.0 * d : d;
+    finished = info.repeatCount >= 0 && t >= (double(info.repeatCount) + 1.0) * cycle;
+    if (finished)
+        return info.reverses ? 0.0f : 1.0f;
+    const double u = std::fmod(t, cycle);
+    double alpha = std::min(d, u) / d;
+    if (info.reverses && u > d)
+        alpha = 1.0 - (u - d) / d;
+    return float(alpha);
+}
+
+} // namespace
+
+int m_tweenCreate(lua_State* L)
+{
+    ScriptRuntime* runtime = runtimeOf(L);
+    script::Ref target = checkInstance(L, 2);
+    if (target.kind != script::Part && target.kind != script::Object)
+        luaL_error(L, "only parts and GUI objects can be tweened");
+    TweenState tween;
+    tween.info = checkTweenInfo(L, 3);
+    luaL_checktype(L, 4, LUA_TTABLE);
+    tween.targetRef = lua_ref(L, 2);
+    lua_pushnil(L);
+    while (lua_next(L, 4)) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* key = lua_tolstring(L, -2, &length);
+            tween.goals.push_back({std::string(key, length), 0, lua_ref(L, -1)});
+        }
+        lua_pop(L, 1);
+    }
+    runtime->tweens.push_back(std::move(tween));
+    pushRef(L, script::Tween, int(runtime->tweens.size()) - 1, 0);
+    return 1;
+}
+
+int m_tweenPlay(lua_State* L)
+{
+    ScriptRuntime* runtime = runtimeOf(L);
+    const int index = checkTween(L);
+    tweenAt(L, runtime, index);
+    // Reading a property can run script code that creates tweens, so the
+    // tween is looked up again after every read.
+    const size_t goalCount = runtime->tweens[index].goals.size();
+    for (size_t g = 0; g < goalCount; ++g) {
+        TweenGoal goal = runtime->tweens[index].goals[g];
+        if (goal.startRef != 0) {
+            lua_unref(L, goal.startRef);
+            runtime->tweens[index].goals[g].startRef = 0;
+        }
+        lua_pushcfunction(L, tweenGet, "tweenGet");
+        lua_getref(L, runtime->tweens[index].targetRef);
+        lua_pushlstring(L, goal.property.data(), goal.property.size());
+        if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
+            std::string message = errorText(L, "tween error");
+            luaL_error(L, "cannot tween %s: %s", goal.property.c_str(), message.c_str());
+        }
+        runtime->tweens[index].goals[g].startRef = lua_ref(L, -1);
+        lua_pop(L, 1);
+    }
+    runtime->tweens[index].elapsed = 0.0;
+    runtime->tweens[index].playing = true;
+    return 0;
+}
+
+int m_tweenCancel(lua_State* L)
+{
+    ScriptRuntime* runtime = runtimeOf(L);
+    const int index = checkTween(L);
+    TweenState& tween = tweenAt(L, runtime, index);
+    if (!tween.playing)
+        return 0;
+    tween.playing = false;
+    fireCompleted(runtime, index, kPlaybackCancelled);
+    return 0;
+}
+
+void ScriptRuntime::stepTweens(float dt)
+{
+    // Writes and Completed listeners run script code that may create tweens,
+    // so the length is read again every time.
+    for (size_t i = 0; i < tweens.size(); ++i) {
+        if (tweens[i].playing)
+            advanceTween(int(i), dt);
+    }
+}
+
+void ScriptRuntime::advanceTween(int index, float dt)
+{
+    TweenState& tween = tweens[index];
+    tween.elapsed += dt;
+    const double t = tween.elapsed - double(tween.info.delayTime);
+    if (t < 0.0)
+        return;
+    bool finished = false;
+    const float alpha = tweenAlpha(tween.info, t, finished);
+    const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
+    const int targetRef = tween.targetRef;
+    // The writes may reallocate the tween list; work on copies.
+    const std::vector<TweenGoal> goals = tween.goals;
+    for (const TweenGoal& goal : goals) {
+        std::string failure;
+        bool written = false;
+        bool prepared = hostCall("moving a tween", [&](lua_State* L) {
+            lua_checkstack(L, 6);
+            lua_pushcfunction(L, tweenSet, "tweenSet");
+            lua_getref(L, targetRef);
+            lua_pushlstring(L, goal.property.data(), goal.property.size());
+            lua_getref(L, goal.startRef != 0 ? goal.startRef : goal.goalRef);
+            lua_getref(L, goal.goalRef);
+            if (lerpValues(L, -2, -1, g)) {
+                lua_replace(L, -3);
+                lua_pop(L, 1);
+            } else if (g >= 1.0f) {
+                // Values without a blend switch once the curve reaches the goal.
+                lua_remove(L, -2);
+            } else {
+                lua_pop(L, 1);
+            }
+            if (lua_pcall(L, 3, 0, 0) == LUA_OK) {
+                written = true;
+                return;
+            }
+            failure = errorText(L, "error");
+            lua_pop(L, 1);
+        });
+        if (!written) {
+            if (prepared && callbacks.output)
+                callbacks.output("Tween stopped: " + failure);
+            tweens[index].playing = false;
+            return;
+        }
+    }
+    if (!finished)
+        return;
+    tweens[index].playing = false;
+    fireCompleted(this, index, kPlaybackCompleted);
 }
