@@ -57,6 +57,7 @@ const KindMethod kKindMethods[] = {
     {script::Character, "PivotTo", m_pivotTo, "PivotTo"},
     {script::Humanoid, "TakeDamage", m_takeDamage, "TakeDamage"},
     {script::Humanoid, "EquipTool", m_equipTool, "EquipTool"},
+    {script::Humanoid, "UnequipTools", m_unequipTools, "UnequipTools"},
     {script::TweenService, "Create", m_tweenCreate, "Create"},
     {script::Tween, "Play", m_tweenPlay, "Play"},
     {script::Tween, "Cancel", m_tweenCancel, "Cancel"},

@@ -69,3 +69,10 @@ int m_equipTool(lua_State* L)
     moveTool(runtime, tool->id, {script::Character, playerId, 0});
     return 0;
 }
+
+int m_unequipTools(lua_State* L)
+{
+    const int playerId = playerIdOf(L, script::Humanoid, "Humanoid");
+    runtimeOf(L)->toolAction(playerId, -1);
+    return 0;
+}

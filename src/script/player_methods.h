@@ -9,3 +9,4 @@ int m_moveTo(lua_State* L);
 int m_pivotTo(lua_State* L);
 int m_takeDamage(lua_State* L);
 int m_equipTool(lua_State* L);
+int m_unequipTools(lua_State* L);

@@ -3,6 +3,7 @@
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"
+#include "script/tools.h"
 
 #include <algorithm>
 #include <lua.h>
@@ -15,10 +16,49 @@ void ScriptRuntime::playerAdded(int playerId, const std::string& name, int userI
     player.userId = userId;
     player.humanoid = PlayerInfo().humanoid;
     player.team = -1;
+    if (!isClient) {
+        autoAssignTeam(playerId);
+        giveStarterTools(playerId);
+    }
     fire(SignalId::PlayerAdded, 0, [playerId](lua_State* L) {
         pushRef(L, script::Player, playerId, 0);
         return 1;
     });
+}
+
+void ScriptRuntime::autoAssignTeam(int playerId)
+{
+    int chosen = -1;
+    int fewest = 0;
+    for (int i = 0; i < int(objects.size()); ++i) {
+        const InstanceRecord& team = objects[i];
+        if (!team.alive || team.className != "Team" || team.parent.kind != script::Teams || !team.autoAssignable)
+            continue;
+        int members = int(std::count_if(players.begin(), players.end(),
+                                         [i](const auto& entry) { return entry.second.team == i; }));
+        if (chosen < 0 || members < fewest) {
+            chosen = i;
+            fewest = members;
+        }
+    }
+    players[playerId].team = chosen;
+    if (chosen >= 0 && callbacks.objectsChanged)
+        callbacks.objectsChanged();
+}
+
+void ScriptRuntime::giveStarterTools(int playerId)
+{
+    // Collected first: the copies are appended to the same list.
+    std::vector<int> starters;
+    for (int i = 0; i < int(objects.size()); ++i) {
+        if (objects[i].alive && objects[i].className == "Tool" && objects[i].parent.kind == script::StarterPack)
+            starters.push_back(i);
+    }
+    for (int tool : starters) {
+        int copy = cloneObject(tool);
+        if (copy >= 0)
+            moveTool(this, copy, {script::Backpack, playerId, 0});
+    }
 }
 
 void ScriptRuntime::playerRemoving(int playerId)

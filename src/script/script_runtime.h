@@ -87,6 +87,10 @@ public:
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
     void remoteReceived(const std::string& name, const std::string& payload, int playerId);
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
+    // The player's tool key: toolIndex < 0 puts away whatever the character
+    // holds; otherwise a tool the player holds swaps between the character
+    // and the Backpack. Anything else is left alone.
+    void toolAction(int playerId, int toolIndex);
 
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);
@@ -207,6 +211,9 @@ public:
 private:
     void registerGlobals();
     void reportScriptError(lua_State* thread, const std::string& message);
+    // What a server does for a player who joins.
+    void autoAssignTeam(int playerId);
+    void giveStarterTools(int playerId);
     // One step of one playing tween; false when a write failed and stopped it.
     void advanceTween(int index, float dt);
 };

@@ -1,7 +1,78 @@
+// Touches between listened parts and characters. The physics world reports no
+// contacts, so a character is taken as a box around its reported position and
+// tested against each part's axis-aligned bounds.
+#include "script/script_refs.h"
 #include "script/script_runtime.h"
+#include "script/signal_ids.h"
+#include "world/euler_angles.h"
+#include "world/part.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace {
+
+const glm::vec3 kCharacterHalfExtents {1.0f, 2.5f, 0.5f};
+// Near misses count, so a character standing on a part touches it.
+constexpr float kTouchSlack = 0.25f;
+
+// Half-extents of the world-aligned box around a rotated part.
+glm::vec3 worldHalfExtents(const glm::vec3& size, const glm::vec3& rotationDegrees)
+{
+    const glm::mat3 r = glm::mat3_cast(rotationFromEulerDegrees(rotationDegrees));
+    glm::vec3 half {0.0f};
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+            half[k] += std::abs(r[j][k]) * size[j] / 2.0f;
+    return half;
+}
+
+} // namespace
 
 void ScriptRuntime::detectTouches()
 {
-    // Touches are not detected yet: Touched and TouchEnded handlers can be
-    // connected but never fire.
+    std::set<int> listened;
+    for (const auto& [key, list] : connections) {
+        if ((key.first == SignalId::Touched || key.first == SignalId::TouchEnded) && !list.empty())
+            listened.insert(key.second);
+    }
+    if (listened.empty())
+        return;
+    std::vector<int> playerIds;
+    for (const auto& entry : players)
+        playerIds.push_back(entry.first);
+
+    for (int p : listened) {
+        if (p < 0 || p >= int(parts->size()) || (*parts)[p].destroyed) {
+            std::erase_if(touching, [p](const std::pair<int, int>& contact) { return contact.first == p; });
+            continue;
+        }
+        glm::vec3 centre;
+        glm::vec3 rotation;
+        partCFrame((*parts)[p], centre, rotation);
+        const glm::vec3 reach =
+            worldHalfExtents((*parts)[p].size, rotation) + kCharacterHalfExtents + glm::vec3(kTouchSlack);
+        for (int q : playerIds) {
+            // Handlers of an earlier contact may have removed the player.
+            auto player = players.find(q);
+            if (player == players.end() || !player->second.hasCharacter)
+                continue;
+            const glm::vec3 offset = glm::abs(player->second.position - centre);
+            const bool inside = offset.x <= reach.x && offset.y <= reach.y && offset.z <= reach.z;
+            const bool recorded = touching.count({p, q}) > 0;
+            if (inside == recorded)
+                continue;
+            if (inside)
+                touching.insert({p, q});
+            else
+                touching.erase({p, q});
+            fire(inside ? SignalId::Touched : SignalId::TouchEnded, p, [q](lua_State* L) {
+                pushRef(L, script::RootPart, q, 0);
+                return 1;
+            });
+        }
+    }
 }
