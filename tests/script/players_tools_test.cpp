@@ -10,15 +10,6 @@ class PlayersTools : public ScriptFixture {
 protected:
     using Lines = std::vector<std::string>;
 
-    std::vector<std::string> takeLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : output)
-            lines.push_back(line.substr(line.find("] ") + 2));
-        output.clear();
-        return lines;
-    }
-
     int objectNamed(const std::string& name) const
     {
         for (int i = 0; i < int(runtime->objects.size()); ++i)

@@ -56,6 +56,15 @@ void ScriptFixture::step(float dt, int times)
         runtime->step(dt);
 }
 
+std::vector<std::string> ScriptFixture::takeLines()
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : output)
+        lines.push_back(line.substr(line.find("] ") + 2));
+    output.clear();
+    return lines;
+}
+
 std::string ScriptFixture::allOutput() const
 {
     std::string joined;

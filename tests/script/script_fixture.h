@@ -38,6 +38,9 @@ protected:
     // Runs a script whose lines print; returns what they printed, without the
     // "[Test] " prefix, one entry per print ("ERROR " before other lines).
     std::vector<std::string> printed(const std::string& source);
+    // The lines printed since the last call, without the script prefix
+    // (output lines without one lose their first character).
+    std::vector<std::string> takeLines();
     // The message of the error a one-line statement raises, without its
     // position.
     std::string errorOf(const std::string& statement);

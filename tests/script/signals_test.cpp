@@ -14,15 +14,6 @@ protected:
         rebuild(recordingCallbacks());
     }
 
-    // The lines printed since the last call, without the script prefix.
-    std::vector<std::string> takeLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : output)
-            lines.push_back(line.substr(line.find("] ") + 2));
-        output.clear();
-        return lines;
-    }
 
     using Lines = std::vector<std::string>;
 };

@@ -59,15 +59,6 @@ protected:
         rebuild(recordingCallbacks());
     }
 
-    std::vector<std::string> takeLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : output)
-            lines.push_back(line.substr(line.find("] ") + 2));
-        output.clear();
-        return lines;
-    }
-
     using Lines = std::vector<std::string>;
 };
 
