@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <map>
 #include <set>
@@ -160,6 +161,17 @@ public:
 
     // Queues a wait or a scheduled function at the end of `waiting`.
     void scheduleWake(const WaitingThread& entry);
+
+    // Script GUIs. Rectangles are in the units of the screen size passed in,
+    // origin top-left, y down; nothing is cached between calls.
+    int findChildOfClass(const script::Ref& parent, const std::string& className) const;
+    bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
+    // Fires MouseButton1Click on the topmost button under the point; true
+    // when one was hit.
+    bool guiClick(glm::vec2 point, glm::vec2 screenSize);
+    // What the interface reports about a TextBox being edited.
+    void setTextBoxText(int index, const std::string& text);
+    void textBoxFocusLost(int index, bool enterPressed);
 
     // Per-step work of the data stores, tweens and touches.
     void pollDataStore();

@@ -34,9 +34,9 @@ void reportScriptKeys(bool gameProcessed)
     }
 }
 
-bool clickScriptGui(glm::vec2, glm::vec2)
+bool clickScriptGui(glm::vec2 point, glm::vec2 screenSize)
 {
-    return false;
+    return scriptRuntime && scriptRuntime->guiClick(point, screenSize);
 }
 
 void reportScriptMouseClick(bool gameProcessed)

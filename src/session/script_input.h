@@ -9,8 +9,7 @@
 // scripts' keyboard input.
 void reportScriptKeys(bool gameProcessed);
 // A left click at `point` in unscaled interface units; true when a script
-// button took it. The runtime cannot hit-test its GUI objects yet, so no
-// click is claimed: this is the place to call its guiClick once it has one.
+// button took it.
 bool clickScriptGui(glm::vec2 point, glm::vec2 screenSize);
 // The left button's press, as the scripts' MouseButton1 input.
 void reportScriptMouseClick(bool gameProcessed);

@@ -206,3 +206,29 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
                          "[script] began\tEnum.KeyCode.Unknown\tEnum.UserInputType.MouseButton1\ttrue",
                      }));
 }
+
+TEST_F(GameInputTest, ScriptButtonUnderTheMouseTakesTheClickBeforeTheWorld)
+{
+    ASSERT_TRUE(scriptRuntime);
+    scriptOutputLines.clear();
+    // At UI scale 2 the middle of the display is (320, 180) in script units.
+    scriptRuntime->addScript({"Gui", -1, R"(
+        local gui = Instance.new("ScreenGui")
+        gui.Parent = game.Players.LocalPlayer.PlayerGui
+        local button = Instance.new("TextButton")
+        button.Position = UDim2.new(0, 300, 0, 160)
+        button.Size = UDim2.new(0, 40, 0, 40)
+        button.Parent = gui
+        button.MouseButton1Click:Connect(function() print("button clicked") end)
+    )", true});
+    settle(2);
+    lookDownAt({40.0f, 0.0f, 40.0f});
+    click(middle, [] { handleGameInput(2.0f); });
+    click({700.0f, 360.0f}, [] { handleGameInput(2.0f); });
+    flushToServer();
+    settle(2);
+
+    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    EXPECT_EQ(lines, std::vector<std::string> {"[Gui] button clicked"});
+    EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 1u) << "only the click beside the button reaches the world";
+}

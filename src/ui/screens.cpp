@@ -1,4 +1,0 @@
-#include "ui/screens.h"
-
-// Not drawn yet: the scripts' GUI.
-void drawScriptGui(float) {}

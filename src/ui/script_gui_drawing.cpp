@@ -1,0 +1,200 @@
+#include "ui/script_gui_drawing.h"
+
+#include "graphics/image_textures.h"
+#include "script/client_scripts.h"
+#include "script/script_runtime.h"
+#include "ui/fonts.h"
+#include "ui/screens.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <imgui_stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t TextBoxTextBytes = 500;
+
+bool isDrawnClass(const std::string& className)
+{
+    static const char* const classes[] = {"Frame", "TextLabel", "TextButton", "TextBox", "ImageLabel", "ImageButton"};
+    return std::any_of(std::begin(classes), std::end(classes), [&](const char* name) { return className == name; });
+}
+
+float clamp01(float value)
+{
+    // Not-a-number from a script ends up as 0 rather than reaching the GPU.
+    return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+}
+
+Color3 raised(const Color3& colour, float by)
+{
+    return {std::min(colour.r + by, 1.0f), std::min(colour.g + by, 1.0f), std::min(colour.b + by, 1.0f)};
+}
+
+Color3 scaled(const Color3& colour, float by)
+{
+    return {std::min(colour.r * by, 1.0f), std::min(colour.g * by, 1.0f), std::min(colour.b * by, 1.0f)};
+}
+
+float cornerRadius(int index, ImVec2 min, ImVec2 max, float u)
+{
+    const float shorter = std::max(std::min(max.x - min.x, max.y - min.y), 0.0f);
+    float radius = 6.0f * u;
+    const int corner = scriptRuntime->findChildOfClass({script::Object, index, 0}, "UICorner");
+    if (corner >= 0) {
+        const UDim& setting = scriptRuntime->objects[corner].cornerRadius;
+        radius = shorter * setting.scale + u * setting.offset;
+    }
+    return radius > 0.0f ? std::min(radius, shorter / 2.0f) : 0.0f;
+}
+
+void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float radius, float u)
+{
+    const int strokeIndex = scriptRuntime->findChildOfClass({script::Object, index, 0}, "UIStroke");
+    if (strokeIndex < 0)
+        return;
+    const InstanceRecord& stroke = scriptRuntime->objects[strokeIndex];
+    if (stroke.strokeThickness > 0.0f && stroke.strokeTransparency < 1.0f)
+        drawList->AddRect(min, max, guiColor(stroke.strokeColor, 1.0f - stroke.strokeTransparency), radius, 0,
+                          stroke.strokeThickness * u);
+}
+
+// The objects to draw in drawing order: by ZIndex, creation order among
+// equals, so higher ones end up on top.
+std::vector<int> drawingOrder()
+{
+    std::vector<int> order;
+    const std::vector<InstanceRecord>& objects = scriptRuntime->objects;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (isDrawnClass(objects[i].className))
+            order.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return objects[a].zIndex < objects[b].zIndex; });
+    return order;
+}
+
+} // namespace
+
+ImU32 guiColor(const Color3& colour, float alpha)
+{
+    return ImGui::GetColorU32(ImVec4(clamp01(colour.r), clamp01(colour.g), clamp01(colour.b), clamp01(alpha)));
+}
+
+void drawScriptGui(float u)
+{
+    if (!scriptRuntime)
+        return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const glm::vec2 screen(display.x / u, display.y / u);
+    ImDrawList* drawList = ImGui::GetBackgroundDrawList();
+
+    for (int index : drawingOrder()) {
+        glm::vec2 scriptMin;
+        glm::vec2 scriptMax;
+        if (!scriptRuntime->guiRect(index, screen, scriptMin, scriptMax))
+            continue;
+        // A copy: a text box's edit writes into the records while this one
+        // is still being drawn.
+        const InstanceRecord record = scriptRuntime->objects[index];
+        const ImVec2 min(scriptMin.x * u, scriptMin.y * u);
+        const ImVec2 max(scriptMax.x * u, scriptMax.y * u);
+        const float radius = cornerRadius(index, min, max, u);
+        const bool button = record.className == "TextButton" || record.className == "ImageButton";
+        const bool hovered = button && ImGui::IsMouseHoveringRect(min, max, false);
+
+        const float backgroundAlpha = 1.0f - record.backgroundTransparency;
+        if (backgroundAlpha > 0.0f) {
+            const Color3 colour = hovered ? raised(record.backgroundColor3, 0.08f) : record.backgroundColor3;
+            drawList->AddRectFilled(min, max, guiColor(colour, backgroundAlpha), radius);
+        }
+        if ((record.className == "ImageLabel" || record.className == "ImageButton") && record.imageTransparency < 1.0f) {
+            const GLuint texture = imageTexture(record.image);
+            if (texture != 0) {
+                const Color3 tint = hovered ? scaled(record.imageColor3, 1.12f) : record.imageColor3;
+                drawList->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), min, max,
+                                          ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f),
+                                          guiColor(tint, 1.0f - record.imageTransparency), radius);
+            }
+        }
+        if ((record.className == "TextLabel" || record.className == "TextButton") && !record.text.empty())
+            drawGuiText(drawList, record, min, max, u);
+        if (record.className == "TextBox")
+            drawGuiTextBox(index, record, min, max, radius, u);
+        drawStroke(drawList, index, min, max, radius, u);
+    }
+}
+
+void drawGuiText(ImDrawList* drawList, const InstanceRecord& record, ImVec2 min, ImVec2 max, float u)
+{
+    pushSizedFont(record.className == "TextButton" ? boldFont : nullptr, record.textSize);
+    const bool centred = record.textXAlignment == 1;
+    const float padding = centred ? 0.0f : 8.0f * u;
+    // One padding's worth comes off the wrap width, centred text included.
+    const float wrapWidth = record.textWrapped ? std::max(max.x - min.x - 8.0f * u, 1.0f) : 0.0f;
+    const ImVec2 size = ImGui::CalcTextSize(record.text.c_str(), nullptr, false, record.textWrapped ? wrapWidth : -1.0f);
+
+    float x = (min.x + max.x - size.x) / 2.0f;
+    if (record.textXAlignment == 0)
+        x = min.x + padding;
+    else if (record.textXAlignment == 2)
+        x = max.x - padding - size.x;
+    const float y = (min.y + max.y - size.y) / 2.0f;
+
+    drawList->PushClipRect(min, max, true);
+    drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(x, y), guiColor(record.textColor3, 1.0f),
+                      record.text.c_str(), nullptr, wrapWidth);
+    drawList->PopClipRect();
+    popSizedFont();
+}
+
+void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 max, float radius, float u)
+{
+    char windowId[32];
+    std::snprintf(windowId, sizeof(windowId), "##textbox%d", index);
+    ImGui::SetNextWindowPos(min, ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(max.x - min.x, max.y - min.y), ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
+                                   ImGuiWindowFlags_NoNavFocus;
+    if (ImGui::Begin(windowId, nullptr, flags)) {
+        pushSizedFont(nullptr, record.textSize);
+        const float height = max.y - min.y;
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(8.0f * u, std::max((height - ImGui::GetFontSize()) / 2.0f, 0.0f)));
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, radius);
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+        const Color3& text = record.textColor3;
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(1.0f, 1.0f, 1.0f, 0.06f));
+        ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImVec4(1.0f, 1.0f, 1.0f, 0.10f));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(text.r, text.g, text.b, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImVec4(text.r, text.g, text.b, 0.45f));
+
+        std::string value = record.text;
+        ImGui::SetNextItemWidth(-1.0f);
+        if (ImGui::InputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
+            if (value.size() > TextBoxTextBytes)
+                value.resize(TextBoxTextBytes);
+            scriptRuntime->setTextBoxText(index, value);
+        }
+        if (ImGui::IsItemDeactivated()) {
+            const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+            scriptRuntime->textBoxFocusLost(index, enter);
+        }
+
+        ImGui::PopStyleColor(5);
+        ImGui::PopStyleVar(3);
+        popSizedFont();
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}

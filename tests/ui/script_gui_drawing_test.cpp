@@ -1,0 +1,289 @@
+// Before anything that pulls in the system GL header.
+#include "graphics/image_textures.h"
+
+#include "headless_ui.h"
+#include "script/client_scripts.h"
+#include "script/script_output.h"
+#include "script/script_runtime.h"
+#include "ui/screens.h"
+#include "world/physics_world.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A client runtime whose script builds the GUI, drawn in headless frames at
+// UI scale 1; the checks read the background draw list's vertices.
+class ScriptGuiDrawingTest : public HeadlessUi {
+protected:
+    void SetUp() override
+    {
+        HeadlessUi::SetUp();
+        // Exact corner vertices, with no anti-aliasing fringe around them.
+        ImGui::GetStyle().AntiAliasedFill = false;
+        ImGui::GetStyle().AntiAliasedLines = false;
+        ScriptCallbacks callbacks;
+        callbacks.output = appendScriptOutput;
+        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), 1, 1);
+        scriptRuntime->playerAdded(1, "Me", 1);
+        scriptOutputLines.clear();
+    }
+    void TearDown() override
+    {
+        scriptRuntime.reset();
+        imageTextures.erase("face");
+        HeadlessUi::TearDown();
+    }
+
+    // Runs a script after a ScreenGui `gui` has been made for it.
+    void build(const std::string& source)
+    {
+        scriptRuntime->addScript({"Gui", -1,
+                                  "local gui = Instance.new('ScreenGui')\n"
+                                  "gui.Parent = game.Players.LocalPlayer.PlayerGui\n" +
+                                      source,
+                                  true});
+        scriptRuntime->step(0.0f);
+    }
+    void draw() { frame([] { drawScriptGui(1.0f); }); }
+
+    static ImU32 colour(float r, float g, float b, float a = 1.0f)
+    {
+        return ImGui::GetColorU32(ImVec4(r, g, b, a));
+    }
+    static std::vector<ImDrawVert> vertices(ImU32 col)
+    {
+        std::vector<ImDrawVert> found;
+        const ImDrawList* list = ImGui::GetBackgroundDrawList();
+        for (const ImDrawVert& vertex : list->VtxBuffer)
+            if (vertex.col == col)
+                found.push_back(vertex);
+        return found;
+    }
+    // Where the last vertex of a colour lies in the draw list: later means on top.
+    static int lastVertex(ImU32 col)
+    {
+        const ImDrawList* list = ImGui::GetBackgroundDrawList();
+        for (int i = list->VtxBuffer.Size - 1; i >= 0; --i)
+            if (list->VtxBuffer[i].col == col)
+                return i;
+        return -1;
+    }
+    // The corner radius of a filled rounded rectangle: how far in from the
+    // left its top edge starts.
+    static float radiusOf(ImU32 col, float left, float top)
+    {
+        float start = 1e9f;
+        for (const ImDrawVert& vertex : vertices(col))
+            if (std::abs(vertex.pos.y - top) < 0.01f)
+                start = std::min(start, vertex.pos.x);
+        return start - left;
+    }
+    static float minX(const std::vector<ImDrawVert>& found)
+    {
+        float value = 1e9f;
+        for (const ImDrawVert& vertex : found)
+            value = std::min(value, vertex.pos.x);
+        return value;
+    }
+    static float maxX(const std::vector<ImDrawVert>& found)
+    {
+        float value = -1e9f;
+        for (const ImDrawVert& vertex : found)
+            value = std::max(value, vertex.pos.x);
+        return value;
+    }
+    std::vector<std::string> lines() const { return {scriptOutputLines.begin(), scriptOutputLines.end()}; }
+
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+};
+
+TEST_F(ScriptGuiDrawingTest, NothingWithoutARuntime)
+{
+    scriptRuntime.reset();
+    draw();
+    EXPECT_EQ(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 0);
+}
+
+TEST_F(ScriptGuiDrawingTest, ZIndexThenCreationOrderDecidesWhatLiesOnTop)
+{
+    build(R"(
+        local function frame(r, g, b)
+            local f = Instance.new("Frame")
+            f.Size = UDim2.new(0, 50, 0, 50)
+            f.BackgroundColor3 = Color3.new(r, g, b)
+            f.Parent = gui
+            return f
+        end
+        first = frame(1, 0, 0)
+        second = frame(0, 0, 1)
+        hidden = frame(0, 1, 0)
+        hidden.Visible = false
+    )");
+    draw();
+    const ImU32 red = colour(1, 0, 0), blue = colour(0, 0, 1);
+    EXPECT_LT(lastVertex(red), lastVertex(blue));
+    EXPECT_EQ(lastVertex(colour(0, 1, 0)), -1);
+
+    scriptRuntime->objects[2].zIndex = 2; // the later frame
+    draw();
+    EXPECT_LT(lastVertex(red), lastVertex(blue));
+    scriptRuntime->objects[2].zIndex = 1;
+    scriptRuntime->objects[1].zIndex = 2; // the earlier one
+    draw();
+    EXPECT_GT(lastVertex(red), lastVertex(blue));
+}
+
+TEST_F(ScriptGuiDrawingTest, CornerRadiusBackgroundAndHover)
+{
+    build(R"(
+        local function button(x, r, g, b)
+            local t = Instance.new("TextButton")
+            t.Text = ""
+            t.Position = UDim2.new(0, x, 0, 10)
+            t.Size = UDim2.new(0, 100, 0, 40)
+            t.BackgroundColor3 = Color3.new(r, g, b)
+            t.Parent = gui
+            return t
+        end
+        local half = button(0, 1, 0, 0)
+        Instance.new("UICorner", half).CornerRadius = UDim.new(0.5, 0)
+        local quarter = button(1000, 1, 0, 1)
+        Instance.new("UICorner", quarter).CornerRadius = UDim.new(0.25, 0)
+        local big = button(200, 0, 1, 0)
+        Instance.new("UICorner", big).CornerRadius = UDim.new(0, 100)
+        button(400, 0, 0, 1)
+        button(600, 0.95, 0.5, 0.5)
+        button(800, 1, 1, 0).BackgroundTransparency = 1
+    )");
+    io->MousePos = ImVec2(-100, -100);
+    draw();
+    EXPECT_FLOAT_EQ(radiusOf(colour(1, 0, 1), 1000, 10), 10.0f);
+    // Half the shorter side is 20; the library itself keeps a rounded
+    // corner a pixel short of half a side.
+    EXPECT_FLOAT_EQ(radiusOf(colour(1, 0, 0), 0, 10), 19.0f);
+    EXPECT_FLOAT_EQ(radiusOf(colour(0, 1, 0), 200, 10), 19.0f) << "a radius too large is clamped";
+    EXPECT_FLOAT_EQ(radiusOf(colour(0, 0, 1), 400, 10), 6.0f);
+    EXPECT_FALSE(vertices(colour(0.95f, 0.5f, 0.5f)).empty());
+    EXPECT_TRUE(vertices(colour(1, 1, 0)).empty()) << "a transparent background is not drawn";
+
+    io->MousePos = ImVec2(650, 30);
+    draw();
+    EXPECT_TRUE(vertices(colour(0.95f, 0.5f, 0.5f)).empty());
+    EXPECT_FALSE(vertices(colour(1.0f, 0.58f, 0.58f)).empty());
+}
+
+TEST_F(ScriptGuiDrawingTest, TextAlignmentPaddingAndClipping)
+{
+    build(R"(
+        local function label(y, alignment, r)
+            local t = Instance.new("TextLabel")
+            t.Text = "Hello"
+            t.BackgroundTransparency = 1
+            t.TextColor3 = Color3.new(r, 0, 0)
+            t.TextXAlignment = alignment
+            t.Position = UDim2.new(0, 100, 0, y)
+            t.Size = UDim2.new(0, 200, 0, 30)
+            t.Parent = gui
+        end
+        label(0, Enum.TextXAlignment.Left, 0.2)
+        label(40, Enum.TextXAlignment.Center, 0.4)
+        label(80, Enum.TextXAlignment.Right, 0.6)
+        local long = Instance.new("TextLabel")
+        long.Text = string.rep("W", 80)
+        long.TextColor3 = Color3.new(0.8, 0, 0)
+        long.BackgroundTransparency = 1
+        long.Position = UDim2.new(0, 100, 0, 120)
+        long.Size = UDim2.new(0, 50, 0, 30)
+        long.Parent = gui
+    )");
+    draw();
+    // Glyph quads sit inside the text's advance, so allow a pixel or two.
+    EXPECT_NEAR(minX(vertices(colour(0.2f, 0, 0))), 108.0f, 2.0f);
+    const std::vector<ImDrawVert> centred = vertices(colour(0.4f, 0, 0));
+    EXPECT_NEAR((minX(centred) + maxX(centred)) / 2.0f, 200.0f, 2.0f);
+    EXPECT_NEAR(maxX(vertices(colour(0.6f, 0, 0))), 292.0f, 2.0f);
+
+    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    bool clipped = false;
+    for (const ImDrawCmd& command : list->CmdBuffer)
+        clipped = clipped || (command.ClipRect.x == 100.0f && command.ClipRect.z == 150.0f);
+    EXPECT_TRUE(clipped) << "long text is clipped to its box";
+}
+
+TEST_F(ScriptGuiDrawingTest, ImagesAndStrokes)
+{
+    imageTextures["face"] = 7; // a cached texture, so no GPU is needed
+    build(R"(
+        local function image(x, name)
+            local i = Instance.new("ImageLabel")
+            i.Image = name
+            i.BackgroundTransparency = 0
+            i.BackgroundColor3 = Color3.new(0, x / 1000, 1)
+            i.Position = UDim2.new(0, x, 0, 0)
+            i.Size = UDim2.new(0, 50, 0, 50)
+            i.Parent = gui
+            return i
+        end
+        image(100, "face")
+        image(200, "no such image!")
+        local function stroked(x, thickness, transparency, r)
+            local s = Instance.new("UIStroke")
+            s.Color = Color3.new(r, 1, 0)
+            s.Thickness = thickness
+            s.Transparency = transparency
+            s.Parent = image(x, "")
+        end
+        stroked(300, 2, 0, 0.1)
+        stroked(400, 0, 0, 0.2)
+        stroked(500, 2, 1, 0.3)
+    )");
+    draw();
+    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    int imageCommands = 0;
+    for (const ImDrawCmd& command : list->CmdBuffer)
+        imageCommands += command.TextureId == reinterpret_cast<ImTextureID>(static_cast<intptr_t>(7)) ? 1 : 0;
+    EXPECT_EQ(imageCommands, 1);
+    EXPECT_FALSE(vertices(colour(1, 1, 1)).empty()) << "the image's tint";
+    EXPECT_FALSE(vertices(colour(0, 0.2f, 1)).empty()) << "an image that can't load keeps its background";
+    EXPECT_FALSE(vertices(colour(0.1f, 1, 0)).empty());
+    EXPECT_TRUE(vertices(colour(0.2f, 1, 0)).empty()) << "thickness 0 draws no outline";
+    EXPECT_TRUE(vertices(colour(0.3f, 1, 0, 0)).empty() && vertices(colour(0.3f, 1, 0)).empty())
+        << "transparency 1 draws no outline";
+}
+
+TEST_F(ScriptGuiDrawingTest, TextBoxEditsReachTheScript)
+{
+    build(R"(
+        local box = Instance.new("TextBox")
+        box.Text = ""
+        box.PlaceholderText = "Name"
+        box.Position = UDim2.new(0, 100, 0, 100)
+        box.Size = UDim2.new(0, 300, 0, 40)
+        box.Parent = gui
+        box.FocusLost:Connect(function(enter) print("lost", enter, #box.Text) end)
+    )");
+    auto body = [] { drawScriptGui(1.0f); };
+    draw();
+    click({200, 120}, body);
+    for (int i = 0; i < 600; ++i)
+        io->AddInputCharacter('a');
+    draw();
+    pressKey(ImGuiKey_Enter, body);
+    // Long enough apart that the next click isn't a double click, which
+    // would select the whole text.
+    for (int i = 0; i < 40; ++i)
+        draw();
+    click({200, 120}, body);
+    io->AddInputCharacter('b');
+    draw();
+    click({700, 500}, body);
+    draw();
+    EXPECT_EQ(lines(), (std::vector<std::string> {"[Gui] lost\ttrue\t500", "[Gui] lost\tfalse\t500"}));
+}
+
+} // namespace
