@@ -3,6 +3,7 @@
 #include "script/builtin_members.h"
 
 #include "script/character_moves.h"
+#include "script/data_store.h"
 #include "script/datatype_access.h"
 #include "script/enums.h"
 #include "script/event_members.h"
@@ -49,6 +50,7 @@ const KindMethod kKindMethods[] = {
     {script::Debris, "AddItem", m_debrisAddItem, "AddItem"},
     {script::Teams, "GetTeams", m_getChildren, "GetTeams"},
     {script::SoundService, "PlayLocalSound", m_playLocalSound, "PlayLocalSound"},
+    {script::DataStoreService, "GetDataStore", m_getDataStore, "GetDataStore"},
     {script::Part, "ApplyImpulse", m_applyImpulse, "ApplyImpulse"},
     {script::Part, "Destroy", m_destroy, "Destroy"},
     {script::Part, "Clone", m_clone, "Clone"},

@@ -1,21 +1,178 @@
-// Data stores belong to server scripts; a client runtime refuses every call.
+// Data stores: the runtime stores nothing itself. It checks and encodes each
+// request, hands it to the host's backend, and resumes the calling thread once
+// the host's future is ready. A client runtime refuses every call.
 #include "script/data_store.h"
 
+#include "script/script_refs.h"
 #include "script/script_runtime.h"
+#include "script/script_text.h"
+#include "script/value_codec.h"
 
 #include <lualib.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 50;
+constexpr size_t kMaxKeyBytes = 50;
+constexpr size_t kMaxPendingRequests = 64;
+
+const char kHexDigits[] = "0123456789abcdef";
+
+int hexDigitValue(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    return -1;
+}
+
+// The native checks run under the helpers' `request`, which runs under the
+// method's helper, so the script that called the method is three levels up;
+// its line is the one to blame, as for a failed request.
+[[noreturn]] void raiseInScript(lua_State* L, const char* message)
+{
+    raiseAtLevel(L, 3, message);
+}
+
+} // namespace
+
+std::string hexEncode(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char byte : bytes) {
+        text += kHexDigits[byte >> 4];
+        text += kHexDigits[byte & 0x0f];
+    }
+    return text;
+}
+
+bool hexDecode(const std::string& text, std::string& bytes)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    std::string decoded;
+    decoded.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int high = hexDigitValue(text[i]);
+        int low = hexDigitValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        decoded += char((high << 4) | low);
+    }
+    bytes = std::move(decoded);
+    return true;
+}
+
+int m_getDataStore(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 2, &length);
+    if (length < 1 || length > kMaxNameBytes)
+        luaL_error(L, "DataStore names must be 1 to 50 characters");
+    std::vector<std::string>& names = runtimeOf(L)->dataStoreNames;
+    std::string name(text, length);
+    int index = 0;
+    while (index < int(names.size()) && names[index] != name)
+        ++index;
+    if (index == int(names.size()))
+        names.push_back(name);
+    pushRef(L, script::DataStore, index, 0);
+    return 1;
+}
 
 int l_dataRequest(lua_State* L)
 {
     ScriptRuntime* runtime = runtimeOf(L);
     if (runtime->isClient)
-        luaL_error(L, "DataStores are only available to server scripts");
-    // This program never runs a server runtime with a data-store backend.
-    luaL_error(L, "DataStores are not available on this server");
-    return 0;
+        raiseInScript(L, "DataStores are only available to server scripts");
+    if (!runtime->callbacks.dataStoreRequest)
+        raiseInScript(L, "DataStores are not available on this server");
+    if (!runtime->threadRefs.count(L))
+        raiseInScript(L, "DataStore calls must run directly in a script or task thread");
+    if (runtime->pendingDataRequests.size() >= kMaxPendingRequests)
+        raiseInScript(L, "too many DataStore requests at once; wait for some to finish");
+    DataStoreRequest request;
+    request.op = checkText(L, 1);
+    request.store = checkText(L, 2);
+    size_t keyLength = 0;
+    const char* key = luaL_checklstring(L, 3, &keyLength);
+    if (keyLength < 1 || keyLength > kMaxKeyBytes)
+        raiseInScript(L, "DataStore keys must be 1 to 50 characters");
+    request.key.assign(key, keyLength);
+    if (request.op == "set") {
+        lua_settop(L, 4);
+        std::string payload;
+        if (!writeValues(L, 4, 4, runtime, payload, false))
+            raiseInScript(L, "this value can't be saved (no instances or functions, 16 KB max)");
+        request.value = hexEncode(payload);
+    }
+    // A thread that can't yield gets Luau's own error from lua_yield; no
+    // request may be left waiting on its behalf.
+    if (!lua_isyieldable(L))
+        return lua_yield(L, 0);
+    std::future<DataStoreResult> result = runtime->callbacks.dataStoreRequest(request);
+    // A future without a shared state could never become ready; treat it as
+    // a backend failure rather than leave the thread waiting for ever.
+    if (!result.valid()) {
+        lua_pushboolean(L, false);
+        pushText(L, "DataStores are not available on this server");
+        return 2;
+    }
+    runtime->pendingDataRequests.push_back({L, std::move(result)});
+    runtime->awaitingReply.insert(L);
+    return lua_yield(L, 0);
 }
 
 void ScriptRuntime::pollDataStore()
 {
-    // Only a server runtime issues requests, and this program runs none.
+    // A thread resumed here may issue a new request; it waits for the next
+    // step, so only the entries present now are looked at.
+    size_t remaining = pendingDataRequests.size();
+    size_t index = 0;
+    while (index < pendingDataRequests.size() && remaining > 0) {
+        --remaining;
+        PendingDataRequest& entry = pendingDataRequests[index];
+        if (entry.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++index;
+            continue;
+        }
+        lua_State* thread = entry.thread;
+        DataStoreResult result = entry.result.get();
+        pendingDataRequests.erase(pendingDataRequests.begin() + index);
+        awaitingReply.erase(thread);
+        if (lua_costatus(luaState, thread) != LUA_COSUS) {
+            closeThread(thread);
+            continue;
+        }
+        bool delivered = hostCall("delivering a data store result", [&](lua_State*) {
+            lua_checkstack(thread, 2);
+            std::string payload;
+            if (!result.ok) {
+                lua_pushboolean(thread, false);
+                pushText(thread, result.data);
+            } else if (result.data.empty()) {
+                lua_pushboolean(thread, true);
+                lua_pushnil(thread);
+            } else {
+                int top = lua_gettop(thread);
+                int count = hexDecode(result.data, payload) ? readValues(thread, payload, this) : -1;
+                if (count == 1) {
+                    lua_pushboolean(thread, true);
+                    lua_insert(thread, -2);
+                } else {
+                    lua_settop(thread, top);
+                    lua_pushboolean(thread, false);
+                    pushText(thread, "stored data is corrupted");
+                }
+            }
+        });
+        if (delivered)
+            resume(thread, 2);
+        else
+            closeThread(thread);
+    }
 }

@@ -25,10 +25,7 @@ constexpr size_t kReplyErrorBytes = 300;
 // the line of the script that called it (two levels up), not the helper's.
 [[noreturn]] void raiseAtCaller(lua_State* L, const char* message)
 {
-    luaL_where(L, 2);
-    lua_pushstring(L, message);
-    lua_concat(L, 2);
-    lua_error(L);
+    raiseAtLevel(L, 2, message);
 }
 
 // Encodes stack slots first..top for the network, or raises `failure`.

@@ -14,3 +14,11 @@ std::string checkText(lua_State* L, int index)
     const char* text = luaL_checklstring(L, index, &length);
     return std::string(text, length);
 }
+
+void raiseAtLevel(lua_State* L, int level, const char* message)
+{
+    luaL_where(L, level);
+    lua_pushstring(L, message);
+    lua_concat(L, 2);
+    lua_error(L);
+}
