@@ -144,11 +144,7 @@ void ScriptRuntime::pollDataStore()
         DataStoreResult result = entry.result.get();
         pendingDataRequests.erase(pendingDataRequests.begin() + index);
         awaitingReply.erase(thread);
-        if (lua_costatus(luaState, thread) != LUA_COSUS) {
-            closeThread(thread);
-            continue;
-        }
-        bool delivered = hostCall("delivering a data store result", [&](lua_State*) {
+        deliverToWaitingThread(thread, "delivering a data store result", [&] {
             lua_checkstack(thread, 2);
             std::string payload;
             if (!result.ok) {
@@ -170,9 +166,5 @@ void ScriptRuntime::pollDataStore()
                 }
             }
         });
-        if (delivered)
-            resume(thread, 2);
-        else
-            closeThread(thread);
     }
 }

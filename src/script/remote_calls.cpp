@@ -213,11 +213,7 @@ void ScriptRuntime::invokeReplyReceived(unsigned requestId, bool ok, const std::
     lua_State* thread = pending->second;
     pendingInvokes.erase(pending);
     awaitingReply.erase(thread);
-    if (lua_costatus(luaState, thread) != LUA_COSUS) {
-        closeThread(thread);
-        return;
-    }
-    bool delivered = hostCall("delivering a remote function reply", [&](lua_State*) {
+    deliverToWaitingThread(thread, "delivering a remote function reply", [&] {
         lua_checkstack(thread, 3);
         lua_pushboolean(thread, ok);
         if (!ok) {
@@ -232,8 +228,4 @@ void ScriptRuntime::invokeReplyReceived(unsigned requestId, bool ok, const std::
         lua_pushinteger(thread, count);
         lua_setfield(thread, table, "n");
     });
-    if (delivered)
-        resume(thread, 2);
-    else
-        closeThread(thread);
 }

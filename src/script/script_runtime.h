@@ -105,6 +105,10 @@ public:
     // A failure there (the heap cap, usually) skips the work with an output
     // line naming `what`, instead of unwinding into the host.
     bool hostCall(const char* what, const std::function<void(lua_State*)>& work);
+    // Hands a reply to a thread that yielded waiting for it: `push` puts two
+    // values on the thread, which is then resumed. A thread that is no longer
+    // suspended, or whose values couldn't be pushed, is closed instead.
+    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push);
 
     // A full collection when the heap refused an allocation since the last
     // one; called where no collection can be under way.

@@ -184,3 +184,15 @@ void ScriptRuntime::addScript(const ScriptRecord& record)
     }
     resume(thread, 0);
 }
+
+void ScriptRuntime::deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push)
+{
+    if (lua_costatus(luaState, thread) != LUA_COSUS) {
+        closeThread(thread);
+        return;
+    }
+    if (hostCall(what, [&](lua_State*) { push(); }))
+        resume(thread, 2);
+    else
+        closeThread(thread);
+}
