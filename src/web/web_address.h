@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// Where a website request goes: the parts of an absolute http or https
+// address that decide whom the client is talking to.
+struct WebOrigin {
+    std::string scheme; // "http" or "https", lower case
+    std::string host;   // lower case; IPv6 addresses in brackets
+    int port = 0;       // the scheme's default when the address names none
+};
+
+// Splits an absolute http or https address. False for anything else, and for
+// addresses that carry a user name or password: those would turn into
+// credentials sent to the website, which the client never does.
+bool splitWebAddress(const std::string& url, WebOrigin& origin);
+
+bool sameOrigin(const WebOrigin& a, const WebOrigin& b);
+
+// "localhost", 127.0.0.0/8 and [::1]: plain http is only trusted on these.
+bool isLoopbackHost(const std::string& host);
