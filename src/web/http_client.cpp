@@ -200,18 +200,16 @@ std::string sendHttpRequest(const HttpRequest& request)
         if (result != CURLE_OK || !isRedirect(status) || !location)
             return answer.body;
 
-        // The next address is judged against where the request was meant
-        // to go: never from https down to http, never a body (it may hold a
-        // password) to another origin, never the token to another origin.
+        // Every step is judged against where the request was meant to go.
         WebOrigin next;
-        if (!splitWebAddress(location, next) || (origin.scheme == "https" && next.scheme == "http"))
+        if (!splitWebAddress(location, next))
             return {};
-        bool sameSite = sameOrigin(next, origin);
-        if (hop.post && !sameSite)
+        RedirectRule rule = judgeRedirect(origin, next, hop.post, status);
+        if (!rule.follow)
             return {};
         hop.url = location;
-        hop.post = hop.post && (status == 307 || status == 308);
-        hop.withBearer = sameSite && !request.bearerToken.empty();
+        hop.post = rule.post;
+        hop.withBearer = rule.withBearer && !request.bearerToken.empty();
     }
     return {};
 }

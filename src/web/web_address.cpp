@@ -67,3 +67,15 @@ bool isLoopbackHost(const std::string& host)
     in_addr address {};
     return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
+
+RedirectRule judgeRedirect(const WebOrigin& requested, const WebOrigin& next, bool post, long status)
+{
+    RedirectRule rule;
+    bool sameSite = sameOrigin(requested, next);
+    if ((requested.scheme == "https" && next.scheme == "http") || (post && !sameSite))
+        return rule;
+    rule.follow = true;
+    rule.post = post && (status == 307 || status == 308);
+    rule.withBearer = sameSite;
+    return rule;
+}

@@ -19,3 +19,14 @@ bool sameOrigin(const WebOrigin& a, const WebOrigin& b);
 
 // "localhost", 127.0.0.0/8 and [::1]: plain http is only trusted on these.
 bool isLoopbackHost(const std::string& host);
+
+// What a redirect from a request meant for `requested` to `next` may take
+// along. A POST body may hold a password and a bearer token signs the user
+// in, so neither leaves the origin; and nothing goes from https down to
+// plain http.
+struct RedirectRule {
+    bool follow = false;
+    bool post = false;       // re-sent as a POST with its body (307 and 308 only)
+    bool withBearer = false; // the token goes along
+};
+RedirectRule judgeRedirect(const WebOrigin& requested, const WebOrigin& next, bool post, long status);
