@@ -176,6 +176,9 @@ std::string sendHttpRequest(const HttpRequest& request)
     WebOrigin origin;
     if (!splitWebAddress(request.url, origin) || !safeInHeader(request.bearerToken))
         return {};
+    // A closing client starts nothing new.
+    if (closeRequested())
+        return {};
     initialiseCurlOnce();
     Clock::time_point deadline = Clock::now() + request.limits.total;
 

@@ -311,7 +311,7 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
     EXPECT_STREQ(username, "tester");
     EXPECT_EQ(loadSavedToken(tokenFile()), "browser-token");
     ASSERT_FALSE(chatLog.empty());
-    EXPECT_NE(chatLog.back().text.find("tester."), std::string::npos);
+    EXPECT_EQ(chatLog.back().text, "Signed in as tester.");
 }
 
 TEST_F(BrowserSignInTest, FrameStepShowsFailures)

@@ -283,7 +283,8 @@ TEST_F(HttpClientTest, RedirectsToAnotherOriginCarryNoTokenAndNoBody)
 
     // A GET may move to another website, but the token stays behind.
     std::string get = redirectTo(website, "GET", "/api/avatar", 302, other.base() + "/api/avatar");
-    EXPECT_NE(httpGet(get, "tok"), "");
+    EXPECT_EQ(httpGet(get, "tok"),
+              R"({"success":true,"headColor":[1,0.5,0.25],"torsoColor":[0,0,1],"faceId":"classic","accessories":""})");
     EXPECT_EQ(seen(other), Lines {"GET /api/avatar  "});
 
     // A POST (the sign-in carries the password) never leaves the origin,
