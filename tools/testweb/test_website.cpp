@@ -145,7 +145,7 @@ std::string headWithLength(const WebAnswer& answer, size_t length)
 }
 
 // Waits in short steps so that stopping the website is never held up.
-bool pause(int milliseconds, const std::atomic<bool>& running)
+bool waitWhileRunning(int milliseconds, const std::atomic<bool>& running)
 {
     for (int waited = 0; waited < milliseconds && running; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, milliseconds - waited)));
@@ -163,7 +163,7 @@ bool sendDribble(Connection& client, const WebAnswer& answer, const std::atomic<
     if (!client.sendAll(headWithLength(answer, answer.body.size())))
         return false;
     for (char byte : answer.body) {
-        if (!pause(answer.dribbleMs, running) || !client.sendAll(std::string(1, byte)))
+        if (!waitWhileRunning(answer.dribbleMs, running) || !client.sendAll(std::string(1, byte)))
             return false;
         ++streamed;
     }
@@ -416,7 +416,7 @@ void TestWebsite::handle(Connection& client)
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
     }
-    if (answer.delayMs > 0 && !pause(answer.delayMs, running_))
+    if (answer.delayMs > 0 && !waitWhileRunning(answer.delayMs, running_))
         return;
     if (answer.dropConnection)
         return;
