@@ -52,7 +52,9 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, mode
 
 bool readWholeRegularFile(const std::string& path, std::string& bytes)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link planted in place of the file would make any file the user can
+    // read look like ours.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};

@@ -143,6 +143,11 @@ bool protectForUser(const std::string& plain, std::string& sealed)
     return true;
 }
 
+bool looksSealed(const std::string& bytes)
+{
+    return bytes.compare(0, kMagicLength, kMagic) == 0;
+}
+
 bool unprotectForUser(const std::string& sealed, std::string& plain)
 {
     if (sealed.size() < kMagicLength + kNonceLength + kTagLength || sealed.compare(0, kMagicLength, kMagic) != 0)

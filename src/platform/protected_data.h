@@ -9,6 +9,8 @@
 bool protectForUser(const std::string& plain, std::string& sealed);
 // False for anything that was not sealed with this user's key, or was altered.
 bool unprotectForUser(const std::string& sealed, std::string& plain);
+// Starts like sealed bytes, whether or not it can be opened.
+bool looksSealed(const std::string& bytes);
 
 // Where the per-user key is kept; empty when no home folder is known.
 std::string userKeyPath();

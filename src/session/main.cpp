@@ -23,6 +23,7 @@
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
 #include "web/command_line.h"
+#include "web/http_client.h"
 #include "web/launch_link.h"
 #include "web/runtime_environment.h"
 #include "web/saved_token.h"
@@ -47,6 +48,16 @@ bool shadersPresent()
 {
     std::ifstream vertex("shaders/vertex.glsl");
     return vertex.is_open();
+}
+
+// Start-up waits for the website before the frame loop runs; meanwhile the
+// window still answers, and its close button ends the wait like SIGTERM.
+void keepWindowAnswering()
+{
+    glfwPollEvents();
+    GLFWwindow* window = glfwGetCurrentContext();
+    if (window && glfwWindowShouldClose(window))
+        requestClose();
 }
 
 // Everything from "Starting Client..." to the end runs here, inside main's
@@ -93,6 +104,7 @@ int runClient(int argc, char** argv)
 
     logLine("Network Initialized.");
 
+    setRequestWaitHook(keepWindowAnswering);
     std::string savedToken = loadSavedToken(kSavedTokenPath);
     parseCommandLine(argc, argv);
     if (!launchLink.empty()) {
@@ -103,7 +115,7 @@ int runClient(int argc, char** argv)
     bool tokenGiven = authToken[0] != '\0';
     loadAvatar(ownAvatar, "runtime/client/avatar.txt");
     checkTokenAtStartup(tokenGiven, savedToken);
-    if (authToken[0] == '\0' && launchLink.empty()) {
+    if (authToken[0] == '\0' && launchLink.empty() && !closeRequested()) {
         std::string signInUrl, error;
         if (startBrowserSignIn(signInUrl, error))
             openUrlInBrowser(signInUrl);
@@ -112,11 +124,12 @@ int runClient(int argc, char** argv)
     loadFaceTextures();
     avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
 
-    if (autoConnect) {
+    if (autoConnect && !closeRequested()) {
         std::string error;
         if (!connectToGameServer(error))
             showErrorLine(error);
     }
+    setRequestWaitHook(nullptr);
 
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
@@ -146,8 +159,9 @@ int main(int argc, char** argv)
     if (!redirectLogs(kLogPath, kErrorLogPath, logError))
         logErrorLine("WARNING: ", logError);
 
+    int exitCode = -1;
     try {
-        return runClient(argc, argv);
+        exitCode = runClient(argc, argv);
     } catch (const std::exception& error) {
         logLine("CRITICAL ERROR: ", error.what());
         showFatalError(error.what());
@@ -155,5 +169,8 @@ int main(int argc, char** argv)
         logLine("CRITICAL ERROR: Unknown.");
         showFatalError(translate("Unknown error.").c_str());
     }
-    return -1;
+    // Player-card requests may still be waiting on the website; they give up
+    // on a close request, so they never hold the process at its end.
+    requestClose();
+    return exitCode;
 }

@@ -36,6 +36,15 @@ void closeClient(std::vector<SignInClient>& clients, size_t index)
     clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+size_t longestSilent(const std::vector<SignInClient>& clients)
+{
+    size_t oldest = 0;
+    for (size_t i = 1; i < clients.size(); ++i)
+        if (clients[i].lastActive < clients[oldest].lastActive)
+            oldest = i;
+    return oldest;
+}
+
 }
 
 bool randomHex(size_t byteCount, std::string& out)
@@ -95,12 +104,18 @@ int SignInServer::poll(std::string& token, std::string& name, std::string& error
     if (listenSocket == kInvalidSocket)
         return NotListening;
 
+    auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < clients.size();) {
+        if (now - clients[i].lastActive > idleLimit)
+            closeClient(clients, i);
+        else
+            ++i;
+    }
     for (SocketHandle accepted = acceptWaiting(listenSocket); accepted != kInvalidSocket;
          accepted = acceptWaiting(listenSocket)) {
-        if (clients.size() < kMaxSignInClients)
-            clients.push_back({accepted, {}});
-        else
-            closeSocket(accepted);
+        if (clients.size() >= kMaxSignInClients)
+            closeClient(clients, longestSilent(clients));
+        clients.push_back({accepted, {}, now});
     }
 
     for (size_t i = 0; i < clients.size();) {
@@ -117,6 +132,7 @@ int SignInServer::poll(std::string& token, std::string& name, std::string& error
         }
         SignInClient& client = clients[i];
         client.request.append(buffer, count);
+        client.lastActive = now;
         if (client.request.size() > kMaxSignInRequest) {
             closeClient(clients, i);
             continue;

@@ -2,6 +2,7 @@
 
 #include "platform/tcp_socket.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ constexpr int kLastSignInPort = 39189;
 constexpr size_t kMaxSignInClients = 8;
 constexpr size_t kMaxSignInRequest = 16384;
 constexpr size_t kSignInReceiveSize = 2048;
+// A connection that sends nothing for this long is closed, so that a few
+// silent ones cannot keep the browser's redirect out.
+constexpr std::chrono::milliseconds kSignInIdleLimit {10000};
 
 // What SignInServer::poll found.
 enum SignInPollResult : int {
@@ -26,6 +30,7 @@ enum SignInPollResult : int {
 struct SignInClient {
     SocketHandle socket = kInvalidSocket;
     std::string request; // bytes so far, never more than kMaxSignInRequest
+    std::chrono::steady_clock::time_point lastActive; // accepted, or last bytes received
 };
 
 class SignInServer {
@@ -35,7 +40,9 @@ public:
     // Opens the listener and builds the website address to open; a running
     // listener is replaced.
     bool start(const std::string& webBase, const std::string& clientName, std::string& signInUrl, std::string& error);
-    // One non-blocking round of accepting, reading and answering.
+    // One non-blocking round of accepting, reading and answering. When all
+    // places are taken, a new connection replaces the one that has been
+    // silent longest.
     int poll(std::string& token, std::string& name, std::string& error);
     void stop();
 
@@ -43,6 +50,7 @@ public:
     int port = 0;
     std::string expectedState; // 32 lower-case hex digits; kept after a stop
     std::vector<SignInClient> clients;
+    std::chrono::milliseconds idleLimit = kSignInIdleLimit;
 };
 
 extern SignInServer signInServer;

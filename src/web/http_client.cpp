@@ -1,21 +1,31 @@
 #include "web/http_client.h"
 
-#include <cstring>
+#include "platform/close_request.h"
+#include "web/web_address.h"
+
+#include <algorithm>
+#include <atomic>
 #include <curl/curl.h>
-#include <strings.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
-// A silent website must not hold the client forever: 60 s for the
-// connection and 30 s without a single byte of the answer.
-constexpr long kConnectTimeoutSeconds = 60;
+using Clock = std::chrono::steady_clock;
+
+// A silent website must not hold the client: 30 s without a single byte of
+// the answer ends a request even when its total limit is longer.
 constexpr long kStalledAnswerSeconds = 30;
-constexpr long kMaxRedirects = 10;
+constexpr int kMaxRedirects = 10;
+// How often a waiting request looks for a close request.
+constexpr int kWakeMs = 100;
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+std::atomic<void (*)()> waitHook {nullptr};
+std::atomic<std::thread::id> waitHookThread;
 
 void initialiseCurlOnce()
 {
@@ -23,10 +33,25 @@ void initialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t appendToBody(char* data, size_t size, size_t count, void* body)
+// The answer of one request as it arrives; past the cap it is dropped.
+struct Answer {
+    std::string body;
+    size_t cap = 0;
+    bool tooLarge = false;
+};
+
+size_t appendToAnswer(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+    Answer& answer = *static_cast<Answer*>(target);
+    size_t length = size * count;
+    if (answer.body.size() + length > answer.cap) {
+        answer.tooLarge = true;
+        answer.body.clear();
+        answer.body.shrink_to_fit();
+        return 0; // ends the transfer
+    }
+    answer.body.append(data, length);
+    return length;
 }
 
 // A token is put into its header byte for byte, so line breaks in it would
@@ -34,12 +59,6 @@ size_t appendToBody(char* data, size_t size, size_t count, void* body)
 bool safeInHeader(const std::string& text)
 {
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
-
-bool hasScheme(const std::string& url, const char* scheme)
-{
-    size_t length = std::strlen(scheme);
-    return url.size() > length && strncasecmp(url.c_str(), scheme, length) == 0;
 }
 
 bool appendHeader(HeaderList& headers, const std::string& line)
@@ -52,65 +71,172 @@ bool appendHeader(HeaderList& headers, const std::string& line)
     return true;
 }
 
-std::string request(const std::string& url, const std::string* postBody, const std::string& bearerToken)
-{
-    // Only absolute http and https addresses are requests; nothing is guessed.
-    bool https = hasScheme(url, "https://");
-    if (!(https || hasScheme(url, "http://")) || !safeInHeader(bearerToken) || url.find('\0') != std::string::npos)
-        return {};
-    initialiseCurlOnce();
-    CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl)
-        return {};
+// One step of a request: a single HTTP exchange, redirects not followed.
+struct Hop {
+    std::string url;
+    bool post = false;
+    bool withBearer = false;
+};
 
-    CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+// Every request of the client is set up here and nowhere else, so the
+// limits, protocols and header rules hold for all of them.
+bool prepareTransfer(CURL* handle, const HttpRequest& request, const Hop& hop, HeaderList& headers,
+                     Answer& answer, Clock::duration remaining)
+{
+    long remainingMs = std::max<long>(1, static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(remaining).count()));
+    curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects are followed, but never from https down to plain http.
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    // Redirects are judged one at a time by the caller.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, remainingMs);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStalledAnswerSeconds);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.limits.maxBodyBytes));
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
 
     // Only the headers the request calls for: no default Accept, and the body
     // goes out at once without waiting for "100 Continue".
-    HeaderList headers(nullptr, curl_slist_free_all);
     bool built = appendHeader(headers, "Accept:") && appendHeader(headers, "Expect:");
-    if (postBody)
+    if (hop.post)
         built = built && appendHeader(headers, "Content-Type: application/json");
-    if (!bearerToken.empty())
-        built = built && appendHeader(headers, "Authorization: Bearer " + bearerToken);
+    if (hop.withBearer)
+        built = built && appendHeader(headers, "Authorization: Bearer " + request.bearerToken);
     if (!built)
-        return {};
+        return false;
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
-    if (postBody) {
+    if (hop.post) {
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, postBody->data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
-
-    std::string body;
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    // A transfer that breaks off part way keeps what arrived; one that never
-    // got an answer has an empty body anyway.
-    curl_easy_perform(handle);
-    return body;
+    answer.cap = request.limits.maxBodyBytes;
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToAnswer);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    return true;
 }
 
+void runWaitHook()
+{
+    void (*hook)() = waitHook.load();
+    if (hook && waitHookThread.load() == std::this_thread::get_id())
+        hook();
+}
+
+// Runs one transfer in short waits, so that a close request ends it within
+// a fraction of a second wherever it is (resolving, connecting, reading).
+// False when it was given up for the close.
+bool runTransfer(CURL* handle, CURLcode& result)
+{
+    using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
+    MultiHandle multi(curl_multi_init(), curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        return true;
+    }
+    result = CURLE_FAILED_INIT;
+    bool closing = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            break;
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE)
+                    result = message->data.result;
+            break;
+        }
+        runWaitHook();
+        if (closeRequested()) {
+            closing = true;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kWakeMs, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return !closing;
+}
+
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}
+
+std::string sendHttpRequest(const HttpRequest& request)
+{
+    // Only absolute http and https addresses without credentials in them are
+    // requests; nothing is guessed.
+    WebOrigin origin;
+    if (!splitWebAddress(request.url, origin) || !safeInHeader(request.bearerToken))
+        return {};
+    // A closing client starts nothing new.
+    if (closeRequested())
+        return {};
+    initialiseCurlOnce();
+    Clock::time_point deadline = Clock::now() + request.limits.total;
+
+    Hop hop {request.url, request.post, !request.bearerToken.empty()};
+    for (int redirects = 0; redirects <= kMaxRedirects; ++redirects) {
+        CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
+        HeaderList headers(nullptr, curl_slist_free_all);
+        Answer answer;
+        if (!curl || !prepareTransfer(curl.get(), request, hop, headers, answer, deadline - Clock::now()))
+            return {};
+        CURLcode result = CURLE_OK;
+        if (!runTransfer(curl.get(), result) || answer.tooLarge || result == CURLE_OPERATION_TIMEDOUT
+            || result == CURLE_FILESIZE_EXCEEDED)
+            return {};
+
+        long status = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &location);
+        // A transfer that breaks off part way keeps what arrived; one that
+        // never got an answer has an empty body anyway.
+        if (result != CURLE_OK || !isRedirect(status) || !location)
+            return answer.body;
+
+        // Every step is judged against where the request was meant to go.
+        WebOrigin next;
+        if (!splitWebAddress(location, next))
+            return {};
+        RedirectRule rule = judgeRedirect(origin, next, hop.post, status);
+        if (!rule.follow)
+            return {};
+        hop.url = location;
+        hop.post = rule.post;
+        hop.withBearer = rule.withBearer && !request.bearerToken.empty();
+    }
+    return {};
 }
 
 std::string httpGet(const std::string& url, const std::string& bearerToken)
 {
-    return request(url, nullptr, bearerToken);
+    HttpRequest request;
+    request.url = url;
+    request.bearerToken = bearerToken;
+    return sendHttpRequest(request);
 }
 
 std::string httpPostJson(const std::string& url, const std::string& jsonBody, const std::string& bearerToken)
 {
-    return request(url, &jsonBody, bearerToken);
+    HttpRequest request;
+    request.url = url;
+    request.post = true;
+    request.body = jsonBody;
+    request.bearerToken = bearerToken;
+    return sendHttpRequest(request);
+}
+
+void setRequestWaitHook(void (*hook)())
+{
+    waitHookThread.store(std::this_thread::get_id());
+    waitHook.store(hook);
 }

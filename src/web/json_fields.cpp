@@ -1,5 +1,6 @@
 #include "web/json_fields.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -85,7 +86,11 @@ bool jsonVec3Field(const std::string& json, const std::string& key, float out[3]
                                    array.substr(second + 1)};
     for (int i = 0; i < 3; ++i) {
         try {
-            out[i] = std::stof(pieces[i]);
+            float value = std::stof(pieces[i]);
+            // "nan" and "inf" convert too, but no caller can use them.
+            if (!std::isfinite(value))
+                return false;
+            out[i] = value;
         } catch (const std::logic_error&) {
             return false;
         }

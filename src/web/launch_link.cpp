@@ -6,6 +6,7 @@
 #include "web/json_fields.h"
 #include "web/session_values.h"
 #include "web/url_text.h"
+#include "web/web_address.h"
 
 #include <cstdlib>
 
@@ -16,6 +17,30 @@ bool isWebBase(const std::string& web)
     return web.compare(0, 7, "http://") == 0 || web.compare(0, 8, "https://") == 0;
 }
 
+void removeTrailingSlashes(std::string& web)
+{
+    while (!web.empty() && web.back() == '/')
+        web.pop_back();
+}
+
+// A link can come from any web page, so it may only point the client at the
+// website the client already belongs to: the install's own, else the one it
+// was started for (the built-in one or "--web").
+std::string ownWebsite()
+{
+    std::string own = configWeb.empty() ? getWebBase() : configWeb;
+    removeTrailingSlashes(own);
+    return own;
+}
+
+// Even our own website is only trusted over TLS, unless it is on this
+// machine.
+bool safeToRedeemAt(const std::string& web)
+{
+    WebOrigin origin;
+    return splitWebAddress(web, origin) && (origin.scheme == "https" || isLoopbackHost(origin.host));
+}
+
 }
 
 bool redeemLaunchLink(const std::string& link, std::string& error)
@@ -24,16 +49,19 @@ bool redeemLaunchLink(const std::string& link, std::string& error)
     std::string query = mark == std::string::npos ? std::string() : link.substr(mark + 1);
     std::string ticket = getQueryParam(query, "ticket");
     std::string web = getQueryParam(query, "web");
-    while (!web.empty() && web.back() == '/')
-        web.pop_back();
+    removeTrailingSlashes(web);
 
+    const char* invalid = "This launch link is not valid. Press Play on the website again.";
     if (ticket.empty() || !isWebBase(web)) {
-        error = "This launch link is not valid. Press Play on the website again.";
+        error = invalid;
         return false;
     }
-    // An installed client only follows links from the website it belongs to.
-    if (!configWeb.empty() && configWeb != web) {
+    if (web != ownWebsite()) {
         error = translate("This link is for another website (") + web + ").";
+        return false;
+    }
+    if (!safeToRedeemAt(web)) {
+        error = invalid;
         return false;
     }
 

@@ -11,6 +11,10 @@ std::string loadSavedToken(const std::string& path)
     std::string token;
     if (unprotectForUser(content, token))
         return token;
+    // Sealed bytes that no longer open (altered, or another user's key) are
+    // no token; sending them as one would only leak them to the website.
+    if (looksSealed(content))
+        return {};
     return content.substr(0, content.find_first_of("\r\n"));
 }
 

@@ -3,7 +3,9 @@
 #include "graphics/face_textures.h"
 #include "platform/log_lines.h"
 #include "world/character.h"
+#include "world/finite.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +29,25 @@ int shapeFromWord(const std::string& word)
     if (word == "wedge")
         return 2; // Wedge
     return 0;     // Block
+}
+
+// Three words of the avatar file into one colour. Anything but three finite
+// numbers leaves the colour as it was: "nan" or "inf" in a colour would
+// spread into every frame that draws the character.
+void readColour(std::istream& file, glm::vec3& colour)
+{
+    std::string words[3];
+    if (!(file >> words[0] >> words[1] >> words[2]))
+        return;
+    glm::vec3 read;
+    for (int i = 0; i < 3; ++i) {
+        const char* end = words[i].data() + words[i].size();
+        auto [stop, problem] = std::from_chars(words[i].data(), end, read[i]);
+        if (problem != std::errc() || stop != end)
+            return;
+    }
+    if (isFinite(read))
+        colour = read;
 }
 
 }
@@ -108,10 +129,8 @@ void loadAvatar(AvatarData& avatar, const std::string& path)
     std::ifstream file(path);
     if (!file.is_open())
         return;
-    for (auto field : kColorFields) {
-        glm::vec3& color = avatar.*field;
-        file >> color.r >> color.g >> color.b;
-    }
+    for (auto field : kColorFields)
+        readColour(file, avatar.*field);
     std::string face, items;
     file >> face >> items;
     avatar.face = validFaceName(face);

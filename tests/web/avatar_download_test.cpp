@@ -37,3 +37,29 @@ TEST_F(AvatarDownloadTest, RefusedOrMissingAnswersChangeNothing)
     }
     EXPECT_FALSE(pathExists("runtime/client/avatar.txt"));
 }
+
+// A website that sends "nan" or "inf" must not spoil the avatar file: the
+// colours after them, the face and the items all survive the next start.
+TEST_F(AvatarDownloadTest, NonFiniteColoursAreRefusedAndTheFileStaysReadable)
+{
+    AvatarData start;
+    ownAvatar = start;
+    answer("GET", "/api/avatar",
+           R"({"success":true,"headColor":[nan,0,0],"torsoColor":[0,inf,0],"leftArmColor":[0.25,0.5,0.75],)"
+           R"("rightArmColor":[1,1,-inf],"leftLegColor":[0.1,0.2,0.3],"rightLegColor":[1e999,0,0],)"
+           R"("faceId":"wink","accessories":"cap,glasses"})");
+    fetchAvatar("tok", website.base());
+    EXPECT_EQ(ownAvatar.headColor, start.headColor);
+    // Numbers before the bad one are taken, as with any malformed array.
+    EXPECT_EQ(ownAvatar.torsoColor, glm::vec3(0, start.torsoColor.g, start.torsoColor.b));
+    EXPECT_EQ(ownAvatar.rightArmColor, glm::vec3(1, 1, start.rightArmColor.b));
+    EXPECT_EQ(ownAvatar.rightLegColor, start.rightLegColor);
+
+    AvatarData loaded;
+    loadAvatar(loaded, "runtime/client/avatar.txt");
+    EXPECT_EQ(loaded.headColor, start.headColor);
+    EXPECT_EQ(loaded.leftArmColor, glm::vec3(0.25f, 0.5f, 0.75f));
+    EXPECT_EQ(loaded.leftLegColor, glm::vec3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(loaded.face, "wink");
+    EXPECT_EQ(loaded.items, "cap,glasses");
+}

@@ -216,23 +216,50 @@ TEST_F(BrowserSignInTest, OversizedHeadIsDroppedWithoutAnswer)
     EXPECT_NE(server.listenSocket, kInvalidSocket);
 }
 
-TEST_F(BrowserSignInTest, NinthConnectionIsClosedAtOnce)
+// Any local program can connect to the listener; eight connections that
+// never speak must not keep the browser's redirect out.
+TEST_F(BrowserSignInTest, NewConnectionReplacesTheLongestSilentOne)
 {
-    std::vector<std::unique_ptr<BrowserConnection>> browsers;
-    for (int i = 0; i < 9; ++i) {
-        browsers.push_back(std::make_unique<BrowserConnection>(server.port));
-        ASSERT_TRUE(browsers.back()->connected());
+    std::vector<std::unique_ptr<BrowserConnection>> silent;
+    for (size_t i = 0; i < kMaxSignInClients; ++i) {
+        silent.push_back(std::make_unique<BrowserConnection>(server.port));
+        ASSERT_TRUE(silent.back()->connected());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(server.poll(token, name, error), KeepWaiting);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(server.poll(token, name, error), KeepWaiting);
-    EXPECT_EQ(server.clients.size(), kMaxSignInClients);
-    EXPECT_EQ(browsers[8]->answer(), "");
+    ASSERT_EQ(server.clients.size(), kMaxSignInClients);
 
-    for (int i = 0; i < 8; ++i)
-        browsers[i]->send(authLine("token=T"));
-    pollRounds(10);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_TRUE(hasStatus(browsers[i]->answer(), "403 Forbidden")) << i;
+    BrowserConnection browser(server.port);
+    ASSERT_TRUE(browser.connected());
+    browser.send(authLine("state=" + server.expectedState + "&token=T"));
+    EXPECT_EQ(pollRounds(), SignedIn);
+    EXPECT_EQ(token, "T");
+    EXPECT_TRUE(hasStatus(browser.answer(), "200 OK"));
+}
+
+TEST_F(BrowserSignInTest, SilentConnectionsAreClosedAfterTheIdleLimit)
+{
+    server.idleLimit = std::chrono::milliseconds(200);
+    BrowserConnection silent(server.port);
+    BrowserConnection talking(server.port);
+    ASSERT_TRUE(silent.connected() && talking.connected());
+    EXPECT_EQ(pollRounds(5), KeepWaiting);
+    EXPECT_EQ(server.clients.size(), 2u);
+
+    // Bytes keep a connection alive; silence past the limit ends it unanswered.
+    std::string request = authLine("state=" + server.expectedState + "&token=T");
+    for (size_t i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        talking.send(request.substr(i, 1));
+        EXPECT_EQ(pollRounds(2), KeepWaiting);
+    }
+    EXPECT_EQ(server.clients.size(), 1u);
+    bool stillOpen = false;
+    EXPECT_EQ(silent.answer(&stillOpen, 200), "");
+    EXPECT_FALSE(stillOpen);
+    talking.send(request.substr(4));
+    EXPECT_EQ(pollRounds(), SignedIn);
+    EXPECT_TRUE(hasStatus(talking.answer(), "200 OK"));
 }
 
 TEST_F(BrowserSignInTest, RestartRefusesTheOldState)
@@ -284,7 +311,7 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
     EXPECT_STREQ(username, "tester");
     EXPECT_EQ(loadSavedToken(tokenFile()), "browser-token");
     ASSERT_FALSE(chatLog.empty());
-    EXPECT_NE(chatLog.back().text.find("tester."), std::string::npos);
+    EXPECT_EQ(chatLog.back().text, "Signed in as tester.");
 }
 
 TEST_F(BrowserSignInTest, FrameStepShowsFailures)

@@ -1,9 +1,14 @@
+#include "platform/close_request.h"
 #include "web/http_client.h"
 #include "web/session_values.h"
+#include "web/web_address.h"
 
 #include "web_test_support.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,4 +128,262 @@ TEST_F(HttpClientTest, TlsExactlyForHttps)
     EXPECT_EQ(website.tlsHandshakes(), 1);
     EXPECT_EQ(httpGet("HTTP://" + address, ""), R"({"version":"1"})");
     EXPECT_EQ(website.tlsHandshakes(), 1);
+}
+
+namespace {
+
+std::string redirectTo(TestWebsite& site, const std::string& method, const std::string& path, int status,
+                       const std::string& location)
+{
+    WebAnswer moved;
+    moved.mode = AnswerMode::Redirect;
+    moved.status = status;
+    moved.location = location;
+    site.setAnswer(method, path, moved);
+    return site.base() + path;
+}
+
+// "METHOD path Authorization body" for every request a website saw.
+std::vector<std::string> seen(const TestWebsite& site)
+{
+    std::vector<std::string> lines;
+    for (const RecordedRequest& request : site.requests())
+        lines.push_back(request.method + " " + request.path + " " + request.header("Authorization") + " "
+                        + request.body);
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+}
+
+TEST_F(HttpClientTest, DribblingWebsiteEndsAtTheTotalLimit)
+{
+    WebAnswer dribble;
+    dribble.mode = AnswerMode::Dribble;
+    dribble.body = std::string(100, 'x');
+    dribble.dribbleMs = 100;
+    website.setAnswer("GET", "/api/avatar", dribble);
+
+    HttpRequest request;
+    request.url = website.base() + "/api/avatar";
+    request.limits.total = std::chrono::milliseconds(1000);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(sendHttpRequest(request), "");
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+
+    // The same answer, sent a little faster, fits in the limit whole.
+    dribble.body = "{}";
+    website.setAnswer("GET", "/api/avatar", dribble);
+    EXPECT_EQ(sendHttpRequest(request), "{}");
+}
+
+TEST_F(HttpClientTest, AnswersPastTheCapAreDiscarded)
+{
+    const size_t cap = kApiRequestLimits.maxBodyBytes;
+    EXPECT_EQ(cap, size_t(1) << 20);
+    answer("GET", "/exact", std::string(cap, 'a'));
+    answer("GET", "/over", std::string(cap + 1, 'a'));
+    EXPECT_EQ(httpGet(website.base() + "/exact", "").size(), cap);
+    EXPECT_EQ(httpGet(website.base() + "/over", ""), "");
+
+    // Without a length announced, the answer is cut off as it arrives.
+    WebAnswer huge;
+    huge.mode = AnswerMode::Huge;
+    huge.hugeBytes = size_t(400) << 20;
+    website.setAnswer("POST", "/api/login", huge);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(httpPostJson(website.base() + "/api/login", "{}", ""), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    website.stop();
+    EXPECT_LT(website.lastStreamedBytes(), size_t(64) << 20);
+}
+
+TEST_F(HttpClientTest, CloseRequestEndsAWaitingRequestAtOnce)
+{
+    WebAnswer dribble;
+    dribble.mode = AnswerMode::Dribble;
+    dribble.body = std::string(100, 'x');
+    website.setAnswer("POST", "/api/verify", dribble);
+
+    std::thread closer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        requestClose();
+    });
+    auto started = std::chrono::steady_clock::now();
+    std::string body = httpPostJson(website.base() + "/api/verify", "{}", "t");
+    auto took = std::chrono::steady_clock::now() - started;
+    closer.join();
+    EXPECT_EQ(body, "");
+    EXPECT_LT(took, std::chrono::milliseconds(800));
+    // Once closing, nothing more is asked.
+    website.clearRequests();
+    EXPECT_EQ(httpGet(website.base() + "/api/client/version", ""), "");
+    clearCloseRequest();
+    EXPECT_TRUE(website.requests().empty());
+}
+
+TEST_F(HttpClientTest, WaitHookRunsOnlyOnItsOwnThread)
+{
+    WebAnswer slow;
+    slow.body = "{}";
+    slow.delayMs = 400;
+    website.setAnswer("GET", "/slow", slow);
+    static std::atomic<int> calls;
+    calls = 0;
+    setRequestWaitHook([] { ++calls; });
+    std::thread other([&] { EXPECT_EQ(httpGet(website.base() + "/slow", ""), "{}"); });
+    other.join();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(httpGet(website.base() + "/slow", ""), "{}");
+    EXPECT_GE(calls, 2);
+    setRequestWaitHook(nullptr);
+}
+
+TEST_F(HttpClientTest, AddressesWithUserInfoAreRefused)
+{
+    answer("GET", "/api/avatar", R"({"success":true})");
+    std::string address = "127.0.0.1:" + std::to_string(website.port()) + "/api/avatar";
+    for (const std::string& url : {"http://user:pw@" + address, "http://user@" + address, "http://:pw@" + address,
+                                   "http://user;opt@" + address})
+        EXPECT_EQ(httpGet(url, ""), "") << url;
+    EXPECT_TRUE(website.requests().empty());
+
+    // Nor does a redirect smuggle them in.
+    std::string start = redirectTo(website, "GET", "/old", 302, "http://u:p@" + address);
+    EXPECT_EQ(httpGet(start, ""), "");
+    EXPECT_EQ(seen(website), Lines {"GET /old  "});
+}
+
+TEST_F(HttpClientTest, RedirectsWithinTheWebsiteKeepTokenAndMethod)
+{
+    answer("GET", "/api/avatar", R"({"success":true})");
+    answer("POST", "/api/verify", R"({"success":true})");
+    answer("GET", "/api/verify", "got");
+    std::string get = redirectTo(website, "GET", "/old-avatar", 301, "/api/avatar");
+    std::string keep = redirectTo(website, "POST", "/old-verify", 307, website.base() + "/api/verify");
+    std::string seeOther = redirectTo(website, "POST", "/moved-verify", 303, "/api/verify");
+
+    EXPECT_EQ(httpGet(get, "tok"), R"({"success":true})");
+    EXPECT_EQ(httpPostJson(keep, R"({"a":1})", "tok"), R"({"success":true})");
+    EXPECT_EQ(httpPostJson(seeOther, R"({"a":1})", "tok"), "got");
+    EXPECT_EQ(seen(website), (Lines {"GET /old-avatar Bearer tok ", "GET /api/avatar Bearer tok ",
+                                     R"(POST /old-verify Bearer tok {"a":1})", R"(POST /api/verify Bearer tok {"a":1})",
+                                     R"(POST /moved-verify Bearer tok {"a":1})", "GET /api/verify Bearer tok "}));
+}
+
+TEST_F(HttpClientTest, RedirectsToAnotherOriginCarryNoTokenAndNoBody)
+{
+    TestWebsite other;
+    std::string error;
+    ASSERT_TRUE(other.start(0, error)) << error;
+    other.setDefaultAnswers();
+
+    // A GET may move to another website, but the token stays behind.
+    std::string get = redirectTo(website, "GET", "/api/avatar", 302, other.base() + "/api/avatar");
+    EXPECT_EQ(httpGet(get, "tok"),
+              R"({"success":true,"headColor":[1,0.5,0.25],"torsoColor":[0,0,1],"faceId":"classic","accessories":""})");
+    EXPECT_EQ(seen(other), Lines {"GET /api/avatar  "});
+
+    // A POST (the sign-in carries the password) never leaves the origin,
+    // whatever kind of redirect; nor does it go to another port.
+    std::string password = R"({"username":"u","password":"secret"})";
+    for (int status : {301, 302, 303, 307, 308}) {
+        other.clearRequests();
+        std::string post = redirectTo(website, "POST", "/api/login", status, other.base() + "/api/login");
+        EXPECT_EQ(httpPostJson(post, password, "tok"), "") << status;
+        EXPECT_TRUE(other.requests().empty()) << status;
+    }
+    std::string otherHost = "http://localhost:" + std::to_string(website.port()) + "/api/login";
+    answer("POST", "/api/login", R"({"token":"t"})");
+    std::string renamed = redirectTo(website, "POST", "/login", 307, otherHost);
+    website.clearRequests();
+    EXPECT_EQ(httpPostJson(renamed, password, ""), "");
+    EXPECT_EQ(seen(website), Lines {"POST /login  " + password});
+}
+
+TEST(RedirectRules, JudgedAgainstTheOriginAsked)
+{
+    WebOrigin https {"https", "zorv.com", 443};
+    WebOrigin http {"http", "zorv.com", 80};
+    WebOrigin otherHttps {"https", "other.example", 443};
+    WebOrigin otherPort {"https", "zorv.com", 8443};
+    struct Case {
+        WebOrigin from, to;
+        bool post;
+        long status;
+        bool follow, keepPost, withBearer;
+    };
+    const Case cases[] = {
+        {https, https, false, 302, true, false, true},
+        {https, https, true, 307, true, true, true},
+        {https, https, true, 308, true, true, true},
+        {https, https, true, 302, true, false, true},
+        {https, https, true, 303, true, false, true},
+        {https, http, false, 302, false, false, false},
+        {https, http, true, 307, false, false, false},
+        {http, https, false, 301, true, false, false},
+        {https, otherHttps, false, 302, true, false, false},
+        {https, otherHttps, true, 307, false, false, false},
+        {https, otherHttps, true, 303, false, false, false},
+        {https, otherPort, false, 302, true, false, false},
+        {https, otherPort, true, 308, false, false, false},
+    };
+    for (const Case& c : cases) {
+        RedirectRule rule = judgeRedirect(c.from, c.to, c.post, c.status);
+        std::string label = c.from.scheme + "://" + c.from.host + " -> " + c.to.scheme + "://" + c.to.host + ":"
+            + std::to_string(c.to.port) + (c.post ? " POST " : " GET ") + std::to_string(c.status);
+        EXPECT_EQ(rule.follow, c.follow) << label;
+        EXPECT_EQ(rule.post, c.keepPost) << label;
+        EXPECT_EQ(rule.withBearer, c.withBearer) << label;
+    }
+}
+
+TEST(WebAddress, SplitsOnlyPlainWebAddresses)
+{
+    struct Case {
+        const char* url;
+        bool ok;
+        const char* scheme;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"https://Zorv.COM/api", true, "https", "zorv.com", 443},
+        {"HTTP://127.0.0.1:8080", true, "http", "127.0.0.1", 8080},
+        {"http://[::1]:81/x?y#z", true, "http", "[::1]", 81},
+        {"http://u:p@zorv.com", false, "", "", 0},
+        {"http://u@zorv.com", false, "", "", 0},
+        {"ftp://zorv.com", false, "", "", 0},
+        {"zorv.com/api", false, "", "", 0},
+        {"http://zorv.com:99999", false, "", "", 0},
+        {"", false, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        WebOrigin origin;
+        EXPECT_EQ(splitWebAddress(c.url, origin), c.ok) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(origin.scheme, c.scheme) << c.url;
+            EXPECT_EQ(origin.host, c.host) << c.url;
+            EXPECT_EQ(origin.port, c.port) << c.url;
+        }
+    }
+    for (const char* host : {"localhost", "127.0.0.1", "127.255.0.9", "[::1]"})
+        EXPECT_TRUE(isLoopbackHost(host)) << host;
+    for (const char* host : {"zorv.com", "10.0.0.1", "128.0.0.1", "127.0.0.1.evil.example", "localhost.evil", "[::2]"})
+        EXPECT_FALSE(isLoopbackHost(host)) << host;
+}
+
+TEST(HttpClient, UntrustedCertificateSendsNothing)
+{
+    TestWebsite tls;
+    std::string error;
+    ASSERT_TRUE(tls.startTls(0, error)) << error;
+    tls.setDefaultAnswers();
+    EXPECT_EQ(httpPostJson(tls.base() + "/api/login", R"({"username":"u","password":"secret"})", "tok"), "");
+    EXPECT_EQ(httpGet(tls.base() + "/api/avatar", "tok"), "");
+    EXPECT_EQ(tls.tlsHandshakes(), 2);
+    EXPECT_TRUE(tls.requests().empty());
 }

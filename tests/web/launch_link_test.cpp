@@ -1,14 +1,24 @@
 #include "session/client_state.h"
 #include "web/launch_link.h"
+#include "web/saved_token.h"
 #include "web/session_values.h"
+#include "web/sign_in.h"
 #include "web/url_text.h"
 
 #include "web_test_support.h"
 
 namespace {
 
+// The client was started for the test website ("--web"), which is
+// therefore its own website.
 class LaunchLinkTest : public SessionTest {
 protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        copyToBuffer(webBase, website.base());
+    }
+
     std::string linkTo(const std::string& web, const std::string& ticket = "T1") const
     {
         return "zorv://launch?ticket=" + urlEncode(ticket) + "&web=" + urlEncode(web);
@@ -19,7 +29,7 @@ protected:
         EXPECT_STREQ(authToken, "");
         EXPECT_STREQ(serverHost, kDefaultServerHost);
         EXPECT_EQ(serverPort, kDefaultServerPort);
-        EXPECT_STREQ(webBase, defaultWebBase);
+        EXPECT_EQ(std::string(webBase), website.base());
         EXPECT_EQ(gameId, 0);
         EXPECT_FALSE(autoConnect);
         EXPECT_EQ(appState, SignIn);
@@ -84,6 +94,7 @@ TEST_F(LaunchLinkTest, InvalidLinksAreRefusedWithoutARequest)
 TEST_F(LaunchLinkTest, ConfiguredWebsiteMustMatchExactly)
 {
     configWeb = website.base();
+    copyToBuffer(webBase, defaultWebBase);
     std::string other = "http://127.0.0.1:" + std::to_string(website.port() + 1);
     std::string upper = "HTTP" + website.base().substr(4);
     for (const std::string& web : {other, std::string("https") + website.base().substr(4), upper}) {
@@ -128,6 +139,105 @@ TEST_F(LaunchLinkTest, UnusableAnswers)
             expectSessionUntouched();
         }
         resetSession();
+        copyToBuffer(webBase, website.base());
+    }
+}
+
+TEST_F(LaunchLinkTest, WithoutConfigurationTheDefaultWebsiteIsTheOwnOne)
+{
+    copyToBuffer(webBase, defaultWebBase);
+    std::string error;
+    EXPECT_FALSE(redeemLaunchLink(linkTo(website.base()), error));
+    EXPECT_EQ(error, "This link is for another website (" + website.base() + ").");
+    EXPECT_TRUE(website.requests().empty());
+    EXPECT_STREQ(webBase, defaultWebBase);
+}
+
+// A link can be put on any web page; whatever it names, only our own website
+// is ever asked, and the player's saved token is only replaced by one from it.
+TEST_F(LaunchLinkTest, HostileLinksMakeNoRequestAndKeepTheSavedToken)
+{
+    TestWebsite other;
+    std::string startError;
+    ASSERT_TRUE(other.start(0, startError)) << startError;
+    other.setDefaultAnswers();
+    website.setDefaultAnswers();
+
+    const std::string own = website.base();
+    const std::string ownAddress = "127.0.0.1:" + std::to_string(website.port());
+    const std::string otherAddress = "127.0.0.1:" + std::to_string(other.port());
+    const std::string another = "This link is for another website (";
+    const std::string invalid = "This launch link is not valid. Press Play on the website again.";
+    struct Case {
+        std::string name;
+        std::string web;      // as it stands in the link, already encoded
+        std::string expected; // "" when the link is redeemed
+    };
+    const Case cases[] = {
+        {"other website", urlEncode("https://evil.example"), another + "https://evil.example)."},
+        {"own server under another name", urlEncode("http://localhost:" + std::to_string(website.port())),
+         another + "http://localhost:" + std::to_string(website.port()) + ")."},
+        {"other port", urlEncode(other.base()), another + other.base() + ")."},
+        {"user name and password", urlEncode("http://user:pw@" + ownAddress),
+         another + "http://user:pw@" + ownAddress + ")."},
+        {"own address as user name", urlEncode(own + "@" + otherAddress),
+         another + own + "@" + otherAddress + ")."},
+        {"encoded at sign", "http%3A%2F%2F" + ownAddress + "%2540" + otherAddress,
+         another + "http://" + ownAddress + "%40" + otherAddress + ")."},
+        {"encoded twice", urlEncode(urlEncode(own)), invalid},
+        {"path after the base", urlEncode(own + "/..//" + otherAddress),
+         another + own + "/..//" + otherAddress + ")."},
+        {"fragment", urlEncode(own + "#@" + otherAddress), another + own + "#@" + otherAddress + ")."},
+        {"own website, plain encoding", urlEncode(own + "/"), ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(saveToken(kSavedTokenPath, "player-token"));
+        std::string link = "zorv://launch?ticket=T1&web=" + c.web;
+        std::string saved = loadSavedToken(kSavedTokenPath);
+        std::string error;
+        bool redeemed = redeemLaunchLink(link, error);
+        // What start-up does next: check (and remember) the token the link
+        // gave, or else the saved one.
+        checkTokenAtStartup(authToken[0] != '\0', saved);
+
+        EXPECT_EQ(redeemed, c.expected.empty()) << c.name;
+        EXPECT_EQ(error, c.expected) << c.name;
+        EXPECT_TRUE(other.requests().empty()) << c.name;
+        std::vector<std::string> asked;
+        for (const RecordedRequest& request : website.requests())
+            asked.push_back(request.method + " " + request.path + " " + request.header("Authorization"));
+        if (redeemed) {
+            EXPECT_EQ(loadSavedToken(kSavedTokenPath), "launch-token") << c.name;
+            EXPECT_EQ(asked, (std::vector<std::string> {"POST /api/launch/redeem ", "POST /api/verify Bearer launch-token",
+                                                        "GET /api/avatar Bearer launch-token"}))
+                << c.name;
+            EXPECT_EQ(std::string(webBase), own);
+        } else {
+            EXPECT_EQ(loadSavedToken(kSavedTokenPath), "player-token") << c.name;
+            EXPECT_EQ(asked, (std::vector<std::string> {"POST /api/verify Bearer player-token",
+                                                        "GET /api/avatar Bearer player-token"}))
+                << c.name;
+            EXPECT_EQ(std::string(webBase), own) << c.name;
+            EXPECT_EQ(serverPort, kDefaultServerPort) << c.name;
+            EXPECT_FALSE(autoConnect) << c.name;
+        }
+        website.clearRequests();
+        resetSession();
+        copyToBuffer(webBase, own);
+    }
+}
+
+TEST_F(LaunchLinkTest, PlainHttpOnlyOnThisMachine)
+{
+    const std::string invalid = "This launch link is not valid. Press Play on the website again.";
+    // The client started for these websites ("--web"), so the links name its
+    // own website; still, plain http off this machine is never trusted.
+    for (const std::string base : {"http://zorv.test", "http://10.0.0.1:8080", "http://127.0.0.1.evil.example"}) {
+        copyToBuffer(webBase, base);
+        std::string error;
+        EXPECT_FALSE(redeemLaunchLink(linkTo(base), error)) << base;
+        EXPECT_EQ(error, invalid) << base;
+        EXPECT_STREQ(authToken, "") << base;
     }
 }
 

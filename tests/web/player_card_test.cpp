@@ -2,6 +2,7 @@
 
 #include "session/chat_log.h"
 #include "session/client_state.h"
+#include "platform/close_request.h"
 #include "session/text_fields.h"
 #include "web/player_card.h"
 #include "web/session_values.h"
@@ -237,3 +238,26 @@ TEST_F(PlayerCardTest, UnreachableWebsiteShowsTheStatusAndFreesTheCard)
 }
 
 } // namespace
+
+// Requests still waiting on a website that never finishes must not hold
+// the process at its end: the close request makes them give up.
+TEST_F(PlayerCardTest, PendingRequestsGiveUpOnClose)
+{
+    WebAnswer dribble;
+    dribble.mode = AnswerMode::Dribble;
+    dribble.body = std::string(1000, ' ');
+    website.setAnswer("GET", "/api/users/", dribble);
+    openPlayerCard(kOtherId);
+    closePlayerCard();
+    openPlayerCard(kOtherId);
+    ASSERT_EQ(parkedWebRequests.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    requestClose();
+    auto started = std::chrono::steady_clock::now();
+    parkedWebRequests.clear();
+    playerCard.pendingRequest = {};
+    auto took = std::chrono::steady_clock::now() - started;
+    clearCloseRequest();
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+}

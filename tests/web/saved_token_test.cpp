@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,7 +59,8 @@ TEST_F(SavedTokenTest, PlainFilesGiveTheirFirstLine)
         {"\nlater", ""},
         {"", ""},
         {std::string("bin\0ary\x01\xff", 9), std::string("bin\0ary\x01\xff", 9)},
-        {"ZVP1short", "ZVP1short"},
+        // Starts like a sealed file: never sent as a token.
+        {"ZVP1short", ""},
     };
     for (const Case& c : cases) {
         writeWholeFile(path, c.content);
@@ -68,7 +70,7 @@ TEST_F(SavedTokenTest, PlainFilesGiveTheirFirstLine)
     EXPECT_EQ(loadSavedToken(dir.path()), ""); // a folder
 }
 
-TEST_F(SavedTokenTest, SealedFilesThatCannotBeOpenedAreReadAsText)
+TEST_F(SavedTokenTest, SealedFilesThatCannotBeOpenedAreNoToken)
 {
     ASSERT_TRUE(saveToken(path, "good"));
     std::string sealed = readWholeFile(path);
@@ -77,21 +79,41 @@ TEST_F(SavedTokenTest, SealedFilesThatCannotBeOpenedAreReadAsText)
     std::string altered = sealed;
     altered[altered.size() / 2] ^= 0x40;
     writeWholeFile(path, altered);
-    EXPECT_NE(loadSavedToken(path), "good");
+    EXPECT_EQ(loadSavedToken(path), "");
     writeWholeFile(path, sealed.substr(0, sealed.size() - 1));
-    EXPECT_NE(loadSavedToken(path), "good");
+    EXPECT_EQ(loadSavedToken(path), "");
 
     writeWholeFile(path, sealed);
     writeWholeFile(keyFile(), std::string(32, 'x'));
     ::chmod(keyFile().c_str(), 0600);
-    EXPECT_NE(loadSavedToken(path), "good");
+    EXPECT_EQ(loadSavedToken(path), "");
+}
+
+TEST_F(SavedTokenTest, LinksAndSpecialFilesAreNotFollowed)
+{
+    // Another local process plants a link to a file it wants sent as the
+    // bearer token (or to the player's own sealed token elsewhere).
+    std::string target = dir.file("other-file.txt");
+    writeWholeFile(target, "first-line-of-another-file\n");
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_EQ(loadSavedToken(path), "");
+    ::unlink(path.c_str());
+
+    ASSERT_TRUE(saveToken(target, "good"));
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_EQ(loadSavedToken(path), "");
+    ::unlink(path.c_str());
+
+    // A pipe would block the start-up forever if it were opened for reading.
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(loadSavedToken(path), "");
 }
 
 TEST_F(SavedTokenTest, KeyOthersCanReadIsNotUsed)
 {
     ASSERT_TRUE(saveToken(path, "good"));
     ::chmod(keyFile().c_str(), 0644);
-    EXPECT_NE(loadSavedToken(path), "good");
+    EXPECT_EQ(loadSavedToken(path), "");
     std::string before = readWholeFile(path);
     EXPECT_FALSE(saveToken(path, "other"));
     EXPECT_EQ(readWholeFile(path), before);

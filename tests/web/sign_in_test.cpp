@@ -52,7 +52,13 @@ TEST_F(SignInTest, AcceptedTokenBecomesTheSession)
     // The avatar answer went into ownAvatar and its file.
     EXPECT_FLOAT_EQ(ownAvatar.headColor.g, 0.5f);
     EXPECT_FLOAT_EQ(ownAvatar.torsoColor.b, 1.0f);
-    EXPECT_NE(readWholeFile(dir.file("runtime/client/avatar.txt")), "");
+    AvatarData saved;
+    loadAvatar(saved, dir.file("runtime/client/avatar.txt"));
+    EXPECT_EQ(saved.headColor, glm::vec3(1, 0.5f, 0.25f));
+    EXPECT_EQ(saved.torsoColor, glm::vec3(0, 0, 1));
+    EXPECT_EQ(saved.leftLegColor, ownAvatar.leftLegColor);
+    EXPECT_EQ(saved.face, "classic");
+    EXPECT_EQ(saved.items, "");
 }
 
 TEST_F(SignInTest, FallbackNameAndRememberFalse)
@@ -120,7 +126,7 @@ TEST_F(SignInTest, PasswordSignInExchangesTheToken)
     EXPECT_EQ(loadSavedToken(tokenFile()), "client-token");
     ASSERT_FALSE(chatLog.empty());
     EXPECT_TRUE(chatLog.back().system);
-    EXPECT_NE(chatLog.back().text.find("tester."), std::string::npos);
+    EXPECT_EQ(chatLog.back().text, "Signed in as tester.");
 }
 
 TEST_F(SignInTest, PasswordSignInKeepsLoginTokenWithoutExchange)

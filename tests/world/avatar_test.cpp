@@ -30,6 +30,26 @@ TEST(AvatarFile, RoundTripAndItsRules)
     EXPECT_EQ(untouched.face, "wink");
 }
 
+// A file written before non-finite colours were refused may hold them; each
+// such colour keeps its value and everything after it is still read.
+TEST(AvatarFile, NonFiniteColoursAreSkippedAndTheRestIsRead)
+{
+    TempDir dir;
+    writeWholeFile(dir.file("avatar.txt"), "nan 0 0\n0 inf 0\n0.25 0.5 0.75\n1 1 -inf\n1e999 0 0\n0.1 0.2 0.3\n"
+                                           "wink\ncap,glasses\n");
+    AvatarData start;
+    AvatarData loaded;
+    loadAvatar(loaded, dir.file("avatar.txt"));
+    EXPECT_EQ(loaded.headColor, start.headColor);
+    EXPECT_EQ(loaded.torsoColor, start.torsoColor);
+    EXPECT_EQ(loaded.leftArmColor, glm::vec3(0.25f, 0.5f, 0.75f));
+    EXPECT_EQ(loaded.rightArmColor, start.rightArmColor);
+    EXPECT_EQ(loaded.leftLegColor, start.leftLegColor);
+    EXPECT_EQ(loaded.rightLegColor, glm::vec3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(loaded.face, "wink");
+    EXPECT_EQ(loaded.items, "cap,glasses");
+}
+
 TEST(AvatarCatalogue, ParsesItemsAndSkipsBadLines)
 {
     TempDir dir;

@@ -1,13 +1,19 @@
 #include "test_website.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -15,11 +21,17 @@ namespace {
 constexpr size_t kMaxHead = 65536;
 constexpr size_t kMaxBody = 1 << 20;
 constexpr int kReadTimeoutMs = 2000;
+constexpr size_t kStreamChunk = 65536;
 
 const char* reasonFor(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -29,36 +41,167 @@ const char* reasonFor(int status)
     }
 }
 
-void sendAll(int socket, const std::string& data)
+// A certificate made on the spot and signed by itself: a TLS website that no
+// client should trust.
+SSL_CTX* makeSelfSignedContext(std::string& error)
 {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::send(socket, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    bool made = key && certificate && context;
+    if (made) {
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                                   -1, -1, 0);
+        X509_set_issuer_name(certificate, name);
+        made = X509_sign(certificate, key, EVP_sha256()) > 0 && SSL_CTX_use_certificate(context, certificate) == 1
+            && SSL_CTX_use_PrivateKey(context, key) == 1;
     }
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    if (!made) {
+        error = "Could not make a self-signed certificate";
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
 }
 
-// Reads until `done` says the bytes are complete, the peer closes or it
-// stays silent too long.
-template <typename Done>
-bool readUntil(int socket, std::string& data, Done done)
+}
+
+// One accepted client, plain or over TLS.
+class Connection {
+public:
+    Connection(int socket, SSL* tls) : socket_(socket), tls_(tls) {}
+    ~Connection()
+    {
+        if (tls_) {
+            SSL_shutdown(tls_);
+            SSL_free(tls_);
+        }
+        ::close(socket_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // False once the client has gone.
+    bool sendAll(const std::string& data)
+    {
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = tls_ ? SSL_write(tls_, data.data() + done, static_cast<int>(data.size() - done))
+                             : ::send(socket_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // Reads until `done` says the bytes are complete, the peer closes or it
+    // stays silent too long.
+    template <typename Done>
+    bool readUntil(std::string& data, Done done)
+    {
+        char buffer[4096];
+        while (!done()) {
+            bool buffered = tls_ && SSL_pending(tls_) > 0;
+            pollfd waiting {socket_, POLLIN, 0};
+            if (!buffered && ::poll(&waiting, 1, kReadTimeoutMs) <= 0)
+                return false;
+            ssize_t n = tls_ ? SSL_read(tls_, buffer, sizeof(buffer)) : ::recv(socket_, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return false;
+            data.append(buffer, static_cast<size_t>(n));
+            if (data.size() > kMaxHead + kMaxBody)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    int socket_;
+    SSL* tls_;
+};
+
+namespace {
+
+using Sender = bool (*)(Connection& client, const WebAnswer& answer, const std::atomic<bool>& running,
+                        std::atomic<size_t>& streamed);
+
+std::string statusLine(int status)
 {
-    char buffer[4096];
-    while (!done()) {
-        pollfd waiting {socket, POLLIN, 0};
-        if (::poll(&waiting, 1, kReadTimeoutMs) <= 0)
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonFor(status) + "\r\n";
+}
+
+std::string headWithLength(const WebAnswer& answer, size_t length)
+{
+    return statusLine(answer.status) + "Content-Type: " + answer.contentType + "\r\n"
+        + "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+}
+
+// Waits in short steps so that stopping the website is never held up.
+bool waitWhileRunning(int milliseconds, const std::atomic<bool>& running)
+{
+    for (int waited = 0; waited < milliseconds && running; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, milliseconds - waited)));
+    return running;
+}
+
+bool sendWhole(Connection& client, const WebAnswer& answer, const std::atomic<bool>&, std::atomic<size_t>&)
+{
+    return client.sendAll(headWithLength(answer, answer.body.size()) + answer.body);
+}
+
+bool sendDribble(Connection& client, const WebAnswer& answer, const std::atomic<bool>& running,
+                 std::atomic<size_t>& streamed)
+{
+    if (!client.sendAll(headWithLength(answer, answer.body.size())))
+        return false;
+    for (char byte : answer.body) {
+        if (!waitWhileRunning(answer.dribbleMs, running) || !client.sendAll(std::string(1, byte)))
             return false;
-        ssize_t n = ::recv(socket, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-            return false;
-        data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > kMaxHead + kMaxBody)
-            return false;
+        ++streamed;
     }
     return true;
 }
+
+bool sendHuge(Connection& client, const WebAnswer& answer, const std::atomic<bool>& running,
+              std::atomic<size_t>& streamed)
+{
+    if (!client.sendAll(statusLine(answer.status) + "Content-Type: " + answer.contentType
+                        + "\r\nConnection: close\r\n\r\n"))
+        return false;
+    const std::string chunk(kStreamChunk, 'x');
+    for (size_t sent = 0; sent < answer.hugeBytes && running; sent += chunk.size()) {
+        if (!client.sendAll(chunk.substr(0, std::min(chunk.size(), answer.hugeBytes - sent))))
+            return false;
+        streamed += std::min(chunk.size(), answer.hugeBytes - sent);
+    }
+    return true;
+}
+
+bool sendRedirect(Connection& client, const WebAnswer& answer, const std::atomic<bool>&, std::atomic<size_t>&)
+{
+    return client.sendAll(statusLine(answer.status) + "Location: " + answer.location
+                          + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+struct ModeEntry {
+    AnswerMode mode;
+    Sender send;
+};
+
+const ModeEntry kModes[] = {
+    {AnswerMode::Whole, sendWhole},
+    {AnswerMode::Dribble, sendDribble},
+    {AnswerMode::Huge, sendHuge},
+    {AnswerMode::Redirect, sendRedirect},
+};
 
 }
 
@@ -111,18 +254,26 @@ bool TestWebsite::start(int port, std::string& error)
     return true;
 }
 
+bool TestWebsite::startTls(int port, std::string& error)
+{
+    tls_ = makeSelfSignedContext(error);
+    return tls_ && start(port, error);
+}
+
 void TestWebsite::stop()
 {
-    if (!running_.exchange(false))
-        return;
-    thread_.join();
-    ::close(listenSocket_);
-    listenSocket_ = -1;
+    if (running_.exchange(false)) {
+        thread_.join();
+        ::close(listenSocket_);
+        listenSocket_ = -1;
+    }
+    SSL_CTX_free(tls_);
+    tls_ = nullptr;
 }
 
 std::string TestWebsite::base() const
 {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
 void TestWebsite::setAnswer(const std::string& method, const std::string& path, const WebAnswer& answer)
@@ -187,25 +338,42 @@ void TestWebsite::serve()
         pollfd waiting {listenSocket_, POLLIN, 0};
         if (::poll(&waiting, 1, 20) <= 0)
             continue;
-        int client = ::accept4(listenSocket_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        int socket = ::accept4(listenSocket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0)
             continue;
-        handle(client);
-        ::close(client);
+        if (!tls_) {
+            Connection client(socket, nullptr);
+            handle(client);
+            continue;
+        }
+        // A client that stalls in the handshake must not hold the website.
+        timeval limit {kReadTimeoutMs / 1000, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        ++tlsHandshakes_;
+        SSL* session = SSL_new(tls_);
+        if (!session) {
+            ::close(socket);
+            continue;
+        }
+        SSL_set_fd(session, socket);
+        Connection client(socket, session);
+        if (SSL_accept(session) == 1)
+            handle(client);
+        ERR_clear_error();
     }
 }
 
-void TestWebsite::handle(int client)
+void TestWebsite::handle(Connection& client)
 {
     std::string data;
     constexpr char kTlsHandshakeRecord = 0x16;
-    if (!readUntil(client, data, [&] { return !data.empty(); }))
+    if (!client.readUntil(data, [&] { return !data.empty(); }))
         return;
-    if (data[0] == kTlsHandshakeRecord) {
+    if (!tls_ && data[0] == kTlsHandshakeRecord) {
         ++tlsHandshakes_;
         return;
     }
-    if (!readUntil(client, data, [&] { return data.find("\r\n\r\n") != std::string::npos || data.size() > kMaxHead; }))
+    if (!client.readUntil(data, [&] { return data.find("\r\n\r\n") != std::string::npos || data.size() > kMaxHead; }))
         return;
     size_t headEnd = data.find("\r\n\r\n");
     if (headEnd == std::string::npos)
@@ -240,7 +408,7 @@ void TestWebsite::handle(int client)
     if (contentLength > kMaxBody)
         return;
     size_t bodyStart = headEnd + 4;
-    readUntil(client, data, [&] { return data.size() >= bodyStart + contentLength; });
+    client.readUntil(data, [&] { return data.size() >= bodyStart + contentLength; });
     request.body = data.substr(bodyStart, contentLength);
 
     WebAnswer answer = answerFor(request.method, request.path);
@@ -248,12 +416,19 @@ void TestWebsite::handle(int client)
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
     }
-    if (answer.delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+    if (answer.delayMs > 0 && !waitWhileRunning(answer.delayMs, running_))
+        return;
     if (answer.dropConnection)
         return;
-    std::string response = "HTTP/1.1 " + std::to_string(answer.status) + " " + reasonFor(answer.status) + "\r\n"
-        + "Content-Type: " + answer.contentType + "\r\n" + "Content-Length: " + std::to_string(answer.body.size())
-        + "\r\n" + "Connection: close\r\n\r\n" + answer.body;
-    sendAll(client, response);
+    sendAnswer(client, answer);
+}
+
+void TestWebsite::sendAnswer(Connection& client, const WebAnswer& answer)
+{
+    lastStreamedBytes_ = 0;
+    for (const ModeEntry& entry : kModes)
+        if (entry.mode == answer.mode) {
+            entry.send(client, answer, running_, lastStreamedBytes_);
+            return;
+        }
 }
