@@ -22,6 +22,7 @@
 #include "ui/localisation.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
+#include "web/client_update.h"
 #include "web/command_line.h"
 #include "web/launch_link.h"
 #include "web/runtime_environment.h"
@@ -145,6 +146,9 @@ int main(int argc, char** argv)
     std::string logError;
     if (!redirectLogs(kLogPath, kErrorLogPath, logError))
         logErrorLine("WARNING: ", logError);
+
+    if (startClientUpdate(argc, argv))
+        return 0;
 
     try {
         return runClient(argc, argv);

@@ -1,7 +1,10 @@
 #include "web/http_client.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
+#include <functional>
 #include <strings.h>
 #include <memory>
 #include <mutex>
@@ -52,7 +55,10 @@ bool appendHeader(HeaderList& headers, const std::string& line)
     return true;
 }
 
-std::string request(const std::string& url, const std::string* postBody, const std::string& bearerToken)
+// `adjust`, when given, changes the prepared transfer just before it runs
+// (downloads take over where the body goes); `outcome` receives curl's result.
+std::string request(const std::string& url, const std::string* postBody, const std::string& bearerToken,
+                    const std::function<void(CURL*)>& adjust = {}, CURLcode* outcome = nullptr)
 {
     // Only absolute http and https addresses are requests; nothing is guessed.
     bool https = hasScheme(url, "https://");
@@ -97,12 +103,92 @@ std::string request(const std::string& url, const std::string* postBody, const s
     std::string body;
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    if (adjust)
+        adjust(handle);
     // A transfer that breaks off part way keeps what arrived; one that never
     // got an answer has an empty body anyway.
-    curl_easy_perform(handle);
+    CURLcode result = curl_easy_perform(handle);
+    if (outcome)
+        *outcome = result;
     return body;
 }
 
+// Where a download's bytes go, and why it stopped early.
+struct FileSink {
+    std::FILE* file = nullptr;
+    size_t maxBytes = 0;
+    size_t written = 0;
+    const std::atomic<bool>* cancelled = nullptr;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    bool finished = false;
+};
+
+size_t writeToFile(char* data, size_t size, size_t count, void* target)
+{
+    auto* sink = static_cast<FileSink*>(target);
+    size_t bytes = size * count;
+    if (bytes > sink->maxBytes - sink->written) {
+        sink->tooLarge = true;
+        return 0; // a short count makes curl give up
+    }
+    if (std::fwrite(data, 1, bytes, sink->file) != bytes) {
+        sink->writeFailed = true;
+        return 0;
+    }
+    sink->written += bytes;
+    return bytes;
+}
+
+int checkCancel(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<FileSink*>(target)->cancelled->load() ? 1 : 0;
+}
+
+// A download may be large and slow, so the overall limit of API requests
+// doesn't suit it; a trickle is cut off instead, and the player can cancel.
+constexpr long kDownloadSlowBytesPerSecond = 4096;
+constexpr long kDownloadSlowSeconds = 30;
+constexpr long kDownloadLimitSeconds = 30 * 60;
+
+}
+
+bool httpDownloadToFile(const std::string& url, const std::string& path, size_t maxBytes,
+                        const std::atomic<bool>& cancelled, std::string& error)
+{
+    FileSink sink;
+    // "x": created here, never an existing file or link.
+    sink.file = std::fopen(path.c_str(), "wbx");
+    if (!sink.file) {
+        error = "Could not create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    sink.maxBytes = maxBytes;
+    sink.cancelled = &cancelled;
+    CURLcode outcome = CURLE_FAILED_INIT;
+    request(url, nullptr, "", [&sink](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkCancel);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, kDownloadLimitSeconds);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kDownloadSlowBytesPerSecond);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kDownloadSlowSeconds);
+    }, &outcome);
+    sink.finished = outcome == CURLE_OK;
+    bool closed = std::fclose(sink.file) == 0;
+    if (cancelled.load())
+        error = "The download was cancelled.";
+    else if (sink.tooLarge)
+        error = "The download is larger than " + std::to_string(maxBytes) + " bytes.";
+    else if (sink.writeFailed || !closed)
+        error = "Could not write " + path + ".";
+    else if (!sink.finished)
+        error = "The download from " + url + " failed.";
+    else
+        return true;
+    return false;
 }
 
 std::string httpGet(const std::string& url, const std::string& bearerToken)
