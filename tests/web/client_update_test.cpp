@@ -50,10 +50,7 @@ protected:
         settings.version = "1.0.0";
     }
 
-    void offerVersion(const std::string& version)
-    {
-        answer("GET", "/api/client/version", "{\"version\":\"" + version + "\"}");
-    }
+    void offerVersion(const std::string& version) { website.setClientVersion(version); }
     void offerPackage(const std::string& archive, const std::string& signature)
     {
         WebAnswer package;
