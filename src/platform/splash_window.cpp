@@ -9,6 +9,7 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +209,10 @@ SplashWindow::SplashWindow(const std::string& title, const std::string& subtitle
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XChangeProperty(display, n.window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>("ZORV"), 4);
+    // Lets the window manager (and tests) tell whose window this is.
+    long pid = ::getpid();
+    XChangeProperty(display, n.window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
     XClassHint classHint {const_cast<char*>("zorv-client"), const_cast<char*>("ZorvSplash")};
     XSetClassHint(display, n.window, &classHint);
     XSizeHints* size = XAllocSizeHints();
@@ -297,5 +302,6 @@ void SplashWindow::paint()
     cairo_destroy(cr);
     cairo_surface_flush(n.surface);
     XCopyArea(n.display, n.backBuffer, n.window, n.gc, 0, 0, kWidth, kHeight, 0, 0);
-    XFlush(n.display);
+    // Drawn by the time this returns, so the frame is what the screen shows.
+    XSync(n.display, False);
 }

@@ -155,6 +155,9 @@ bool installAndStart(const UpdateSettings& settings, const std::string& packageP
     // From here `staging` names the previous install, kept until the new
     // client has started.
     splash.reset();
+    // The new client starts in its own folder, not in the previous one,
+    // which is removed next.
+    changeDirectory(install);
     std::vector<std::string> command {install + "/" + settings.clientName, kUpdatedFlag};
     command.insert(command.end(), arguments.begin(), arguments.end());
     if (launchDetached(command))
@@ -166,6 +169,7 @@ bool installAndStart(const UpdateSettings& settings, const std::string& packageP
         moveRuntimeFolder(staging, install, ignored);
     else
         stagingFolder.path.clear(); // the previous install stays where it is now
+    changeDirectory(install);
     return false;
 }
 

@@ -145,8 +145,8 @@ int checkCancel(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<FileSink*>(target)->cancelled->load() ? 1 : 0;
 }
 
-// A download may be large and slow, so the overall limit of API requests
-// doesn't suit it; a trickle is cut off instead, and the player can cancel.
+// A download may be large and slow: it gets a long overall limit of its own
+// (not that of API requests), a trickle is cut off, and the player can cancel.
 constexpr long kDownloadSlowBytesPerSecond = 4096;
 constexpr long kDownloadSlowSeconds = 30;
 constexpr long kDownloadLimitSeconds = 30 * 60;

@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "support/update_package.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <chrono>
 #include <cstdlib>
@@ -38,6 +39,8 @@ protected:
     void SetUp() override
     {
         WebsiteTest::SetUp();
+        // An update moves the working directory into the new install.
+        previousDirectory = fs::current_path();
         install = root.file("zorv");
         fs::create_directories(install + "/shaders");
         fs::create_directories(install + "/runtime/client");
@@ -48,6 +51,12 @@ protected:
         settings.installFolder = install;
         settings.web = website.base();
         settings.version = "1.0.0";
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(previousDirectory);
+        WebsiteTest::TearDown();
     }
 
     void offerVersion(const std::string& version) { website.setClientVersion(version); }
@@ -89,6 +98,7 @@ protected:
     SigningKey key = makeSigningKey();
     TempDir root;
     std::string install;
+    fs::path previousDirectory;
     UpdateSettings settings;
 };
 
@@ -289,7 +299,23 @@ TEST_F(ClientUpdateTest, CloseRequestCancelsAStuckDownload)
     expectInstallUntouched();
 }
 
-// Finds the splash among the top-level windows by its title.
+// Finds this process's splash among the top-level windows (other tests'
+// clients may show theirs at the same time).
+bool ownWindow(Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool own = XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                                  XA_CARDINAL, &type, &format, &count, &remaining, &data)
+            == Success
+        && data && count == 1 && *reinterpret_cast<long*>(data) == ::getpid();
+    if (data)
+        XFree(data);
+    return own;
+}
+
 Window findSplash(Display* display)
 {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
@@ -300,7 +326,7 @@ Window findSplash(Display* display)
     for (unsigned int i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) && name) {
-            if (std::string(name) == "ZORV")
+            if (std::string(name) == "ZORV" && ownWindow(display, children[i]))
                 found = children[i];
             XFree(name);
         }
