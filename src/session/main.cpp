@@ -22,6 +22,7 @@
 #include "ui/localisation.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
+#include "web/client_update.h"
 #include "web/command_line.h"
 #include "web/http_client.h"
 #include "web/launch_link.h"
@@ -158,6 +159,9 @@ int main(int argc, char** argv)
     std::string logError;
     if (!redirectLogs(kLogPath, kErrorLogPath, logError))
         logErrorLine("WARNING: ", logError);
+
+    if (startClientUpdate(argc, argv))
+        return 0;
 
     int exitCode = -1;
     try {

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -33,22 +38,44 @@ void initialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 // The answer of one request as it arrives; past the cap it is dropped.
 struct Answer {
     std::string body;
+    size_t received = 0;
     size_t cap = 0;
+    const std::function<bool(const char*, size_t)>* sink = nullptr;
+    CURL* handle = nullptr;
     bool tooLarge = false;
+    bool sinkRefused = false;
 };
 
 size_t appendToAnswer(char* data, size_t size, size_t count, void* target)
 {
     Answer& answer = *static_cast<Answer*>(target);
     size_t length = size * count;
-    if (answer.body.size() + length > answer.cap) {
+    if (length > answer.cap - answer.received) {
         answer.tooLarge = true;
         answer.body.clear();
         answer.body.shrink_to_fit();
         return 0; // ends the transfer
+    }
+    answer.received += length;
+    if (answer.sink) {
+        // The small page of a redirect is not part of the answer.
+        long status = 0;
+        curl_easy_getinfo(answer.handle, CURLINFO_RESPONSE_CODE, &status);
+        if (isRedirect(status))
+            return length;
+        if (!(*answer.sink)(data, length)) {
+            answer.sinkRefused = true;
+            return 0;
+        }
+        return length;
     }
     answer.body.append(data, length);
     return length;
@@ -92,7 +119,7 @@ bool prepareTransfer(CURL* handle, const HttpRequest& request, const Hop& hop, H
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, remainingMs);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, request.limits.minBytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStalledAnswerSeconds);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.limits.maxBodyBytes));
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -115,6 +142,7 @@ bool prepareTransfer(CURL* handle, const HttpRequest& request, const Hop& hop, H
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
     answer.cap = request.limits.maxBodyBytes;
+    answer.sink = request.sink ? &request.sink : nullptr;
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToAnswer);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
     return true;
@@ -130,7 +158,7 @@ void runWaitHook()
 // Runs one transfer in short waits, so that a close request ends it within
 // a fraction of a second wherever it is (resolving, connecting, reading).
 // False when it was given up for the close.
-bool runTransfer(CURL* handle, CURLcode& result)
+bool runTransfer(CURL* handle, const std::atomic<bool>* cancelled, CURLcode& result)
 {
     using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
     MultiHandle multi(curl_multi_init(), curl_multi_cleanup);
@@ -152,7 +180,7 @@ bool runTransfer(CURL* handle, CURLcode& result)
             break;
         }
         runWaitHook();
-        if (closeRequested()) {
+        if (closeRequested() || (cancelled && cancelled->load())) {
             closing = true;
             break;
         }
@@ -162,15 +190,11 @@ bool runTransfer(CURL* handle, CURLcode& result)
     return !closing;
 }
 
-bool isRedirect(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-}
-
-std::string sendHttpRequest(const HttpRequest& request)
+std::string sendHttpRequest(const HttpRequest& request, HttpOutcome& outcome)
 {
+    outcome = HttpOutcome();
     // Only absolute http and https addresses without credentials in them are
     // requests; nothing is guessed.
     WebOrigin origin;
@@ -187,11 +211,14 @@ std::string sendHttpRequest(const HttpRequest& request)
         CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
         HeaderList headers(nullptr, curl_slist_free_all);
         Answer answer;
+        answer.handle = curl.get();
         if (!curl || !prepareTransfer(curl.get(), request, hop, headers, answer, deadline - Clock::now()))
             return {};
         CURLcode result = CURLE_OK;
-        if (!runTransfer(curl.get(), result) || answer.tooLarge || result == CURLE_OPERATION_TIMEDOUT
-            || result == CURLE_FILESIZE_EXCEEDED)
+        bool ranOut = !runTransfer(curl.get(), request.cancelled, result);
+        outcome.tooLarge = answer.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
+        outcome.stopped = ranOut || answer.sinkRefused;
+        if (outcome.stopped || outcome.tooLarge || result == CURLE_OPERATION_TIMEDOUT)
             return {};
 
         long status = 0;
@@ -200,8 +227,10 @@ std::string sendHttpRequest(const HttpRequest& request)
         curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &location);
         // A transfer that breaks off part way keeps what arrived; one that
         // never got an answer has an empty body anyway.
-        if (result != CURLE_OK || !isRedirect(status) || !location)
+        if (result != CURLE_OK || !isRedirect(status) || !location) {
+            outcome.complete = result == CURLE_OK;
             return answer.body;
+        }
 
         // Every step is judged against where the request was meant to go.
         WebOrigin next;
@@ -215,6 +244,12 @@ std::string sendHttpRequest(const HttpRequest& request)
         hop.withBearer = rule.withBearer && !request.bearerToken.empty();
     }
     return {};
+}
+
+std::string sendHttpRequest(const HttpRequest& request)
+{
+    HttpOutcome outcome;
+    return sendHttpRequest(request, outcome);
 }
 
 std::string httpGet(const std::string& url, const std::string& bearerToken)
@@ -239,4 +274,46 @@ void setRequestWaitHook(void (*hook)())
 {
     waitHookThread.store(std::this_thread::get_id());
     waitHook.store(hook);
+}
+
+// A download may be large and slow: it gets a long overall limit of its own
+// (not that of API requests), a trickle is cut off, and the player can cancel.
+constexpr RequestLimits kDownloadLimits {std::chrono::minutes(30), 0, 4096};
+
+bool httpDownloadToFile(const std::string& url, const std::string& path, size_t maxBytes,
+                        const std::atomic<bool>& cancelled, std::string& error)
+{
+    // Created here, never an existing file or a link, readable by us alone.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        error = "Could not create " + path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    bool writeFailed = false;
+    HttpRequest request;
+    request.url = url;
+    request.limits = kDownloadLimits;
+    request.limits.maxBodyBytes = maxBytes;
+    request.cancelled = &cancelled;
+    request.sink = [&](const char* data, size_t size) {
+        writeFailed = std::fwrite(data, 1, size, file) != size;
+        return !writeFailed;
+    };
+    HttpOutcome outcome;
+    sendHttpRequest(request, outcome);
+    bool closed = std::fclose(file) == 0;
+    if (cancelled.load() || closeRequested())
+        error = "The download was cancelled.";
+    else if (outcome.tooLarge)
+        error = "The download is larger than " + std::to_string(maxBytes) + " bytes.";
+    else if (writeFailed || !closed)
+        error = "Could not write " + path + ".";
+    else if (!outcome.complete)
+        error = "The download from " + url + " failed.";
+    else
+        return true;
+    return false;
 }

@@ -1,8 +1,11 @@
 #include "web/session_values.h"
 
 // The website this client belongs to unless "zorv.cfg" or the command line
-// names another one.
-#define ZORV_DEFAULT_WEB_BASE "https://zorv.com"
+// names another one. It comes from the build (ZORV_WEB_BASE), which also
+// writes it into zorv.cfg.
+#ifndef ZORV_DEFAULT_WEB_BASE
+#error "the build defines ZORV_DEFAULT_WEB_BASE"
+#endif
 
 const char* const defaultWebBase = ZORV_DEFAULT_WEB_BASE;
 

@@ -2,6 +2,8 @@
 // one-client-per-install rule.
 #include "client_folder.h"
 #include "support/child_process.h"
+#include "support/update_package.h"
+#include "test_website.h"
 
 #include <csignal>
 #include <filesystem>
@@ -66,4 +68,45 @@ TEST(ClientProcess, ClientsOutsideAnInstallFolderRunSideBySide)
     second.signal(SIGTERM);
     EXPECT_EQ(first.wait(15s), 0);
     EXPECT_EQ(second.wait(15s), 0);
+}
+
+// The installed client's update check against a real test website: the same
+// version starts the game as usual; another one, with a package signed by the
+// install's key, is swapped in and started with "--updated" and the
+// arguments, and this client ends with 0 before "Starting Client...".
+TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    SigningKey key = makeSigningKey();
+    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\nversion=1.0.0\n");
+    writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
+    std::string archive = makeTarGz(recorderInstallEntries("2.0"));
+    WebAnswer package;
+    package.body = archive;
+    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz", package);
+    package.body = signBytes(key, archive);
+    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
+
+    website.setClientVersion("1.0.0");
+    ChildProcess current;
+    ASSERT_TRUE(current.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    current.signal(SIGTERM);
+    EXPECT_EQ(current.wait(15s), 0);
+    EXPECT_FALSE(folder.logHas("Updating ZORV"));
+    ASSERT_EQ(website.requests().size(), 1u);
+    EXPECT_EQ(website.requests()[0].path, "/api/client/version");
+
+    website.setClientVersion("2.0");
+    const std::string link = "zorv://join?ticket=t&web=" + website.base();
+    ChildProcess outdated;
+    ASSERT_TRUE(outdated.start({folder.exe, "--connect", link}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(outdated.wait(30s), 0) << folder.log();
+    ASSERT_TRUE(eventually([&] { return !recordedArguments(folder.dir.path()).empty(); }, 10s)) << folder.log();
+    EXPECT_EQ(recordedArguments(folder.dir.path()), (std::vector<std::string> {"--updated", "--connect", link}));
+    EXPECT_TRUE(folder.logHas("Updating ZORV from 1.0.0 to 2.0\n")) << folder.log();
+    EXPECT_FALSE(folder.logHas("Starting Client...")) << folder.log();
 }

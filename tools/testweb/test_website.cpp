@@ -300,7 +300,14 @@ void TestWebsite::setDefaultAnswers()
               json(R"({"success":true,"relationship":"none","friendCount":2,"createdAt":"2026-01-01"})"));
     setAnswer("POST", "/api/friends/request", json(R"({"success":true,"relationship":"pending"})"));
     setAnswer("POST", "/api/reports", json(R"({"success":true,"relationship":"none"})"));
-    setAnswer("GET", "/api/client/version", json(R"({"version":"1.0"})"));
+    setClientVersion("1.0");
+}
+
+void TestWebsite::setClientVersion(const std::string& version)
+{
+    WebAnswer answer;
+    answer.body = "{\"version\":\"" + version + "\"}";
+    setAnswer("GET", "/api/client/version", answer);
 }
 
 std::vector<RecordedRequest> TestWebsite::requests() const

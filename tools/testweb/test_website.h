@@ -68,6 +68,8 @@ public:
     // Answers a working website gives: login, token exchange, verification,
     // avatar, launch redemption, users, friends, reports and version.
     void setDefaultAnswers();
+    // The version "/api/client/version" offers (JSON-escaped by the caller).
+    void setClientVersion(const std::string& version);
 
     std::vector<RecordedRequest> requests() const;
     void clearRequests();

@@ -1,6 +1,8 @@
 // Runs the test website until interrupted, for trying the client by hand:
-//   zorv-testweb [port]
-// then start the client with "--web http://127.0.0.1:<port>".
+//   zorv-testweb [port] [client-version]
+// then start the client with "--web http://127.0.0.1:<port>". The website
+// offers `client-version` as the current client (default "1.0"); giving the
+// client's own version keeps an installed client from updating itself.
 
 #include "test_website.h"
 
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     int port = argc > 1 ? std::atoi(argv[1]) : 8080;
     TestWebsite website;
     website.setDefaultAnswers();
+    if (argc > 2)
+        website.setClientVersion(argv[2]);
     std::string error;
     if (!website.start(port, error)) {
         std::fprintf(stderr, "Could not listen on 127.0.0.1:%d: %s\n", port, error.c_str());

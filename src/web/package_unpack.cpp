@@ -1,0 +1,173 @@
+#include "web/package_unpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ArchivePointer = std::unique_ptr<archive, decltype(&archive_free)>;
+
+constexpr size_t kReadBlockBytes = 65536;
+constexpr mode_t kAllowedPermissions = 0755;
+
+std::vector<std::string> pathSteps(const std::string& path)
+{
+    std::vector<std::string> steps;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string step = path.substr(start, end - start);
+        if (!step.empty() && step != ".")
+            steps.push_back(step);
+        start = end + 1;
+    }
+    return steps;
+}
+
+// How many folders deep `steps` end below the folder, or -1 once a ".."
+// climbs out of it.
+int depthAfter(int depth, const std::vector<std::string>& steps)
+{
+    for (const std::string& step : steps) {
+        depth += step == ".." ? -1 : 1;
+        if (depth < 0)
+            return -1;
+    }
+    return depth;
+}
+
+bool copyData(archive* reader, archive* writer, std::string& error)
+{
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return true;
+        if (status != ARCHIVE_OK) {
+            error = archive_error_string(reader) ? archive_error_string(reader) : "unreadable data";
+            return false;
+        }
+        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+            error = archive_error_string(writer) ? archive_error_string(writer) : "could not write";
+            return false;
+        }
+    }
+}
+
+}
+
+bool pathStaysInside(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    std::vector<std::string> steps = pathSteps(path);
+    for (const std::string& step : steps)
+        if (step == "..")
+            return false;
+    return !steps.empty();
+}
+
+bool linkStaysInside(const std::string& linkPath, const std::string& linkTarget)
+{
+    if (linkTarget.empty() || linkTarget[0] == '/' || !pathStaysInside(linkPath))
+        return false;
+    // The link's target is read from the folder that holds the link.
+    std::vector<std::string> steps = pathSteps(linkPath);
+    int depth = static_cast<int>(steps.size()) - 1;
+    return depthAfter(depth, pathSteps(linkTarget)) >= 0;
+}
+
+bool unpackPackage(const std::string& archivePath, const std::string& target, std::string& error)
+{
+    ArchivePointer reader(archive_read_new(), archive_free);
+    ArchivePointer writer(archive_write_disk_new(), archive_free);
+    if (!reader || !writer) {
+        error = "Out of memory.";
+        return false;
+    }
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_filter_gzip(reader.get());
+    archive_read_support_filter_xz(reader.get());
+    archive_read_support_filter_zstd(reader.get());
+    // Entry paths are checked to be relative below, then written under the
+    // folder's canonical path; libarchive adds its own guards against ".."
+    // and against writing through a link.
+    std::error_code failure;
+    std::string folder = std::filesystem::canonical(target, failure).string();
+    if (failure) {
+        error = "Could not open " + target + ": " + failure.message();
+        return false;
+    }
+    archive_write_disk_set_options(writer.get(),
+                                   ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                       | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    if (archive_read_open_filename(reader.get(), archivePath.c_str(), kReadBlockBytes) != ARCHIVE_OK) {
+        error = "Could not open the package: " + std::string(archive_error_string(reader.get()));
+        return false;
+    }
+
+    archive_entry* entry = nullptr;
+    for (;;) {
+        int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status != ARCHIVE_OK) {
+            error = "The package is damaged: " + std::string(archive_error_string(reader.get()));
+            return false;
+        }
+        const char* name = archive_entry_pathname(entry);
+        std::string path = name ? name : "";
+        bool rootFolder = archive_entry_filetype(entry) == AE_IFDIR && !path.empty() && path[0] != '/'
+            && pathSteps(path).empty();
+        if (rootFolder)
+            continue; // "tar -C folder ." starts with the folder itself
+        if (!pathStaysInside(path)) {
+            error = "The package holds a path outside its folder: " + path;
+            return false;
+        }
+        const char* hardlink = archive_entry_hardlink(entry);
+        mode_t type = archive_entry_filetype(entry);
+        if (hardlink) {
+            if (!pathStaysInside(hardlink)) {
+                error = "The package holds a link out of its folder: " + path;
+                return false;
+            }
+            archive_entry_set_hardlink(entry, (folder + "/" + hardlink).c_str());
+        } else if (type == AE_IFLNK) {
+            const char* linkTarget = archive_entry_symlink(entry);
+            if (!linkTarget || !linkStaysInside(path, linkTarget)) {
+                error = "The package holds a link out of its folder: " + path;
+                return false;
+            }
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            error = "The package holds something that is neither file, folder nor link: " + path;
+            return false;
+        }
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & kAllowedPermissions);
+        archive_entry_set_pathname(entry, (folder + "/" + path).c_str());
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+            error = "Could not unpack " + path + ": " + std::string(archive_error_string(writer.get()));
+            return false;
+        }
+        if (archive_entry_size(entry) > 0 && !copyData(reader.get(), writer.get(), error)) {
+            error = "Could not unpack " + path + ": " + error;
+            return false;
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+            error = "Could not unpack " + path + ": " + std::string(archive_error_string(writer.get()));
+            return false;
+        }
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK) {
+        error = "Could not finish unpacking: " + std::string(archive_error_string(writer.get()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+#include "web/package_signature.h"
+#include "web/package_unpack.h"
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "support/update_package.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(PackagePaths, OnlyPathsAndLinksThatStayInside)
+{
+    struct Case {
+        const char* path;
+        const char* link; // nullptr: a plain entry
+        bool inside;
+    };
+    const Case cases[] = {
+        {"zorv-client", nullptr, true},     {"./shaders/a.glsl", nullptr, true}, {"a/./b", nullptr, true},
+        {"", nullptr, false},               {"/etc/passwd", nullptr, false},     {"../x", nullptr, false},
+        {"a/../b", nullptr, false},         {"a/..", nullptr, false},            {".", nullptr, false},
+        {"lib/l", "../zorv-client", true},  {"l", "shaders/a.glsl", true},       {"a/b/l", "../../c", true},
+        {"l", "../x", false},               {"a/l", "../../x", false},           {"l", "/etc/passwd", false},
+        {"l", "", false},                   {"a/l", "b/../../../x", false},      {"a/l", "./../.", true},
+    };
+    for (const Case& c : cases) {
+        if (c.link)
+            EXPECT_EQ(linkStaysInside(c.path, c.link), c.inside) << c.path << " -> " << c.link;
+        else
+            EXPECT_EQ(pathStaysInside(c.path), c.inside) << c.path;
+    }
+}
+
+// The release script against a throwaway key: its package verifies under
+// the install's key and unpacks into the same install, without the user's
+// runtime folder.
+TEST(PackageScript, SignsAPackageTheUpdaterAccepts)
+{
+    TempDir dir;
+    SigningKey key = makeSigningKey();
+    writeWholeFile(dir.file("release.pem"), key.privatePem);
+    std::string install = dir.file("install");
+    fs::create_directories(install + "/shaders");
+    fs::create_directories(install + "/runtime/client");
+    fs::copy_file(ZORV_UPDATE_RECORDER_PATH, install + "/zorv-client");
+    writeWholeFile(install + "/shaders/vertex.glsl", "shader");
+    writeWholeFile(install + "/zorv.cfg", "web=https://zorv.test\nversion=3.1\n");
+    writeWholeFile(install + "/update-key.pem", key.publicPem);
+    writeWholeFile(install + "/runtime/client/auth_token.txt", "secret");
+
+    ChildProcess script;
+    ASSERT_TRUE(script.start({ZORV_SOURCE_DIR "/scripts/package", install, dir.file("release.pem"), dir.file("out")},
+                             dir.path()));
+    ASSERT_EQ(script.wait(60s), 0);
+
+    std::string package = dir.file("out/ZORV-Linux.tar.gz");
+    std::string error;
+    EXPECT_TRUE(verifyPackageSignature(package, readWholeFile(package + ".sig"), install + "/update-key.pem", error))
+        << error;
+    fs::create_directories(dir.file("unpacked"));
+    ASSERT_TRUE(unpackPackage(package, dir.file("unpacked"), error)) << error;
+    EXPECT_EQ(::access(dir.file("unpacked/zorv-client").c_str(), X_OK), 0);
+    EXPECT_EQ(readWholeFile(dir.file("unpacked/zorv.cfg")), readWholeFile(install + "/zorv.cfg"));
+    EXPECT_FALSE(fs::exists(dir.file("unpacked/runtime")));
+
+    // A key that doesn't match the install's update key makes no package.
+    writeWholeFile(dir.file("other.pem"), makeSigningKey().privatePem);
+    ChildProcess mismatched;
+    ASSERT_TRUE(mismatched.start(
+        {ZORV_SOURCE_DIR "/scripts/package", install, dir.file("other.pem"), dir.file("other-out")}, dir.path()));
+    EXPECT_NE(mismatched.wait(60s), 0);
+    EXPECT_FALSE(fs::exists(dir.file("other-out/ZORV-Linux.tar.gz")));
+}
