@@ -163,6 +163,34 @@ TEST_F(CharacterTest, WalksAlongTheFloorUnderRealPhysics)
     EXPECT_NEAR(camera.position.y, root().position.y + 3.0f, 1e-3f);
 }
 
+TEST_F(CharacterTest, ThinFloorHoldsAFallingCharacterAtAnyFrameRate)
+{
+    // The extra falling pull grows with the frame time, so long frames make
+    // for long steps; none may carry the character through the floor.
+    const float platformTop = 40.0f;
+    Part platform = makePart(PartShape::Block, {0, platformTop - 0.1f, 0}, {20, 0.2f, 20});
+    add(platform);
+    for (float framesPerSecond : {60.0f, 20.0f, 10.0f, 5.0f, 3.0f, 2.0f}) {
+        auto faller = makeCharacter({0, platformTop + 30.0f, 0});
+        Part& fallerRoot = parts[faller->rootIndex];
+        const float dt = 1.0f / framesPerSecond;
+        float lowest = fallerRoot.position.y;
+        for (int frame = 0; frame < int(8.0f * framesPerSecond); ++frame) {
+            faller->handleInput(false, false, false, false, false, camera, 0.0f, dt);
+            faller->update(dt, nullptr);
+            physics.step(dt);
+            lowest = std::min(lowest, fallerRoot.position.y);
+        }
+        EXPECT_GT(lowest, platformTop) << framesPerSecond << " frames a second";
+        EXPECT_GT(fallerRoot.position.y, platformTop) << framesPerSecond << " frames a second";
+        // Below ten frames a second one frame's pull is so strong that
+        // every landing bounces; above, the character comes to rest.
+        if (framesPerSecond >= 10.0f)
+            EXPECT_NEAR(fallerRoot.position.y, platformTop + 2.5f, 0.1f) << framesPerSecond << " frames a second";
+        physics.removePart(&fallerRoot);
+    }
+}
+
 TEST_F(CharacterTest, FallingOutOfTheWorldCostsHealthUntilRespawn)
 {
     struct Case {
