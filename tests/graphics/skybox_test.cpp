@@ -72,6 +72,29 @@ TEST_F(SkyboxTest, SixFacesLookTheirWay)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(SkyboxTest, MirrorShowsTheSkyFacingIt)
+{
+    for (const SkyFaceCase& face : kFaces)
+        writeFace(face);
+    buildScene();
+    // A mirror looked at square on shows the sky behind the eye, not the
+    // sky behind the mirror.
+    struct Case {
+        glm::vec3 eyeAxis;
+        int reflected; // index in kFaces
+        int behind;
+    };
+    for (Case c : {Case {{0, 0, 1}, 4, 5}, {{0, 1, 0}, 2, 3}, {{-1, 0, 0}, 1, 0}}) {
+        Part mirror = blockAt({0, 0, 0}, {0.1f, 0.1f, 0.1f});
+        mirror.reflectance = 1.0f;
+        scene->draw({mirror}, cameraOnAxis(c.eyeAxis, 4));
+        glm::ivec3 seen = scene->centre();
+        EXPECT_TRUE(near(seen, kFaces[c.reflected].colour)) << kFaces[c.reflected].file << ": " << describe(seen);
+        EXPECT_FALSE(near(seen, kFaces[c.behind].colour)) << kFaces[c.behind].file;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(SkyboxTest, NoFacesGiveThePlainSky)
 {
     buildScene();
