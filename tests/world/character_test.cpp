@@ -383,6 +383,31 @@ TEST_F(CharacterTest, ZoomStaysInRangeAndTheCameraEasesThere)
     EXPECT_NEAR(camera.position.z, root().position.z - expected, 1e-3f);
 }
 
+TEST_F(CharacterTest, EyeStaysInFrontOfPartsBehindTheCharacter)
+{
+    run(0.5f);
+    const float dt = 1.0f / 60.0f;
+    // Looking up from the default distance would put the eye under the floor.
+    Camera lookingUp(glm::vec3(0.0f), {0, 1, 0}, 90.0f, 40.0f);
+    character->update(dt, &lookingUp);
+    EXPECT_GT(lookingUp.position.y, 0.2f);
+    EXPECT_LT(lookingUp.position.z, root().position.z - 3.0f); // still behind the character
+
+    // A wall behind the back: the eye stays on this side of it.
+    Part& wall = add(makePart(PartShape::Block, {0, 5, -6}, {20, 10, 1}));
+    Camera level(glm::vec3(0.0f), {0, 1, 0}, 90.0f, 0.0f);
+    character->update(dt, &level);
+    EXPECT_GT(level.position.z, -5.5f + 0.2f);
+    EXPECT_LT(level.position.z, root().position.z);
+
+    // A part that collides with nothing (another player's root among them)
+    // doesn't move the eye.
+    wall.canCollide = false;
+    physics.syncPart(&wall);
+    character->update(dt, &level);
+    EXPECT_NEAR(level.position.z, root().position.z - character->cameraDistance, 1e-3f);
+}
+
 TEST_F(CharacterTest, LeavingRetiresTheCharactersParts)
 {
     auto remote = remoteOf(makeCharacter());
