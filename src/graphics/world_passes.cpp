@@ -1,6 +1,8 @@
 #include "graphics/world_passes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <glm/geometric.hpp>
 #include <vector>
 
@@ -26,7 +28,12 @@ std::vector<const Part*> drawingOrder(const std::deque<Part>& parts, const glm::
             continue;
         (isBlended(part) ? blended : opaque).push_back(&part);
     }
-    auto distance = [&eye](const Part* part) { return glm::dot(part->position - eye, part->position - eye); };
+    // A part placed at a non-finite position sorts as the farthest: a NaN
+    // key would break the ordering the sort relies on.
+    auto distance = [&eye](const Part* part) {
+        float squared = glm::dot(part->position - eye, part->position - eye);
+        return std::isfinite(squared) ? squared : std::numeric_limits<float>::max();
+    };
     std::stable_sort(blended.begin(), blended.end(),
                      [&](const Part* a, const Part* b) { return distance(a) > distance(b); });
     opaque.insert(opaque.end(), blended.begin(), blended.end());

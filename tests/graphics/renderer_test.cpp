@@ -3,6 +3,8 @@
 #include "graphics/texture_loader.h"
 #include "support/temp_dir.h"
 
+#include <limits>
+
 namespace {
 
 constexpr int kRed = 0, kGreen = 1, kBlue = 2;
@@ -123,8 +125,12 @@ TEST_F(RendererPixels, GlassTintsWhatIsBehindItWhateverTheListOrder)
     Part farPane = blockAt({0, 0, 0.5f}, {0, 1, 0});
     farPane.size = {1, 1, 0.2f};
     farPane.transparency = 0.5f;
+    // A pane somewhere no number can say doesn't upset the order.
+    Part lost = nearPane;
+    lost.position = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
     for (const std::deque<Part>& order : {std::deque<Part> {nearPane, farPane, behind},
-                                          std::deque<Part> {behind, farPane, nearPane}}) {
+                                          std::deque<Part> {behind, farPane, nearPane},
+                                          std::deque<Part> {lost, nearPane, lost, farPane, lost, behind}}) {
         scene->draw(order, front);
         seen = scene->centre();
         EXPECT_GT(seen.r, seen.g + 20) << describe(seen);
