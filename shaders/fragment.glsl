@@ -12,7 +12,7 @@ uniform float reflectance;   // share of the sky mirrored in the surface
 uniform float isCamera;      // 1 when the part shows a face
 uniform float hasTexture;    // 1 when a face texture is bound
 uniform vec3 viewPos;
-uniform vec3 lightPos;
+uniform vec3 lightPos;        // a directional light: it shines from here towards the origin
 uniform vec3 partSize;
 uniform mat4 lightSpaceMatrix;
 
@@ -60,7 +60,8 @@ vec4 faceColor()
 void main()
 {
     vec3 normal = normalize(Normal);
-    vec3 lightDir = normalize(lightPos - FragPos);
+    // The same direction everywhere, the one the shadow map is drawn along.
+    vec3 lightDir = normalize(lightPos);
     vec3 viewDir = normalize(viewPos - FragPos);
 
     vec4 face = faceColor();

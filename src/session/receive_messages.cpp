@@ -32,10 +32,7 @@ void receiveGameMessages()
 
     receiveBuffer.insert(receiveBuffer.end(), chunk, chunk + count);
     std::vector<char> batch;
-    if (cutFrames(receiveBuffer, batch) == CutResult::BadFrame) {
-        // The frames cut before the bad one are still handled below.
-        handleDisconnect("The server sent data this client could not read.");
-    }
+    const bool unreadable = cutFrames(receiveBuffer, batch) == CutResult::BadFrame;
 
     if (receiveCounter % kLogSampling == 0)
         logLine("Recv bytes: ", count);
@@ -48,4 +45,10 @@ void receiveGameMessages()
         // A kick ends this batch: what the server sent after it is dropped.
         return frame.type != uint8_t(PacketType::KICK);
     });
+
+    // The frames before the unreadable one are handled first, so that the
+    // disconnect also ends whatever they started (a script runtime, a
+    // player id); a kick among them has already disconnected.
+    if (unreadable && connected)
+        handleDisconnect("The server sent data this client could not read.");
 }

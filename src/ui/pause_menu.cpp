@@ -5,6 +5,7 @@
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
 #include "ui/animated_value.h"
+#include "ui/avatar_initial.h"
 #include "ui/buttons.h"
 #include "ui/fonts.h"
 #include "ui/interface_switches.h"
@@ -225,7 +226,7 @@ void drawPlayersTab(float uiScale)
 
         ImVec2 square(row.x + 10 * uiScale, row.y + (rowHeight - avatar) / 2);
         drawList->AddRectFilled(square, ImVec2(square.x + avatar, square.y + avatar), colorFromName(name), 9 * uiScale);
-        std::string initial = name.substr(0, 1);
+        std::string initial = avatarInitial(name);
         ImVec2 initialSize = bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, initial.c_str());
         drawList->AddText(bold, nameSize,
             ImVec2(square.x + (avatar - initialSize.x) / 2, square.y + (avatar - initialSize.y) / 2),

@@ -1,6 +1,7 @@
 #include "ui/player_card_view.h"
 
 #include "session/client_state.h"
+#include "ui/avatar_initial.h"
 #include "ui/buttons.h"
 #include "ui/fonts.h"
 #include "ui/layers.h"
@@ -94,7 +95,7 @@ void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
     ImVec2 centre(origin.x + 24 * u + 30 * u, origin.y + kBannerHeight * u);
     drawList->AddCircleFilled(centre, 34 * u, window, 40);
     drawList->AddCircleFilled(centre, 30 * u, colorFromName(playerCard.name), 40);
-    std::string initial = playerCard.name.substr(0, 1);
+    std::string initial = avatarInitial(playerCard.name);
     ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
     float size = 24 * ImGui::GetIO().FontGlobalScale;
     ImVec2 textSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, initial.c_str());

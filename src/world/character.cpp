@@ -19,6 +19,7 @@ constexpr float kJumpSpeedLimit = 0.1f; // |vertical speed| below which a jump s
 constexpr float kSnapDistance = 25.0f;  // remote states farther than this jump there
 constexpr float kMinToolSize = 0.2f;
 constexpr float kMaxToolSize = 8.0f;
+constexpr float kRootSweepRadius = 0.5f; // half the root's smallest side
 
 glm::quat yawOnly(float degrees) { return rotationFromEulerDegrees({0.0f, degrees, 0.0f}); }
 
@@ -60,6 +61,10 @@ Character::Character(glm::vec3 spawn, PhysicsWorld* physics, std::deque<Part>* p
         // along walls instead of sticking to them.
         setAngularLockAxisFactor(body, {0.0f, 1.0f, 0.0f});
         setFriction(body, 0.0f);
+        // The falling pull grows with the frame time: on a slow machine one
+        // step can be longer than a floor is thick. The sphere fits inside
+        // the root, so where it stops the root is still above the floor.
+        setContinuousCollision(body, kRootSweepRadius);
     }
 
     torsoIndex = appendPart(bodyPart("Torso", folderIndex, {2.0f, 2.0f, 1.0f}, torsoColor));

@@ -7,9 +7,11 @@
 #include "world/normalize_angle.h"
 #include "world/part.h"
 #include "world/physics_body.h"
+#include "world/physics_world.h"
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 
 namespace {
 
@@ -22,6 +24,8 @@ constexpr float kFallOutDamage = 100.0f;
 constexpr float kRemoteWalkSpeed = 10.0f; // drives a remote walk cycle
 constexpr float kHeadHeight = 2.125f;     // head centre above the root centre
 constexpr float kCameraLift = 3.0f;
+constexpr float kEyeClearance = 0.3f;     // the eye stays this far off a part in its way
+constexpr float kGrazingLimit = 0.25f;    // cosine below which backing off stops growing
 
 float approach(float value, float target, float share) { return value + (target - value) * share; }
 
@@ -47,6 +51,26 @@ struct Poser {
         part.rotation = {pitch, yaw + extraYaw, 0.0f};
     }
 };
+
+// The eye where the camera wants it, unless a part stands between the head
+// and that point (the ground when looking up, a wall behind the back): then
+// just in front of that part, so the world never disappears behind it.
+glm::vec3 unobstructedEye(const PhysicsWorld* physics, const Part* root, glm::vec3 head, glm::vec3 eye)
+{
+    RaycastHit hit;
+    if (!physics || !physics->raycast(head, eye, hit, root, RayTargets::Colliding))
+        return eye;
+    glm::vec3 toEye = eye - head;
+    float length = glm::length(toEye);
+    if (!(length > 0.0f))
+        return eye;
+    glm::vec3 along = toEye / length;
+    // On a ray that grazes the surface, backing off along the ray gains
+    // little distance from it, so back off further.
+    float facing = std::max(glm::dot(-along, hit.normal), kGrazingLimit);
+    float reach = std::max(hit.fraction * length - kEyeClearance / facing, 0.0f);
+    return head + along * reach;
+}
 
 }
 
@@ -126,6 +150,7 @@ void Character::update(float dt, Camera* camera)
 
     if (!networkControlled && camera) {
         cameraDistance = approach(cameraDistance, targetCameraDistance, share);
-        camera->position = rootCentre - cameraDistance * camera->front + glm::vec3(0.0f, kCameraLift, 0.0f);
+        glm::vec3 eye = rootCentre - cameraDistance * camera->front + glm::vec3(0.0f, kCameraLift, 0.0f);
+        camera->position = unobstructedEye(physics, rootPart, rootCentre + glm::vec3(0.0f, kHeadHeight, 0.0f), eye);
     }
 }

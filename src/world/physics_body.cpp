@@ -93,3 +93,11 @@ void setFriction(btRigidBody* body, float friction)
     if (std::isfinite(friction))
         body->setFriction(friction);
 }
+
+void setContinuousCollision(btRigidBody* body, float sphereRadius)
+{
+    if (!std::isfinite(sphereRadius) || sphereRadius <= 0.0f)
+        return;
+    body->setCcdSweptSphereRadius(sphereRadius);
+    body->setCcdMotionThreshold(sphereRadius);
+}

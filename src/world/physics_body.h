@@ -37,3 +37,7 @@ void applyWorldForceAtCenterOfMass(btRigidBody* body, const glm::vec3& force);
 // 1 lets the body turn about that world axis, 0 locks it.
 void setAngularLockAxisFactor(btRigidBody* body, const glm::vec3& factor);
 void setFriction(btRigidBody* body, float friction);
+// Steps that would move the body's centre more than `sphereRadius` sweep a
+// sphere of that radius along the way first and stop where it touches, so a
+// fast body can't pass through a thin part between two steps.
+void setContinuousCollision(btRigidBody* body, float sphereRadius);

@@ -57,10 +57,10 @@ struct PairFilter : btOverlapFilterCallback {
 PairFilter pairFilter;
 
 // Ray casts test only the body's category against the ray's mask, so bodies
-// that collide with nothing are still hit.
+// that collide with nothing are still hit unless the caller asks otherwise.
 struct RaycastCallback : btCollisionWorld::ClosestRayResultCallback {
-    RaycastCallback(const btVector3& from, const btVector3& to, const Part* ignore)
-        : ClosestRayResultCallback(from, to), ignore(ignore)
+    RaycastCallback(const btVector3& from, const btVector3& to, const Part* ignore, RayTargets targets)
+        : ClosestRayResultCallback(from, to), ignore(ignore), targets(targets)
     {
         m_collisionFilterMask = kCollideWithAll;
     }
@@ -69,11 +69,14 @@ struct RaycastCallback : btCollisionWorld::ClosestRayResultCallback {
     {
         if (!(proxy->m_collisionFilterGroup & m_collisionFilterMask))
             return false;
+        if (targets == RayTargets::Colliding && proxy->m_collisionFilterMask == kCollideWithNothing)
+            return false;
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return object->getUserPointer() != ignore;
     }
 
     const Part* ignore;
+    RayTargets targets;
 };
 
 // A record from the server or a script can carry any numbers; only a part
@@ -203,11 +206,12 @@ void PhysicsWorld::clear()
     shapes.clear();
 }
 
-bool PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& out, const Part* ignore) const
+bool PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& out, const Part* ignore,
+                           RayTargets targets) const
 {
     if (!world || !isFinite(from) || !isFinite(to))
         return false;
-    RaycastCallback callback(toBullet(from), toBullet(to), ignore);
+    RaycastCallback callback(toBullet(from), toBullet(to), ignore, targets);
     world->rayTest(toBullet(from), toBullet(to), callback);
     if (!callback.hasHit())
         return false;

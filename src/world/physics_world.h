@@ -22,6 +22,13 @@ struct RaycastHit {
     float fraction = 0.0f; // along the segment, 0..1
 };
 
+// Which bodies a ray cast may hit: every one, or only those that collide
+// with something (not non-colliding parts or other players' roots).
+enum class RayTargets {
+    Every,
+    Colliding,
+};
+
 // Collide-with masks of a part's body. Every body is in category 1, so a mask
 // of 0 lets the body pass through everything while ray casts still find it.
 constexpr int kCollideWithAll = 0xFFFF;
@@ -48,7 +55,8 @@ public:
 
     // Nearest hit on the segment, skipping `ignore`. `out` is untouched
     // without a hit.
-    bool raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& out, const Part* ignore = nullptr) const;
+    bool raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& out, const Part* ignore = nullptr,
+                 RayTargets targets = RayTargets::Every) const;
 
     // One variable step of dt seconds, then the moved parts take their
     // bodies' position, rotation and velocity.

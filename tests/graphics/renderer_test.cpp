@@ -3,6 +3,8 @@
 #include "graphics/texture_loader.h"
 #include "support/temp_dir.h"
 
+#include <limits>
+
 namespace {
 
 constexpr int kRed = 0, kGreen = 1, kBlue = 2;
@@ -97,11 +99,75 @@ TEST_F(RendererPixels, TransparentPartBlendsAndRestoresState)
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 
-    // Fully transparent: nothing of it shows, but it still casts a shadow.
+    // Fully transparent: nothing of it shows.
     glass.transparency = 1.0f;
     scene->draw({blockAt({0, 0, -1}, {0, 0, 1}), glass}, front);
     EXPECT_EQ(dominantChannel(scene->centre()), kBlue);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RendererPixels, GlassTintsWhatIsBehindItWhateverTheListOrder)
+{
+    // Characters are appended to the world last, behind any glass that
+    // came with the world.
+    Part glass = blockAt({0, 0, 1}, {1, 0, 0});
+    glass.transparency = 0.5f;
+    const Part behind = blockAt({0, 0, -1}, {0, 0, 1});
+    scene->draw({glass, behind}, front);
+    glm::ivec3 seen = scene->centre();
+    EXPECT_GT(seen.r, 50) << describe(seen);
+    EXPECT_LT(seen.b, 100) << describe(seen);
+
+    // Two panes in front of each other: the nearer one is blended last.
+    Part nearPane = blockAt({0, 0, 1.5f}, {1, 0, 0});
+    nearPane.size = {1, 1, 0.2f};
+    nearPane.transparency = 0.5f;
+    Part farPane = blockAt({0, 0, 0.5f}, {0, 1, 0});
+    farPane.size = {1, 1, 0.2f};
+    farPane.transparency = 0.5f;
+    // A pane somewhere no number can say doesn't upset the order.
+    Part lost = nearPane;
+    lost.position = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    for (const std::deque<Part>& order : {std::deque<Part> {nearPane, farPane, behind},
+                                          std::deque<Part> {behind, farPane, nearPane},
+                                          std::deque<Part> {lost, nearPane, lost, farPane, lost, behind}}) {
+        scene->draw(order, front);
+        seen = scene->centre();
+        EXPECT_GT(seen.r, seen.g + 20) << describe(seen);
+        EXPECT_GT(seen.g, seen.b) << describe(seen);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RendererPixels, FaceImageIsUprightAndNotMirrored)
+{
+    // Quadrants, top row first: red | green over blue | black.
+    const int side = 8;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            bool top = y < side / 2, left = x < side / 2;
+            std::vector<unsigned char> rgba = top ? (left ? std::vector<unsigned char> {255, 0, 0, 255}
+                                                          : std::vector<unsigned char> {0, 255, 0, 255})
+                                                  : (left ? std::vector<unsigned char> {0, 0, 255, 255}
+                                                          : std::vector<unsigned char> {0, 0, 0, 255});
+            pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+        }
+    std::string path = images.file("quadrants.png");
+    writePng(path, side, side, 4, pixels);
+    GLuint texture = 0;
+    stdoutOf([&] { texture = loadTexture(path.c_str()); });
+    ASSERT_NE(texture, 0u);
+
+    // Seen from in front of the face, as another player would see it.
+    Part head = blockAt({0, 0, 0}, {1, 1, 1});
+    head.name = "Head";
+    head.faceTexId = texture;
+    scene->draw({head}, front);
+    EXPECT_EQ(dominantChannel(scene->at({-0.25f, 0.25f, 0.5f})), kRed) << describe(scene->at({-0.25f, 0.25f, 0.5f}));
+    EXPECT_EQ(dominantChannel(scene->at({0.25f, 0.25f, 0.5f})), kGreen) << describe(scene->at({0.25f, 0.25f, 0.5f}));
+    EXPECT_EQ(dominantChannel(scene->at({-0.25f, -0.25f, 0.5f})), kBlue);
+    EXPECT_LT(brightness(scene->at({0.25f, -0.25f, 0.5f})), 60);
 }
 
 TEST_F(RendererPixels, FacesShowOnTheFrontOfHeadsAndFaceParts)
@@ -159,17 +225,52 @@ TEST_F(RendererPixels, BlockShadowsTheFloorAwayFromTheLight)
     scene->draw({floor}, above);
     int open = brightness(scene->at(farSide));
     EXPECT_GT(open * 100, lit * 85) << open << " vs " << lit;
-    // A destroyed part neither shows nor casts a shadow.
+    // A destroyed part neither shows nor casts a shadow, and nor does a
+    // fully transparent one (a character's root box and folder).
+    Part invisible = tower;
+    invisible.transparency = 1.0f;
+    scene->draw({floor, invisible}, above);
+    EXPECT_EQ(brightness(scene->at(farSide)), open);
     tower.destroyed = true;
     scene->draw({floor, tower}, above);
     EXPECT_EQ(brightness(scene->at(farSide)), open);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(RendererPixels, ReflectanceMirrorsTheSky)
+TEST_F(RendererPixels, ShadingAndShadowsAgreeFarFromTheOrigin)
 {
-    Part mirror = blockAt({0, 0, 0}, {0.1f, 0.1f, 0.1f});
-    mirror.reflectance = 1.0f;
-    scene->draw({mirror}, front);
-    EXPECT_TRUE(isPlainSky(scene->centre())) << describe(scene->centre());
+    // Off to the side of the light's line through the origin, but well
+    // inside the shadow map.
+    const glm::vec3 spot {60, 0, -60};
+    Part floor = blockAt(spot + glm::vec3(0, -0.5f, 0), {0.8f, 0.8f, 0.8f});
+    floor.size = {40, 1, 40};
+    Part tower = blockAt(spot + glm::vec3(0, 2, 0), {0.8f, 0.8f, 0.8f});
+    tower.size = {2, 4, 2};
+    const std::deque<Part> scenery {floor, tower};
+
+    // The shadow falls away from the light, towards -X and -Z.
+    Camera above(spot + glm::vec3(0, 20, 0), {0, 1, 0}, -90.0f, -89.0f);
+    scene->draw(scenery, above);
+    int shaded = brightness(scene->at(spot + glm::vec3(-1.8f, 0, -1.8f)));
+    int lit = brightness(scene->at(spot + glm::vec3(1.8f, 0, 1.8f)));
+    EXPECT_LT(shaded * 4, lit * 3) << shaded << " vs " << lit;
+
+    // So the sides that face +X and +Z are the lit ones, and those facing
+    // the shadow are dark.
+    struct Side {
+        glm::vec3 outward;
+        float yaw; // of a camera looking back at it
+    };
+    auto sideBrightness = [&](Side side) {
+        Camera camera(spot + glm::vec3(0, 2, 0) + side.outward * 6.0f, {0, 1, 0}, side.yaw, 0.0f);
+        scene->draw(scenery, camera);
+        return brightness(scene->at(spot + glm::vec3(0, 2, 0) + side.outward));
+    };
+    int plusX = sideBrightness({{1, 0, 0}, 180.0f});
+    int minusX = sideBrightness({{-1, 0, 0}, 0.0f});
+    int plusZ = sideBrightness({{0, 0, 1}, -90.0f});
+    int minusZ = sideBrightness({{0, 0, -1}, 90.0f});
+    EXPECT_GT(plusX, minusX + 40) << plusX << " vs " << minusX;
+    EXPECT_GT(plusZ, minusZ + 40) << plusZ << " vs " << minusZ;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -72,6 +72,54 @@ TEST_F(SkyboxTest, SixFacesLookTheirWay)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(SkyboxTest, MirrorShowsTheSkyFacingIt)
+{
+    for (const SkyFaceCase& face : kFaces)
+        writeFace(face);
+    buildScene();
+    // A mirror looked at square on shows the sky behind the eye, not the
+    // sky behind the mirror.
+    struct Case {
+        glm::vec3 eyeAxis;
+        int reflected; // index in kFaces
+        int behind;
+    };
+    for (Case c : {Case {{0, 0, 1}, 4, 5}, {{0, 1, 0}, 2, 3}, {{-1, 0, 0}, 1, 0}}) {
+        Part mirror = blockAt({0, 0, 0}, {0.1f, 0.1f, 0.1f});
+        mirror.reflectance = 1.0f;
+        scene->draw({mirror}, cameraOnAxis(c.eyeAxis, 4));
+        glm::ivec3 seen = scene->centre();
+        EXPECT_TRUE(near(seen, kFaces[c.reflected].colour)) << kFaces[c.reflected].file << ": " << describe(seen);
+        EXPECT_FALSE(near(seen, kFaces[c.behind].colour)) << kFaces[c.behind].file;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(SkyboxTest, ShippedSkyIsAClearDay)
+{
+    for (const SkyFaceCase& face : kFaces)
+        std::filesystem::copy_file(std::string(ZORV_SOURCE_DIR) + "/sky/" + face.file, dir.file(face.file));
+    buildScene();
+    EXPECT_EQ(log, "");
+    // Deep blue overhead, paler towards the horizon, and the same all the
+    // way round at the horizon (the faces meet without a seam).
+    glm::ivec3 overhead = skyToward({0.01f, 1, 0.01f});
+    EXPECT_GT(overhead.b, overhead.r + 80) << describe(overhead);
+    glm::ivec3 horizon = skyToward({1, 0, 0});
+    EXPECT_GT(brightness(horizon), brightness(overhead) + 100) << describe(horizon);
+    EXPECT_GE(horizon.b, horizon.r) << describe(horizon);
+    for (glm::vec3 direction : {glm::vec3(-1, 0, 0), glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)}) {
+        glm::ivec3 seen = skyToward(direction);
+        EXPECT_LT(std::abs(brightness(seen) - brightness(horizon)), 12) << describe(seen);
+    }
+    // Across the edge between the right and front faces.
+    glm::ivec3 corner = skyToward({1, 0.3f, 1});
+    glm::ivec3 justRight = skyToward({1, 0.3f, 0.97f});
+    glm::ivec3 justFront = skyToward({0.97f, 0.3f, 1});
+    EXPECT_LT(std::abs(brightness(justRight) - brightness(justFront)), 12)
+        << describe(justRight) << " " << describe(justFront) << " " << describe(corner);
+}
+
 TEST_F(SkyboxTest, NoFacesGiveThePlainSky)
 {
     buildScene();

@@ -8,12 +8,14 @@
 #include <map>
 #include <string>
 
-// What an install folder holds beside the executable.
+// What an install folder holds beside the executable: the shaders, the
+// assets and the sky faces.
 inline void copyRunTimeData(const std::string& folder)
 {
     for (const char* data : {"shaders", "assets"})
         std::filesystem::copy(std::string(ZORV_SOURCE_DIR) + "/" + data, folder + "/" + data,
                               std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(ZORV_SOURCE_DIR) + "/sky", folder);
 }
 
 // A folder holding a copy of the client, optionally with shaders beside it

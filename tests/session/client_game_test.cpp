@@ -25,8 +25,8 @@ int serverPort(const std::string& outputFile)
 
 bool isSkyBlue(ScreenCapture::Colour c)
 {
-    // The plain sky colour (0.53, 0.81, 0.92).
-    return std::abs(c.r - 135) < 12 && std::abs(c.g - 207) < 12 && std::abs(c.b - 235) < 12;
+    // The shipped sky, a bright blue above the horizon (not dimmed).
+    return c.b > 180 && c.b > c.r + 40 && c.b >= c.g;
 }
 
 bool isGrassGreen(ScreenCapture::Colour c)
@@ -87,6 +87,9 @@ TEST(ClientGame, JoinsDrawsTheWorldIsKickedAndClosesForASecondInstance)
                              "ShadowMap Initialized.\n", "Network Initialized.\n", "Starting Main Loop...\n",
                              "Joined with ID: 1\n", "Creating Character at: 0, 5.5, 0\n"})
         EXPECT_TRUE(folder.logHas(line)) << line;
+
+    // The shipped sky faces make a whole cube map.
+    EXPECT_EQ(folder.errorLog().find("WARNING: Sky faces"), std::string::npos) << folder.errorLog();
 
     // The server's client script ran and printed into the log.
     EXPECT_TRUE(eventually([&] { return folder.logHas("Hello from the test server's client script\n"); }, 10s));

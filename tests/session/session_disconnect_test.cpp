@@ -1,6 +1,8 @@
 // Every way the connection ends goes through the one disconnect path.
 #include "session_fixture.h"
 
+#include "demo_game.h"
+
 #include "script/client_scripts.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
@@ -66,6 +68,32 @@ TEST_F(DisconnectTest, UnreadableFrameAfterGoodOnes)
     expectDisconnected("The server sent data this client could not read.");
     EXPECT_TRUE(chatHas("first"));
     EXPECT_TRUE(chatHas("second"));
+}
+
+// A whole join in one read, then bytes the client can't read: the join is
+// handled and then ended, so neither its script nor its player id outlive
+// the disconnect.
+TEST_F(SessionTest, UnreadableBytesAfterAWholeJoinEndWhatTheJoinStarted)
+{
+    connectClient();
+    std::vector<uint8_t> batch;
+    for (const auto& frame : {ts::welcome(1), ts::worldState(ts::DemoGame::world()),
+                              ts::clientScript("Loop", -1, "while true do wait() end"), ts::rawFrame(30, 0, {})})
+        batch.insert(batch.end(), frame.begin(), frame.end());
+    server.send(batch);
+    ASSERT_TRUE(stepUntil([] { return !connected; }));
+    EXPECT_EQ(disconnectMessage, "The server sent data this client could not read.");
+    EXPECT_EQ(scriptRuntime, nullptr);
+    EXPECT_EQ(localPlayerId, -1);
+    settle();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(scriptRuntime, nullptr);
+    // What the world state built stays on screen behind the card, as after
+    // any disconnect, but nothing moves it any more.
+    ASSERT_NE(localCharacter, nullptr);
+    glm::vec3 before = localCharacter->getPosition();
+    settle(30);
+    EXPECT_EQ(localCharacter->getPosition(), before);
 }
 
 TEST_F(DisconnectTest, OversizeHeaderIsUnreadable)

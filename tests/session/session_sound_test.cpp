@@ -1,6 +1,8 @@
 // Sound messages from the server reach the sound manager.
 #include "session_fixture.h"
 
+#include "demo_game.h"
+
 #include "audio/audio_output.h"
 #include "audio/loopback_output.h"
 #include "audio/sound_fixtures.h"
@@ -58,4 +60,17 @@ TEST_F(SessionSoundTest, PlayAndStopKeepTheSoundTableRight)
     ASSERT_TRUE(stepUntil([] { return isSoundKept(3); }));
     server.send(ts::worldState({}));
     ASSERT_TRUE(stepUntil([] { return keptSoundCount() == 0; }));
+}
+
+TEST_F(SessionSoundTest, DemoGameSoundsAreShipped)
+{
+    std::filesystem::create_directories("assets/sounds");
+    int id = 100;
+    for (const std::string& name : ts::DemoGame::sounds()) {
+        std::filesystem::copy_file(std::string(ZORV_SOURCE_DIR) + "/assets/sounds/" + name + ".wav",
+                                   "assets/sounds/" + name + ".wav", std::filesystem::copy_options::overwrite_existing);
+        playSound(id, name, 1.0f, false, false, {});
+        EXPECT_TRUE(isSoundPlaying(id)) << name;
+        ++id;
+    }
 }

@@ -102,9 +102,7 @@ TEST(IconButton, ActiveOnItsFirstFrameShowsItsDotAtOnce)
 
 TEST(ColorFromName, HashesTheNameIntoAStableHue)
 {
-    EXPECT_EQ(nameHueDegrees(""), static_cast<int>(0xcbf29ce484222325ull % 360));
     EXPECT_EQ(nameHueDegrees(""), 77);
-    EXPECT_EQ(0xe71fa2190541574bull % 360, 291u);
     EXPECT_EQ(nameHueDegrees("abc"), 291);
 
     HeadlessInterface ui;
@@ -113,7 +111,6 @@ TEST(ColorFromName, HashesTheNameIntoAStableHue)
     ImGui::ColorConvertHSVtoRGB(291.0f / 360.0f, 0.48f, 1.0f, r, g, b);
     EXPECT_EQ(colorFromName("abc"), packColour(r, g, b, 1.0f));
     EXPECT_EQ(colorFromName("abc") >> IM_COL32_A_SHIFT, 0xffu);
-    EXPECT_EQ(colorFromName("abc"), colorFromName(std::string("abc")));
     EXPECT_NE(colorFromName("abc"), colorFromName("abd"));
 }
 

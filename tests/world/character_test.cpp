@@ -163,6 +163,34 @@ TEST_F(CharacterTest, WalksAlongTheFloorUnderRealPhysics)
     EXPECT_NEAR(camera.position.y, root().position.y + 3.0f, 1e-3f);
 }
 
+TEST_F(CharacterTest, ThinFloorHoldsAFallingCharacterAtAnyFrameRate)
+{
+    // The extra falling pull grows with the frame time, so long frames make
+    // for long steps; none may carry the character through the floor.
+    const float platformTop = 40.0f;
+    Part platform = makePart(PartShape::Block, {0, platformTop - 0.1f, 0}, {20, 0.2f, 20});
+    add(platform);
+    for (float framesPerSecond : {60.0f, 20.0f, 10.0f, 5.0f, 3.0f, 2.0f}) {
+        auto faller = makeCharacter({0, platformTop + 30.0f, 0});
+        Part& fallerRoot = parts[faller->rootIndex];
+        const float dt = 1.0f / framesPerSecond;
+        float lowest = fallerRoot.position.y;
+        for (int frame = 0; frame < int(8.0f * framesPerSecond); ++frame) {
+            faller->handleInput(false, false, false, false, false, camera, 0.0f, dt);
+            faller->update(dt, nullptr);
+            physics.step(dt);
+            lowest = std::min(lowest, fallerRoot.position.y);
+        }
+        EXPECT_GT(lowest, platformTop) << framesPerSecond << " frames a second";
+        EXPECT_GT(fallerRoot.position.y, platformTop) << framesPerSecond << " frames a second";
+        // Below ten frames a second one frame's pull is so strong that
+        // every landing bounces; above, the character comes to rest.
+        if (framesPerSecond >= 10.0f)
+            EXPECT_NEAR(fallerRoot.position.y, platformTop + 2.5f, 0.1f) << framesPerSecond << " frames a second";
+        physics.removePart(&fallerRoot);
+    }
+}
+
 TEST_F(CharacterTest, FallingOutOfTheWorldCostsHealthUntilRespawn)
 {
     struct Case {
@@ -353,6 +381,31 @@ TEST_F(CharacterTest, ZoomStaysInRangeAndTheCameraEasesThere)
     float expected = 15.0f + 35.0f * (1.0f - std::exp(-1.2f));
     EXPECT_NEAR(character->cameraDistance, expected, 1e-3f);
     EXPECT_NEAR(camera.position.z, root().position.z - expected, 1e-3f);
+}
+
+TEST_F(CharacterTest, EyeStaysInFrontOfPartsBehindTheCharacter)
+{
+    run(0.5f);
+    const float dt = 1.0f / 60.0f;
+    // Looking up from the default distance would put the eye under the floor.
+    Camera lookingUp(glm::vec3(0.0f), {0, 1, 0}, 90.0f, 40.0f);
+    character->update(dt, &lookingUp);
+    EXPECT_GT(lookingUp.position.y, 0.2f);
+    EXPECT_LT(lookingUp.position.z, root().position.z - 3.0f); // still behind the character
+
+    // A wall behind the back: the eye stays on this side of it.
+    Part& wall = add(makePart(PartShape::Block, {0, 5, -6}, {20, 10, 1}));
+    Camera level(glm::vec3(0.0f), {0, 1, 0}, 90.0f, 0.0f);
+    character->update(dt, &level);
+    EXPECT_GT(level.position.z, -5.5f + 0.2f);
+    EXPECT_LT(level.position.z, root().position.z);
+
+    // A part that collides with nothing (another player's root among them)
+    // doesn't move the eye.
+    wall.canCollide = false;
+    physics.syncPart(&wall);
+    character->update(dt, &level);
+    EXPECT_NEAR(level.position.z, root().position.z - character->cameraDistance, 1e-3f);
 }
 
 TEST_F(CharacterTest, LeavingRetiresTheCharactersParts)

@@ -11,6 +11,16 @@ constexpr uint32_t kPlayerId = 1;
 constexpr uint32_t kBotId = 2;
 constexpr const char* kBotName = "Bot";
 constexpr int32_t kSpinnerId = 3;
+const Vec3 kSpinnerPosition {12, 4, -10};
+// The client plays a sound of id -1 once and forgets it.
+constexpr uint32_t kPlayOnce = 0xFFFFFFFFu;
+constexpr uint32_t kHumId = 2;
+
+Vec3 botPosition(double seconds)
+{
+    float angle = static_cast<float>(seconds * 0.5);
+    return {std::cos(angle) * 15.0f, 3.0f, std::sin(angle) * 15.0f};
+}
 
 double nowSeconds()
 {
@@ -75,7 +85,7 @@ std::vector<TestPart> DemoGame::world()
     TestPart spinner;
     spinner.name = "Spinner";
     spinner.parentId = 2;
-    spinner.position = {12, 4, -10};
+    spinner.position = kSpinnerPosition;
     spinner.size = {6, 1, 1};
     spinner.color = {0.9f, 0.2f, 0.2f};
     spinner.anchored = false;
@@ -112,6 +122,11 @@ std::vector<TestPart> DemoGame::world()
     return parts;
 }
 
+std::vector<std::string> DemoGame::sounds()
+{
+    return {"chime", "pop", "hum"};
+}
+
 void DemoGame::greet(const std::string& name)
 {
     TestPlayer player;
@@ -130,6 +145,9 @@ void DemoGame::greet(const std::string& name)
     server_.send(tools({{1, "Sword", {0.7f, 0.7f, 0.75f}, false}}));
     server_.send(playerStats(kPlayerId, {{"Score", "0"}}, false));
     server_.send(chat(-1, "Server", "Welcome to the test world!"));
+    // After the world state, which stops every sound.
+    server_.send(playSound(kPlayOnce, "chime", 0.8f, false, true, {0, 3, 0}));
+    server_.send(playSound(kHumId, "hum", 0.5f, true, true, kSpinnerPosition));
     if (options_.sendEveryMessage)
         sendEveryMessage();
     if (options_.sendBadFrameAfterJoin)
@@ -159,13 +177,11 @@ void DemoGame::sendEveryMessage()
 
 void DemoGame::tick(double seconds)
 {
-    float angle = static_cast<float>(seconds * 0.5);
-    Vec3 botPosition {std::cos(angle) * 15.0f, 3.0f, std::sin(angle) * 15.0f};
-    float botYaw = -angle * 57.29578f;
-    server_.send(playerState(kBotId, botPosition, botYaw, true, false, 100));
+    float botYaw = -static_cast<float>(seconds * 0.5) * 57.29578f;
+    server_.send(playerState(kBotId, botPosition(seconds), botYaw, true, false, 100));
 
     Vec3 spinnerRotation {0, static_cast<float>(std::fmod(seconds * 90.0, 360.0)), 0};
-    server_.send(worldUpdate({{kSpinnerId, {{12, 4, -10}, spinnerRotation}}}));
+    server_.send(worldUpdate({{kSpinnerId, {kSpinnerPosition, spinnerRotation}}}));
 }
 
 void DemoGame::run()
@@ -201,6 +217,7 @@ void DemoGame::run()
         }
         if (now - lastBotChat >= 15) {
             server_.send(chat(kBotId, kBotName, "Nice day for a walk."));
+            server_.send(playSound(kPlayOnce, "pop", 0.7f, false, true, botPosition(now - joinedAt_)));
             lastBotChat = now;
         }
         if (options_.kickAfterSeconds >= 0 && !kicked_ && now - joinedAt_ >= options_.kickAfterSeconds) {

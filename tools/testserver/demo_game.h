@@ -19,7 +19,8 @@ struct DemoOptions {
 
 // A small game for running the client by hand and for black-box tests: a
 // baseplate with a spawn and some loose parts, a bot that walks in a circle
-// and chats, a client script, and a relay for the player's chat. All sends
+// and chats, a client script, a few sounds, and a relay for the player's
+// chat. All sends
 // happen on its own thread, so the server thread never stops reading.
 class DemoGame {
 public:
@@ -27,6 +28,8 @@ public:
     ~DemoGame();
 
     static std::vector<TestPart> world();
+    // The sound files the game plays (the client's assets/sounds/NAME.wav).
+    static std::vector<std::string> sounds();
 
 private:
     void run();
