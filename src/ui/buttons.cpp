@@ -140,7 +140,7 @@ void drawIcon(IconKind kind, ImVec2 c, ImU32 colour, float u)
             drawList->AddLine({c.x - 7.5f * u, y}, {c.x + 7.5f * u, y}, colour, thickness);
         break;
     case IconKind::Chat:
-        drawList->AddRect({c.x - 8.5f * u, c.y - 7.0f * u}, {c.x + 8.5f * u, c.y + 4.5f * u}, colour, 5.0f * u, 0,
+        drawList->AddRect({c.x - 8.5f * u, c.y - 7.0f * u}, {c.x + 8.5f * u, c.y + 4.5f * u}, colour, 5.0f * u,
                           thickness);
         drawList->AddTriangleFilled({c.x + u, c.y + 3.5f * u}, {c.x + 6.0f * u, c.y + 3.5f * u},
                                     {c.x + 5.5f * u, c.y + 9.0f * u}, colour);
@@ -150,10 +150,10 @@ void drawIcon(IconKind kind, ImVec2 c, ImU32 colour, float u)
         // because screen y grows downwards.
         drawList->AddCircle({c.x - 3.0f * u, c.y - 3.5f * u}, 3.2f * u, colour, 16, thickness);
         drawList->PathArcTo({c.x - 3.0f * u, c.y + 7.5f * u}, 6.0f * u, 1.05f * kPi, 1.95f * kPi, 16);
-        drawList->PathStroke(colour, 0, thickness);
+        drawList->PathStroke(colour, thickness);
         drawList->AddCircleFilled({c.x + 5.5f * u, c.y - 2.0f * u}, 2.4f * u, colour);
         drawList->PathArcTo({c.x + 5.5f * u, c.y + 7.0f * u}, 4.5f * u, 1.1f * kPi, 1.9f * kPi, 12);
-        drawList->PathStroke(colour, 0, thickness);
+        drawList->PathStroke(colour, thickness);
         break;
     }
 }

@@ -37,7 +37,7 @@ void drawMessages(float u, float frameHeight)
 {
     ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, withAlpha(palette::white, 0.25f * chatAlpha));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 4.0f * u});
-    if (ImGui::BeginChild("ChatMessages", {0.0f, -(8.0f * u + frameHeight)}, false)) {
+    if (ImGui::BeginChild("ChatMessages", {0.0f, -(8.0f * u + frameHeight)}, ImGuiChildFlags_None)) {
         for (const ChatLine& line : chatLog)
             drawChatLine(line);
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kStickToBottomPixels)
@@ -125,7 +125,7 @@ void drawChatLine(const ChatLine& line)
     const char* end = text + line.text.size();
     // The first row continues after the name; the rest wraps from the left
     // edge, under the name.
-    const char* firstEnd = font->CalcWordWrapPositionA(size / font->FontSize, text, end, available - prefixWidth);
+    const char* firstEnd = font->CalcWordWrapPosition(size, text, end, available - prefixWidth);
     drawList->AddText(font, size, {origin.x + prefixWidth, origin.y}, colour, text, firstEnd);
     const char* rest = firstEnd;
     while (rest < end && (*rest == ' ' || *rest == '\n'))

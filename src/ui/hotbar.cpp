@@ -11,7 +11,6 @@
 #include "ui/theme.h"
 #include "web/player_card.h"
 
-#include <GLFW/glfw3.h>
 #include <algorithm>
 #include <imgui.h>
 #include <string>
@@ -19,8 +18,8 @@
 namespace {
 
 constexpr size_t kMaxSlots = 10;
-constexpr int kSlotKeys[kMaxSlots] = {GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_5,
-                                      GLFW_KEY_6, GLFW_KEY_7, GLFW_KEY_8, GLFW_KEY_9, GLFW_KEY_0};
+constexpr ImGuiKey kSlotKeys[kMaxSlots] = {ImGuiKey_1, ImGuiKey_2, ImGuiKey_3, ImGuiKey_4, ImGuiKey_5,
+                                           ImGuiKey_6, ImGuiKey_7, ImGuiKey_8, ImGuiKey_9, ImGuiKey_0};
 
 void handleSlotKeys(size_t count)
 {
@@ -113,7 +112,7 @@ void drawHotbar(float u)
         if (hover > 0.01f)
             drawList->AddRectFilled(min, max, ImGui::GetColorU32(withAlpha(palette::white, 0.06f * hover)), rounding);
         if (equipped > 0.01f)
-            drawList->AddRect(min, max, ImGui::GetColorU32(withAlpha(palette::accent, equipped)), rounding, 0,
+            drawList->AddRect(min, max, ImGui::GetColorU32(withAlpha(palette::accent, equipped)), rounding,
                               2.0f * u);
         drawToolIcon(drawList, {(min.x + max.x) / 2.0f, min.y + 0.42f * slotSize}, slot, u);
         drawSlotTexts(drawList, min, max, i, slot, u);

@@ -29,7 +29,7 @@ float startInterface(GLFWwindow* window)
     glfwGetWindowContentScale(window, &xs, &ys);
     float uiScale = computeUiScale(width, height, xs, ys);
     ImGui::GetStyle().ScaleAllSizes(uiScale);
-    ImGui::GetIO().FontGlobalScale = uiScale;
+    ImGui::GetStyle().FontScaleMain = uiScale;
 
     // Callbacks installed before this point (the cursor callback) keep
     // receiving events: the back end chains to them.

@@ -96,7 +96,7 @@ void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
     drawList->AddCircleFilled(centre, 30 * u, colorFromName(playerCard.name), 40);
     std::string initial = playerCard.name.substr(0, 1);
     ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
-    float size = 24 * ImGui::GetIO().FontGlobalScale;
+    float size = 24 * ImGui::GetStyle().FontScaleMain;
     ImVec2 textSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, initial.c_str());
     drawList->AddText(bold, size, ImVec2(centre.x - textSize.x / 2, centre.y - textSize.y / 2),
         ImGui::GetColorU32(palette::darkOnAccent), initial.c_str());

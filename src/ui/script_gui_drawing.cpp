@@ -5,11 +5,11 @@
 #include "script/script_runtime.h"
 #include "ui/fonts.h"
 #include "ui/screens.h"
+#include "ui/string_input.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <imgui_stdlib.h>
 #include <string>
 #include <vector>
 
@@ -58,7 +58,7 @@ void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float r
         return;
     const InstanceRecord& stroke = scriptRuntime->objects[strokeIndex];
     if (stroke.strokeThickness > 0.0f && stroke.strokeTransparency < 1.0f)
-        drawList->AddRect(min, max, guiColor(stroke.strokeColor, 1.0f - stroke.strokeTransparency), radius, 0,
+        drawList->AddRect(min, max, guiColor(stroke.strokeColor, 1.0f - stroke.strokeTransparency), radius,
                           stroke.strokeThickness * u);
 }
 
@@ -115,7 +115,7 @@ void drawScriptGui(float u)
             const GLuint texture = imageTexture(record.image);
             if (texture != 0) {
                 const Color3 tint = hovered ? scaled(record.imageColor3, 1.12f) : record.imageColor3;
-                drawList->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), min, max,
+                drawList->AddImageRounded(static_cast<ImTextureID>(texture), min, max,
                                           ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f),
                                           guiColor(tint, 1.0f - record.imageTransparency), radius);
             }
@@ -180,14 +180,13 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
 
         std::string value = record.text;
         ImGui::SetNextItemWidth(-1.0f);
-        if (ImGui::InputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
+        if (inputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
             if (value.size() > TextBoxTextBytes)
                 value.resize(TextBoxTextBytes);
             scriptRuntime->setTextBoxText(index, value);
         }
         if (ImGui::IsItemDeactivated()) {
-            const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+            const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
             scriptRuntime->textBoxFocusLost(index, enter);
         }
 
