@@ -61,12 +61,12 @@ bool colorButton(const char* label, ImVec2 size, ImVec4 colour)
     drawList->AddRectFilled(box.min, box.max, ImGui::GetColorU32(fill), ImGui::GetStyle().FrameRounding);
 
     std::string text = translateLabel(label);
-    pushSizedFont(boldFont, currentFontSize());
+    ImGui::PushFont(boldFont, 0.0f);
     ImVec2 textSize = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size());
     ImVec2 centre = box.centre();
     drawLabel(drawList, text, {centre.x - textSize.x * 0.5f, centre.y - textSize.y * 0.5f},
               ImGui::GetColorU32(labelColourOn(colour)));
-    popSizedFont();
+    ImGui::PopFont();
     return clicked;
 }
 
@@ -105,11 +105,11 @@ bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u)
                                 ImGui::GetColorU32(palette::accent), 2.0f * u);
     }
     std::string text = translateLabel(label);
-    pushSizedFont(boldFont, 16.0f);
+    ImGui::PushFont(boldFont, 16.0f);
     ImVec4 textColour = selected ? palette::white : withAlpha(colour, colour.w * (0.75f + 0.25f * hover));
     drawLabel(drawList, text, {box.min.x + 16.0f * u, box.min.y + (height - ImGui::GetFontSize()) / 2.0f},
               ImGui::GetColorU32(textColour));
-    popSizedFont();
+    ImGui::PopFont();
     return clicked;
 }
 

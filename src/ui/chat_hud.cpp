@@ -111,11 +111,11 @@ void drawChatLine(const ChatLine& line)
     float prefixWidth = 0.0f;
     if (!line.system) {
         std::string prefix = line.sender + ": ";
-        pushSizedFont(boldFont, currentFontSize());
+        ImGui::PushFont(boldFont, 0.0f);
         prefixWidth = ImGui::CalcTextSize(prefix.c_str(), prefix.c_str() + prefix.size()).x;
         drawShadowedText(drawList, origin, colorFromName(line.sender), prefix.c_str(), prefix.c_str() + prefix.size(),
                          0.0f);
-        popSizedFont();
+        ImGui::PopFont();
     }
 
     ImFont* font = ImGui::GetFont();

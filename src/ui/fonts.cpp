@@ -34,19 +34,3 @@ void loadFontsFrom(const char* folder)
         ImGui::GetIO().Fonts->AddFontDefault();
     boldFont = addFontFile(base + kBoldFile);
 }
-
-float currentFontSize()
-{
-    // The library keeps the size last pushed, before its scale factors, here.
-    return ImGui::GetStyle().FontSizeBase;
-}
-
-void pushSizedFont(ImFont* font, float size)
-{
-    ImGui::PushFont(font, size);
-}
-
-void popSizedFont()
-{
-    ImGui::PopFont();
-}

@@ -42,13 +42,13 @@ void drawToolIcon(ImDrawList* drawList, ImVec2 c, const ToolSlot& slot, float u)
 void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, const ToolSlot& slot, float u)
 {
     std::string number = std::to_string((index + 1) % 10);
-    pushSizedFont(boldFont, 11.0f);
+    ImGui::PushFont(boldFont, 11.0f);
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {min.x + 7.0f * u, min.y + 4.0f * u},
                       ImGui::GetColorU32(palette::muted), number.c_str(), number.c_str() + number.size());
-    popSizedFont();
+    ImGui::PopFont();
 
     std::string name = stringFromField(slot.name, sizeof(slot.name));
-    pushSizedFont(nullptr, 12.0f);
+    ImGui::PushFont(nullptr, 12.0f);
     ImVec2 size = ImGui::CalcTextSize(name.c_str(), name.c_str() + name.size());
     float centreX = (min.x + max.x) / 2.0f;
     ImVec2 position {std::max(centreX - size.x / 2.0f, min.x + 4.0f * u), max.y - size.y - 5.0f * u};
@@ -56,7 +56,7 @@ void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, c
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), position,
                       ImGui::GetColorU32(withAlpha(palette::white, slot.equipped != 0 ? 1.0f : 0.8f)), name.c_str(),
                       name.c_str() + name.size(), 0.0f, &clip);
-    popSizedFont();
+    ImGui::PopFont();
 }
 
 }

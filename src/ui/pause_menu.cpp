@@ -107,10 +107,10 @@ bool drawSidebar(float uiScale, float panelHeight)
 {
     ImGui::BeginChild("MenuSidebar", ImVec2(kSidebarWidth * uiScale - 28 * uiScale, panelHeight - 36 * uiScale),
                       ImGuiChildFlags_None, ImGuiWindowFlags_NoScrollbar);
-    pushSizedFont(boldFont, 22);
+    ImGui::PushFont(boldFont, 22);
     ImGui::SetCursorPosX(16 * uiScale);
     ImGui::TextUnformatted(translate("Paused").c_str());
-    popSizedFont();
+    ImGui::PopFont();
     ImGui::Dummy(ImVec2(0, 6 * uiScale));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 4 * uiScale));
     if (sidebarButton("Resume", false, palette::accent, uiScale))
@@ -148,9 +148,9 @@ bool drawPanel(float uiScale, float slide)
     ImGui::SetCursorScreenPos(ImVec2(topLeft.x + kSidebarWidth * uiScale + 26 * uiScale, topLeft.y + 22 * uiScale));
     ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
     int page = std::clamp(pauseMenuPage, 0, 2);
-    pushSizedFont(boldFont, 22);
+    ImGui::PushFont(boldFont, 22);
     ImGui::TextUnformatted(kPageTitles[page]);
-    popSizedFont();
+    ImGui::PopFont();
     ImGui::Spacing();
     if (page == 0)
         drawPlayersTab(uiScale);

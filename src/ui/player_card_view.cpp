@@ -209,9 +209,9 @@ void drawPlayerCard(float uiScale)
             close = true;
 
         ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
-        pushSizedFont(boldFont, 20);
+        ImGui::PushFont(boldFont, 20);
         ImGui::TextUnformatted(playerCard.name.c_str());
-        popSizedFont();
+        ImGui::PopFont();
         ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
         ImGui::TextUnformatted(accountLine().c_str());
         ImGui::PopStyleColor();

@@ -130,7 +130,7 @@ void drawScriptGui(float u)
 
 void drawGuiText(ImDrawList* drawList, const InstanceRecord& record, ImVec2 min, ImVec2 max, float u)
 {
-    pushSizedFont(record.className == "TextButton" ? boldFont : nullptr, record.textSize);
+    ImGui::PushFont(record.className == "TextButton" ? boldFont : nullptr, record.textSize);
     const bool centred = record.textXAlignment == 1;
     const float padding = centred ? 0.0f : 8.0f * u;
     // One padding's worth comes off the wrap width, centred text included.
@@ -148,7 +148,7 @@ void drawGuiText(ImDrawList* drawList, const InstanceRecord& record, ImVec2 min,
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(x, y), guiColor(record.textColor3, 1.0f),
                       record.text.c_str(), nullptr, wrapWidth);
     drawList->PopClipRect();
-    popSizedFont();
+    ImGui::PopFont();
 }
 
 void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 max, float radius, float u)
@@ -165,7 +165,7 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
                                    ImGuiWindowFlags_NoNavFocus;
     if (ImGui::Begin(windowId, nullptr, flags)) {
-        pushSizedFont(nullptr, record.textSize);
+        ImGui::PushFont(nullptr, record.textSize);
         const float height = max.y - min.y;
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                             ImVec2(8.0f * u, std::max((height - ImGui::GetFontSize()) / 2.0f, 0.0f)));
@@ -192,7 +192,7 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
 
         ImGui::PopStyleColor(5);
         ImGui::PopStyleVar(3);
-        popSizedFont();
+        ImGui::PopFont();
     }
     ImGui::End();
     ImGui::PopStyleVar(2);

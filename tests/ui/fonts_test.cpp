@@ -38,16 +38,16 @@ TEST(Fonts, SizedPushesNestAndRestoreTheOuterSize)
     ui.frame([&] {
         ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoSavedSettings);
         sizes[0] = ImGui::GetFontSize();
-        pushSizedFont(boldFont, 28.0f);
+        ImGui::PushFont(boldFont, 28.0f);
         sizes[1] = ImGui::GetFontSize();
         fonts[0] = ImGui::GetFont();
-        pushSizedFont(nullptr, 15.0f); // null keeps the current font
+        ImGui::PushFont(nullptr, 15.0f); // null keeps the current font
         sizes[2] = ImGui::GetFontSize();
         fonts[1] = ImGui::GetFont();
-        popSizedFont();
+        ImGui::PopFont();
         sizes[3] = ImGui::GetFontSize();
-        EXPECT_FLOAT_EQ(currentFontSize(), 28.0f);
-        popSizedFont();
+        EXPECT_FLOAT_EQ(ImGui::GetStyle().FontSizeBase, 28.0f);
+        ImGui::PopFont();
         sizes[4] = ImGui::GetFontSize();
         fonts[2] = ImGui::GetFont();
         ImGui::End();

@@ -273,9 +273,9 @@ TEST_F(InterfaceWindowTest, TitleAt28PixelsIsAsSharpAsBodyTextAt17)
         ImGui::Begin("Stems", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
         ImGui::SetCursorScreenPos({100.0f, 100.0f});
-        pushSizedFont(boldFont, 28.0f);
+        ImGui::PushFont(boldFont, 28.0f);
         ImGui::TextUnformatted("l");
-        popSizedFont();
+        ImGui::PopFont();
         ImGui::SetCursorScreenPos({300.0f, 100.0f});
         ImGui::TextUnformatted("l");
         ImGui::End();
