@@ -12,8 +12,10 @@ std::vector<KeyBinding> buildKeyTable()
                                              "Five", "Six", "Seven", "Eight", "Nine"};
     std::vector<KeyBinding> table;
     // The library numbers its letter and digit keys in order.
-    for (int letter = 0; letter < 26; ++letter)
-        table.push_back({static_cast<ImGuiKey>(ImGuiKey_A + letter), keyCodeFromName(std::string(1, char('A' + letter)))});
+    for (int letter = 0; letter < 26; ++letter) {
+        ImGuiKey key = static_cast<ImGuiKey>(ImGuiKey_A + letter);
+        table.push_back({key, keyCodeFromName(std::string(1, char('A' + letter)))});
+    }
     for (int digit = 0; digit < 10; ++digit)
         table.push_back({static_cast<ImGuiKey>(ImGuiKey_0 + digit), keyCodeFromName(digitNames[digit])});
     const std::pair<ImGuiKey, const char*> named[] = {

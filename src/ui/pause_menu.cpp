@@ -78,7 +78,8 @@ void handleKeys()
         }
         return;
     }
-    if (pauseMenuOpen && leaveConfirmOpen && (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)))
+    if (pauseMenuOpen && leaveConfirmOpen &&
+        (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)))
         leaveGame();
 }
 

@@ -186,7 +186,8 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
             scriptRuntime->setTextBoxText(index, value);
         }
         if (ImGui::IsItemDeactivated()) {
-            const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+            const bool enter =
+                ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
             scriptRuntime->textBoxFocusLost(index, enter);
         }
 

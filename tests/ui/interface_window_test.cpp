@@ -68,7 +68,8 @@ public:
         std::vector<int> red(static_cast<size_t>(kWidth) * kHeight);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                red[static_cast<size_t>(y) * kWidth + x] = rgba[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+                red[static_cast<size_t>(y) * kWidth + x] =
+                    rgba[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
         return red;
     }
 
