@@ -2,8 +2,7 @@
 
 #include "script/enums.h"
 
-#include <GLFW/glfw3.h>
-#include <imgui.h>
+#include <utility>
 
 namespace {
 
@@ -12,26 +11,29 @@ std::vector<KeyBinding> buildKeyTable()
     static const char* const digitNames[] = {"Zero", "One", "Two", "Three", "Four",
                                              "Five", "Six", "Seven", "Eight", "Nine"};
     std::vector<KeyBinding> table;
-    for (int letter = 0; letter < 26; ++letter)
-        table.push_back({GLFW_KEY_A + letter, keyCodeFromName(std::string(1, char('A' + letter)))});
+    // The library numbers its letter and digit keys in order.
+    for (int letter = 0; letter < 26; ++letter) {
+        ImGuiKey key = static_cast<ImGuiKey>(ImGuiKey_A + letter);
+        table.push_back({key, keyCodeFromName(std::string(1, char('A' + letter)))});
+    }
     for (int digit = 0; digit < 10; ++digit)
-        table.push_back({GLFW_KEY_0 + digit, keyCodeFromName(digitNames[digit])});
-    const std::pair<int, const char*> named[] = {
-        {GLFW_KEY_SPACE, "Space"},
-        {GLFW_KEY_ENTER, "Return"},
-        {GLFW_KEY_TAB, "Tab"},
-        {GLFW_KEY_BACKSPACE, "Backspace"},
-        {GLFW_KEY_ESCAPE, "Escape"},
-        {GLFW_KEY_LEFT_SHIFT, "LeftShift"},
-        {GLFW_KEY_RIGHT_SHIFT, "RightShift"},
-        {GLFW_KEY_LEFT_CONTROL, "LeftControl"},
-        {GLFW_KEY_RIGHT_CONTROL, "RightControl"},
-        {GLFW_KEY_LEFT_ALT, "LeftAlt"},
-        {GLFW_KEY_RIGHT_ALT, "RightAlt"},
-        {GLFW_KEY_UP, "Up"},
-        {GLFW_KEY_DOWN, "Down"},
-        {GLFW_KEY_LEFT, "Left"},
-        {GLFW_KEY_RIGHT, "Right"},
+        table.push_back({static_cast<ImGuiKey>(ImGuiKey_0 + digit), keyCodeFromName(digitNames[digit])});
+    const std::pair<ImGuiKey, const char*> named[] = {
+        {ImGuiKey_Space, "Space"},
+        {ImGuiKey_Enter, "Return"},
+        {ImGuiKey_Tab, "Tab"},
+        {ImGuiKey_Backspace, "Backspace"},
+        {ImGuiKey_Escape, "Escape"},
+        {ImGuiKey_LeftShift, "LeftShift"},
+        {ImGuiKey_RightShift, "RightShift"},
+        {ImGuiKey_LeftCtrl, "LeftControl"},
+        {ImGuiKey_RightCtrl, "RightControl"},
+        {ImGuiKey_LeftAlt, "LeftAlt"},
+        {ImGuiKey_RightAlt, "RightAlt"},
+        {ImGuiKey_UpArrow, "Up"},
+        {ImGuiKey_DownArrow, "Down"},
+        {ImGuiKey_LeftArrow, "Left"},
+        {ImGuiKey_RightArrow, "Right"},
     };
     for (const auto& [key, name] : named)
         table.push_back({key, keyCodeFromName(name)});

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <imgui.h>
 #include <vector>
 
-// One key the game input reports to scripts: the interface library's key
-// index (the windowing library's key code, which is how this interface
-// library's input back end indexes keys) and the script KeyCode item.
+// One key the game input reports to scripts: the interface library's named
+// key and the script KeyCode item.
 struct KeyBinding {
-    int imguiKey;
+    ImGuiKey imguiKey;
     int keyCode;
 };
 

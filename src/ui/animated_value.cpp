@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 float followTarget(float value, float target, float rate, float dt)
 {

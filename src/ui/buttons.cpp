@@ -61,12 +61,12 @@ bool colorButton(const char* label, ImVec2 size, ImVec4 colour)
     drawList->AddRectFilled(box.min, box.max, ImGui::GetColorU32(fill), ImGui::GetStyle().FrameRounding);
 
     std::string text = translateLabel(label);
-    pushSizedFont(boldFont, currentFontSize());
+    ImGui::PushFont(boldFont, 0.0f);
     ImVec2 textSize = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size());
     ImVec2 centre = box.centre();
     drawLabel(drawList, text, {centre.x - textSize.x * 0.5f, centre.y - textSize.y * 0.5f},
               ImGui::GetColorU32(labelColourOn(colour)));
-    popSizedFont();
+    ImGui::PopFont();
     return clicked;
 }
 
@@ -105,11 +105,11 @@ bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u)
                                 ImGui::GetColorU32(palette::accent), 2.0f * u);
     }
     std::string text = translateLabel(label);
-    pushSizedFont(boldFont, 16.0f);
+    ImGui::PushFont(boldFont, 16.0f);
     ImVec4 textColour = selected ? palette::white : withAlpha(colour, colour.w * (0.75f + 0.25f * hover));
     drawLabel(drawList, text, {box.min.x + 16.0f * u, box.min.y + (height - ImGui::GetFontSize()) / 2.0f},
               ImGui::GetColorU32(textColour));
-    popSizedFont();
+    ImGui::PopFont();
     return clicked;
 }
 
@@ -140,7 +140,7 @@ void drawIcon(IconKind kind, ImVec2 c, ImU32 colour, float u)
             drawList->AddLine({c.x - 7.5f * u, y}, {c.x + 7.5f * u, y}, colour, thickness);
         break;
     case IconKind::Chat:
-        drawList->AddRect({c.x - 8.5f * u, c.y - 7.0f * u}, {c.x + 8.5f * u, c.y + 4.5f * u}, colour, 5.0f * u, 0,
+        drawList->AddRect({c.x - 8.5f * u, c.y - 7.0f * u}, {c.x + 8.5f * u, c.y + 4.5f * u}, colour, 5.0f * u,
                           thickness);
         drawList->AddTriangleFilled({c.x + u, c.y + 3.5f * u}, {c.x + 6.0f * u, c.y + 3.5f * u},
                                     {c.x + 5.5f * u, c.y + 9.0f * u}, colour);
@@ -150,10 +150,10 @@ void drawIcon(IconKind kind, ImVec2 c, ImU32 colour, float u)
         // because screen y grows downwards.
         drawList->AddCircle({c.x - 3.0f * u, c.y - 3.5f * u}, 3.2f * u, colour, 16, thickness);
         drawList->PathArcTo({c.x - 3.0f * u, c.y + 7.5f * u}, 6.0f * u, 1.05f * kPi, 1.95f * kPi, 16);
-        drawList->PathStroke(colour, 0, thickness);
+        drawList->PathStroke(colour, thickness);
         drawList->AddCircleFilled({c.x + 5.5f * u, c.y - 2.0f * u}, 2.4f * u, colour);
         drawList->PathArcTo({c.x + 5.5f * u, c.y + 7.0f * u}, 4.5f * u, 1.1f * kPi, 1.9f * kPi, 12);
-        drawList->PathStroke(colour, 0, thickness);
+        drawList->PathStroke(colour, thickness);
         break;
     }
 }

@@ -37,7 +37,7 @@ void drawMessages(float u, float frameHeight)
 {
     ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, withAlpha(palette::white, 0.25f * chatAlpha));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 4.0f * u});
-    if (ImGui::BeginChild("ChatMessages", {0.0f, -(8.0f * u + frameHeight)}, false)) {
+    if (ImGui::BeginChild("ChatMessages", {0.0f, -(8.0f * u + frameHeight)}, ImGuiChildFlags_None)) {
         for (const ChatLine& line : chatLog)
             drawChatLine(line);
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kStickToBottomPixels)
@@ -111,11 +111,11 @@ void drawChatLine(const ChatLine& line)
     float prefixWidth = 0.0f;
     if (!line.system) {
         std::string prefix = line.sender + ": ";
-        pushSizedFont(boldFont, currentFontSize());
+        ImGui::PushFont(boldFont, 0.0f);
         prefixWidth = ImGui::CalcTextSize(prefix.c_str(), prefix.c_str() + prefix.size()).x;
         drawShadowedText(drawList, origin, colorFromName(line.sender), prefix.c_str(), prefix.c_str() + prefix.size(),
                          0.0f);
-        popSizedFont();
+        ImGui::PopFont();
     }
 
     ImFont* font = ImGui::GetFont();
@@ -125,7 +125,7 @@ void drawChatLine(const ChatLine& line)
     const char* end = text + line.text.size();
     // The first row continues after the name; the rest wraps from the left
     // edge, under the name.
-    const char* firstEnd = font->CalcWordWrapPositionA(size / font->FontSize, text, end, available - prefixWidth);
+    const char* firstEnd = font->CalcWordWrapPosition(size, text, end, available - prefixWidth);
     drawList->AddText(font, size, {origin.x + prefixWidth, origin.y}, colour, text, firstEnd);
     const char* rest = firstEnd;
     while (rest < end && (*rest == ' ' || *rest == '\n'))

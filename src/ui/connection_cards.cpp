@@ -44,7 +44,7 @@ void drawLoadingCard(float u)
         drawList->AddCircle(c, 22.0f * u, IM_COL32(255, 255, 255, 0x19), 48, 4.0f * u);
         float start = 5.0f * t;
         drawList->PathArcTo(c, 22.0f * u, start, start + 1.8f + 0.8f * std::sin(2.0f * t), 32);
-        drawList->PathStroke(ImGui::GetColorU32(palette::accent), 0, 4.0f * u);
+        drawList->PathStroke(ImGui::GetColorU32(palette::accent), 4.0f * u);
 
         ImGui::SetCursorPosY(c.y + 40.0f * u);
         centeredText("Joining game", true, 20.0f);

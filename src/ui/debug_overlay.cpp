@@ -16,7 +16,7 @@ constexpr float kFollowSlack = 4.0f;
 
 void drawScriptOutput()
 {
-    ImGui::BeginChild("ScriptOutput", ImVec2(0, kOutputHeight), true);
+    ImGui::BeginChild("ScriptOutput", ImVec2(0, kOutputHeight), ImGuiChildFlags_Borders);
     if (scriptOutputLines.empty())
         ImGui::TextDisabled("LocalScript print() output appears here.");
     for (const std::string& line : scriptOutputLines)

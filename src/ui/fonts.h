@@ -15,10 +15,6 @@ constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 void loadFonts();
 void loadFontsFrom(const char* folder);
 
-// Draws with `font` (the current one when null) at `size` unscaled pixels
-// until the matching pop. Pushes nest; each pop restores the size that was
-// in force before.
-void pushSizedFont(ImFont* font, float size);
-void popSizedFont();
-// The current font size in unscaled pixels (before the UI scale).
-float currentFontSize();
+// Screens draw at other sizes with the library's sized font push,
+// ImGui::PushFont(font, size): glyphs are rasterised at the size drawn, a
+// null font keeps the current one, and a size of 0 keeps the current size.

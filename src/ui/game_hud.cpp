@@ -9,7 +9,6 @@
 #include "ui/screens.h"
 #include "ui/theme.h"
 
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 namespace {
@@ -18,9 +17,9 @@ void handleHudKeys()
 {
     if (ImGui::GetIO().WantTextInput || pauseMenuOpen)
         return;
-    if (ImGui::IsKeyPressed(GLFW_KEY_TAB, false))
+    if (ImGui::IsKeyPressed(ImGuiKey_Tab, false))
         playerListVisible = !playerListVisible;
-    if (ImGui::IsKeyPressed(GLFW_KEY_ENTER, false) || ImGui::IsKeyPressed(GLFW_KEY_KP_ENTER, false)) {
+    if (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)) {
         chatVisible = true;
         focusChatInput = true;
     }

@@ -97,12 +97,12 @@ void drawHealthBar(float u)
     drawHeart(drawList, heart, u, v);
 
     std::string number = healthNumberText(localCharacter->health);
-    pushSizedFont(boldFont, 15.0f);
+    ImGui::PushFont(boldFont, 15.0f);
     ImVec2 numberSize = ImGui::CalcTextSize(number.c_str(), number.c_str() + number.size());
     float numberLeft = max.x - 0.45f * height - numberSize.x;
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {numberLeft, min.y + (height - numberSize.y) / 2.0f},
                       faded(palette::white, v), number.c_str(), number.c_str() + number.size());
-    popSizedFont();
+    ImGui::PopFont();
 
     ImVec2 trackMin {heart.x + 12.0f * u, min.y + 13.0f * u};
     ImVec2 trackMax {numberLeft - 10.0f * u, min.y + 21.0f * u};

@@ -11,7 +11,6 @@
 #include "ui/theme.h"
 #include "web/player_card.h"
 
-#include <GLFW/glfw3.h>
 #include <algorithm>
 #include <imgui.h>
 #include <string>
@@ -19,8 +18,8 @@
 namespace {
 
 constexpr size_t kMaxSlots = 10;
-constexpr int kSlotKeys[kMaxSlots] = {GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_5,
-                                      GLFW_KEY_6, GLFW_KEY_7, GLFW_KEY_8, GLFW_KEY_9, GLFW_KEY_0};
+constexpr ImGuiKey kSlotKeys[kMaxSlots] = {ImGuiKey_1, ImGuiKey_2, ImGuiKey_3, ImGuiKey_4, ImGuiKey_5,
+                                           ImGuiKey_6, ImGuiKey_7, ImGuiKey_8, ImGuiKey_9, ImGuiKey_0};
 
 void handleSlotKeys(size_t count)
 {
@@ -43,13 +42,13 @@ void drawToolIcon(ImDrawList* drawList, ImVec2 c, const ToolSlot& slot, float u)
 void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, const ToolSlot& slot, float u)
 {
     std::string number = std::to_string((index + 1) % 10);
-    pushSizedFont(boldFont, 11.0f);
+    ImGui::PushFont(boldFont, 11.0f);
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {min.x + 7.0f * u, min.y + 4.0f * u},
                       ImGui::GetColorU32(palette::muted), number.c_str(), number.c_str() + number.size());
-    popSizedFont();
+    ImGui::PopFont();
 
     std::string name = stringFromField(slot.name, sizeof(slot.name));
-    pushSizedFont(nullptr, 12.0f);
+    ImGui::PushFont(nullptr, 12.0f);
     ImVec2 size = ImGui::CalcTextSize(name.c_str(), name.c_str() + name.size());
     float centreX = (min.x + max.x) / 2.0f;
     ImVec2 position {std::max(centreX - size.x / 2.0f, min.x + 4.0f * u), max.y - size.y - 5.0f * u};
@@ -57,7 +56,7 @@ void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, c
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), position,
                       ImGui::GetColorU32(withAlpha(palette::white, slot.equipped != 0 ? 1.0f : 0.8f)), name.c_str(),
                       name.c_str() + name.size(), 0.0f, &clip);
-    popSizedFont();
+    ImGui::PopFont();
 }
 
 }
@@ -113,7 +112,7 @@ void drawHotbar(float u)
         if (hover > 0.01f)
             drawList->AddRectFilled(min, max, ImGui::GetColorU32(withAlpha(palette::white, 0.06f * hover)), rounding);
         if (equipped > 0.01f)
-            drawList->AddRect(min, max, ImGui::GetColorU32(withAlpha(palette::accent, equipped)), rounding, 0,
+            drawList->AddRect(min, max, ImGui::GetColorU32(withAlpha(palette::accent, equipped)), rounding,
                               2.0f * u);
         drawToolIcon(drawList, {(min.x + max.x) / 2.0f, min.y + 0.42f * slotSize}, slot, u);
         drawSlotTexts(drawList, min, max, i, slot, u);

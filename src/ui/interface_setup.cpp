@@ -29,14 +29,24 @@ float startInterface(GLFWwindow* window)
     glfwGetWindowContentScale(window, &xs, &ys);
     float uiScale = computeUiScale(width, height, xs, ys);
     ImGui::GetStyle().ScaleAllSizes(uiScale);
-    ImGui::GetIO().FontGlobalScale = uiScale;
+    ImGui::GetStyle().FontScaleMain = uiScale;
 
-    // Callbacks installed before this point (the cursor callback) keep
-    // receiving events: the back end chains to them.
+    // The back end installs its own GLFW callbacks. Ones installed before
+    // this point (the cursor callback) keep receiving every event: the back
+    // end calls them first. A callback set later has to call the back end's
+    // (ImGui_ImplGlfw_KeyCallback and its siblings) itself.
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 330");
     logLine("ImGui Initialized.");
     return uiScale;
+}
+
+void stopInterface()
+{
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    boldFont = nullptr;
 }
 
 void beginInterfaceFrame()

@@ -5,6 +5,8 @@ struct GLFWwindow;
 // Creates the interface library's context on the window, scales it for the
 // screen and starts its GLFW and OpenGL 3 back ends. Returns the UI scale.
 float startInterface(GLFWwindow* window);
+// Stops the back ends and destroys the context that startInterface made.
+void stopInterface();
 // Begins and ends the interface part of a frame.
 void beginInterfaceFrame();
 // Draws what the frame built; false when there was nothing to draw.

@@ -27,8 +27,8 @@ bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u)
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 18.0f * u);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {24.0f * u, 22.0f * u});
-    bool open = ImGui::BeginChild(id, size, true,
-                                  ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
+    bool open = ImGui::BeginChild(id, size, ImGuiChildFlags_Borders | ImGuiChildFlags_AlwaysUseWindowPadding,
+                                  ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
     return open;
@@ -86,5 +86,5 @@ void drawBackdrop()
 void drawCardBackground(ImDrawList* drawList, ImVec2 min, ImVec2 max, float rounding, float alpha)
 {
     drawList->AddRectFilled(min, max, ImGui::GetColorU32(withAlpha(palette::card, 0.78f * alpha)), rounding);
-    drawList->AddRect(min, max, ImGui::GetColorU32(withAlpha(palette::white, 0.07f * alpha)), rounding, 0, 1.0f);
+    drawList->AddRect(min, max, ImGui::GetColorU32(withAlpha(palette::white, 0.07f * alpha)), rounding, 1.0f);
 }

@@ -33,7 +33,7 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImDrawList* drawList = ImGui::GetBackgroundDrawList();
     ImFont* font = (boldFont ? boldFont : ImGui::GetFont());
-    const float size = 15 * ImGui::GetIO().FontGlobalScale;
+    const float size = 15 * ImGui::GetStyle().FontScaleMain;
     const glm::mat4 viewProjection = projection * view;
 
     for (const auto& [playerId, character] : remoteCharacters) {

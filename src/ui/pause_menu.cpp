@@ -48,11 +48,6 @@ constexpr ControlsRow kControlsRows[] = {
 
 const char* const kPageTitles[] = {"Players", "Settings", "Controls"};
 
-bool keyPressed(ImGuiKey key)
-{
-    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
-}
-
 void closeMenu()
 {
     pauseMenuOpen = false;
@@ -71,7 +66,7 @@ void handleKeys()
 {
     if (ImGui::GetIO().WantTextInput)
         return;
-    if (keyPressed(ImGuiKey_Escape)) {
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
         if (playerCard.playerId >= 0) {
             closePlayerCard();
         } else if (!pauseMenuOpen) {
@@ -84,7 +79,8 @@ void handleKeys()
         }
         return;
     }
-    if (pauseMenuOpen && leaveConfirmOpen && (keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_KeyPadEnter)))
+    if (pauseMenuOpen && leaveConfirmOpen &&
+        (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)))
         leaveGame();
 }
 
@@ -111,12 +107,12 @@ bool drawLeaveConfirmation(float uiScale, float slide)
 // Returns whether "Respawn" was pressed.
 bool drawSidebar(float uiScale, float panelHeight)
 {
-    ImGui::BeginChild("MenuSidebar", ImVec2(kSidebarWidth * uiScale - 28 * uiScale, panelHeight - 36 * uiScale), false,
-        ImGuiWindowFlags_NoScrollbar);
-    pushSizedFont(boldFont, 22);
+    ImGui::BeginChild("MenuSidebar", ImVec2(kSidebarWidth * uiScale - 28 * uiScale, panelHeight - 36 * uiScale),
+                      ImGuiChildFlags_None, ImGuiWindowFlags_NoScrollbar);
+    ImGui::PushFont(boldFont, 22);
     ImGui::SetCursorPosX(16 * uiScale);
     ImGui::TextUnformatted(translate("Paused").c_str());
-    popSizedFont();
+    ImGui::PopFont();
     ImGui::Dummy(ImVec2(0, 6 * uiScale));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 4 * uiScale));
     if (sidebarButton("Resume", false, palette::accent, uiScale))
@@ -146,7 +142,7 @@ bool drawPanel(float uiScale, float slide)
     drawList->AddRectFilled(topLeft, bottomRight, ImGui::GetColorU32(palette::window), rounding);
     drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + kSidebarWidth * uiScale, topLeft.y + height),
         ImGui::GetColorU32(palette::sidebar), rounding, ImDrawFlags_RoundCornersLeft);
-    drawList->AddRect(topLeft, bottomRight, ImGui::GetColorU32(palette::border), rounding, 0, 1.0f);
+    drawList->AddRect(topLeft, bottomRight, ImGui::GetColorU32(palette::border), rounding, 1.0f);
 
     ImGui::SetCursorScreenPos(ImVec2(topLeft.x + 14 * uiScale, topLeft.y + 18 * uiScale));
     bool respawn = drawSidebar(uiScale, height);
@@ -154,9 +150,9 @@ bool drawPanel(float uiScale, float slide)
     ImGui::SetCursorScreenPos(ImVec2(topLeft.x + kSidebarWidth * uiScale + 26 * uiScale, topLeft.y + 22 * uiScale));
     ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
     int page = std::clamp(pauseMenuPage, 0, 2);
-    pushSizedFont(boldFont, 22);
+    ImGui::PushFont(boldFont, 22);
     ImGui::TextUnformatted(kPageTitles[page]);
-    popSizedFont();
+    ImGui::PopFont();
     ImGui::Spacing();
     if (page == 0)
         drawPlayersTab(uiScale);
@@ -210,7 +206,7 @@ void drawPlayersTab(float uiScale)
     const float avatar = 32 * uiScale;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
-    const float nameSize = 16 * ImGui::GetIO().FontGlobalScale;
+    const float nameSize = 16 * ImGui::GetStyle().FontScaleMain;
     for (int id : playerListIds()) {
         std::string name = listedPlayerName(id);
         ImVec2 row = ImGui::GetCursorScreenPos();
@@ -262,8 +258,7 @@ void drawSettings(float uiScale)
         cameraSensitivity = kDefaultSensitivity;
         mainCamera.mouseSensitivity = kDefaultSensitivity;
     }
-    if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", translate("Right-click to reset").c_str());
+    ImGui::SetItemTooltip("%s", translate("Right-click to reset").c_str());
 
     ImGui::Spacing();
     ImGui::TextDisabled("%s", translate("INTERFACE").c_str());

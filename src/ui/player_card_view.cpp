@@ -97,7 +97,7 @@ void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
     drawList->AddCircleFilled(centre, 30 * u, colorFromName(playerCard.name), 40);
     std::string initial = avatarInitial(playerCard.name);
     ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
-    float size = 24 * ImGui::GetIO().FontGlobalScale;
+    float size = 24 * ImGui::GetStyle().FontScaleMain;
     ImVec2 textSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, initial.c_str());
     drawList->AddText(bold, size, ImVec2(centre.x - textSize.x / 2, centre.y - textSize.y / 2),
         ImGui::GetColorU32(palette::darkOnAccent), initial.c_str());
@@ -210,9 +210,9 @@ void drawPlayerCard(float uiScale)
             close = true;
 
         ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
-        pushSizedFont(boldFont, 20);
+        ImGui::PushFont(boldFont, 20);
         ImGui::TextUnformatted(playerCard.name.c_str());
-        popSizedFont();
+        ImGui::PopFont();
         ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
         ImGui::TextUnformatted(accountLine().c_str());
         ImGui::PopStyleColor();

@@ -125,7 +125,7 @@ void drawPlayerList(float uiScale)
 {
     const float u = uiScale;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float fontScale = ImGui::GetIO().FontGlobalScale;
+    const float fontScale = ImGui::GetStyle().FontScaleMain;
     std::vector<std::string> columns = playerListColumns();
     std::vector<PlayerListRow> rows = playerListRows(display.y, u);
     const float columnsWidth = static_cast<float>(columns.size()) * kColumnWidth * u;

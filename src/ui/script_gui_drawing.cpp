@@ -5,11 +5,11 @@
 #include "script/script_runtime.h"
 #include "ui/fonts.h"
 #include "ui/screens.h"
+#include "ui/string_input.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <imgui_stdlib.h>
 #include <string>
 #include <vector>
 
@@ -58,7 +58,7 @@ void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float r
         return;
     const InstanceRecord& stroke = scriptRuntime->objects[strokeIndex];
     if (stroke.strokeThickness > 0.0f && stroke.strokeTransparency < 1.0f)
-        drawList->AddRect(min, max, guiColor(stroke.strokeColor, 1.0f - stroke.strokeTransparency), radius, 0,
+        drawList->AddRect(min, max, guiColor(stroke.strokeColor, 1.0f - stroke.strokeTransparency), radius,
                           stroke.strokeThickness * u);
 }
 
@@ -115,7 +115,7 @@ void drawScriptGui(float u)
             const GLuint texture = imageTexture(record.image);
             if (texture != 0) {
                 const Color3 tint = hovered ? scaled(record.imageColor3, 1.12f) : record.imageColor3;
-                drawList->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), min, max,
+                drawList->AddImageRounded(static_cast<ImTextureID>(texture), min, max,
                                           ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f),
                                           guiColor(tint, 1.0f - record.imageTransparency), radius);
             }
@@ -130,7 +130,7 @@ void drawScriptGui(float u)
 
 void drawGuiText(ImDrawList* drawList, const InstanceRecord& record, ImVec2 min, ImVec2 max, float u)
 {
-    pushSizedFont(record.className == "TextButton" ? boldFont : nullptr, record.textSize);
+    ImGui::PushFont(record.className == "TextButton" ? boldFont : nullptr, record.textSize);
     const bool centred = record.textXAlignment == 1;
     const float padding = centred ? 0.0f : 8.0f * u;
     // One padding's worth comes off the wrap width, centred text included.
@@ -148,7 +148,7 @@ void drawGuiText(ImDrawList* drawList, const InstanceRecord& record, ImVec2 min,
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(x, y), guiColor(record.textColor3, 1.0f),
                       record.text.c_str(), nullptr, wrapWidth);
     drawList->PopClipRect();
-    popSizedFont();
+    ImGui::PopFont();
 }
 
 void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 max, float radius, float u)
@@ -165,7 +165,7 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
                                    ImGuiWindowFlags_NoNavFocus;
     if (ImGui::Begin(windowId, nullptr, flags)) {
-        pushSizedFont(nullptr, record.textSize);
+        ImGui::PushFont(nullptr, record.textSize);
         const float height = max.y - min.y;
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                             ImVec2(8.0f * u, std::max((height - ImGui::GetFontSize()) / 2.0f, 0.0f)));
@@ -180,20 +180,20 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
 
         std::string value = record.text;
         ImGui::SetNextItemWidth(-1.0f);
-        if (ImGui::InputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
+        if (inputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
             if (value.size() > TextBoxTextBytes)
                 value.resize(TextBoxTextBytes);
             scriptRuntime->setTextBoxText(index, value);
         }
         if (ImGui::IsItemDeactivated()) {
-            const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+            const bool enter =
+                ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
             scriptRuntime->textBoxFocusLost(index, enter);
         }
 
         ImGui::PopStyleColor(5);
         ImGui::PopStyleVar(3);
-        popSizedFont();
+        ImGui::PopFont();
     }
     ImGui::End();
     ImGui::PopStyleVar(2);

@@ -23,20 +23,20 @@ void centeredText(const std::string& text, bool bold, float size)
 {
     std::string shown = translate(text);
     if (bold)
-        pushSizedFont(boldFont, size);
+        ImGui::PushFont(boldFont, size);
     float width = ImGui::CalcTextSize(shown.c_str(), shown.c_str() + shown.size()).x;
     ImGui::SetCursorPosX((ImGui::GetWindowWidth() - width) * 0.5f);
     ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
     if (bold)
-        popSizedFont();
+        ImGui::PopFont();
 }
 
 void drawDialogHeader(const std::string& title, const std::string& subtitle)
 {
     std::string shownTitle = translate(title);
-    pushSizedFont(boldFont, 28.0f);
+    ImGui::PushFont(boldFont, 28.0f);
     ImGui::TextUnformatted(shownTitle.c_str(), shownTitle.c_str() + shownTitle.size());
-    popSizedFont();
+    ImGui::PopFont();
     ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
     wrappedText(translate(subtitle));
     ImGui::PopStyleColor();

@@ -18,7 +18,6 @@
 
 #include "test_game_server.h"
 
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <lua.h>
@@ -218,10 +217,10 @@ TEST(KeyBindings, FiftyOneKeysMapToTheirKeyCodes)
 {
     const std::vector<KeyBinding>& table = keyBindingTable();
     ASSERT_EQ(table.size(), 51u);
-    EXPECT_EQ(table[0].imguiKey, GLFW_KEY_A);
+    EXPECT_EQ(table[0].imguiKey, ImGuiKey_A);
     EXPECT_EQ(table[0].keyCode, 1);
     EXPECT_EQ(table[25].keyCode, 26);
-    EXPECT_EQ(table[26].imguiKey, GLFW_KEY_0);
+    EXPECT_EQ(table[26].imguiKey, ImGuiKey_0);
     EXPECT_EQ(table[26].keyCode, keyCodeFromName("Zero"));
     EXPECT_EQ(table[37].keyCode, keyCodeFromName("Return"));
     EXPECT_EQ(table[50].keyCode, keyCodeFromName("Right"));
@@ -231,10 +230,15 @@ TEST(KeyBindings, FiftyOneKeysMapToTheirKeyCodes)
 
     EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("LeftControl"))); // no interface frame
     ImGui::CreateContext();
-    ImGui::GetIO().KeysDown[GLFW_KEY_LEFT_CONTROL] = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {64.0f, 64.0f};
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    io.AddKeyEvent(ImGuiKey_LeftCtrl, true);
+    ImGui::NewFrame();
     EXPECT_TRUE(isScriptKeyDown(keyCodeFromName("LeftControl")));
     EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("RightControl")));
     EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("Unknown")));
+    ImGui::EndFrame();
     ImGui::DestroyContext();
 }
 

@@ -137,19 +137,19 @@ TEST_F(GameHudTest, TabFlipsThePlayerListAndEnterOpensTheChatUnlessTyping)
 {
     connectClient();
     joinDemoWorld();
-    pressKey(GLFW_KEY_TAB, hud);
+    pressKey(ImGuiKey_Tab, hud);
     EXPECT_FALSE(playerListVisible);
     pauseMenuOpen = true;
-    pressKey(GLFW_KEY_TAB, hud);
+    pressKey(ImGuiKey_Tab, hud);
     EXPECT_FALSE(playerListVisible);
     pauseMenuOpen = false;
 
     chatVisible = false;
-    pressKey(GLFW_KEY_KP_ENTER, hud);
+    pressKey(ImGuiKey_KeypadEnter, hud);
     EXPECT_TRUE(chatVisible);
     ui.frame(hud);
     EXPECT_TRUE(chatInputActive);
-    pressKey(GLFW_KEY_TAB, hud); // typing in the chat: the key is the field's
+    pressKey(ImGuiKey_Tab, hud); // typing in the chat: the key is the field's
     EXPECT_FALSE(playerListVisible);
 }
 
@@ -158,21 +158,21 @@ TEST_F(GameHudTest, HotbarKeysAndClicksEquipToolsOfTheFirstTenSlots)
     connectClient();
     joinDemoWorld();
     giveTools(11);
-    pressKey(GLFW_KEY_1, hud);
-    pressKey(GLFW_KEY_0, hud);
+    pressKey(ImGuiKey_1, hud);
+    pressKey(ImGuiKey_0, hud);
     click({304.0f + 2 * 68.0f + 30.0f, 670.0f}, hud); // the third square
     ImGuiWindow* hotbar = ImGui::FindWindowByName("Hotbar");
     ASSERT_NE(hotbar, nullptr);
     EXPECT_FLOAT_EQ(hotbar->Size.x, 10 * 60.0f + 9 * 8.0f);
 
     pauseMenuOpen = true;
-    pressKey(GLFW_KEY_2, hud);
+    pressKey(ImGuiKey_2, hud);
     pauseMenuOpen = false;
     playerCard.playerId = 3; // a card is open (the HUD closes it: 3 is not listed)
-    pressKey(GLFW_KEY_3, hud);
+    pressKey(ImGuiKey_3, hud);
     closePlayerCard();
     connected = false;
-    pressKey(GLFW_KEY_4, hud);
+    pressKey(ImGuiKey_4, hud);
     connected = true;
 
     flushToServer();

@@ -186,9 +186,9 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
     settle(2);
 
     auto input = [] { handleGameInput(1.0f); };
-    pressKey(GLFW_KEY_A, input);
+    pressKey(ImGuiKey_A, input);
     pauseMenuOpen = true;
-    pressKey(GLFW_KEY_SPACE, input);
+    pressKey(ImGuiKey_Space, input);
     pauseMenuOpen = false;
     lookAtTheSky();
     clickMiddle();

@@ -28,7 +28,7 @@ void InterfaceSessionTest::click(ImVec2 point, const std::function<void()>& body
     ui.click(point, body);
 }
 
-void InterfaceSessionTest::pressKey(int key, const std::function<void()>& body)
+void InterfaceSessionTest::pressKey(ImGuiKey key, const std::function<void()>& body)
 {
     ui.setKey(key, true);
     ui.frame(body);

@@ -21,7 +21,7 @@ protected:
     // count as hovered.
     void click(ImVec2 point, const std::function<void()>& body);
     // A key held for one frame, then released.
-    void pressKey(int key, const std::function<void()>& body);
+    void pressKey(ImGuiKey key, const std::function<void()>& body);
     // Makes the server hold everything sent before this point: sends a
     // marker message and waits for it.
     void flushToServer();

@@ -7,7 +7,6 @@
 #include "ui/fonts.h"
 #include "ui/theme.h"
 
-#include <GLFW/glfw3.h>
 #include <functional>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -21,20 +20,13 @@ public:
         io.IniFilename = nullptr;
         io.DisplaySize = display;
         io.DeltaTime = 1.0f / 60.0f;
-        // The keys text fields need, indexed by GLFW key code as the GLFW
-        // back end maps them.
-        io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
-        io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
-        io.KeyMap[ImGuiKey_KeyPadEnter] = GLFW_KEY_KP_ENTER;
-        io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
-        io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
+        // Stands in for a renderer that uploads textures, so fonts are
+        // rasterised at each size drawn as they are in the client.
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
         ImGui::StyleColorsDark();
         applyTheme();
         if (withFonts)
             loadFonts();
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     }
     ~HeadlessInterface()
     {
@@ -50,7 +42,24 @@ public:
         ImGui::NewFrame();
         body();
         ImGui::Render();
+        acceptTextures();
     }
+    // What a renderer does after drawing: takes up the textures the library
+    // created or changed, and lets go of those it dropped.
+    static void acceptTextures()
+    {
+        for (ImTextureData* texture : ImGui::GetPlatformIO().Textures) {
+            if (texture->Status == ImTextureStatus_WantDestroy) {
+                texture->SetTexID(ImTextureID_Invalid);
+                texture->SetStatus(ImTextureStatus_Destroyed);
+            } else if (texture->Status != ImTextureStatus_OK) {
+                texture->SetTexID(kFakeTextureBase + static_cast<ImTextureID>(texture->UniqueID));
+                texture->SetStatus(ImTextureStatus_OK);
+            }
+        }
+    }
+    // Far from any texture id a test hands to the library itself.
+    static constexpr ImTextureID kFakeTextureBase = 1u << 30;
     // A frame with the mouse at `position` and the left button as given.
     void frameWithMouse(ImVec2 position, bool leftDown, const std::function<void()>& body)
     {
@@ -59,8 +68,8 @@ public:
         io.MouseDown[0] = leftDown;
         frame(body);
     }
-    // Key state by GLFW key code, as the GLFW back end fills it.
-    void setKey(int key, bool down) { ImGui::GetIO().KeysDown[key] = down; }
+    // A key event, queued as the GLFW back end queues it.
+    void setKey(ImGuiKey key, bool down) { ImGui::GetIO().AddKeyEvent(key, down); }
 
     // Where the item `label` of window `windowName` lies: the mouse moves
     // down the window's middle a frame at a time and the hovered item is

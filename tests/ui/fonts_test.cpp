@@ -1,6 +1,7 @@
 #include "support/headless_interface.h"
 #include "ui/fonts.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -12,10 +13,10 @@ TEST(Fonts, LoadsRegularAsDefaultAndBoldWithVietnameseLetters)
     EXPECT_EQ(std::string(atlas->Fonts[0]->GetDebugName()).rfind("DejaVuSans.ttf", 0), 0u);
     ASSERT_NE(boldFont, nullptr);
     EXPECT_EQ(boldFont, atlas->Fonts[1]);
-    EXPECT_FLOAT_EQ(boldFont->FontSize, 17.0f);
+    EXPECT_FLOAT_EQ(boldFont->LegacySize, 17.0f);
     for (ImFont* font : {atlas->Fonts[0], boldFont}) {
-        EXPECT_NE(font->FindGlyphNoFallback(0x1EA1), nullptr); // ạ
-        EXPECT_NE(font->FindGlyphNoFallback(0x0111), nullptr); // đ
+        EXPECT_NE(font->IsGlyphInFont(0x1EA1), false); // ạ
+        EXPECT_NE(font->IsGlyphInFont(0x0111), false); // đ
     }
 }
 
@@ -31,31 +32,32 @@ TEST(Fonts, MissingFilesFallBackToTheBuiltInFontAndNoBold)
 TEST(Fonts, SizedPushesNestAndRestoreTheOuterSize)
 {
     HeadlessInterface ui({800.0f, 600.0f}, true);
-    ImGui::GetIO().FontGlobalScale = 1.5f;
+    ImGui::GetStyle().FontScaleMain = 1.5f;
     float sizes[5] = {};
     ImFont* fonts[3] = {};
     ui.frame([&] {
         ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoSavedSettings);
         sizes[0] = ImGui::GetFontSize();
-        pushSizedFont(boldFont, 28.0f);
+        ImGui::PushFont(boldFont, 28.0f);
         sizes[1] = ImGui::GetFontSize();
         fonts[0] = ImGui::GetFont();
-        pushSizedFont(nullptr, 15.0f); // null keeps the current font
+        ImGui::PushFont(nullptr, 15.0f); // null keeps the current font
         sizes[2] = ImGui::GetFontSize();
         fonts[1] = ImGui::GetFont();
-        popSizedFont();
+        ImGui::PopFont();
         sizes[3] = ImGui::GetFontSize();
-        EXPECT_FLOAT_EQ(currentFontSize(), 28.0f);
-        popSizedFont();
+        EXPECT_FLOAT_EQ(ImGui::GetStyle().FontSizeBase, 28.0f);
+        ImGui::PopFont();
         sizes[4] = ImGui::GetFontSize();
         fonts[2] = ImGui::GetFont();
         ImGui::End();
     });
-    EXPECT_FLOAT_EQ(sizes[0], 17.0f * 1.5f);
-    EXPECT_FLOAT_EQ(sizes[1], 28.0f * 1.5f);
-    EXPECT_FLOAT_EQ(sizes[2], 15.0f * 1.5f);
-    EXPECT_FLOAT_EQ(sizes[3], 28.0f * 1.5f);
-    EXPECT_FLOAT_EQ(sizes[4], 17.0f * 1.5f);
+    // The library draws text at whole-pixel sizes.
+    EXPECT_FLOAT_EQ(sizes[0], std::round(17.0f * 1.5f));
+    EXPECT_FLOAT_EQ(sizes[1], std::round(28.0f * 1.5f));
+    EXPECT_FLOAT_EQ(sizes[2], std::round(15.0f * 1.5f));
+    EXPECT_FLOAT_EQ(sizes[3], std::round(28.0f * 1.5f));
+    EXPECT_FLOAT_EQ(sizes[4], std::round(17.0f * 1.5f));
     EXPECT_EQ(fonts[0], boldFont);
     EXPECT_EQ(fonts[1], boldFont);
     EXPECT_NE(fonts[2], boldFont);

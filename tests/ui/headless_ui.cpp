@@ -37,21 +37,22 @@ std::string HeadlessUi::frameText(const std::function<void()>& draw)
     // clipboard: catch it there.
     static std::string captured;
     captured.clear();
-    io->SetClipboardTextFn = [](void*, const char* text) { captured += text; };
+    ImGui::GetPlatformIO().Platform_SetClipboardTextFn = [](ImGuiContext*, const char* text) { captured += text; };
     ImGui::NewFrame();
     ImGui::LogToClipboard();
     draw();
     if (GImGui->LogEnabled)
         ImGui::LogFinish();
     ImGui::Render();
+    HeadlessInterface::acceptTextures();
     return captured;
 }
 
 void HeadlessUi::pressKey(ImGuiKey key, const std::function<void()>& draw)
 {
-    io->KeysDown[io->KeyMap[key]] = true;
+    ui->setKey(key, true);
     frame(draw);
-    io->KeysDown[io->KeyMap[key]] = false;
+    ui->setKey(key, false);
     frame(draw);
 }
 

@@ -109,9 +109,9 @@ TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
 {
     appState = PasswordLogin;
     auto pressEnter = [&] {
-        ui.setKey(GLFW_KEY_ENTER, true);
+        ui.setKey(ImGuiKey_Enter, true);
         ui.frame(password);
-        ui.setKey(GLFW_KEY_ENTER, false);
+        ui.setKey(ImGuiKey_Enter, false);
         ui.frame(password);
     };
     ImVec2 userField = ui.locate("PlayerLogin", "##username", password);

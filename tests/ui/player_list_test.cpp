@@ -168,7 +168,7 @@ TEST_F(NameTagTest, DistanceBehindAndOffScreenDecideWhichTagsDraw)
     EXPECT_EQ(nameTagRects[0].playerId, 1);
 
     bool faded = false;
-    for (const ImDrawVert& vertex : ImGui::GetBackgroundDrawList()->VtxBuffer)
+    for (const ImDrawVert& vertex : ImGui::GetBackgroundDrawList(ImGui::GetMainViewport())->VtxBuffer)
         faded |= vertex.col == IM_COL32(255, 255, 255, 191);
     EXPECT_TRUE(faded);
 }

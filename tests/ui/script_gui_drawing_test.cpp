@@ -57,7 +57,7 @@ protected:
     static std::vector<ImDrawVert> vertices(ImU32 col)
     {
         std::vector<ImDrawVert> found;
-        const ImDrawList* list = ImGui::GetBackgroundDrawList();
+        const ImDrawList* list = ImGui::GetBackgroundDrawList(ImGui::GetMainViewport());
         for (const ImDrawVert& vertex : list->VtxBuffer)
             if (vertex.col == col)
                 found.push_back(vertex);
@@ -66,7 +66,7 @@ protected:
     // Where the last vertex of a colour lies in the draw list: later means on top.
     static int lastVertex(ImU32 col)
     {
-        const ImDrawList* list = ImGui::GetBackgroundDrawList();
+        const ImDrawList* list = ImGui::GetBackgroundDrawList(ImGui::GetMainViewport());
         for (int i = list->VtxBuffer.Size - 1; i >= 0; --i)
             if (list->VtxBuffer[i].col == col)
                 return i;
@@ -106,7 +106,7 @@ TEST_F(ScriptGuiDrawingTest, NothingWithoutARuntime)
 {
     scriptRuntime.reset();
     draw();
-    EXPECT_EQ(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 0);
+    EXPECT_EQ(ImGui::GetBackgroundDrawList(ImGui::GetMainViewport())->VtxBuffer.Size, 0);
 }
 
 TEST_F(ScriptGuiDrawingTest, ZIndexThenCreationOrderDecidesWhatLiesOnTop)
@@ -208,7 +208,7 @@ TEST_F(ScriptGuiDrawingTest, TextAlignmentPaddingAndClipping)
     EXPECT_NEAR((minX(centred) + maxX(centred)) / 2.0f, 200.0f, 2.0f);
     EXPECT_NEAR(maxX(vertices(colour(0.6f, 0, 0))), 292.0f, 2.0f);
 
-    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImDrawList* list = ImGui::GetBackgroundDrawList(ImGui::GetMainViewport());
     bool clipped = false;
     for (const ImDrawCmd& command : list->CmdBuffer)
         clipped = clipped || (command.ClipRect.x == 100.0f && command.ClipRect.z == 150.0f);
@@ -243,10 +243,10 @@ TEST_F(ScriptGuiDrawingTest, ImagesAndStrokes)
         stroked(500, 2, 1, 0.3)
     )");
     draw();
-    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImDrawList* list = ImGui::GetBackgroundDrawList(ImGui::GetMainViewport());
     int imageCommands = 0;
     for (const ImDrawCmd& command : list->CmdBuffer)
-        imageCommands += command.TextureId == reinterpret_cast<ImTextureID>(static_cast<intptr_t>(7)) ? 1 : 0;
+        imageCommands += command.GetTexID() == static_cast<ImTextureID>(7) ? 1 : 0;
     EXPECT_EQ(imageCommands, 1);
     EXPECT_FALSE(vertices(colour(1, 1, 1)).empty()) << "the image's tint";
     EXPECT_FALSE(vertices(colour(0, 0.2f, 1)).empty()) << "an image that can't load keeps its background";

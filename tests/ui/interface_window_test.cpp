@@ -1,0 +1,309 @@
+// The interface on a real window: the library's GLFW and OpenGL 3 back ends
+// as the client starts them, input arriving through the GLFW callbacks they
+// installed, and frames drawn by Mesa and read back.
+
+#include "graphics/window.h"
+#include "session/client_state.h"
+#include "ui/error_line.h"
+#include "ui/fonts.h"
+#include "ui/interface_setup.h"
+#include "ui/interface_switches.h"
+#include "ui/menu_screens.h"
+#include "ui/pause_menu.h"
+#include "ui/pause_switches.h"
+#include "ui/screens.h"
+
+#include <GLFW/glfw3.h>
+#include <cstdlib>
+#include <epoxy/gl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+// A colour framebuffer the frames are drawn into, so they can be read back
+// whatever the window system does with a hidden window.
+class FrameTarget {
+public:
+    FrameTarget()
+    {
+        glGenFramebuffers(1, &framebuffer_);
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    }
+    ~FrameTarget()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteRenderbuffers(1, &colour_);
+    }
+    FrameTarget(const FrameTarget&) = delete;
+    FrameTarget& operator=(const FrameTarget&) = delete;
+
+    void bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_); }
+
+    // Red channel of every pixel, rows from the top of the screen down.
+    std::vector<int> readRed() const
+    {
+        std::vector<unsigned char> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::vector<int> red(static_cast<size_t>(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                red[static_cast<size_t>(y) * kWidth + x] =
+                    rgba[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+        return red;
+    }
+
+private:
+    GLuint framebuffer_ = 0;
+    GLuint colour_ = 0;
+};
+
+class InterfaceWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveDisplay())
+            GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        // A hint set after the library starts survives the window's own
+        // start, so the window stays hidden.
+        ASSERT_TRUE(glfwInit());
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        window = std::make_unique<Window>(kWidth, kHeight, "interface tests");
+        uiScale = startInterface(window->handle);
+        target = std::make_unique<FrameTarget>();
+        resetScreens();
+    }
+    void TearDown() override
+    {
+        resetScreens();
+        if (!window)
+            return;
+        target.reset();
+        stopInterface();
+        window.reset();
+        glfwDefaultWindowHints();
+    }
+
+    static void resetScreens()
+    {
+        appState = SignIn;
+        pauseMenuOpen = false;
+        leaveConfirmOpen = false;
+        pauseMenuAnim = 0.0f;
+        loginUsername[0] = '\0';
+        loginPassword[0] = '\0';
+        errorShown = false;
+        errorText[0] = '\0';
+    }
+
+    // One frame as the frame loop runs it, drawn into the frame target.
+    void frame(const std::function<void()>& draw)
+    {
+        window->pollEvents();
+        beginInterfaceFrame();
+        draw();
+        target->bind();
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderInterfaceFrame();
+    }
+
+    // Input goes in through the callbacks GLFW would call while polling
+    // events: the ones installed on the window, back end and all.
+    void key(int glfwKey, int action)
+    {
+        GLFWkeyfun installed = glfwSetKeyCallback(window->handle, nullptr);
+        glfwSetKeyCallback(window->handle, installed);
+        ASSERT_NE(installed, nullptr);
+        installed(window->handle, glfwKey, glfwGetKeyScancode(glfwKey), action, 0);
+    }
+    void tapKey(int glfwKey)
+    {
+        key(glfwKey, GLFW_PRESS);
+        key(glfwKey, GLFW_RELEASE);
+    }
+    void mouseTo(ImVec2 point)
+    {
+        GLFWcursorposfun installed = glfwSetCursorPosCallback(window->handle, nullptr);
+        glfwSetCursorPosCallback(window->handle, installed);
+        installed(window->handle, point.x, point.y);
+    }
+    void mouseButton(int action)
+    {
+        GLFWmousebuttonfun installed = glfwSetMouseButtonCallback(window->handle, nullptr);
+        glfwSetMouseButtonCallback(window->handle, installed);
+        installed(window->handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
+    }
+
+    // Moves the mouse down the middle of the screen until the item `label`
+    // of window `windowName` is hovered; false when it never is.
+    bool pointAt(const char* windowName, const char* label, const std::function<void()>& draw, ImVec2& found)
+    {
+        ImGuiID id = 0;
+        auto drawAndFindId = [&] {
+            draw();
+            ImGui::Begin(windowName);
+            id = ImGui::GetID(label);
+            ImGui::End();
+        };
+        for (int settle = 0; settle < 3; ++settle)
+            frame(drawAndFindId);
+        for (float y = 1.0f; y < kHeight; y += 3.0f) {
+            mouseTo({kWidth / 2.0f, y});
+            frame(drawAndFindId);
+            if (ImGui::GetHoveredID() == id) {
+                found = {kWidth / 2.0f, y};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<FrameTarget> target;
+    float uiScale = 1.0f;
+};
+
+TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
+{
+    appState = PasswordLogin;
+    auto draw = [&] { drawPasswordLogin(uiScale); };
+    ImVec2 field;
+    ASSERT_TRUE(pointAt("PlayerLogin", "##password", draw, field));
+    mouseButton(GLFW_PRESS);
+    frame(draw);
+    mouseButton(GLFW_RELEASE);
+    frame(draw);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the password field has the keyboard";
+
+    // Down and up between two frames: the key-down state never shows it.
+    tapKey(GLFW_KEY_ENTER);
+    for (int i = 0; i < 3; ++i)
+        frame(draw);
+    EXPECT_TRUE(errorShown);
+    EXPECT_STREQ(errorText, "Enter your username and password.");
+}
+
+TEST_F(InterfaceWindowTest, EscapeTappedWithinOneFrameOpensThePauseMenuAndTwoTapsCloseItAgain)
+{
+    appState = InGame;
+    auto draw = [&] { drawPauseMenu(uiScale); };
+    frame(draw);
+    ASSERT_FALSE(pauseMenuOpen);
+
+    tapKey(GLFW_KEY_ESCAPE);
+    frame(draw);
+    EXPECT_TRUE(pauseMenuOpen);
+    for (int i = 0; i < 3; ++i)
+        frame(draw);
+    EXPECT_TRUE(pauseMenuOpen) << "one tap is one press";
+
+    // Two taps in one frame: both presses arrive, in order, a frame apart.
+    tapKey(GLFW_KEY_ESCAPE);
+    tapKey(GLFW_KEY_ESCAPE);
+    frame(draw);
+    EXPECT_FALSE(pauseMenuOpen);
+    for (int i = 0; i < 3; ++i)
+        frame(draw);
+    EXPECT_TRUE(pauseMenuOpen);
+}
+
+// Sharpness across the vertical stem of an "l": the in-between greys on the
+// stem's edges, per edge, over the rows through the middle of the stem. A
+// glyph rasterised at the size drawn has at most about one partly covered
+// pixel per edge; one stretched from a smaller size smears each edge over
+// several.
+struct StemRegion {
+    int left, top, right, bottom;
+};
+
+double greysPerEdge(const std::vector<int>& red, StemRegion region)
+{
+    constexpr int kInk = 24;
+    constexpr int kFull = 232;
+    int inkTop = -1, inkBottom = -1;
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x)
+            if (red[static_cast<size_t>(y) * kWidth + x] > kInk) {
+                inkTop = inkTop < 0 ? y : inkTop;
+                inkBottom = y;
+            }
+    if (inkTop < 0)
+        return -1.0;
+    int height = inkBottom - inkTop + 1;
+    int greys = 0, edges = 0;
+    for (int y = inkTop + height * 3 / 10; y <= inkTop + height * 7 / 10; ++y) {
+        bool inked = false;
+        for (int x = region.left; x < region.right; ++x) {
+            int value = red[static_cast<size_t>(y) * kWidth + x];
+            greys += value > kInk && value < kFull ? 1 : 0;
+            inked = inked || value > kInk;
+        }
+        edges += inked ? 2 : 0;
+    }
+    return edges == 0 ? -1.0 : static_cast<double>(greys) / edges;
+}
+
+TEST_F(InterfaceWindowTest, TitleAt28PixelsIsAsSharpAsBodyTextAt17)
+{
+    ASSERT_NE(boldFont, nullptr) << "DejaVu Sans Bold (fonts-dejavu-core)";
+    auto draw = [&] {
+        ImGui::SetNextWindowPos({0.0f, 0.0f});
+        ImGui::SetNextWindowSize({kWidth, kHeight});
+        ImGui::Begin("Stems", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::SetCursorScreenPos({100.0f, 100.0f});
+        ImGui::PushFont(boldFont, 28.0f);
+        ImGui::TextUnformatted("l");
+        ImGui::PopFont();
+        ImGui::SetCursorScreenPos({300.0f, 100.0f});
+        ImGui::TextUnformatted("l");
+        ImGui::End();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame(draw);
+    std::vector<int> red = target->readRed();
+    double title = greysPerEdge(red, {90, 90, 150, 160});
+    double body = greysPerEdge(red, {290, 90, 350, 160});
+    ASSERT_GT(title, -1.0) << "the title's stem was not drawn";
+    ASSERT_GT(body, -1.0) << "the body text's stem was not drawn";
+    EXPECT_LE(title, 1.25);
+    EXPECT_LE(title, body + 0.25) << "title " << title << " greys per edge, body " << body;
+
+    // The measure tells a stretched glyph apart: the body text's stem
+    // scaled up by 28/17 with filtering, as a 17-pixel glyph drawn at 28 is.
+    target->bind();
+    const int srcLeft = 290, srcRight = 350, srcTop = 90, srcBottom = 160;
+    const float stretch = 28.0f / 17.0f;
+    const int dstLeft = 500, dstTop = 90;
+    const int dstRight = dstLeft + static_cast<int>((srcRight - srcLeft) * stretch);
+    const int dstBottom = dstTop + static_cast<int>((srcBottom - srcTop) * stretch);
+    glBlitFramebuffer(srcLeft, kHeight - srcBottom, srcRight, kHeight - srcTop, dstLeft, kHeight - dstBottom, dstRight,
+                      kHeight - dstTop, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    red = target->readRed();
+    double stretched = greysPerEdge(red, {dstLeft, dstTop, dstRight, dstBottom});
+    EXPECT_GT(stretched, title + 0.4) << "stretched " << stretched << " greys per edge, title " << title;
+}
+
+}

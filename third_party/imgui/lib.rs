@@ -1,0 +1,1 @@
+// Empty: cargo insists on a target before it will fetch dependencies.
