@@ -4,7 +4,7 @@
 #include "support/child_process.h"
 #include "test_website.h"
 #include "web/session_values.h"
-#include "window_close.h"
+#include "support/window_close.h"
 
 #include <csignal>
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/update_package.h"
+#include "support/window_close.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -299,42 +300,6 @@ TEST_F(ClientUpdateTest, CloseRequestCancelsAStuckDownload)
     expectInstallUntouched();
 }
 
-// Finds this process's splash among the top-level windows (other tests'
-// clients may show theirs at the same time).
-bool ownWindow(Display* display, Window window)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    bool own = XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                                  XA_CARDINAL, &type, &format, &count, &remaining, &data)
-            == Success
-        && data && count == 1 && *reinterpret_cast<long*>(data) == ::getpid();
-    if (data)
-        XFree(data);
-    return own;
-}
-
-Window findSplash(Display* display)
-{
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (std::string(name) == "ZORV" && ownWindow(display, children[i]))
-                found = children[i];
-            XFree(name);
-        }
-    }
-    XFree(children);
-    return found;
-}
-
 TEST_F(ClientUpdateTest, ClosingTheSplashCancelsTheDownload)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -346,17 +311,10 @@ TEST_F(ClientUpdateTest, ClosingTheSplashCancelsTheDownload)
     website.setAnswer("GET", kPackagePath, stuck);
     std::thread closer([display] {
         Window splash = 0;
-        eventually([&] { return (splash = findSplash(display)) != 0; }, 3s);
-        if (!splash)
-            return;
-        XEvent close {};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = splash;
-        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        XSendEvent(display, splash, False, NoEventMask, &close);
-        XFlush(display);
+        // Other tests' clients may show their splash at the same time.
+        eventually([&] { return (splash = findProcessWindow(display, ::getpid(), "ZORV")) != 0; }, 3s);
+        if (splash)
+            sendWindowClose(display, splash);
     });
     auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(updateInstall(settings, {}));
