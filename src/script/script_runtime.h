@@ -215,9 +215,15 @@ public:
     // The protected function that hostCall runs its work in.
     int hostWorkRef = 0;
 
-    // Set when the running resume overran its time budget; every interrupt
-    // raises again until that resume has returned, so pcall can't swallow it.
-    bool overBudget = false;
+    // The resumeDepth of the resume that overran its time budget, 0 when
+    // none did. Every interrupt raises again until that resume has returned,
+    // so pcall inside it can't swallow the error; whoever started it then
+    // goes on with a fresh budget.
+    int overBudgetDepth = 0;
+    // Steady-clock seconds at which the outermost running resume began;
+    // unlike resumeStart it is never refreshed, so a script that keeps
+    // starting overrunning tasks can't hold the frame for ever.
+    double outermostStart = 0.0;
     // The entries that the current step is waking, in order; a closed thread
     // is blanked out here as well as removed from `waiting`.
     std::vector<WaitingThread> wakingNow;

@@ -119,12 +119,16 @@ void ScriptRuntime::resume(lua_State* thread, int nargs)
         return;
     }
     if (resumeDepth++ == 0)
-        resumeStart = nowSeconds();
+        resumeStart = outermostStart = nowSeconds();
     int status = lua_resume(thread, nullptr, nargs);
-    if (--resumeDepth == 0) {
-        overBudget = false;
-        collectIfHeapRefused();
+    if (overBudgetDepth > --resumeDepth) {
+        // The overrun ends with the resume that overran: a task or handler
+        // that ran away doesn't take the script that started it along.
+        overBudgetDepth = 0;
+        resumeStart = nowSeconds();
     }
+    if (resumeDepth == 0)
+        collectIfHeapRefused();
 
     auto invoke = serverInvokes.find(thread);
     auto replyToInvoke = [&](bool ok, const std::string& payloadOrError) {

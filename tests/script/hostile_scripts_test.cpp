@@ -80,4 +80,72 @@ TEST_F(HostileHealth, HugeFiniteValuesStayWithinZeroAndMaxHealth)
         EXPECT_TRUE(isSound(report)) << report.health << " of " << report.maxHealth;
 }
 
+const std::string kRunawayText =
+    "script ran for over 1 second(s) without yielding; add task.wait() inside long loops";
+
+using HostileTimeLimit = ScriptFixture;
+
+// A task or handler that runs away is ended alone: the script that started
+// it goes on, with a fresh budget, and prints.
+TEST_F(HostileTimeLimit, AChildsOverrunDoesNotEndItsCaller)
+{
+    struct Case {
+        const char* source;
+        const char* printedAfter;
+    };
+    const Case cases[] = {
+        {"task.spawn(function() while true do end end) print('caller goes on')", "caller goes on"},
+        {"task.spawn(function() while true do pcall(function() while true do end end) end end) print('caller goes on')",
+         "caller goes on"},
+        {"task.spawn(function() task.spawn(function() while true do end end) print('middle goes on') end)",
+         "middle goes on"},
+        {"coroutine.wrap(function() task.spawn(function() while true do end end) end)() print('caller goes on')",
+         "caller goes on"},
+        // Half a second of the caller's own work after the overrun.
+        {"task.spawn(function() while true do end end) for i = 1, 50 do end print('fresh budget')", "fresh budget"},
+        {"local v = Instance.new('IntValue') v.Changed:Connect(function() while true do end end) v.Value = 1 "
+         "print('setter goes on')",
+         "setter goes on"},
+    };
+    for (const Case& c : cases) {
+        RacingClock clock(0.01);
+        output.clear();
+        rebuild(recordingCallbacks());
+        run("Test", c.source);
+        EXPECT_EQ(outputCount(kRunawayText), 1) << c.source << "\n" << allOutput();
+        EXPECT_TRUE(outputContains(std::string("[Test] ") + c.printedAfter)) << c.source << "\n" << allOutput();
+        EXPECT_EQ(runtime->overBudgetDepth, 0);
+        EXPECT_EQ(runtime->resumeDepth, 0);
+    }
+}
+
+TEST_F(HostileTimeLimit, AHandlerOverrunInOneScriptDoesNotEndAnother)
+{
+    RacingClock clock(0.01);
+    run("Listener", R"(
+        local shared = Instance.new('IntValue', game.ReplicatedStorage)
+        shared.Name = 'Shared'
+        shared.Changed:Connect(function() while true do end end)
+    )");
+    run("Setter", "game.ReplicatedStorage.Shared.Value = 1 print('setter goes on')");
+    EXPECT_EQ(outputCount("Script error in Listener: " + kRunawayText), 1) << allOutput();
+    EXPECT_TRUE(outputContains("[Setter] setter goes on")) << allOutput();
+    EXPECT_FALSE(outputContains("Script error in Setter")) << allOutput();
+}
+
+// Each overrun hands the caller a fresh budget, but one resume from the host
+// can't hold the frame for more than two budgets by starting runaways.
+TEST_F(HostileTimeLimit, ACallerStartingRunawaysForeverIsEndedToo)
+{
+    RacingClock clock(0.01);
+    run("Test", "while true do task.spawn(function() while true do end end) end print('never')");
+    EXPECT_FALSE(outputContains("never")) << allOutput();
+    EXPECT_GE(outputCount(kRunawayText), 2) << allOutput();
+    EXPECT_LE(outputCount(kRunawayText), 3) << allOutput();
+    EXPECT_EQ(runtime->overBudgetDepth, 0);
+    EXPECT_TRUE(runtime->threadRefs.empty());
+    run("After", "print('after')");
+    EXPECT_TRUE(outputContains("[After] after"));
+}
+
 } // namespace
