@@ -148,4 +148,74 @@ TEST_F(HostileTimeLimit, ACallerStartingRunawaysForeverIsEndedToo)
     EXPECT_TRUE(outputContains("[After] after"));
 }
 
+using HostileNesting = ScriptFixture;
+
+// Each task or handler starts Luau's own nesting count afresh, so coroutines
+// inside them could nest without limit until the native stack ran out.
+TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
+{
+    const char* nests[] = {
+        // 120 levels of task.spawn, each inside 190 nested coroutine.wrap.
+        R"(
+            local function level(n)
+                if n == 0 then return end
+                local function wrap(k)
+                    if k == 0 then task.spawn(level, n - 1) return end
+                    coroutine.wrap(wrap)(k - 1)
+                end
+                wrap(190)
+            end
+            level(120)
+        )",
+        // The same through coroutine.resume.
+        R"(
+            local function level(n)
+                if n == 0 then return end
+                local function nest(k)
+                    if k == 0 then task.spawn(level, n - 1) return end
+                    local ok, err = coroutine.resume(coroutine.create(nest), k - 1)
+                    if not ok then error(err, 0) end
+                end
+                nest(190)
+            end
+            level(120)
+        )",
+        // An event handler that sets its own value from deep inside coroutines.
+        R"(
+            local v = Instance.new('IntValue')
+            v.Changed:Connect(function(n)
+                local function wrap(k)
+                    if k == 0 then v.Value = n + 1 return end
+                    coroutine.wrap(wrap)(k - 1)
+                end
+                wrap(190)
+            end)
+            v.Value = 1
+        )",
+        // Metamethods between the levels.
+        R"(
+            local deep = setmetatable({}, {__index = function(t, n)
+                local function wrap(k)
+                    if k == 0 then task.spawn(function() local _ = t[n + 1] end) return end
+                    coroutine.wrap(wrap)(k - 1)
+                end
+                wrap(190)
+            end})
+            local _ = deep[1]
+        )",
+    };
+    for (const char* source : nests) {
+        output.clear();
+        rebuild(recordingCallbacks());
+        run("Test", std::string(source) + "\nprint('unwound')");
+        EXPECT_GE(outputCount("threads nested too deeply for the native stack"), 1) << source << "\n"
+                                                                                    << allOutput().substr(0, 2000);
+        EXPECT_TRUE(outputContains("[Test] unwound")) << source;
+        EXPECT_EQ(runtime->resumeDepth, 0);
+        EXPECT_TRUE(runtime->threadRefs.empty());
+        run("After", "print('after')");
+        EXPECT_TRUE(outputContains("[After] after")) << source;
+    }
+}
+
 } // namespace
