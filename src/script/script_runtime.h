@@ -167,7 +167,9 @@ public:
     void scheduleWake(const WaitingThread& entry);
 
     // Script GUIs. Rectangles are in the units of the screen size passed in,
-    // origin top-left, y down; nothing is cached between calls.
+    // origin top-left, y down; nothing is cached between calls. guiRect
+    // fails for a rectangle that isn't finite or lies absurdly far out, so
+    // whatever it gives can be drawn.
     int findChildOfClass(const script::Ref& parent, const std::string& className) const;
     bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
     // Fires MouseButton1Click on the topmost button under the point; true

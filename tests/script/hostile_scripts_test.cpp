@@ -4,6 +4,7 @@
 #include "script_fixture.h"
 
 #include "script/script_runtime.h"
+#include "support/hostile_gui_scripts.h"
 
 #include <cmath>
 #include <string>
@@ -215,6 +216,59 @@ TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
         EXPECT_TRUE(runtime->threadRefs.empty());
         run("After", "print('after')");
         EXPECT_TRUE(outputContains("[After] after")) << source;
+    }
+}
+
+class HostileGui : public ScriptFixture {
+protected:
+    HostileGui() { runtime->playerAdded(1, "Me", 1); }
+
+    int objectNamed(const std::string& name) const
+    {
+        for (size_t i = 0; i < runtime->objects.size(); ++i)
+            if (runtime->objects[i].name == name)
+                return int(i);
+        return -1;
+    }
+};
+
+TEST_F(HostileGui, AbsurdGeometryIsStoredAsGiven)
+{
+    EXPECT_EQ(printed(std::string(hostileGuiBuilder()) + R"(
+        plain.Size = UDim2.new(0/0, math.huge, -math.huge, 2^40)
+        print(plain.Size.X.Scale ~= plain.Size.X.Scale, plain.Size.X.Offset, plain.Size.Y.Scale, plain.Size.Y.Offset)
+        cells.CellSize = UDim2.new(0, 0/0, 0, 0/0)
+        layout.Padding = UDim.new(0/0, -math.huge)
+        print(cells.CellSize.X.Offset ~= cells.CellSize.X.Offset, layout.Padding.Offset)
+    )"),
+              (std::vector<std::string> {"true\tinf\t-inf\t1099511627776", "true\t-inf"}));
+}
+
+// Whatever a script sets, every rectangle that layout gives is finite and
+// within reach of the drawing; objects the value doesn't touch keep theirs.
+TEST_F(HostileGui, EveryRectangleLaidOutIsFiniteAndInReach)
+{
+    const glm::vec2 screen(1280.0f, 720.0f);
+    for (const HostileGuiScript& script : hostileGuiScripts()) {
+        output.clear();
+        rebuild(recordingCallbacks());
+        runtime->playerAdded(1, "Me", 1);
+        run("Gui", script.source);
+        ASSERT_FALSE(outputContains("Script error")) << script.source << "\n" << allOutput();
+        for (int i = 0; i < int(runtime->objects.size()); ++i) {
+            glm::vec2 min;
+            glm::vec2 max;
+            if (!runtime->guiRect(i, screen, min, max))
+                continue;
+            for (float coordinate : {min.x, min.y, max.x, max.y})
+                ASSERT_TRUE(std::fabs(coordinate) <= 1.0e6f)
+                    << runtime->objects[i].className << " at " << coordinate << " after\n" << script.source;
+        }
+        glm::vec2 min;
+        glm::vec2 max;
+        EXPECT_TRUE(runtime->guiRect(objectNamed(script.untouched), screen, min, max)) << script.source;
+        for (glm::vec2 point : {glm::vec2(0.0f), glm::vec2(250.0f, 60.0f), glm::vec2(650.0f, 50.0f)})
+            runtime->guiClick(point, screen);
     }
 }
 
