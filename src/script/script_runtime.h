@@ -165,6 +165,9 @@ public:
 
     // Queues a wait or a scheduled function at the end of `waiting`.
     void scheduleWake(const WaitingThread& entry);
+    // True inside step once its time for scripts is used up: threads and
+    // handlers it would start wait in wakingNow for the next step.
+    bool stepBudgetUsed() const;
 
     // Script GUIs. Rectangles are in the units of the screen size passed in,
     // origin top-left, y down; nothing is cached between calls. guiRect
@@ -226,14 +229,24 @@ public:
     // unlike resumeStart it is never refreshed, so a script that keeps
     // starting overrunning tasks can't hold the frame for ever.
     double outermostStart = 0.0;
-    // The entries that the current step is waking, in order; a closed thread
-    // is blanked out here as well as removed from `waiting`.
+    // The threads and handlers due in the current step, in order. What a
+    // step's time for scripts leaves over waits here for the next step. A
+    // closed thread is blanked out here as well as removed from `waiting`.
     std::vector<WaitingThread> wakingNow;
+    // While step runs: when it began, on the steady clock.
+    bool stepping = false;
+    double stepStart = 0.0;
+    // Game time of the steps whose own work waited behind leftovers; the
+    // next step that does its work hands it to Heartbeat and the tweens.
+    double unsteppedTime = 0.0;
     // How many entries of `waiting` and `wakingNow` name each thread.
     std::unordered_map<lua_State*, int> queuedWakes;
 
 private:
     void registerGlobals();
+    // Resumes wakingNow's entries in order until they or the step's budget
+    // run out; the rest stay for the next step.
+    void runDueThreads();
     void reportScriptError(lua_State* thread, const std::string& message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);

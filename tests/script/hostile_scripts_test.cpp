@@ -3,8 +3,12 @@
 // sound. These also run under AddressSanitizer and UBSan.
 #include "script_fixture.h"
 
+#include "platform/game_clock.h"
 #include "script/script_runtime.h"
 #include "support/hostile_gui_scripts.h"
+
+#include <lua.h>
+#include <lualib.h>
 
 #include <cmath>
 #include <string>
@@ -270,6 +274,117 @@ TEST_F(HostileGui, EveryRectangleLaidOutIsFiniteAndInReach)
         for (glm::vec2 point : {glm::vec2(0.0f), glm::vec2(250.0f, 60.0f), glm::vec2(650.0f, 50.0f)})
             runtime->guiClick(point, screen);
     }
+}
+
+// Scripts that keep the client busy, on a clock the test moves: a script's
+// busy(seconds) takes that much time without yielding, and record(...)
+// notes what ran.
+class HostileLoad : public ScriptFixture {
+protected:
+    HostileLoad()
+    {
+        now = 0.0;
+        records.clear();
+        setGameClockForTesting([] { return now; });
+        installGlobal("busy", [](lua_State* L) {
+            now += luaL_checknumber(L, 1);
+            return 0;
+        });
+        installGlobal("record", [](lua_State* L) {
+            records.push_back({luaL_checkinteger(L, 1), luaL_optnumber(L, 2, 0.0)});
+            return 0;
+        });
+    }
+    ~HostileLoad() override { setGameClockForTesting(nullptr); }
+
+    // Steps once; returns the wall time the step took.
+    double timedStep(float dt)
+    {
+        const double before = now;
+        runtime->step(dt);
+        return now - before;
+    }
+    std::vector<int> recordedIds() const
+    {
+        std::vector<int> ids;
+        for (const auto& record : records)
+            ids.push_back(record.first);
+        return ids;
+    }
+
+    static inline double now = 0.0;
+    static inline std::vector<std::pair<int, double>> records;
+};
+
+// Five handlers that each stay busy for 0.9 s: the client still gets a frame
+// every 0.9 s, and each handler runs once for each Heartbeat, in order.
+TEST_F(HostileLoad, BusyHandlersSlowTheGameNotTheFrames)
+{
+    run("Busy", R"(
+        for i = 1, 5 do
+            game:GetService('RunService').Heartbeat:Connect(function(dt) busy(0.9) record(i, dt) end)
+        end
+    )");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_LE(timedStep(0.1f), 0.9 + 1e-9) << "step " << i;
+    ASSERT_EQ(recordedIds(), (std::vector<int> {1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
+    // The first Heartbeat covers the first step; the second the four steps
+    // its handlers waited for, so no game time is lost.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(float(records[i].second), 0.1f);
+        EXPECT_FLOAT_EQ(float(records[i + 5].second), 0.4f);
+    }
+    EXPECT_FALSE(outputContains("Script error")) << allOutput();
+}
+
+// Due threads and handlers beyond a step's budget move to the next step in
+// their order: none is dropped and none runs twice.
+TEST_F(HostileLoad, WhatTheBudgetLeavesRunsNextStepInOrder)
+{
+    run("Busy", R"(
+        for i = 1, 8 do
+            task.spawn(function()
+                wait()
+                busy(0.1)
+                record(i)
+                wait()
+                record(100 + i)
+            end)
+        end
+        game:GetService('RunService').Heartbeat:Connect(function() busy(0.1) record(0) end)
+    )");
+    std::vector<double> durations;
+    for (int i = 0; i < 8; ++i)
+        durations.push_back(timedStep(1.0f / 60.0f));
+    // Three threads fit in a quarter second: 1-3, then 4-6, then 7, 8 and
+    // the Heartbeat left over from the first step, after which the third
+    // step's own work wakes the first six second waits and leaves its
+    // Heartbeat to the fourth step, and so on.
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1,   2,   3,   4,   5,   6, 7,   8,   0,   101, 102, 103,
+                                                104, 105, 106, 0,   107, 108, 0, 0, 0, 0, 0}));
+    for (double duration : durations)
+        EXPECT_LE(duration, 0.3 + 1e-9);
+    EXPECT_TRUE(runtime->wakingNow.empty());
+    EXPECT_TRUE(runtime->queuedWakes.empty());
+}
+
+// A thread that leftovers hold can still be closed by its script before it
+// runs; it is then skipped, not resumed stale.
+TEST_F(HostileLoad, ALeftoverThreadClosedMeanwhileIsSkipped)
+{
+    run("Busy", R"(
+        local victim
+        task.defer(function() busy(1) end)
+        task.defer(function() coroutine.close(victim) record(1) end)
+        task.spawn(function() victim = coroutine.running() wait() record(2) end)
+    )");
+    timedStep(0.1f);
+    EXPECT_TRUE(records.empty());
+    timedStep(0.1f);
+    timedStep(0.1f);
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1}));
+    EXPECT_TRUE(runtime->threadRefs.empty());
+    EXPECT_TRUE(runtime->wakingNow.empty());
 }
 
 } // namespace
