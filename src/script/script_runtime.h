@@ -245,8 +245,9 @@ public:
 private:
     void registerGlobals();
     // Resumes wakingNow's entries in order until they or the step's budget
-    // run out; the rest stay for the next step.
-    void runDueThreads();
+    // run out (past the first entry when atLeastOne is set); the rest stay
+    // for the next step.
+    void runDueThreads(bool atLeastOne);
     void reportScriptError(lua_State* thread, const std::string& message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);

@@ -99,11 +99,10 @@ bool ScriptRuntime::stepBudgetUsed() const
     return stepping && nowSeconds() - stepStart >= kStepScriptBudgetSeconds;
 }
 
-void ScriptRuntime::runDueThreads()
+void ScriptRuntime::runDueThreads(bool atLeastOne)
 {
     size_t done = 0;
-    // The first entry always runs, so every step makes progress.
-    for (; done < wakingNow.size() && (done == 0 || !stepBudgetUsed()); ++done) {
+    for (; done < wakingNow.size() && ((atLeastOne && done == 0) || !stepBudgetUsed()); ++done) {
         WaitingThread entry = wakingNow[done];
         if (!entry.thread)
             continue; // closed while earlier entries ran
@@ -145,7 +144,7 @@ void ScriptRuntime::step(float dt)
     // What earlier steps left over goes first. While some is still left,
     // this step's own work waits as well, so the backlog never outgrows one
     // step; its time goes to the next Heartbeat.
-    runDueThreads();
+    runDueThreads(true); // the first always runs, so every step makes progress
     if (!wakingNow.empty()) {
         stepping = false;
         return;
@@ -163,7 +162,7 @@ void ScriptRuntime::step(float dt)
             waiting[kept++] = entry;
     }
     waiting.resize(kept);
-    runDueThreads();
+    runDueThreads(false);
 
     pollDataStore();
     stepTweens(stepDt);
