@@ -266,7 +266,11 @@ void setHumanoidProperty(lua_State* L, ScriptRuntime* runtime, int playerId, con
     playerOf(L, playerId);
     if (runtime->isClient && playerId != runtime->localPlayerId)
         luaL_error(L, "a LocalScript can only change its own Humanoid");
-    const float value = float(luaL_checknumber(L, 3));
+    luaL_checknumber(L, 3);
+    const bool known = key == "Health" || key == "MaxHealth" || key == "WalkSpeed" || key == "JumpPower";
+    if (!known)
+        luaL_error(L, "%s is not a settable property of Humanoid", key.c_str());
+    const float value = checkHumanoidNumber(L, 3, key.c_str());
     if (key == "Health") {
         runtime->setHealth(playerId, value);
         return;
@@ -281,8 +285,6 @@ void setHumanoidProperty(lua_State* L, ScriptRuntime* runtime, int playerId, con
                 key.c_str());
         float& field = key == "WalkSpeed" ? humanoid.walkSpeed : humanoid.jumpPower;
         field = std::clamp(value, 0.0f, kMaxMovementValue);
-    } else {
-        luaL_error(L, "%s is not a settable property of Humanoid", key.c_str());
     }
     if (runtime->callbacks.humanoidChanged)
         runtime->callbacks.humanoidChanged(playerId, humanoid);

@@ -2,6 +2,7 @@
 #include "script/script_runtime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -48,6 +49,23 @@ int gridColumns(float width, float cellWidth, float cellPadding)
     if (columns >= 4096.0f)
         return 4096;
     return static_cast<int>(columns);
+}
+
+// Sizes and positions are stored as scripts give them, NaN and infinities
+// included. A rectangle that isn't finite, or lies further out than any
+// screen, is never laid out or drawn: the interface library's geometry and
+// clip rectangles break down on such numbers.
+constexpr float kFarthestGuiCoordinate = 1.0e6f;
+
+bool isDrawableCoordinate(float value)
+{
+    return std::fabs(value) <= kFarthestGuiCoordinate; // false for NaN too
+}
+
+bool isDrawableRect(glm::vec2 min, glm::vec2 max)
+{
+    return isDrawableCoordinate(min.x) && isDrawableCoordinate(min.y) && isDrawableCoordinate(max.x) &&
+           isDrawableCoordinate(max.y);
 }
 
 } // namespace
@@ -106,7 +124,7 @@ bool ScriptRuntime::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm
                                      height * record.position.yScale + record.position.yOffset -
                                          extent.y * record.anchorPoint.y);
         max = min + extent;
-        return true;
+        return isDrawableRect(min, max);
     }
 
     const InstanceRecord& layout = objects[listIndex >= 0 ? listIndex : gridIndex];
@@ -144,7 +162,7 @@ bool ScriptRuntime::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm
                                        : alignedStart(layout.horizontalAlignment, width, extent.x);
         min = contentMin + (horizontal ? glm::vec2(start, cross) : glm::vec2(cross, start));
         max = min + extent;
-        return true;
+        return isDrawableRect(min, max);
     }
 
     const glm::vec2 cell = udimExtent(layout.cellSize, width, height);
@@ -154,5 +172,5 @@ bool ScriptRuntime::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm
     const int row = slot / columns;
     min = contentMin + glm::vec2(static_cast<float>(column) * (cell.x + gap.x), static_cast<float>(row) * (cell.y + gap.y));
     max = min + cell;
-    return true;
+    return isDrawableRect(min, max);
 }

@@ -9,6 +9,10 @@
 
 #include <lualib.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 namespace {
 
 int playerIdOf(lua_State* L, int kind, const char* typeName)
@@ -19,6 +23,14 @@ int playerIdOf(lua_State* L, int kind, const char* typeName)
 }
 
 } // namespace
+
+float checkHumanoidNumber(lua_State* L, int index, const char* what)
+{
+    const double value = luaL_checknumber(L, index);
+    if (!std::isfinite(value))
+        luaL_error(L, "%s must be a finite number", what);
+    return float(std::clamp(value, double(-FLT_MAX), double(FLT_MAX)));
+}
 
 int m_kick(lua_State* L)
 {
@@ -53,7 +65,7 @@ int m_takeDamage(lua_State* L)
     ScriptRuntime* runtime = runtimeOf(L);
     if (runtime->isClient && playerId != runtime->localPlayerId)
         luaL_error(L, "a LocalScript can only change its own Humanoid");
-    const float amount = float(luaL_checknumber(L, 2));
+    const float amount = checkHumanoidNumber(L, 2, "damage");
     runtime->setHealth(playerId, runtime->players[playerId].humanoid.health - amount);
     return 0;
 }

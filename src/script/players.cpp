@@ -6,6 +6,7 @@
 #include "script/tools.h"
 
 #include <algorithm>
+#include <cmath>
 #include <lua.h>
 #include <lualib.h>
 
@@ -119,6 +120,10 @@ void ScriptRuntime::setHealth(int playerId, float health)
 {
     auto player = players.find(playerId);
     if (player == players.end())
+        return;
+    // NaN would pass the clamp below and every death test after it; the
+    // infinities clamp like any other number.
+    if (std::isnan(health))
         return;
     HumanoidState& humanoid = player->second.humanoid;
     float old = humanoid.health;

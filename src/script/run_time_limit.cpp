@@ -17,13 +17,17 @@ void scriptInterrupt(lua_State* L, int gc)
     ScriptRuntime* runtime = runtimeOf(L);
     if (runtime->resumeDepth == 0)
         return;
-    if (!runtime->overBudget && nowSeconds() - runtime->resumeStart <= kRunTimeLimitSeconds)
-        return;
-    // Once over, stay over until the resume that overran returns: a pcall in
-    // the script would otherwise catch the error and loop on with a fresh
-    // budget.
-    runtime->overBudget = true;
-    runtime->resumeStart = nowSeconds();
+    if (runtime->overBudgetDepth == 0) {
+        const double now = nowSeconds();
+        if (now - runtime->outermostStart > kOutermostResumeLimitSeconds)
+            runtime->overBudgetDepth = 1; // everything started by the host ends
+        else if (now - runtime->resumeStart > kRunTimeLimitSeconds)
+            runtime->overBudgetDepth = runtime->resumeDepth;
+        else
+            return;
+    }
+    // Stay over until the resume that overran returns: a pcall in the script
+    // would otherwise catch the error and loop on.
     luaL_error(L, "script ran for over %g second(s) without yielding; add task.wait() inside long loops",
                kRunTimeLimitSeconds);
 }

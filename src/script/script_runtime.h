@@ -165,9 +165,14 @@ public:
 
     // Queues a wait or a scheduled function at the end of `waiting`.
     void scheduleWake(const WaitingThread& entry);
+    // True inside step once its time for scripts is used up: threads and
+    // handlers it would start wait in wakingNow for the next step.
+    bool stepBudgetUsed() const;
 
     // Script GUIs. Rectangles are in the units of the screen size passed in,
-    // origin top-left, y down; nothing is cached between calls.
+    // origin top-left, y down; nothing is cached between calls. guiRect
+    // fails for a rectangle that isn't finite or lies absurdly far out, so
+    // whatever it gives can be drawn.
     int findChildOfClass(const script::Ref& parent, const std::string& className) const;
     bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
     // Fires MouseButton1Click on the topmost button under the point; true
@@ -215,17 +220,34 @@ public:
     // The protected function that hostCall runs its work in.
     int hostWorkRef = 0;
 
-    // Set when the running resume overran its time budget; every interrupt
-    // raises again until that resume has returned, so pcall can't swallow it.
-    bool overBudget = false;
-    // The entries that the current step is waking, in order; a closed thread
-    // is blanked out here as well as removed from `waiting`.
+    // The resumeDepth of the resume that overran its time budget, 0 when
+    // none did. Every interrupt raises again until that resume has returned,
+    // so pcall inside it can't swallow the error; whoever started it then
+    // goes on with a fresh budget.
+    int overBudgetDepth = 0;
+    // Steady-clock seconds at which the outermost running resume began;
+    // unlike resumeStart it is never refreshed, so a script that keeps
+    // starting overrunning tasks can't hold the frame for ever.
+    double outermostStart = 0.0;
+    // The threads and handlers due in the current step, in order. What a
+    // step's time for scripts leaves over waits here for the next step. A
+    // closed thread is blanked out here as well as removed from `waiting`.
     std::vector<WaitingThread> wakingNow;
+    // While step runs: when it began, on the steady clock.
+    bool stepping = false;
+    double stepStart = 0.0;
+    // Game time of the steps whose own work waited behind leftovers; the
+    // next step that does its work hands it to Heartbeat and the tweens.
+    double unsteppedTime = 0.0;
     // How many entries of `waiting` and `wakingNow` name each thread.
     std::unordered_map<lua_State*, int> queuedWakes;
 
 private:
     void registerGlobals();
+    // Resumes wakingNow's entries in order until they or the step's budget
+    // run out (past the first entry when atLeastOne is set); the rest stay
+    // for the next step.
+    void runDueThreads(bool atLeastOne);
     void reportScriptError(lua_State* thread, const std::string& message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);

@@ -2,6 +2,7 @@
 #include "script/script_scheduler.h"
 
 #include "script/function_fields.h"
+#include "script/run_time_limit.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"
 
@@ -93,27 +94,19 @@ void ScriptRuntime::scheduleWake(const WaitingThread& entry)
     ++queuedWakes[entry.thread];
 }
 
-void ScriptRuntime::step(float dt)
+bool ScriptRuntime::stepBudgetUsed() const
 {
-    gameTime += dt;
+    return stepping && nowSeconds() - stepStart >= kStepScriptBudgetSeconds;
+}
 
-    // Due entries leave `waiting` in order; entries added while they run wait
-    // for the next step.
-    wakingNow.clear();
-    size_t kept = 0;
-    for (const WaitingThread& entry : waiting) {
-        if (gameTime >= entry.wakeTime)
-            wakingNow.push_back(entry);
-        else
-            waiting[kept++] = entry;
-    }
-    waiting.resize(kept);
-
-    for (size_t i = 0; i < wakingNow.size(); ++i) {
-        WaitingThread entry = wakingNow[i];
+void ScriptRuntime::runDueThreads(bool atLeastOne)
+{
+    size_t done = 0;
+    for (; done < wakingNow.size() && ((atLeastOne && done == 0) || !stepBudgetUsed()); ++done) {
+        WaitingThread entry = wakingNow[done];
         if (!entry.thread)
             continue; // closed while earlier entries ran
-        wakingNow[i].thread = nullptr;
+        wakingNow[done].thread = nullptr;
         lua_State* thread = entry.thread;
         if (--queuedWakes[thread] == 0)
             queuedWakes.erase(thread);
@@ -138,20 +131,52 @@ void ScriptRuntime::step(float dt)
         else
             closeThread(thread);
     }
-    wakingNow.clear();
+    wakingNow.erase(wakingNow.begin(), wakingNow.begin() + done);
+}
+
+void ScriptRuntime::step(float dt)
+{
+    gameTime += dt;
+    unsteppedTime += dt;
+    stepping = true;
+    stepStart = nowSeconds();
+
+    // What earlier steps left over goes first. While some is still left,
+    // this step's own work waits as well, so the backlog never outgrows one
+    // step; its time goes to the next Heartbeat.
+    runDueThreads(true); // the first always runs, so every step makes progress
+    if (!wakingNow.empty()) {
+        stepping = false;
+        return;
+    }
+    const float stepDt = float(unsteppedTime);
+    unsteppedTime = 0.0;
+
+    // Due entries leave `waiting` in order; entries added while they run wait
+    // for the next step.
+    size_t kept = 0;
+    for (const WaitingThread& entry : waiting) {
+        if (gameTime >= entry.wakeTime)
+            wakingNow.push_back(entry);
+        else
+            waiting[kept++] = entry;
+    }
+    waiting.resize(kept);
+    runDueThreads(false);
 
     pollDataStore();
-    stepTweens(dt);
-    fire(SignalId::Heartbeat, 0, [dt](lua_State* L) {
-        lua_pushnumber(L, dt);
+    stepTweens(stepDt);
+    fire(SignalId::Heartbeat, 0, [stepDt](lua_State* L) {
+        lua_pushnumber(L, stepDt);
         return 1;
     });
     if (isClient == 1)
-        fire(SignalId::RenderStepped, 0, [dt](lua_State* L) {
-            lua_pushnumber(L, dt);
+        fire(SignalId::RenderStepped, 0, [stepDt](lua_State* L) {
+            lua_pushnumber(L, stepDt);
             return 1;
         });
     detectTouches();
+    stepping = false;
 }
 
 void registerSchedulerGlobals(lua_State* L)

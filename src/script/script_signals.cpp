@@ -35,6 +35,13 @@ void ScriptRuntime::fire(int signalId, int objectId, const std::function<int(lua
             closeThread(thread);
             continue;
         }
+        if (resumeDepth == 0 && stepBudgetUsed()) {
+            // The step's time for scripts is used up: the handler runs early
+            // in the next step, after what is already waiting there.
+            wakingNow.push_back({thread, gameTime, gameTime, nargs});
+            ++queuedWakes[thread];
+            continue;
+        }
         resume(thread, nargs);
     }
 }

@@ -1,5 +1,6 @@
 // Making, resuming and discarding script threads, error reports, and adding
 // scripts.
+#include "platform/native_stack.h"
 #include "script/run_time_limit.h"
 #include "script/script_compile.h"
 #include "script/script_heap.h"
@@ -23,6 +24,15 @@ namespace {
 // Resuming without a parent thread restarts Luau's own C-call count, so
 // handlers that start themselves would nest until the native stack ran out.
 constexpr int kMaxResumeNesting = 150;
+
+// Between two of our resumes Luau nests at most its own C-call limit (200
+// levels of coroutines, pcalls and metamethods); a new resume needs room for
+// that much again, and for the error report if it fails. Half the stack
+// holds it many times over, sanitizers included.
+bool nativeStackHasRoomForAResume()
+{
+    return nativeStackLeft() >= nativeStackSize() / 2;
+}
 
 constexpr double kChatErrorInterval = 2.0;
 constexpr size_t kChatErrorBytes = 200;
@@ -118,13 +128,23 @@ void ScriptRuntime::resume(lua_State* thread, int nargs)
         closeThread(thread);
         return;
     }
-    if (resumeDepth++ == 0)
-        resumeStart = nowSeconds();
-    int status = lua_resume(thread, nullptr, nargs);
-    if (--resumeDepth == 0) {
-        overBudget = false;
-        collectIfHeapRefused();
+    if (!nativeStackHasRoomForAResume()) {
+        reportScriptError(thread, "threads nested too deeply for the native stack; a task, handler or coroutine "
+                                  "keeps starting another");
+        closeThread(thread);
+        return;
     }
+    if (resumeDepth++ == 0)
+        resumeStart = outermostStart = nowSeconds();
+    int status = lua_resume(thread, nullptr, nargs);
+    if (overBudgetDepth > --resumeDepth) {
+        // The overrun ends with the resume that overran: a task or handler
+        // that ran away doesn't take the script that started it along.
+        overBudgetDepth = 0;
+        resumeStart = nowSeconds();
+    }
+    if (resumeDepth == 0)
+        collectIfHeapRefused();
 
     auto invoke = serverInvokes.find(thread);
     auto replyToInvoke = [&](bool ok, const std::string& payloadOrError) {

@@ -23,6 +23,7 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace std::chrono_literals;
@@ -206,6 +207,22 @@ TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
     // Zero health kills the character, which comes back whole.
     applyHumanoidState(5, {0.0f, 150.0f, 30.0f, 15.0f});
     EXPECT_EQ(localCharacter->health, 150.0f);
+
+    // A state with a non-finite value is dropped whole; health never exceeds
+    // the maximum.
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    for (const HumanoidState& poisoned : {HumanoidState {nan, 150.0f, 1.0f, 1.0f}, HumanoidState {1.0f, nan, 1.0f, 1.0f},
+                                          HumanoidState {inf, inf, 1.0f, 1.0f}, HumanoidState {1.0f, 150.0f, nan, -inf}}) {
+        applyHumanoidState(5, poisoned);
+        EXPECT_EQ(localCharacter->health, 150.0f);
+        EXPECT_EQ(localCharacter->maxHealth, 150.0f);
+        EXPECT_EQ(localCharacter->walkSpeed, 30.0f);
+        EXPECT_EQ(localCharacter->jumpPower, 15.0f);
+    }
+    applyHumanoidState(5, {500.0f, 0.0f, 30.0f, 15.0f});
+    EXPECT_EQ(localCharacter->maxHealth, 1.0f);
+    EXPECT_EQ(localCharacter->health, 1.0f);
 
     moveLocalCharacter(9, {50.0f, 50.0f, 50.0f});
     EXPECT_NE(localCharacter->getPosition(), glm::vec3(50.0f, 50.0f, 50.0f));

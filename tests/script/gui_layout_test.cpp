@@ -228,9 +228,10 @@ TEST_F(GuiLayoutTest, GridFillsRowsAndListWinsOverGrid)
     expectRect(cells[1], {0, 0, 100, 100}, "hidden cell takes no slot");
     at(cells[0]).visible = true;
 
-    // Sizes no cell could hold still give a sound column count.
+    // Sizes no cell could hold give a sound column count on the way (UBSan
+    // checks the conversion), then nothing that far out is laid out.
     at(holder).size = {0, 1e30f, 0, 500};
-    EXPECT_TRUE(rect(cells[3]));
+    EXPECT_FALSE(rect(cells[3]));
 
     at(holder).size = {0, 210, 0, 500};
     const int list = add("UIListLayout", holder);

@@ -100,7 +100,7 @@ TEST_F(ScriptErrors, ARunawayLoopIsStoppedEvenInsidePcall)
     EXPECT_TRUE(outputContains("Script error in Stubborn: " + kRunawayText)) << allOutput();
     EXPECT_TRUE(outputContains("[Calm] calm"));
     EXPECT_EQ(runtime->resumeDepth, 0);
-    EXPECT_FALSE(runtime->overBudget);
+    EXPECT_EQ(runtime->overBudgetDepth, 0);
 }
 
 TEST_F(ScriptErrors, HandlersShareTheBudgetOfTheResumeThatStartedThem)

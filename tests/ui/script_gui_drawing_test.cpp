@@ -5,10 +5,12 @@
 #include "script/client_scripts.h"
 #include "script/script_output.h"
 #include "script/script_runtime.h"
+#include "support/hostile_gui_scripts.h"
 #include "ui/screens.h"
 #include "world/physics_world.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -284,6 +286,39 @@ TEST_F(ScriptGuiDrawingTest, TextBoxEditsReachTheScript)
     click({700, 500}, body);
     draw();
     EXPECT_EQ(lines(), (std::vector<std::string> {"[Gui] lost\ttrue\t500", "[Gui] lost\tfalse\t500"}));
+}
+
+// Scripts set every numeric GUI property to NaN, the infinities, and huge
+// numbers; each frame is drawn with the interface library's assertions on,
+// and every vertex it makes must be finite and within reach of the screen.
+TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
+{
+    imageTextures["face"] = 7;
+    for (const HostileGuiScript& script : hostileGuiScripts()) {
+        scriptRuntime.reset(); // runtimes of one side share their heap count
+        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, 1, 1);
+        scriptRuntime->playerAdded(1, "Me", 1);
+        scriptRuntime->callbacks.output = appendScriptOutput;
+        scriptOutputLines.clear();
+        scriptRuntime->addScript({"Gui", -1, script.source, true});
+        scriptRuntime->step(0.0f);
+        ASSERT_TRUE(scriptOutputLines.empty()) << script.source << "\n" << scriptOutputLines.front();
+
+        draw();
+        ui->frameWithMouse({250.0f, 60.0f}, false, [] { drawScriptGui(1.5f); });
+        const ImDrawData* drawn = ImGui::GetDrawData();
+        ASSERT_NE(drawn, nullptr);
+        int count = 0;
+        for (int list = 0; list < drawn->CmdListsCount; ++list) {
+            for (const ImDrawVert& vertex : drawn->CmdLists[list]->VtxBuffer) {
+                ++count;
+                ASSERT_TRUE(std::fabs(vertex.pos.x) <= 4.0e6f && std::fabs(vertex.pos.y) <= 4.0e6f)
+                    << vertex.pos.x << ", " << vertex.pos.y << " after\n" << script.source;
+            }
+        }
+        // The objects the value doesn't touch are still drawn.
+        EXPECT_GT(count, 0) << script.source;
+    }
 }
 
 } // namespace

@@ -1,0 +1,390 @@
+// Scripts written to hurt the client: each must end in a clear script error
+// or a harmless result, and leave the client, its frames and its character
+// sound. These also run under AddressSanitizer and UBSan.
+#include "script_fixture.h"
+
+#include "platform/game_clock.h"
+#include "script/script_runtime.h"
+#include "support/hostile_gui_scripts.h"
+
+#include <lua.h>
+#include <lualib.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class HostileHealth : public ScriptFixture {
+protected:
+    HostileHealth()
+    {
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.humanoidChanged = [this](int, const HumanoidState& state) { reports.push_back(state); };
+        rebuild(callbacks);
+        runtime->playerAdded(1, "Me", 1);
+    }
+
+    const HumanoidState& humanoid() { return runtime->players[1].humanoid; }
+
+    std::vector<HumanoidState> reports;
+};
+
+bool isSound(const HumanoidState& state)
+{
+    return std::isfinite(state.health) && std::isfinite(state.maxHealth) && state.maxHealth >= 1.0f &&
+           state.health >= 0.0f && state.health <= state.maxHealth;
+}
+
+TEST_F(HostileHealth, NonFiniteValuesAreRefusedAndNeverReachTheCharacter)
+{
+    struct Case {
+        const char* statement;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"h.MaxHealth = 0/0", "MaxHealth must be a finite number"},
+        {"h.MaxHealth = math.huge", "MaxHealth must be a finite number"},
+        {"h.MaxHealth = -math.huge", "MaxHealth must be a finite number"},
+        {"h.Health = 0/0", "Health must be a finite number"},
+        {"h.Health = math.huge", "Health must be a finite number"},
+        {"h.Health = -math.huge", "Health must be a finite number"},
+        {"h:TakeDamage(0/0)", "damage must be a finite number"},
+        {"h:TakeDamage(math.huge)", "damage must be a finite number"},
+        {"h:TakeDamage(-math.huge)", "damage must be a finite number"},
+    };
+    run("Watcher", "workspace.Me.Humanoid.Died:Connect(function() print('died') end)");
+    for (const Case& c : cases) {
+        output.clear();
+        run("Test", std::string("local h = workspace.Me.Humanoid\n") + c.statement);
+        EXPECT_TRUE(outputContains(std::string("Test:2: ") + c.error)) << c.statement << "\n" << allOutput();
+        EXPECT_FALSE(outputContains("died")) << c.statement;
+        EXPECT_EQ(humanoid().health, 100.0f) << c.statement;
+        EXPECT_EQ(humanoid().maxHealth, 100.0f) << c.statement;
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(HostileHealth, HugeFiniteValuesStayWithinZeroAndMaxHealth)
+{
+    run("Watcher", "workspace.Me.Humanoid.Died:Connect(function() print('died') end)");
+    const char* statements[] = {
+        "h.MaxHealth = 1e300", "h.Health = 1e300",  "h:TakeDamage(-1e300)", "h:TakeDamage(1e300)",
+        "h.Health = -1e300",   "h.MaxHealth = -1e300", "h.MaxHealth = 2^1023", "h.Health = 2^63",
+    };
+    for (const char* statement : statements) {
+        run("Test", std::string("local h = workspace.Me.Humanoid\n") + statement);
+        EXPECT_TRUE(isSound(humanoid())) << statement << ": " << humanoid().health << " of " << humanoid().maxHealth;
+    }
+    EXPECT_FALSE(outputContains("Script error")) << allOutput();
+    // Only the two falls to zero are deaths.
+    EXPECT_EQ(outputCount("[Watcher] died"), 2) << allOutput();
+    ASSERT_FALSE(reports.empty());
+    for (const HumanoidState& report : reports)
+        EXPECT_TRUE(isSound(report)) << report.health << " of " << report.maxHealth;
+}
+
+const std::string kRunawayText =
+    "script ran for over 1 second(s) without yielding; add task.wait() inside long loops";
+
+using HostileTimeLimit = ScriptFixture;
+
+// A task or handler that runs away is ended alone: the script that started
+// it goes on, with a fresh budget, and prints.
+TEST_F(HostileTimeLimit, AChildsOverrunDoesNotEndItsCaller)
+{
+    struct Case {
+        const char* source;
+        const char* printedAfter;
+    };
+    const Case cases[] = {
+        {"task.spawn(function() while true do end end) print('caller goes on')", "caller goes on"},
+        {"task.spawn(function() while true do pcall(function() while true do end end) end end) print('caller goes on')",
+         "caller goes on"},
+        {"task.spawn(function() task.spawn(function() while true do end end) print('middle goes on') end)",
+         "middle goes on"},
+        {"coroutine.wrap(function() task.spawn(function() while true do end end) end)() print('caller goes on')",
+         "caller goes on"},
+        // Half a second of the caller's own work after the overrun.
+        {"task.spawn(function() while true do end end) for i = 1, 50 do end print('fresh budget')", "fresh budget"},
+        {"local v = Instance.new('IntValue') v.Changed:Connect(function() while true do end end) v.Value = 1 "
+         "print('setter goes on')",
+         "setter goes on"},
+    };
+    for (const Case& c : cases) {
+        RacingClock clock(0.01);
+        output.clear();
+        rebuild(recordingCallbacks());
+        run("Test", c.source);
+        EXPECT_EQ(outputCount(kRunawayText), 1) << c.source << "\n" << allOutput();
+        EXPECT_TRUE(outputContains(std::string("[Test] ") + c.printedAfter)) << c.source << "\n" << allOutput();
+        EXPECT_EQ(runtime->overBudgetDepth, 0);
+        EXPECT_EQ(runtime->resumeDepth, 0);
+    }
+}
+
+TEST_F(HostileTimeLimit, AHandlerOverrunInOneScriptDoesNotEndAnother)
+{
+    RacingClock clock(0.01);
+    run("Listener", R"(
+        local shared = Instance.new('IntValue', game.ReplicatedStorage)
+        shared.Name = 'Shared'
+        shared.Changed:Connect(function() while true do end end)
+    )");
+    run("Setter", "game.ReplicatedStorage.Shared.Value = 1 print('setter goes on')");
+    EXPECT_EQ(outputCount("Script error in Listener: " + kRunawayText), 1) << allOutput();
+    EXPECT_TRUE(outputContains("[Setter] setter goes on")) << allOutput();
+    EXPECT_FALSE(outputContains("Script error in Setter")) << allOutput();
+}
+
+// Each overrun hands the caller a fresh budget, but one resume from the host
+// can't hold the frame for more than two budgets by starting runaways.
+TEST_F(HostileTimeLimit, ACallerStartingRunawaysForeverIsEndedToo)
+{
+    RacingClock clock(0.01);
+    run("Test", "while true do task.spawn(function() while true do end end) end print('never')");
+    EXPECT_FALSE(outputContains("never")) << allOutput();
+    EXPECT_GE(outputCount(kRunawayText), 2) << allOutput();
+    EXPECT_LE(outputCount(kRunawayText), 3) << allOutput();
+    EXPECT_EQ(runtime->overBudgetDepth, 0);
+    EXPECT_TRUE(runtime->threadRefs.empty());
+    run("After", "print('after')");
+    EXPECT_TRUE(outputContains("[After] after"));
+}
+
+using HostileNesting = ScriptFixture;
+
+// Each task or handler starts Luau's own nesting count afresh, so coroutines
+// inside them could nest without limit until the native stack ran out.
+TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
+{
+    const char* nests[] = {
+        // 120 levels of task.spawn, each inside 190 nested coroutine.wrap.
+        R"(
+            local function level(n)
+                if n == 0 then return end
+                local function wrap(k)
+                    if k == 0 then task.spawn(level, n - 1) return end
+                    coroutine.wrap(wrap)(k - 1)
+                end
+                wrap(190)
+            end
+            level(120)
+        )",
+        // The same through coroutine.resume.
+        R"(
+            local function level(n)
+                if n == 0 then return end
+                local function nest(k)
+                    if k == 0 then task.spawn(level, n - 1) return end
+                    local ok, err = coroutine.resume(coroutine.create(nest), k - 1)
+                    if not ok then error(err, 0) end
+                end
+                nest(190)
+            end
+            level(120)
+        )",
+        // An event handler that sets its own value from deep inside coroutines.
+        R"(
+            local v = Instance.new('IntValue')
+            v.Changed:Connect(function(n)
+                local function wrap(k)
+                    if k == 0 then v.Value = n + 1 return end
+                    coroutine.wrap(wrap)(k - 1)
+                end
+                wrap(190)
+            end)
+            v.Value = 1
+        )",
+        // Metamethods between the levels.
+        R"(
+            local deep = setmetatable({}, {__index = function(t, n)
+                local function wrap(k)
+                    if k == 0 then task.spawn(function() local _ = t[n + 1] end) return end
+                    coroutine.wrap(wrap)(k - 1)
+                end
+                wrap(190)
+            end})
+            local _ = deep[1]
+        )",
+    };
+    for (const char* source : nests) {
+        output.clear();
+        rebuild(recordingCallbacks());
+        run("Test", std::string(source) + "\nprint('unwound')");
+        EXPECT_GE(outputCount("threads nested too deeply for the native stack"), 1) << source << "\n"
+                                                                                    << allOutput().substr(0, 2000);
+        EXPECT_TRUE(outputContains("[Test] unwound")) << source;
+        EXPECT_EQ(runtime->resumeDepth, 0);
+        EXPECT_TRUE(runtime->threadRefs.empty());
+        run("After", "print('after')");
+        EXPECT_TRUE(outputContains("[After] after")) << source;
+    }
+}
+
+class HostileGui : public ScriptFixture {
+protected:
+    HostileGui() { runtime->playerAdded(1, "Me", 1); }
+
+    int objectNamed(const std::string& name) const
+    {
+        for (size_t i = 0; i < runtime->objects.size(); ++i)
+            if (runtime->objects[i].name == name)
+                return int(i);
+        return -1;
+    }
+};
+
+TEST_F(HostileGui, AbsurdGeometryIsStoredAsGiven)
+{
+    EXPECT_EQ(printed(std::string(hostileGuiBuilder()) + R"(
+        plain.Size = UDim2.new(0/0, math.huge, -math.huge, 2^40)
+        print(plain.Size.X.Scale ~= plain.Size.X.Scale, plain.Size.X.Offset, plain.Size.Y.Scale, plain.Size.Y.Offset)
+        cells.CellSize = UDim2.new(0, 0/0, 0, 0/0)
+        layout.Padding = UDim.new(0/0, -math.huge)
+        print(cells.CellSize.X.Offset ~= cells.CellSize.X.Offset, layout.Padding.Offset)
+    )"),
+              (std::vector<std::string> {"true\tinf\t-inf\t1099511627776", "true\t-inf"}));
+}
+
+// Whatever a script sets, every rectangle that layout gives is finite and
+// within reach of the drawing; objects the value doesn't touch keep theirs.
+TEST_F(HostileGui, EveryRectangleLaidOutIsFiniteAndInReach)
+{
+    const glm::vec2 screen(1280.0f, 720.0f);
+    for (const HostileGuiScript& script : hostileGuiScripts()) {
+        output.clear();
+        rebuild(recordingCallbacks());
+        runtime->playerAdded(1, "Me", 1);
+        run("Gui", script.source);
+        ASSERT_FALSE(outputContains("Script error")) << script.source << "\n" << allOutput();
+        for (int i = 0; i < int(runtime->objects.size()); ++i) {
+            glm::vec2 min;
+            glm::vec2 max;
+            if (!runtime->guiRect(i, screen, min, max))
+                continue;
+            for (float coordinate : {min.x, min.y, max.x, max.y})
+                ASSERT_TRUE(std::fabs(coordinate) <= 1.0e6f)
+                    << runtime->objects[i].className << " at " << coordinate << " after\n" << script.source;
+        }
+        glm::vec2 min;
+        glm::vec2 max;
+        EXPECT_TRUE(runtime->guiRect(objectNamed(script.untouched), screen, min, max)) << script.source;
+        for (glm::vec2 point : {glm::vec2(0.0f), glm::vec2(250.0f, 60.0f), glm::vec2(650.0f, 50.0f)})
+            runtime->guiClick(point, screen);
+    }
+}
+
+// Scripts that keep the client busy, on a clock the test moves: a script's
+// busy(seconds) takes that much time without yielding, and record(...)
+// notes what ran.
+class HostileLoad : public ScriptFixture {
+protected:
+    HostileLoad()
+    {
+        now = 0.0;
+        records.clear();
+        setGameClockForTesting([] { return now; });
+        installGlobal("busy", [](lua_State* L) {
+            now += luaL_checknumber(L, 1);
+            return 0;
+        });
+        installGlobal("record", [](lua_State* L) {
+            records.push_back({luaL_checkinteger(L, 1), luaL_optnumber(L, 2, 0.0)});
+            return 0;
+        });
+    }
+    ~HostileLoad() override { setGameClockForTesting(nullptr); }
+
+    // Steps once; returns the wall time the step took.
+    double timedStep(float dt)
+    {
+        const double before = now;
+        runtime->step(dt);
+        return now - before;
+    }
+    std::vector<int> recordedIds() const
+    {
+        std::vector<int> ids;
+        for (const auto& record : records)
+            ids.push_back(record.first);
+        return ids;
+    }
+
+    static inline double now = 0.0;
+    static inline std::vector<std::pair<int, double>> records;
+};
+
+// Five handlers that each stay busy for 0.9 s: the client still gets a frame
+// every 0.9 s, and each handler runs once for each Heartbeat, in order.
+TEST_F(HostileLoad, BusyHandlersSlowTheGameNotTheFrames)
+{
+    run("Busy", R"(
+        for i = 1, 5 do
+            game:GetService('RunService').Heartbeat:Connect(function(dt) busy(0.9) record(i, dt) end)
+        end
+    )");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_LE(timedStep(0.1f), 0.9 + 1e-9) << "step " << i;
+    ASSERT_EQ(recordedIds(), (std::vector<int> {1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
+    // The first Heartbeat covers the first step; the second the four steps
+    // its handlers waited for, so no game time is lost.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(float(records[i].second), 0.1f);
+        EXPECT_FLOAT_EQ(float(records[i + 5].second), 0.4f);
+    }
+    EXPECT_FALSE(outputContains("Script error")) << allOutput();
+}
+
+// Due threads and handlers beyond a step's budget move to the next step in
+// their order: none is dropped and none runs twice.
+TEST_F(HostileLoad, WhatTheBudgetLeavesRunsNextStepInOrder)
+{
+    run("Busy", R"(
+        for i = 1, 8 do
+            task.spawn(function()
+                wait()
+                busy(0.1)
+                record(i)
+                wait()
+                record(100 + i)
+            end)
+        end
+        game:GetService('RunService').Heartbeat:Connect(function() busy(0.1) record(0) end)
+    )");
+    std::vector<double> durations;
+    for (int i = 0; i < 8; ++i)
+        durations.push_back(timedStep(1.0f / 60.0f));
+    // Three threads fit in a quarter second: 1-3, then 4-6, then 7, 8 and
+    // the Heartbeat left over from the first step, after which the third
+    // step's own work wakes the first six second waits and leaves its
+    // Heartbeat to the fourth step, and so on.
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1,   2,   3,   4,   5,   6, 7,   8,   0,   101, 102, 103,
+                                                104, 105, 106, 0,   107, 108, 0, 0, 0, 0, 0}));
+    for (double duration : durations)
+        EXPECT_LE(duration, 0.3 + 1e-9);
+    EXPECT_TRUE(runtime->wakingNow.empty());
+    EXPECT_TRUE(runtime->queuedWakes.empty());
+}
+
+// A thread that leftovers hold can still be closed by its script before it
+// runs; it is then skipped, not resumed stale.
+TEST_F(HostileLoad, ALeftoverThreadClosedMeanwhileIsSkipped)
+{
+    run("Busy", R"(
+        local victim
+        task.defer(function() busy(1) end)
+        task.defer(function() coroutine.close(victim) record(1) end)
+        task.spawn(function() victim = coroutine.running() wait() record(2) end)
+    )");
+    timedStep(0.1f);
+    EXPECT_TRUE(records.empty());
+    timedStep(0.1f);
+    timedStep(0.1f);
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1}));
+    EXPECT_TRUE(runtime->threadRefs.empty());
+    EXPECT_TRUE(runtime->wakingNow.empty());
+}
+
+} // namespace
