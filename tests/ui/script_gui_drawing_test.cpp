@@ -309,8 +309,8 @@ TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
         const ImDrawData* drawn = ImGui::GetDrawData();
         ASSERT_NE(drawn, nullptr);
         int count = 0;
-        for (int list = 0; list < drawn->CmdListsCount; ++list) {
-            for (const ImDrawVert& vertex : drawn->CmdLists[list]->VtxBuffer) {
+        for (const ImDrawList* list : drawn->CmdLists) {
+            for (const ImDrawVert& vertex : list->VtxBuffer) {
                 ++count;
                 ASSERT_TRUE(std::fabs(vertex.pos.x) <= 4.0e6f && std::fabs(vertex.pos.y) <= 4.0e6f)
                     << vertex.pos.x << ", " << vertex.pos.y << " after\n" << script.source;
