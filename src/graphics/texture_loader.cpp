@@ -6,8 +6,6 @@
 #include <stb_image.h>
 #include <vector>
 
-namespace {
-
 // Grey-with-alpha has no GL format of its own in a core context; spread the
 // grey over red, green and blue.
 std::vector<unsigned char> expandGreyAlpha(const unsigned char* pixels, int width, int height)
@@ -19,8 +17,6 @@ std::vector<unsigned char> expandGreyAlpha(const unsigned char* pixels, int widt
     }
     return rgba;
 }
-
-} // namespace
 
 GLuint loadTexture(const char* path)
 {
