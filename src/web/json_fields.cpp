@@ -1,5 +1,6 @@
 #include "web/json_fields.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -84,11 +85,17 @@ bool jsonVec3Field(const std::string& json, const std::string& key, float out[3]
     const std::string pieces[3] = {array.substr(0, first), array.substr(first + 1, second - first - 1),
                                    array.substr(second + 1)};
     for (int i = 0; i < 3; ++i) {
+        float value = 0.0f;
         try {
-            out[i] = std::stof(pieces[i]);
+            value = std::stof(pieces[i]);
         } catch (const std::logic_error&) {
             return false;
         }
+        // stof also reads "nan" and "inf"; colours and the avatar file hold
+        // finite numbers only, so those fail like any other bad piece.
+        if (!std::isfinite(value))
+            return false;
+        out[i] = value;
     }
     return true;
 }

@@ -17,8 +17,9 @@ std::string jsonStringField(const std::string& json, const std::string& key);
 // absent. Callers convert it with atoi, so an absent number counts as 0.
 std::string jsonNumberField(const std::string& json, const std::string& key);
 
-// Reads `"key":[a,b,c]` into out; false when it cannot. Components converted
-// before a bad one keep their new values.
+// Reads `"key":[a,b,c]` into out; false when it cannot. A number that is not
+// finite is a bad one. Components converted before a bad one keep their new
+// values.
 bool jsonVec3Field(const std::string& json, const std::string& key, float out[3]);
 
 // The website's success test: the exact text "success":true anywhere.

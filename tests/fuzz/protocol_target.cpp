@@ -13,6 +13,7 @@
 #include "session/message_dispatch.h"
 #include "session/packet_rules.h"
 #include "session/packet_type.h"
+#include "world/avatar.h"
 #include "world/character.h"
 #include "world/finite.h"
 #include "world/network_ids.h"
@@ -40,10 +41,12 @@ struct SessionWorld {
         physics.init();
         activeParts = &parts;
         activePhysicsWorld = &physics;
+        // Item names in player lists then dress characters for real.
+        avatarItemCatalogue = loadAvatarItems(ZORV_ASSETS_DIR "/avatar-items.txt");
 
         ts::TestPlayer me {1, "Me"};
         ts::TestPlayer bot {2, "Bot"};
-        bot.items = "Hat";
+        bot.items = "cap,halo";
         ts::TestPart base;
         base.name = "Baseplate";
         base.size = {64, 1, 64};
