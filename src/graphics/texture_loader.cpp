@@ -1,5 +1,6 @@
 #include "graphics/texture_loader.h"
 
+#include "graphics/image_decode.h"
 #include "platform/log_lines.h"
 
 #include <cstdio>
@@ -28,7 +29,7 @@ GLuint loadTexture(const char* path)
     }
 
     int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 0);
+    unsigned char* pixels = decodeImageFile(path, width, height, channels, 0);
     if (!pixels) {
         logLine("Texture failed to load at path: ", path, " - stbi_load returned NULL");
         return 0;

@@ -3,7 +3,9 @@
 files shaped like what the tests feed each reader. Found inputs sit beside
 them as finding-* and are never rewritten here."""
 import os
+import shutil
 import struct
+import subprocess
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -166,6 +168,23 @@ def bmp(width, height):
     return header + info + pixels
 
 
+def ppm(width, height):
+    pixels = bytes(v for y in range(height) for x in range(width) for v in ((x * 32) & 255, (y * 32) & 255, 128))
+    return b"P6\n%d %d\n255\n" % (width, height) + pixels
+
+
+def jpegs():
+    """Baseline, progressive and grey JPEGs, made by cjpeg (libjpeg-turbo-progs)
+    when it is installed; otherwise the committed ones stay."""
+    if not shutil.which("cjpeg"):
+        return {}
+    made = {}
+    for name, options in (("baseline.jpg", ["-quality", "80"]), ("progressive.jpg", ["-progressive"]),
+                          ("grey.jpg", ["-grayscale"])):
+        made[name] = subprocess.run(["cjpeg", *options], input=ppm(8, 8), capture_output=True, check=True).stdout
+    return made
+
+
 def images():
     with open(os.path.join(ROOT, "assets", "faces", "face.png"), "rb") as face:
         shipped = face.read()
@@ -177,6 +196,8 @@ def images():
         "rgba.png": png(2, 2, 4),
         "grey16.png": png(2, 2, 1, 16),
         "rgb.bmp": bmp(3, 2),
+        "rgb.ppm": ppm(4, 3),
+        **jpegs(),
     }
 
 

@@ -1,6 +1,7 @@
 // Bytes from a game server: frame cutting and the size rules, then every
 // message handler, in a joined session without a window (a world, the local
-// character, another player and a client script listening to a remote event).
+// character, another player, and a client script listening to a remote event
+// and waiting for a remote function's reply).
 // Checks that cutting doesn't depend on how the bytes arrive, and that no
 // number a server sends reaches the simulation unless it is finite.
 #include "fuzz_check.h"
@@ -30,6 +31,9 @@
 namespace ts = testserver;
 
 namespace {
+
+struct SessionWorld;
+void leaveGame(SessionWorld& world);
 
 struct SessionWorld {
     std::deque<Part> parts;
@@ -64,13 +68,20 @@ struct SessionWorld {
             ts::playerList({me, bot}),
             ts::worldState({base, spawn, crate}),
             ts::playerJoin(2, "Bot"),
+            // Remote events named "Fuzz" and the reply to request 1 are
+            // decoded all the way into script values.
             ts::clientScript("Listener", -1, R"(
-                local remote = game:GetService("ReplicatedStorage"):WaitForChild("Fuzz")
-                remote.OnClientEvent:Connect(function(...) local n = select("#", ...) end))"),
+                local storage = game:GetService("ReplicatedStorage")
+                storage.Fuzz.OnClientEvent:Connect(function(...) local n = select("#", ...) end)
+                local reply = {storage.Ask:InvokeServer()})"),
         };
         for (const ts::Bytes& frame : frames)
             joining.insert(joining.end(), frame.begin(), frame.end());
     }
+
+    // The session's globals hold characters by plain pointers; at exit they
+    // would outlive their map and count as leaks.
+    ~SessionWorld() { leaveGame(*this); }
 };
 
 void leaveGame(SessionWorld& world)

@@ -1,0 +1,92 @@
+// Faults fuzzing found in image decoding, each mended where the client calls
+// the decoder.
+#include "graphics/image_decode.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <stb_image.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> corpusFile(const std::string& name)
+{
+    std::ifstream in(std::string(ZORV_FUZZ_CORPUS) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A JPEG start and one DHT segment holding one table with `codes` codes.
+std::vector<unsigned char> jpegWithTable(int codes)
+{
+    std::vector<unsigned char> file = {0xFF, 0xD8, 0xFF, 0xC4};
+    int length = 2 + 17 + codes;
+    file.push_back(static_cast<unsigned char>(length >> 8));
+    file.push_back(static_cast<unsigned char>(length));
+    file.push_back(0x10); // an AC table, number 0
+    for (int i = 0; i < 16; ++i) {
+        int count = std::min(255, codes);
+        file.push_back(static_cast<unsigned char>(count));
+        codes -= count;
+    }
+    file.insert(file.end(), size_t(length - 19), 0x00);
+    return file;
+}
+
+} // namespace
+
+// A tiny PNG whose IDAT lengths add up to 2 GiB made the decoder reserve that
+// much before finding the data missing.
+TEST(ImageDecodeFindings, AnnouncedHugeChunksFailBeforeAnyLargeBuffer)
+{
+    std::vector<unsigned char> file = corpusFile("finding-png-huge-idat");
+    ASSERT_LT(file.size(), 1000u);
+    int width = 0, height = 0, channels = 0;
+    EXPECT_EQ(decodeImage(file.data(), file.size(), width, height, channels, 0), nullptr);
+    // Refused at the allocation, not after reserving 2 GiB and running out of data.
+    EXPECT_STREQ(stbi_failure_reason(), "outofmem");
+}
+
+// A JPEG Huffman table of more than 256 codes was written past the decoder's
+// arrays (seen by UBSan; AddressSanitizer can't see inside the struct).
+TEST(ImageDecodeFindings, JpegHuffmanTablesOverTheirSizeAreRefused)
+{
+    std::vector<unsigned char> finding = corpusFile("finding-jpeg-huffman-overflow");
+    EXPECT_FALSE(jpegHuffmanTablesFit(finding.data(), finding.size()));
+    int width = 0, height = 0, channels = 0;
+    EXPECT_EQ(decodeImage(finding.data(), finding.size(), width, height, channels, 0), nullptr);
+
+    EXPECT_TRUE(jpegHuffmanTablesFit(jpegWithTable(256).data(), jpegWithTable(256).size()));
+    EXPECT_FALSE(jpegHuffmanTablesFit(jpegWithTable(257).data(), jpegWithTable(257).size()));
+    // The same bytes that are no JPEG (no start of image) are left to the decoder.
+    std::vector<unsigned char> notJpeg = jpegWithTable(257);
+    notJpeg[1] = 0x00;
+    EXPECT_TRUE(jpegHuffmanTablesFit(notJpeg.data(), notJpeg.size()));
+}
+
+TEST(ImageDecodeFindings, OrdinaryImagesStillDecode)
+{
+    struct Case {
+        const char* file;
+        int width, height, channels;
+    };
+    const Case cases[] = {
+        {"seed-face.png", 96, 96, 4},
+        {"seed-baseline.jpg", 8, 8, 3},
+        {"seed-progressive.jpg", 8, 8, 3},
+        {"seed-grey.jpg", 8, 8, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> file = corpusFile(c.file);
+        EXPECT_TRUE(jpegHuffmanTablesFit(file.data(), file.size())) << c.file;
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels = decodeImage(file.data(), file.size(), width, height, channels, 0);
+        ASSERT_NE(pixels, nullptr) << c.file;
+        EXPECT_EQ(width, c.width) << c.file;
+        EXPECT_EQ(height, c.height) << c.file;
+        EXPECT_EQ(channels, c.channels) << c.file;
+        stbi_image_free(pixels);
+    }
+}
