@@ -11,9 +11,12 @@ namespace {
 // fails, and the decoder reports the image as not loadable.
 constexpr size_t kMaxImageBuffer = size_t(8192) * 8192 * 4 + 65536;
 
+// Zeroed: a JPEG that uses a Huffman table it never defined makes the
+// decoder read that table's arrays, which would otherwise hold leftover heap
+// bytes (shift counts of 32 and more, found by fuzzing).
 void* imageMalloc(size_t size)
 {
-    return size > kMaxImageBuffer ? nullptr : std::malloc(size);
+    return size > kMaxImageBuffer ? nullptr : std::calloc(1, size);
 }
 
 void* imageRealloc(void* pointer, size_t size)
@@ -23,6 +26,11 @@ void* imageRealloc(void* pointer, size_t size)
 
 } // namespace
 
+// The client's images are PNG (faces, GUI images) and JPEG (sky faces). The
+// decoder's other readers stay out: fuzzing found undefined integer overflow
+// in its PNM header reader, and none of them reads a file the client has.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STBI_MALLOC(size) imageMalloc(size)
 #define STBI_REALLOC(pointer, size) imageRealloc(pointer, size)
 #define STBI_FREE(pointer) std::free(pointer)

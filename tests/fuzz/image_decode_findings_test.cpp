@@ -90,3 +90,15 @@ TEST(ImageDecodeFindings, OrdinaryImagesStillDecode)
         stbi_image_free(pixels);
     }
 }
+
+// The header reader of PNM files overflowed an int on long numbers; only the
+// formats of the client's own images are decoded now.
+TEST(ImageDecodeFindings, OnlyPngAndJpegAreDecoded)
+{
+    for (const char* name : {"finding-pnm-long-number", "seed-rgb.ppm", "seed-rgb.bmp"}) {
+        std::vector<unsigned char> file = corpusFile(name);
+        ASSERT_FALSE(file.empty()) << name;
+        int width = 0, height = 0, channels = 0;
+        EXPECT_EQ(decodeImage(file.data(), file.size(), width, height, channels, 0), nullptr) << name;
+    }
+}
