@@ -11,6 +11,19 @@ namespace {
 // not read into memory at all.
 constexpr long kMaxImageFileBytes = 256L << 20;
 
+// A few hundred bytes can announce a picture of millions of pixels, and the
+// decoder spends time (and memory) on every one of them before anything
+// fails. A face, GUI image or sky face is far smaller than this.
+constexpr long long kMaxImagePixels = 4096LL * 4096;
+
+bool sizeAllowed(const unsigned char* bytes, size_t size)
+{
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes, int(size), &width, &height, &channels))
+        return true; // left to the decoder, which refuses it
+    return (long long)width * height <= kMaxImagePixels;
+}
+
 } // namespace
 
 bool jpegHuffmanTablesFit(const unsigned char* bytes, size_t size)
@@ -51,7 +64,7 @@ bool jpegHuffmanTablesFit(const unsigned char* bytes, size_t size)
 unsigned char* decodeImage(const unsigned char* bytes, size_t size, int& width, int& height, int& channels,
                            int wantedChannels)
 {
-    if (size > size_t(INT_MAX) || !jpegHuffmanTablesFit(bytes, size))
+    if (size > size_t(INT_MAX) || !jpegHuffmanTablesFit(bytes, size) || !sizeAllowed(bytes, size))
         return nullptr;
     return stbi_load_from_memory(bytes, int(size), &width, &height, &channels, wantedChannels);
 }

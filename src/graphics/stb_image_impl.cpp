@@ -6,10 +6,10 @@ namespace {
 
 // A broken or hostile file can announce sizes that make the decoder reserve
 // gigabytes before it finds the data missing (a 200-byte PNG with two large
-// IDAT lengths asks for 2 GiB). No picture the client draws needs one buffer
-// beyond an 8192 x 8192 RGBA image and its row filter bytes; a bigger request
-// fails, and the decoder reports the image as not loadable.
-constexpr size_t kMaxImageBuffer = size_t(8192) * 8192 * 4 + 65536;
+// IDAT lengths asks for 2 GiB). No picture the client decodes (at most
+// 4096 x 4096 pixels) needs one buffer this big; a bigger request fails, and
+// the decoder reports the image as not loadable.
+constexpr size_t kMaxImageBuffer = size_t(256) << 20;
 
 // Zeroed: a JPEG that uses a Huffman table it never defined makes the
 // decoder read that table's arrays, which would otherwise hold leftover heap

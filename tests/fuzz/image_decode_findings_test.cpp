@@ -44,7 +44,7 @@ TEST(ImageDecodeFindings, AnnouncedHugeChunksFailBeforeAnyLargeBuffer)
     std::vector<unsigned char> file = corpusFile("finding-png-huge-idat");
     ASSERT_LT(file.size(), 1000u);
     int width = 0, height = 0, channels = 0;
-    EXPECT_EQ(decodeImage(file.data(), file.size(), width, height, channels, 0), nullptr);
+    EXPECT_EQ(stbi_load_from_memory(file.data(), int(file.size()), &width, &height, &channels, 0), nullptr);
     // Refused at the allocation, not after reserving 2 GiB and running out of data.
     EXPECT_STREQ(stbi_failure_reason(), "outofmem");
 }
@@ -101,4 +101,16 @@ TEST(ImageDecodeFindings, OnlyPngAndJpegAreDecoded)
         int width = 0, height = 0, channels = 0;
         EXPECT_EQ(decodeImage(file.data(), file.size(), width, height, channels, 0), nullptr) << name;
     }
+}
+
+// A 200-byte progressive JPEG announcing 65498 x 2048 pixels kept the decoder
+// busy for seconds; pictures beyond 4096 x 4096 pixels are refused unread.
+TEST(ImageDecodeFindings, PicturesBeyondTheSizeLimitAreRefused)
+{
+    std::vector<unsigned char> file = corpusFile("finding-jpeg-huge-progressive");
+    ASSERT_LT(file.size(), 1000u);
+    int width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(stbi_info_from_memory(file.data(), int(file.size()), &width, &height, &channels));
+    EXPECT_GT((long long)width * height, 4096LL * 4096);
+    EXPECT_EQ(decodeImage(file.data(), file.size(), width, height, channels, 0), nullptr);
 }
