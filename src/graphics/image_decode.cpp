@@ -37,8 +37,13 @@ bool jpegHuffmanTablesFit(const unsigned char* bytes, size_t size)
         return true;
 
     // It reads a table set after every FF C4 marker it meets, reading zeros
-    // past the end. Each such place is walked the way it would be.
+    // past the end. Each such place is walked the way it would be. Walks may
+    // overlap (markers inside other tables' values); a real JPEG walks a few
+    // hundred bytes in all, so a file that needs more than its own size and a
+    // megabyte is refused rather than walked for long.
     auto byteAt = [&](size_t at) -> int { return at < size ? bytes[at] : 0; };
+    const size_t budget = size + (size_t(1) << 20);
+    size_t walked = 0;
     for (size_t marker = 0; marker + 1 < size; ++marker) {
         if (bytes[marker] != 0xFF || bytes[marker + 1] != 0xC4)
             continue;
@@ -56,6 +61,9 @@ bool jpegHuffmanTablesFit(const unsigned char* bytes, size_t size)
                 return false;
             at += size_t(codes);
             left -= 17 + codes;
+            walked += size_t(17 + codes);
+            if (walked > budget)
+                return false;
         }
     }
     return true;

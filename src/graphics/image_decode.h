@@ -11,6 +11,6 @@ unsigned char* decodeImage(const unsigned char* bytes, size_t size, int& width, 
 unsigned char* decodeImageFile(const char* path, int& width, int& height, int& channels, int wantedChannels);
 
 // False for a JPEG with a Huffman table of more than 256 codes anywhere the
-// decoder would read one: Debian's stb_image writes such a table past its
-// arrays.
+// decoder would read one (Debian's stb_image writes such a table past its
+// arrays), or with table sets that take unreasonably long to check.
 bool jpegHuffmanTablesFit(const unsigned char* bytes, size_t size);

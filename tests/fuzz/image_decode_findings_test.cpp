@@ -60,6 +60,16 @@ TEST(ImageDecodeFindings, JpegHuffmanTablesOverTheirSizeAreRefused)
 
     EXPECT_TRUE(jpegHuffmanTablesFit(jpegWithTable(256).data(), jpegWithTable(256).size()));
     EXPECT_FALSE(jpegHuffmanTablesFit(jpegWithTable(257).data(), jpegWithTable(257).size()));
+    // Table sets nested in each other's values are checked in linear time:
+    // tens of thousands of overlapping walks are refused, not walked.
+    // Each table below holds four codes whose values are the next marker.
+    std::vector<unsigned char> nested = {0xFF, 0xD8, 0xFF, 0xC4, 0xFF, 0xFF};
+    for (int i = 0; i < 20000; ++i) {
+        nested.insert(nested.end(), {0x00, 0x04});
+        nested.insert(nested.end(), 15, 0x00);
+        nested.insert(nested.end(), {0xFF, 0xC4, 0xFF, 0xFF});
+    }
+    EXPECT_FALSE(jpegHuffmanTablesFit(nested.data(), nested.size()));
     // The same bytes that are no JPEG (no start of image) are left to the decoder.
     std::vector<unsigned char> notJpeg = jpegWithTable(257);
     notJpeg[1] = 0x00;
