@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-TEST(FuzzCorpus, EveryFileRunsClean)
+// ZORV_FUZZ_SUITE names the target, e.g. ProtocolCorpus.
+TEST(ZORV_FUZZ_SUITE, EveryFileRunsClean)
 {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(ZORV_FUZZ_CORPUS))
