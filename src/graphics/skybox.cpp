@@ -1,5 +1,6 @@
 #include "graphics/skybox.h"
 
+#include "graphics/image_decode.h"
 #include "platform/log_lines.h"
 
 #include <array>
@@ -38,7 +39,7 @@ SkyFace decodeFace(const std::string& path)
 {
     SkyFace face;
     int width = 0, height = 0, channels = 0;
-    face.pixels.reset(stbi_load(path.c_str(), &width, &height, &channels, 3));
+    face.pixels.reset(decodeImageFile(path.c_str(), width, height, channels, 3));
     if (face.pixels) {
         face.width = width;
         face.height = height;

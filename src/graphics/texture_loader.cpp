@@ -1,12 +1,11 @@
 #include "graphics/texture_loader.h"
 
+#include "graphics/image_decode.h"
 #include "platform/log_lines.h"
 
 #include <cstdio>
 #include <stb_image.h>
 #include <vector>
-
-namespace {
 
 // Grey-with-alpha has no GL format of its own in a core context; spread the
 // grey over red, green and blue.
@@ -20,8 +19,6 @@ std::vector<unsigned char> expandGreyAlpha(const unsigned char* pixels, int widt
     return rgba;
 }
 
-} // namespace
-
 GLuint loadTexture(const char* path)
 {
     if (FILE* file = std::fopen(path, "rb"))
@@ -32,7 +29,7 @@ GLuint loadTexture(const char* path)
     }
 
     int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 0);
+    unsigned char* pixels = decodeImageFile(path, width, height, channels, 0);
     if (!pixels) {
         logLine("Texture failed to load at path: ", path, " - stbi_load returned NULL");
         return 0;

@@ -80,6 +80,8 @@ const ObjectField kObjectFields[] = {
 template <class... Ts> struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// Spelled out for compilers without C++20's aggregate deduction (clang 14).
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 const ObjectField* findField(const std::string& className, const std::string& key)
 {

@@ -277,7 +277,11 @@ void handlePlayerStats(const char* payload, uint32_t length)
     if (packet.hasTeam) {
         TeamInfo team;
         team.name = stringFromField(packet.teamName, sizeof(packet.teamName));
-        team.color = glm::clamp(vec3FromPacked(packet.teamColor), glm::vec3(0.0f), glm::vec3(1.0f));
+        // NaN fails every comparison and would pass the clamp: it counts as 0.
+        glm::vec3 color = vec3FromPacked(packet.teamColor);
+        for (int i = 0; i < 3; ++i)
+            color[i] = std::isnan(color[i]) ? 0.0f : color[i];
+        team.color = glm::clamp(color, glm::vec3(0.0f), glm::vec3(1.0f));
         teamsByPlayer[id] = team;
     } else {
         teamsByPlayer.erase(id);

@@ -85,15 +85,17 @@ bool jsonVec3Field(const std::string& json, const std::string& key, float out[3]
     const std::string pieces[3] = {array.substr(0, first), array.substr(first + 1, second - first - 1),
                                    array.substr(second + 1)};
     for (int i = 0; i < 3; ++i) {
+        float value = 0.0f;
         try {
-            float value = std::stof(pieces[i]);
-            // "nan" and "inf" convert too, but no caller can use them.
-            if (!std::isfinite(value))
-                return false;
-            out[i] = value;
+            value = std::stof(pieces[i]);
         } catch (const std::logic_error&) {
             return false;
         }
+        // stof also reads "nan" and "inf"; colours and the avatar file hold
+        // finite numbers only, so those fail like any other bad piece.
+        if (!std::isfinite(value))
+            return false;
+        out[i] = value;
     }
     return true;
 }

@@ -43,16 +43,21 @@ bool safeToRedeemAt(const std::string& web)
 
 }
 
-bool redeemLaunchLink(const std::string& link, std::string& error)
+bool readLaunchLink(const std::string& link, std::string& ticket, std::string& web)
 {
     size_t mark = link.find('?');
     std::string query = mark == std::string::npos ? std::string() : link.substr(mark + 1);
-    std::string ticket = getQueryParam(query, "ticket");
-    std::string web = getQueryParam(query, "web");
+    ticket = getQueryParam(query, "ticket");
+    web = getQueryParam(query, "web");
     removeTrailingSlashes(web);
+    return !ticket.empty() && isWebBase(web);
+}
 
+bool redeemLaunchLink(const std::string& link, std::string& error)
+{
     const char* invalid = "This launch link is not valid. Press Play on the website again.";
-    if (ticket.empty() || !isWebBase(web)) {
+    std::string ticket, web;
+    if (!readLaunchLink(link, ticket, web)) {
         error = invalid;
         return false;
     }

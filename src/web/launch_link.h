@@ -9,3 +9,7 @@
 // makes no request. False leaves an English message in `error` and the
 // session unchanged.
 bool redeemLaunchLink(const std::string& link, std::string& error);
+
+// The link's ticket and website (trailing slashes dropped); false unless the
+// ticket is there and the website is an http or https address.
+bool readLaunchLink(const std::string& link, std::string& ticket, std::string& web);

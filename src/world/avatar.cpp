@@ -68,15 +68,20 @@ std::string validFaceName(const std::string& name)
 
 AvatarItemCatalogue loadAvatarItems(const std::string& path)
 {
-    AvatarItemCatalogue catalogue;
     std::ifstream file(path);
     if (!file.is_open()) {
         logLine("Avatar items not found: ", path);
-        return catalogue;
+        return {};
     }
+    return readAvatarItems(file);
+}
+
+AvatarItemCatalogue readAvatarItems(std::istream& in)
+{
+    AvatarItemCatalogue catalogue;
     std::string line;
     std::string current;
-    while (std::getline(file, line)) {
+    while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string first;
         if (!(words >> first) || first[0] == '#')
@@ -129,13 +134,18 @@ void loadAvatar(AvatarData& avatar, const std::string& path)
     std::ifstream file(path);
     if (!file.is_open())
         return;
+    readAvatar(avatar, file);
+    logLine("Avatar loaded from ", path);
+}
+
+void readAvatar(AvatarData& avatar, std::istream& in)
+{
     for (auto field : kColorFields)
-        readColour(file, avatar.*field);
+        readColour(in, avatar.*field);
     std::string face, items;
-    file >> face >> items;
+    in >> face >> items;
     avatar.face = validFaceName(face);
     avatar.items = items == kNoItems ? "" : items;
-    logLine("Avatar loaded from ", path);
 }
 
 void saveAvatar(const AvatarData& avatar, const std::string& path)
@@ -143,11 +153,16 @@ void saveAvatar(const AvatarData& avatar, const std::string& path)
     std::ofstream file(path, std::ios::trunc);
     if (!file.is_open())
         return;
-    for (auto field : kColorFields) {
-        const glm::vec3& color = avatar.*field;
-        file << color.r << ' ' << color.g << ' ' << color.b << '\n';
-    }
-    file << validFaceName(avatar.face) << '\n' << (avatar.items.empty() ? kNoItems : avatar.items) << '\n';
+    writeAvatar(avatar, file);
     file.close();
     logLine("Avatar saved to ", path);
+}
+
+void writeAvatar(const AvatarData& avatar, std::ostream& out)
+{
+    for (auto field : kColorFields) {
+        const glm::vec3& color = avatar.*field;
+        out << color.r << ' ' << color.g << ' ' << color.b << '\n';
+    }
+    out << validFaceName(avatar.face) << '\n' << (avatar.items.empty() ? kNoItems : avatar.items) << '\n';
 }

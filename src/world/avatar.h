@@ -3,6 +3,7 @@
 #include "world/avatar_item_part.h"
 
 #include <glm/vec3.hpp>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +31,12 @@ bool isKnownFace(const std::string& name);
 std::string validFaceName(const std::string& name);
 
 AvatarItemCatalogue loadAvatarItems(const std::string& path);
+AvatarItemCatalogue readAvatarItems(std::istream& in);
 std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalogue, const std::string& items);
 void applyAccessories(Character* character, const std::string& items);
 
 void loadAvatar(AvatarData& avatar, const std::string& path);
 void saveAvatar(const AvatarData& avatar, const std::string& path);
+// The avatar file's text, read and written.
+void readAvatar(AvatarData& avatar, std::istream& in);
+void writeAvatar(const AvatarData& avatar, std::ostream& out);

@@ -60,6 +60,11 @@ TEST_F(JoinedSessionTest, StatsToolsAndHeldToolsAreStored)
     server.send(ts::playerStats(2, {{"Kills", "4"}}, false));
     ASSERT_TRUE(stepUntil([] { return teamsByPlayer.count(2) == 0; }));
     EXPECT_EQ(playerStats[2].size(), 1u);
+
+    // A NaN component would pass the clamp: it becomes 0 (found by fuzzing).
+    server.send(ts::playerStats(2, {}, true, "Blue", {kNaN, 0.5f, -kNaN}));
+    ASSERT_TRUE(stepUntil([] { return teamsByPlayer.count(2) == 1; }));
+    EXPECT_EQ(teamsByPlayer[2].color, glm::vec3(0.0f, 0.5f, 0.0f));
 }
 
 TEST_F(JoinedSessionTest, HumanoidStateRules)

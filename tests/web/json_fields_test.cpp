@@ -86,6 +86,11 @@ TEST(JsonVec3Field, ArraysOfThreeNumbers)
         {R"({"headColor":[1,2,NaN(1)]})", false, {1.0f, 2.0f, 9.0f}},
         {R"({"headColor":[1,2,)", false, {1.0f, 2.0f, 9.0f}},
         {R"({"headColor":"red"})", false, {9.0f, 9.0f, 9.0f}},
+        // Not finite: refused like any other bad number.
+        {R"({"headColor":[nan,1,1]})", false, {9.0f, 9.0f, 9.0f}},
+        {R"({"headColor":[1,inf,1]})", false, {1.0f, 9.0f, 9.0f}},
+        {R"({"headColor":[1,2,-infinity]})", false, {1.0f, 2.0f, 9.0f}},
+        {R"({"headColor":[1,2,NAN(7)]})", false, {1.0f, 2.0f, 9.0f}},
         {"", false, {9.0f, 9.0f, 9.0f}},
     };
     for (const Case& c : cases) {

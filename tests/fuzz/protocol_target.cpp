@@ -1,0 +1,199 @@
+// Bytes from a game server: frame cutting and the size rules, then every
+// message handler, in a joined session without a window (a world, the local
+// character, another player, and a client script listening to a remote event
+// and waiting for a remote function's reply).
+// Checks that cutting doesn't depend on how the bytes arrive, and that no
+// number a server sends reaches the simulation unless it is finite.
+#include "fuzz_check.h"
+
+#include "messages.h"
+#include "script/client_scripts.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/frame_cutter.h"
+#include "session/message_dispatch.h"
+#include "session/packet_rules.h"
+#include "session/packet_type.h"
+#include "world/avatar.h"
+#include "world/character.h"
+#include "world/finite.h"
+#include "world/network_ids.h"
+#include "world/part.h"
+#include "world/pending_part_updates.h"
+#include "world/physics_world.h"
+#include "world/world_state.h"
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace ts = testserver;
+
+namespace {
+
+struct SessionWorld;
+void leaveGame(SessionWorld& world);
+
+struct SessionWorld {
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+    std::vector<char> joining;
+
+    SessionWorld()
+    {
+        physics.init();
+        activeParts = &parts;
+        activePhysicsWorld = &physics;
+        // Item names in player lists then dress characters for real.
+        avatarItemCatalogue = loadAvatarItems(ZORV_ASSETS_DIR "/avatar-items.txt");
+
+        ts::TestPlayer me {1, "Me"};
+        ts::TestPlayer bot {2, "Bot"};
+        bot.items = "cap,halo";
+        ts::TestPart base;
+        base.name = "Baseplate";
+        base.size = {64, 1, 64};
+        ts::TestPart spawn;
+        spawn.name = "Spawn";
+        spawn.isSpawnLocation = true;
+        spawn.position = {0, 2, 0};
+        ts::TestPart crate;
+        crate.name = "Crate";
+        crate.anchored = false;
+        crate.hasFace = true;
+        crate.position = {4, 6, 4};
+        const ts::Bytes frames[] = {
+            ts::welcome(1),
+            ts::playerList({me, bot}),
+            ts::worldState({base, spawn, crate}),
+            ts::playerJoin(2, "Bot"),
+            // Remote events named "Fuzz" and the reply to request 1 are
+            // decoded all the way into script values.
+            ts::clientScript("Listener", -1, R"(
+                local storage = game:GetService("ReplicatedStorage")
+                storage.Fuzz.OnClientEvent:Connect(function(...) local n = select("#", ...) end)
+                local reply = {storage.Ask:InvokeServer()})"),
+        };
+        for (const ts::Bytes& frame : frames)
+            joining.insert(joining.end(), frame.begin(), frame.end());
+    }
+
+    // The session's globals hold characters by plain pointers; at exit they
+    // would outlive their map and count as leaks.
+    ~SessionWorld() { leaveGame(*this); }
+};
+
+void leaveGame(SessionWorld& world)
+{
+    scriptRuntime.reset();
+    delete localCharacter;
+    localCharacter = nullptr;
+    for (auto& [id, character] : remoteCharacters)
+        delete character;
+    remoteCharacters.clear();
+    localPlayerId = -1;
+    playerList.clear();
+    playerNames.clear();
+    playerStats.clear();
+    teamsByPlayer.clear();
+    mutedPlayers.clear();
+    toolSlots.clear();
+    heldTools.clear();
+    disconnectMessage.clear();
+    chatLog.clear();
+    loadWorldState(nullptr, 0, world.parts, world.physics);
+}
+
+// What the receive step does with one read's bytes; false on a bad frame.
+bool cutAndDispatch(std::vector<char>& received)
+{
+    std::vector<char> batch;
+    bool ok = cutFrames(received, batch) == CutResult::Ok;
+    forEachFrame(batch, [](const FrameView& frame) {
+        dispatchMessage(frame.type, frame.payload, frame.length);
+        return frame.type != uint8_t(PacketType::KICK);
+    });
+    return ok;
+}
+
+// The frames cut from the whole input equal those cut from it arriving in
+// two reads, and each of them passes its size rule.
+void checkCutting(const std::vector<char>& input, size_t split)
+{
+    std::vector<char> whole = input;
+    std::vector<char> wholeBatch;
+    CutResult wholeResult = cutFrames(whole, wholeBatch);
+
+    std::vector<char> pieces(input.begin(), input.begin() + long(split));
+    std::vector<char> pieceBatch;
+    CutResult pieceResult = cutFrames(pieces, pieceBatch);
+    if (pieceResult == CutResult::Ok) {
+        pieces.insert(pieces.end(), input.begin() + long(split), input.end());
+        pieceResult = cutFrames(pieces, pieceBatch);
+    }
+    FUZZ_CHECK(pieceResult == wholeResult);
+    FUZZ_CHECK(pieceBatch == wholeBatch);
+    FUZZ_CHECK(wholeBatch.size() + whole.size() == input.size());
+
+    size_t frames = 0;
+    forEachFrame(wholeBatch, [&](const FrameView& frame) {
+        FUZZ_CHECK(validatePacket(frame.type, frame.payload, frame.length));
+        frames += kFrameHeaderSize + frame.length;
+        return true;
+    });
+    FUZZ_CHECK(frames == wholeBatch.size());
+}
+
+void checkCharacter(const Character& character)
+{
+    FUZZ_CHECK(isFinite(character.getPosition()));
+    FUZZ_CHECK(std::isfinite(character.health));
+    FUZZ_CHECK(std::isfinite(character.maxHealth));
+    FUZZ_CHECK(std::isfinite(character.walkSpeed));
+    FUZZ_CHECK(std::isfinite(character.jumpPower));
+}
+
+// Whatever a server sent, the simulation holds only finite numbers.
+void checkWorld(const SessionWorld& world)
+{
+    for (const Part& part : world.parts) {
+        if (part.body == nullptr)
+            continue;
+        FUZZ_CHECK(isFinite(part.position));
+        FUZZ_CHECK(isFinite(part.rotation));
+        FUZZ_CHECK(isFinite(part.size));
+        FUZZ_CHECK(part.size.x > 0 && part.size.y > 0 && part.size.z > 0);
+    }
+    if (localCharacter) {
+        checkCharacter(*localCharacter);
+        FUZZ_CHECK(localCharacter->maxHealth >= 1.0f);
+        FUZZ_CHECK(localCharacter->health <= localCharacter->maxHealth);
+    }
+    for (const auto& [id, character] : remoteCharacters)
+        if (character)
+            checkCharacter(*character);
+    for (const auto& [id, team] : teamsByPlayer)
+        FUZZ_CHECK(team.color.r >= 0 && team.color.r <= 1 && team.color.g >= 0 && team.color.g <= 1
+                   && team.color.b >= 0 && team.color.b <= 1);
+    FUZZ_CHECK(toolSlots.size() <= 10);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static SessionWorld world;
+    const std::vector<char> input(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
+    checkCutting(input, size == 0 ? 0 : data[0] % (size + 1));
+
+    leaveGame(world);
+    std::vector<char> received = world.joining;
+    FUZZ_CHECK(cutAndDispatch(received) && received.empty());
+    FUZZ_CHECK(localCharacter != nullptr && remoteCharacters.count(2) == 1 && scriptRuntime != nullptr);
+
+    received = input;
+    cutAndDispatch(received);
+    checkWorld(world);
+    return 0;
+}
