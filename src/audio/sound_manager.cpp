@@ -5,6 +5,7 @@
 #include "audio/sound_file.h"
 #include "audio/sound_name.h"
 #include "audio/sound_table.h"
+#include "platform/asset_name.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -47,7 +48,7 @@ float clampVolume(float volume)
 
 std::unique_ptr<PlayingSound> loadSound(const std::string& name, bool spatial)
 {
-    if (!isValidSoundName(name))
+    if (!isValidAssetName(name))
         return nullptr;
     DecodedSound decoded;
     std::string ignored; // a sound that can't be played is dropped without a word
