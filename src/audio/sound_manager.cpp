@@ -6,6 +6,7 @@
 #include "audio/sound_name.h"
 #include "audio/sound_table.h"
 #include "platform/asset_name.h"
+#include "platform/finite.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -41,9 +42,7 @@ constexpr float kMaxVolume = 10.0f;
 // level, so it is silence rather than whatever the mixer makes of it.
 float clampVolume(float volume)
 {
-    if (std::isnan(volume))
-        return 0.0f;
-    return std::clamp(volume, 0.0f, kMaxVolume);
+    return clampedOrLow(volume, 0.0f, kMaxVolume);
 }
 
 std::unique_ptr<PlayingSound> loadSound(const std::string& name, bool spatial)
