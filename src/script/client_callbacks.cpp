@@ -45,7 +45,7 @@ void applyHumanoidState(int playerId, const HumanoidState& state)
     localCharacter->applyHumanoidState(state.health, state.maxHealth, state.walkSpeed, state.jumpPower);
 }
 
-void moveLocalCharacter(int playerId, const glm::vec3& position)
+void teleportLocalCharacter(int playerId, const glm::vec3& position)
 {
     if (controlsLocalCharacter(playerId))
         localCharacter->teleport(position);

@@ -19,7 +19,7 @@ void createClientScripts(std::deque<Part>& parts, PhysicsWorld& physics)
     // dataStoreRequest stay empty: the client has no use for them.
     ScriptCallbacks callbacks;
     callbacks.humanoidChanged = applyHumanoidState;
-    callbacks.moveCharacter = moveLocalCharacter;
+    callbacks.moveCharacter = teleportLocalCharacter;
     callbacks.chatLine = scriptChatLine;
     callbacks.output = appendScriptOutput;
     callbacks.fireRemote = sendRemoteEvent;
