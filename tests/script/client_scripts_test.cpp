@@ -71,7 +71,7 @@ TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
 {
     createClientScripts(parts, physics);
     ASSERT_TRUE(scriptRuntime);
-    EXPECT_EQ(scriptRuntime->isClient, 1);
+    EXPECT_TRUE(scriptRuntime->isClient);
     EXPECT_EQ(scriptRuntime->localPlayerId, 5);
     ASSERT_EQ(scriptRuntime->players.size(), 2u);
     EXPECT_EQ(scriptRuntime->players[5].name, "Me");
