@@ -43,17 +43,6 @@ std::string quotedExecArgument(const std::string& path)
     return value;
 }
 
-std::string dataHome()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.local/share";
-    return {};
-}
-
 void makeFolders(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -76,7 +65,7 @@ bool displayAvailable()
 
 std::string handlerEntryPath(const std::string& fileName)
 {
-    std::string home = dataHome();
+    std::string home = userBaseFolder("XDG_DATA_HOME", ".local/share");
     return home.empty() ? std::string() : home + "/applications/" + fileName;
 }
 
