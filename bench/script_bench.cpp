@@ -26,7 +26,7 @@ public:
             part.name = i == 25 ? "Baseplate" : "Part" + std::to_string(i);
             parts.push_back(part);
         }
-        runtime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, 1, 1);
+        runtime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
         lua_State* L = runtime->luaState;
         lua_setreadonly(L, LUA_GLOBALSINDEX, false);
         lua_pushlightuserdata(L, this);

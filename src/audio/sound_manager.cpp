@@ -5,6 +5,8 @@
 #include "audio/sound_file.h"
 #include "audio/sound_name.h"
 #include "audio/sound_table.h"
+#include "platform/asset_name.h"
+#include "platform/finite.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -40,14 +42,12 @@ constexpr float kMaxVolume = 10.0f;
 // level, so it is silence rather than whatever the mixer makes of it.
 float clampVolume(float volume)
 {
-    if (std::isnan(volume))
-        return 0.0f;
-    return std::clamp(volume, 0.0f, kMaxVolume);
+    return clampedOrLow(volume, 0.0f, kMaxVolume);
 }
 
 std::unique_ptr<PlayingSound> loadSound(const std::string& name, bool spatial)
 {
-    if (!isValidSoundName(name))
+    if (!isValidAssetName(name))
         return nullptr;
     DecodedSound decoded;
     std::string ignored; // a sound that can't be played is dropped without a word

@@ -2,10 +2,6 @@
 
 #include <string>
 
-// Sound names come from the game server and from scripts and end up in a
-// file path, so only plain names pass: 1 to 40 ASCII letters, digits, '_'
-// or '-'.
-bool isValidSoundName(const std::string& name);
-
-// "assets/sounds/<name>.wav", relative to the working directory.
+// "assets/sounds/<name>.wav", relative to the working directory; only names
+// that isValidAssetName accepts may be put in.
 std::string soundFilePath(const std::string& name);

@@ -8,10 +8,6 @@
 // tried again.
 extern std::map<std::string, GLuint> imageTextures;
 
-// 1 to 40 bytes of ASCII letters, digits, '_' and '-': the only names that
-// may become a path under "assets/images/".
-bool isValidImageName(const std::string& name);
-
 // The texture of "assets/images/<name>.png", loaded on first request and
-// cached, failures included.
+// cached, failures included; a name isValidAssetName refuses is a failure.
 GLuint imageTexture(const std::string& name);

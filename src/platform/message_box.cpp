@@ -1,8 +1,9 @@
 #include "platform/message_box.h"
 
+#include "platform/desktop_integration.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -12,13 +13,6 @@
 extern char** environ;
 
 namespace {
-
-bool hasDisplay()
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
 
 bool runDialog(const std::vector<std::string>& args)
 {
@@ -45,8 +39,7 @@ bool runDialog(const std::vector<std::string>& args)
 void showErrorBox(const std::string& caption, const std::string& text)
 {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    const char* ci = std::getenv("CI");
-    if (!hasDisplay() || (ci && *ci))
+    if (!displayAvailable() || !desktopIntegrationAllowed())
         return;
 
     // Each candidate gets the text as a plain argument, never through a shell.

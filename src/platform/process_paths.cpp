@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,4 +39,15 @@ bool makeDirectory(const std::string& path)
 bool changeDirectory(const std::string& path)
 {
     return ::chdir(path.c_str()) == 0;
+}
+
+std::string userBaseFolder(const char* variable, const char* underHome)
+{
+    const char* xdg = std::getenv(variable);
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/" + underHome;
+    return {};
 }

@@ -10,3 +10,6 @@ bool pathExists(const std::string& path);
 // Creates one folder; an existing folder counts as success.
 bool makeDirectory(const std::string& path);
 bool changeDirectory(const std::string& path);
+// A per-user base folder: $<variable> when it holds an absolute path, else
+// $HOME/<underHome>; empty when neither is known.
+std::string userBaseFolder(const char* variable, const char* underHome);

@@ -1,6 +1,7 @@
 #include "platform/protected_data.h"
 
 #include "platform/private_file.h"
+#include "platform/process_paths.h"
 #include "platform/secure_random.h"
 
 #include <cerrno>
@@ -24,12 +25,9 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 
 std::string configHome()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.config";
+    std::string folder = userBaseFolder("XDG_CONFIG_HOME", ".config");
+    if (!folder.empty())
+        return folder;
     if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
         return std::string(entry->pw_dir) + "/.config";
     return {};

@@ -40,21 +40,12 @@ void applyHumanoidState(int playerId, const HumanoidState& state)
 {
     if (!controlsLocalCharacter(playerId))
         return;
-    // The runtime refuses non-finite values already; the character, and every
-    // state message it sends, must never see one whichever way it came.
-    if (!std::isfinite(state.health) || !std::isfinite(state.maxHealth) || !std::isfinite(state.walkSpeed) ||
-        !std::isfinite(state.jumpPower))
-        return;
-    localCharacter->maxHealth = std::max(state.maxHealth, 1.0f);
-    localCharacter->walkSpeed = state.walkSpeed;
-    localCharacter->jumpPower = state.jumpPower;
-    if (state.health <= 0.0f)
-        localCharacter->takeDamage(localCharacter->health + 1.0f);
-    else
-        localCharacter->health = std::min(state.health, localCharacter->maxHealth);
+    // The runtime refuses non-finite values already; the character drops
+    // them too, whichever way they came.
+    localCharacter->applyHumanoidState(state.health, state.maxHealth, state.walkSpeed, state.jumpPower);
 }
 
-void moveLocalCharacter(int playerId, const glm::vec3& position)
+void teleportLocalCharacter(int playerId, const glm::vec3& position)
 {
     if (controlsLocalCharacter(playerId))
         localCharacter->teleport(position);

@@ -19,7 +19,7 @@ void createClientScripts(std::deque<Part>& parts, PhysicsWorld& physics)
     // dataStoreRequest stay empty: the client has no use for them.
     ScriptCallbacks callbacks;
     callbacks.humanoidChanged = applyHumanoidState;
-    callbacks.moveCharacter = moveLocalCharacter;
+    callbacks.moveCharacter = teleportLocalCharacter;
     callbacks.chatLine = scriptChatLine;
     callbacks.output = appendScriptOutput;
     callbacks.fireRemote = sendRemoteEvent;
@@ -32,7 +32,7 @@ void createClientScripts(std::deque<Part>& parts, PhysicsWorld& physics)
     // The old runtime must be gone before the new one zeroes the shared heap
     // counter, or the old one's frees would wrap it.
     scriptRuntime.reset();
-    scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, callbacks, 1, localPlayerId);
+    scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, callbacks, ScriptSide::Client, localPlayerId);
     syncScriptPlayers();
 }
 

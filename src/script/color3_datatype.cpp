@@ -1,5 +1,6 @@
 #include "script/color3_datatype.h"
 
+#include "platform/finite.h"
 #include "script/datatype_access.h"
 #include "script/datatype_text.h"
 #include "script/function_fields.h"
@@ -84,6 +85,11 @@ int color3FromHSVFunction(lua_State* L)
 }
 
 } // namespace
+
+Color3 clampedColor(const Color3& c)
+{
+    return {clampedOrLow(c.r, 0.0f, 1.0f), clampedOrLow(c.g, 0.0f, 1.0f), clampedOrLow(c.b, 0.0f, 1.0f)};
+}
 
 Color3 color3FromHSV(float h, float s, float v)
 {

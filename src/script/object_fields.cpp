@@ -1,6 +1,8 @@
 #include "script/object_fields.h"
 
+#include "platform/finite.h"
 #include "script/class_predicates.h"
+#include "script/color3_datatype.h"
 #include "script/datatype_access.h"
 #include "script/enums.h"
 #include "script/script_text.h"
@@ -93,28 +95,18 @@ const ObjectField* findField(const std::string& className, const std::string& ke
     return nullptr;
 }
 
-// NaN takes the low end, so no bad number reaches drawing or sound.
+// A row whose bounds are equal has no range; any other takes NaN to its low
+// end, so no bad number reaches drawing or sound.
 float clampedNumber(float value, float low, float high)
 {
     if (low == high)
         return value;
-    return std::isnan(value) ? low : std::clamp(value, low, high);
+    return clampedOrLow(value, low, high);
 }
 
-Color3 clampedColor(const Color3& c)
-{
-    return {clampedNumber(c.r, 0.0f, 1.0f), clampedNumber(c.g, 0.0f, 1.0f), clampedNumber(c.b, 0.0f, 1.0f)};
-}
-
-// Truncated toward zero; values outside int (and NaN) are pinned first, as the
-// conversion of those is undefined.
 int checkTruncatedInt(lua_State* L, int index)
 {
-    double value = luaL_checknumber(L, index);
-    if (std::isnan(value))
-        return 0;
-    value = std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()));
-    return int(value);
+    return truncatedToInt(luaL_checknumber(L, index));
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // that moving a falling part doesn't snap its rotation back, and the reverse.
 #include "script/part_properties.h"
 
+#include "platform/finite.h"
 #include "script/cframe_math.h"
+#include "script/color3_datatype.h"
 #include "script/datatype_access.h"
 #include "script/enums.h"
 #include "script/object_names.h"
@@ -34,17 +36,6 @@ bool isVelocityKey(const std::string& key)
     return key == "Velocity" || key == "AssemblyLinearVelocity";
 }
 
-// NaN takes the low end: a part must keep numbers its body and drawing can
-// use.
-float clamped(float value, float low, float high)
-{
-    return std::isnan(value) ? low : std::clamp(value, low, high);
-}
-
-Color3 clampedColor(const Color3& c)
-{
-    return {clamped(c.r, 0.0f, 1.0f), clamped(c.g, 0.0f, 1.0f), clamped(c.b, 0.0f, 1.0f)};
-}
 
 // Only a ball or a wedge survives as itself: the runtime can't give a
 // script-made cylinder a body, so it becomes a block.
@@ -146,14 +137,14 @@ void setPartProperty(lua_State* L, ScriptRuntime* runtime, int partIndex, const 
         syncBody(runtime, part);
     } else if (key == "Size") {
         const glm::vec3 size = checkVector3(L, 3);
-        part.size = {clamped(size.x, kMinSize, kMaxSize), clamped(size.y, kMinSize, kMaxSize),
-            clamped(size.z, kMinSize, kMaxSize)};
+        part.size = {clampedOrLow(size.x, kMinSize, kMaxSize), clampedOrLow(size.y, kMinSize, kMaxSize),
+            clampedOrLow(size.z, kMinSize, kMaxSize)};
         runtime->rebuildPartBody(part);
     } else if (key == "Color") {
         Color3 color = clampedColor(checkColor3(L, 3));
         part.color = {color.r, color.g, color.b};
     } else if (key == "Transparency") {
-        part.transparency = clamped(float(luaL_checknumber(L, 3)), 0.0f, 1.0f);
+        part.transparency = clampedOrLow(float(luaL_checknumber(L, 3)), 0.0f, 1.0f);
     } else if (key == "Anchored") {
         part.anchored = lua_toboolean(L, 3);
         syncBody(runtime, part);

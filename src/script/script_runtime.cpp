@@ -40,11 +40,11 @@ ScriptRuntime* runtimeOf(lua_State* L)
 }
 
 ScriptRuntime::ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks,
-                             int isClient, int localPlayerId)
+                             ScriptSide side, int localPlayerId)
     : parts(&parts),
       physics(&physics),
       callbacks(std::move(callbacks)),
-      isClient(isClient),
+      isClient(side == ScriptSide::Client),
       localPlayerId(localPlayerId)
 {
     uint64_t& heapBytes = isClient ? clientScriptHeapBytes : serverScriptHeapBytes;

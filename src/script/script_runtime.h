@@ -65,6 +65,10 @@ struct TweenState {
     bool playing = false;
 };
 
+// Which side's scripts a runtime runs. The client's act for the local player
+// only and hear the server's remote events; the server's see every player.
+enum class ScriptSide { Server, Client };
+
 // The host of one Luau state in which the game's scripts run, with the object
 // model they see. Everything runs on the main thread. The world's parts and the
 // physics world are borrowed and must outlive the runtime.
@@ -72,7 +76,7 @@ class ScriptRuntime {
 public:
     using SoundEvent = ScriptSoundEvent;
 
-    ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks, int isClient,
+    ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks, ScriptSide side,
                   int localPlayerId);
     ~ScriptRuntime();
     ScriptRuntime(const ScriptRuntime&) = delete;
@@ -191,7 +195,7 @@ public:
     std::deque<Part>* parts;
     PhysicsWorld* physics;
     ScriptCallbacks callbacks;
-    int isClient;
+    bool isClient;
     int localPlayerId;
     lua_State* luaState = nullptr;
     std::vector<ScriptRecord> scripts;

@@ -170,7 +170,7 @@ void ScriptRuntime::step(float dt)
         lua_pushnumber(L, stepDt);
         return 1;
     });
-    if (isClient == 1)
+    if (isClient)
         fire(SignalId::RenderStepped, 0, [stepDt](lua_State* L) {
             lua_pushnumber(L, stepDt);
             return 1;

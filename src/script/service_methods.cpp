@@ -114,13 +114,13 @@ int m_chatBroadcast(lua_State* L)
 
 int m_isServer(lua_State* L)
 {
-    lua_pushboolean(L, runtimeOf(L)->isClient == 0);
+    lua_pushboolean(L, !runtimeOf(L)->isClient);
     return 1;
 }
 
 int m_isClient(lua_State* L)
 {
-    lua_pushboolean(L, runtimeOf(L)->isClient != 0);
+    lua_pushboolean(L, runtimeOf(L)->isClient);
     return 1;
 }
 

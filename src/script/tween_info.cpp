@@ -1,5 +1,6 @@
 #include "script/tween_info.h"
 
+#include "platform/finite.h"
 #include "script/enums.h"
 #include "script/function_fields.h"
 #include "script/script_refs.h"
@@ -22,17 +23,6 @@ float nonNegative(double value)
     return value > 0.0 ? float(value) : 0.0f;
 }
 
-int32_t truncatedCount(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(value);
-}
-
 int tweenInfoNew(lua_State* L)
 {
     TweenInfo info;
@@ -41,7 +31,7 @@ int tweenInfoNew(lua_State* L)
         info.easingStyle = checkEnumArg(L, 2, EasingStyle);
     if (!lua_isnoneornil(L, 3))
         info.easingDirection = checkEnumArg(L, 3, EasingDirection);
-    info.repeatCount = truncatedCount(luaL_optnumber(L, 4, 0.0));
+    info.repeatCount = truncatedToInt(luaL_optnumber(L, 4, 0.0));
     info.reverses = lua_toboolean(L, 5) ? 1 : 0;
     info.delayTime = nonNegative(luaL_optnumber(L, 6, 0.0));
     pushTweenInfo(L, info);

@@ -2,6 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "graphics/camera.h"
+#include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "script/client_scripts.h"
 #include "script/script_runtime.h"
@@ -59,9 +60,8 @@ void updateCharacters(float dt)
 
 bool validHeldTool(const HeldToolState& record)
 {
-    return record.shape <= 3 && std::isfinite(record.size[0]) && std::isfinite(record.size[1])
-        && std::isfinite(record.size[2]) && std::isfinite(record.color[0]) && std::isfinite(record.color[1])
-        && std::isfinite(record.color[2]);
+    return record.shape <= 3
+        && allFinite(record.size[0], record.size[1], record.size[2], record.color[0], record.color[1], record.color[2]);
 }
 
 void applyHeldTools()

@@ -3,6 +3,7 @@
 #include "audio/sound_manager.h"
 #include "script/client_scripts.h"
 #include "script/script_runtime.h"
+#include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
@@ -77,7 +78,7 @@ void handlePlaySound(const char* payload, uint32_t length)
     if (length < sizeof(PlaySoundPacket))
         return;
     auto packet = readPacket<PlaySoundPacket>(payload);
-    if (!isFiniteVec3(packet.position[0], packet.position[1], packet.position[2]) || !std::isfinite(packet.volume))
+    if (!allFinite(packet.position[0], packet.position[1], packet.position[2], packet.volume))
         return;
     playSound(static_cast<int>(packet.soundId), stringFromField(packet.name, sizeof(packet.name)), packet.volume,
               packet.looped != 0, packet.positional != 0,

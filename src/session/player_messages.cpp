@@ -2,6 +2,7 @@
 // leaves, where the others are, and the local character's humanoid values.
 
 #include "graphics/face_textures.h"
+#include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "script/client_scripts.h"
 #include "session/chat_log.h"
@@ -200,8 +201,7 @@ void handlePlayerState(const char* payload, uint32_t length)
     auto found = remoteCharacters.find(packet.playerId);
     if (found == remoteCharacters.end() || found->second == nullptr)
         return;
-    if (!isFiniteVec3(packet.position[0], packet.position[1], packet.position[2]) || !std::isfinite(packet.yaw)
-        || !std::isfinite(packet.health)) {
+    if (!allFinite(packet.position[0], packet.position[1], packet.position[2], packet.yaw, packet.health)) {
         warnNonFiniteOnce(NonFiniteSource::PlayerState);
         return;
     }
@@ -293,20 +293,8 @@ void handleHumanoidState(const char* payload, uint32_t length)
     if (length < sizeof(HumanoidStatePacket) || localCharacter == nullptr)
         return;
     auto packet = readPacket<HumanoidStatePacket>(payload);
-    // NaN would slip past every comparison below and leave a character that
-    // can't die; such a message is dropped whole.
-    if (!std::isfinite(packet.health) || !std::isfinite(packet.maxHealth) || !std::isfinite(packet.walkSpeed)
-        || !std::isfinite(packet.jumpPower)) {
+    if (!localCharacter->applyHumanoidState(packet.health, packet.maxHealth, packet.walkSpeed, packet.jumpPower))
         warnNonFiniteOnce(NonFiniteSource::HumanoidState);
-        return;
-    }
-    localCharacter->maxHealth = std::max(packet.maxHealth, 1.0f);
-    localCharacter->walkSpeed = packet.walkSpeed;
-    localCharacter->jumpPower = packet.jumpPower;
-    if (packet.health <= 0.0f)
-        localCharacter->takeDamage(localCharacter->health + 1.0f);
-    else
-        localCharacter->health = std::min(packet.health, localCharacter->maxHealth);
 }
 
 void handleTeleport(const char* payload, uint32_t length)
@@ -314,7 +302,7 @@ void handleTeleport(const char* payload, uint32_t length)
     if (length < sizeof(TeleportPacket) || localCharacter == nullptr)
         return;
     auto packet = readPacket<TeleportPacket>(payload);
-    if (!isFiniteVec3(packet.position[0], packet.position[1], packet.position[2])) {
+    if (!allFinite(packet.position[0], packet.position[1], packet.position[2])) {
         warnNonFiniteOnce(NonFiniteSource::Teleport);
         return;
     }

@@ -20,8 +20,3 @@ void writeTextField(char* field, size_t size, const std::string& text)
     std::memcpy(field, text.data(), length);
     std::memset(field + length, 0, size - length);
 }
-
-bool isFiniteVec3(float x, float y, float z)
-{
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-}

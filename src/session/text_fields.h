@@ -8,5 +8,3 @@
 // size - 1 bytes and zero-filled.
 std::string stringFromField(const char* field, size_t size);
 void writeTextField(char* field, size_t size, const std::string& text);
-
-bool isFiniteVec3(float x, float y, float z);

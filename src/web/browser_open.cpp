@@ -1,10 +1,8 @@
 #include "web/browser_open.h"
 
-#include "platform/launch_program.h"
+#include "platform/desktop_integration.h"
 #include "platform/log_lines.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -12,12 +10,6 @@ namespace {
 bool isWebAddress(const std::string& url)
 {
     return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
-}
-
-bool environmentSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && value[0] != '\0';
 }
 
 // The sign-in page's address carries the loopback listener's state value in
@@ -31,10 +23,7 @@ std::string withoutQuery(const std::string& url)
 
 bool browserAvailable()
 {
-    const char* ci = std::getenv("CI");
-    if (ci && std::strcmp(ci, "true") == 0)
-        return false;
-    return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
+    return desktopIntegrationAllowed() && displayAvailable();
 }
 
 void openUrlInBrowser(const std::string& url)
@@ -49,6 +38,6 @@ void openUrlInBrowser(const std::string& url)
         logLine("Browser not opened (no display): ", withoutQuery(url));
         return;
     }
-    if (!launchDetached({"xdg-open", url}))
+    if (!startUrlOpener(url))
         logErrorLine("WARNING: Could not start xdg-open for ", withoutQuery(url));
 }

@@ -3,7 +3,7 @@
 #include "graphics/face_textures.h"
 #include "platform/log_lines.h"
 #include "world/character.h"
-#include "world/finite.h"
+#include "platform/finite.h"
 
 #include <charconv>
 #include <fstream>

@@ -2,7 +2,7 @@
 
 #include "graphics/camera.h"
 #include "world/euler_angles.h"
-#include "world/finite.h"
+#include "platform/finite.h"
 #include "world/normalize_angle.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -200,6 +200,20 @@ void Character::takeDamage(float amount)
     health -= amount;
     if (health <= 0.0f)
         respawn();
+}
+
+bool Character::applyHumanoidState(float newHealth, float newMaxHealth, float newWalkSpeed, float newJumpPower)
+{
+    if (!allFinite(newHealth, newMaxHealth, newWalkSpeed, newJumpPower))
+        return false;
+    maxHealth = std::max(newMaxHealth, 1.0f);
+    walkSpeed = newWalkSpeed;
+    jumpPower = newJumpPower;
+    if (newHealth <= 0.0f)
+        takeDamage(health + 1.0f);
+    else
+        health = std::min(newHealth, maxHealth);
+    return true;
 }
 
 void Character::teleport(glm::vec3 position)

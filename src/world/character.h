@@ -50,6 +50,10 @@ public:
 
     void respawn();
     void takeDamage(float amount);
+    // Health and movement numbers from the server or a script. A set holding
+    // a non-finite number is dropped whole (false): NaN would slip past every
+    // comparison and leave a character that can't die.
+    bool applyHumanoidState(float newHealth, float newMaxHealth, float newWalkSpeed, float newJumpPower);
     void teleport(glm::vec3 position);
     void setFaceTexture(unsigned int textureId);
     void setHeldTool(bool holding, bool valid, int shape, glm::vec3 size, glm::vec3 color);

@@ -1,7 +1,7 @@
 #include "world/physics_body.h"
 
 #include "world/bullet_math.h"
-#include "world/finite.h"
+#include "platform/finite.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "world/bullet_math.h"
 #include "world/euler_angles.h"
-#include "world/finite.h"
+#include "platform/finite.h"
 #include "world/part.h"
 
 #include <btBulletCollisionCommon.h>

@@ -1,6 +1,6 @@
 #include "world/spawn_point.h"
 
-#include "world/finite.h"
+#include "platform/finite.h"
 #include "world/part.h"
 
 glm::vec3 spawnPoint(const std::deque<Part>& parts)

@@ -3,7 +3,7 @@
 #include "platform/game_clock.h"
 #include "platform/log_lines.h"
 #include "session/protocol_records.h"
-#include "world/finite.h"
+#include "platform/finite.h"
 #include "world/network_ids.h"
 #include "world/part.h"
 #include "world/pending_part_updates.h"

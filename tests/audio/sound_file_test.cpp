@@ -80,22 +80,7 @@ TEST(SoundFile, UnreadableFilesFailWithAReason)
     }
 }
 
-TEST(SoundName, OnlyPlainNamesOfOneTo40BytesPass)
+TEST(SoundName, NamesBecomePathsUnderTheSoundsFolder)
 {
-    const std::pair<std::string, bool> cases[] = {
-        {"explosion", true},
-        {"Step_2-left", true},
-        {std::string(40, 'a'), true},
-        {std::string(41, 'a'), false},
-        {"", false},
-        {"boom.wav", false},
-        {"../secret", false},
-        {"sub/boom", false},
-        {"with space", false},
-        {"caf\xc3\xa9", false},
-        {std::string("nul\0byte", 8), false},
-    };
-    for (const auto& [name, valid] : cases)
-        EXPECT_EQ(isValidSoundName(name), valid) << "'" << name << "'";
     EXPECT_EQ(soundFilePath("boom"), "assets/sounds/boom.wav");
 }

@@ -180,25 +180,6 @@ TEST_F(TextureTest, FacesFallBackToTheDefaultThenToNone)
         << out;
 }
 
-TEST(ImageNames, OnlyShortPlainNamesAreAccepted)
-{
-    const std::pair<std::string, bool> cases[] = {
-        {"logo", true},
-        {"Button_Big-2", true},
-        {std::string(40, 'a'), true},
-        {"", false},
-        {std::string(41, 'a'), false},
-        {"logo.png", false},
-        {"../secret", false},
-        {"images/logo", false},
-        {"with space", false},
-        {"caf\xc3\xa9", false},
-        {std::string("nul\0byte", 8), false},
-    };
-    for (const auto& [name, valid] : cases)
-        EXPECT_EQ(isValidImageName(name), valid) << name;
-}
-
 TEST_F(TextureTest, ImageCacheNeverRetries)
 {
     ScopedWorkingDirectory inDir(dir.path());

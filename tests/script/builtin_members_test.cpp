@@ -8,9 +8,9 @@ namespace {
 
 class BuiltinMembers : public ScriptFixture {
 protected:
-    BuiltinMembers() { useRuntime(1); }
+    BuiltinMembers() { useRuntime(ScriptSide::Client); }
 
-    void useRuntime(int isClient)
+    void useRuntime(ScriptSide side)
     {
         ScriptCallbacks callbacks = recordingCallbacks();
         callbacks.humanoidChanged = [this](int id, const HumanoidState& state) {
@@ -18,7 +18,7 @@ protected:
         };
         callbacks.moveCharacter = [this](int id, const glm::vec3& position) { moves.push_back({id, position}); };
         callbacks.objectsChanged = [this]() { ++objectReports; };
-        rebuild(callbacks, isClient);
+        rebuild(callbacks, side);
     }
 
     std::vector<std::pair<int, float>> humanoidReports;
@@ -127,7 +127,7 @@ TEST_F(BuiltinMembers, AClientChangesOnlyItsOwnHumanoidsHealth)
 
 TEST_F(BuiltinMembers, AServerMovesCharactersAndSetsMovementAndTeams)
 {
-    useRuntime(0);
+    useRuntime(ScriptSide::Server);
     runtime->playerAdded(3, "Guest", 3);
     int team = runtime->createObject("Team", "Red");
     int folder = runtime->createObject("Folder", "NotATeam");

@@ -71,7 +71,7 @@ TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
 {
     createClientScripts(parts, physics);
     ASSERT_TRUE(scriptRuntime);
-    EXPECT_EQ(scriptRuntime->isClient, 1);
+    EXPECT_TRUE(scriptRuntime->isClient);
     EXPECT_EQ(scriptRuntime->localPlayerId, 5);
     ASSERT_EQ(scriptRuntime->players.size(), 2u);
     EXPECT_EQ(scriptRuntime->players[5].name, "Me");
@@ -224,9 +224,9 @@ TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
     EXPECT_EQ(localCharacter->maxHealth, 1.0f);
     EXPECT_EQ(localCharacter->health, 1.0f);
 
-    moveLocalCharacter(9, {50.0f, 50.0f, 50.0f});
+    teleportLocalCharacter(9, {50.0f, 50.0f, 50.0f});
     EXPECT_NE(localCharacter->getPosition(), glm::vec3(50.0f, 50.0f, 50.0f));
-    moveLocalCharacter(5, {20.0f, 8.0f, -3.0f});
+    teleportLocalCharacter(5, {20.0f, 8.0f, -3.0f});
     EXPECT_EQ(localCharacter->getPosition(), glm::vec3(20.0f, 8.0f, -3.0f));
 }
 

@@ -44,14 +44,14 @@ TEST_F(ScriptFixture, StoreNamesMustBeOneToFiftyBytes)
 
 TEST_F(ScriptFixture, ServerWithoutBackendRefusesCalls)
 {
-    rebuild(recordingCallbacks(), 0);
+    rebuild(recordingCallbacks(), ScriptSide::Server);
     EXPECT_EQ(errorOf(std::string(kStore) + "store:GetAsync('k')"), "DataStores are not available on this server");
 
     // A backend answering without a shared state fails the call instead of
     // leaving the script waiting for ever.
     ScriptCallbacks callbacks = recordingCallbacks();
     callbacks.dataStoreRequest = [](const DataStoreRequest&) { return std::future<DataStoreResult>(); };
-    rebuild(callbacks, 0);
+    rebuild(callbacks, ScriptSide::Server);
     EXPECT_EQ(errorOf(std::string(kStore) + "store:GetAsync('k')"), "DataStores are not available on this server");
     EXPECT_TRUE(runtime->awaitingReply.empty());
 }
@@ -67,7 +67,7 @@ protected:
             promises.emplace_back();
             return promises.back().get_future();
         };
-        rebuild(callbacks, 0);
+        rebuild(callbacks, ScriptSide::Server);
     }
 
     void answer(size_t index, bool ok, const std::string& data)

@@ -17,16 +17,16 @@ protected:
         parts[floor].size = {20.0f, 1.0f, 20.0f};
         physics.removePart(&parts[floor]);
         physics.addPart(&parts[floor]);
-        useRuntime(1);
+        useRuntime(ScriptSide::Client);
     }
 
-    void useRuntime(int isClient)
+    void useRuntime(ScriptSide side)
     {
         ScriptCallbacks callbacks = recordingCallbacks();
         callbacks.partChanged = [this](int index) { changed.push_back(index); };
         callbacks.kickPlayer = [this](int id, const std::string& message) { kicks.push_back({id, message}); };
         callbacks.isKeyDown = [](int keyCode) { return keyCode == enumItemIndex(KeyCode, "D"); };
-        rebuild(callbacks, isClient);
+        rebuild(callbacks, side);
     }
 
     // A part the simulation moves, high above the floor.
@@ -78,7 +78,7 @@ TEST_F(InstanceMethods, ServiceQueries)
 
 TEST_F(InstanceMethods, AServerBroadcastsKicksAndMovesCharacters)
 {
-    useRuntime(0);
+    useRuntime(ScriptSide::Server);
     runtime->playerAdded(2, "Two", 2);
     EXPECT_EQ(printed(R"(
         local run = game:GetService("RunService")

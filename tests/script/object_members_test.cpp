@@ -10,15 +10,15 @@ namespace {
 
 class ObjectMembers : public ScriptFixture {
 protected:
-    ObjectMembers() { useRuntime(1); }
+    ObjectMembers() { useRuntime(ScriptSide::Client); }
 
-    void useRuntime(int isClient)
+    void useRuntime(ScriptSide side)
     {
         ScriptCallbacks callbacks = recordingCallbacks();
         callbacks.objectsChanged = [this]() { ++objectReports; };
         callbacks.playSound = [this](const ScriptSoundEvent& event) { played.push_back(event); };
         callbacks.stopSound = [this](int id) { stopped.push_back(id); };
-        rebuild(callbacks, isClient);
+        rebuild(callbacks, side);
     }
 
     int objectReports = 0;
@@ -198,7 +198,7 @@ TEST_F(ObjectMembers, SoundsPlayWhereTheyAreAndStop)
 
 TEST_F(ObjectMembers, TeamsListTheirPlayers)
 {
-    useRuntime(0);
+    useRuntime(ScriptSide::Server);
     runtime->playerAdded(1, "A", 1);
     runtime->playerAdded(2, "B", 2);
     EXPECT_EQ(printed(R"(

@@ -90,7 +90,7 @@ TEST_F(PlayersTools, EquippingKeepsOneToolInTheCharacter)
     std::vector<int> changed;
     ScriptCallbacks callbacks = recordingCallbacks();
     callbacks.toolChanged = [&changed](int playerId) { changed.push_back(playerId); };
-    rebuild(std::move(callbacks), 0);
+    rebuild(std::move(callbacks), ScriptSide::Server);
     runtime->playerAdded(7, "Ann", 70);
     run("Tools", R"(
         local player = game:GetService("Players"):GetPlayers()[1]
@@ -137,7 +137,7 @@ TEST_F(PlayersTools, EquippingKeepsOneToolInTheCharacter)
 
 TEST_F(PlayersTools, JoiningPlayersGetStarterToolsAndTheSmallestTeam)
 {
-    rebuild(recordingCallbacks(), 0);
+    rebuild(recordingCallbacks(), ScriptSide::Server);
     run("Setup", R"(
         local teams = game:GetService("Teams")
         for _, name in {"Red", "Blue"} do

@@ -39,10 +39,10 @@ ScriptCallbacks ScriptFixture::recordingCallbacks()
     return callbacks;
 }
 
-void ScriptFixture::rebuild(ScriptCallbacks callbacks, int isClient)
+void ScriptFixture::rebuild(ScriptCallbacks callbacks, ScriptSide side)
 {
     runtime.reset();
-    runtime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), isClient, 1);
+    runtime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), side, 1);
 }
 
 void ScriptFixture::run(const std::string& name, const std::string& source)

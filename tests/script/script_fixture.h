@@ -22,8 +22,8 @@ protected:
     ~ScriptFixture() override;
 
     // Replaces the runtime; the old one is destroyed first, as the client does.
-    // isClient 0 gives a server runtime, for the paths only servers take.
-    void rebuild(ScriptCallbacks callbacks, int isClient = 1);
+    // A server runtime serves the paths only servers take.
+    void rebuild(ScriptCallbacks callbacks, ScriptSide side = ScriptSide::Client);
     ScriptCallbacks recordingCallbacks();
 
     void run(const std::string& name, const std::string& source);

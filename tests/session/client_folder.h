@@ -38,7 +38,7 @@ struct ClientFolder {
         // The client's per-user files (URL scheme entry, sealing key) stay
         // inside the test folder.
         return {{"XDG_RUNTIME_DIR", dir.file("xdg")}, {"XDG_DATA_HOME", dir.file("xdg/data")},
-                {"XDG_CONFIG_HOME", dir.file("xdg/config")}, {"CI", "true"}, {"ALSOFT_DRIVERS", "null"}};
+                {"XDG_CONFIG_HOME", dir.file("xdg/config")}, {"ZORV_NO_DESKTOP", "1"}, {"ALSOFT_DRIVERS", "null"}};
     }
     std::string log() const { return readWholeFile(dir.file("runtime/client/client_log.txt")); }
     std::string errorLog() const { return readWholeFile(dir.file("runtime/client/client_error_log.txt")); }

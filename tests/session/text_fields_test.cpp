@@ -30,13 +30,3 @@ TEST(TextFields, WriteCutsToSizeMinusOneAndZeroFills)
     for (size_t i = 5; i < sizeof(field); ++i)
         EXPECT_EQ(field[i], 0) << i;
 }
-
-TEST(TextFields, FiniteVectors)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_TRUE(isFiniteVec3(0, -1e30f, 5));
-    EXPECT_FALSE(isFiniteVec3(nan, 0, 0));
-    EXPECT_FALSE(isFiniteVec3(0, -inf, 0));
-    EXPECT_FALSE(isFiniteVec3(0, 0, inf));
-}

@@ -29,7 +29,7 @@ protected:
         ImGui::GetStyle().AntiAliasedLines = false;
         ScriptCallbacks callbacks;
         callbacks.output = appendScriptOutput;
-        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), 1, 1);
+        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), ScriptSide::Client, 1);
         scriptRuntime->playerAdded(1, "Me", 1);
         scriptOutputLines.clear();
     }
@@ -296,7 +296,7 @@ TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
     imageTextures["face"] = 7;
     for (const HostileGuiScript& script : hostileGuiScripts()) {
         scriptRuntime.reset(); // runtimes of one side share their heap count
-        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, 1, 1);
+        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
         scriptRuntime->playerAdded(1, "Me", 1);
         scriptRuntime->callbacks.output = appendScriptOutput;
         scriptOutputLines.clear();

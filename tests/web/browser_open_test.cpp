@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-TEST(OpenUrlInBrowser, UnderCiTheAddressIsOnlyLogged)
+TEST(OpenUrlInBrowser, WithoutTheDesktopTheAddressIsOnlyLogged)
 {
-    ::setenv("CI", "true", 1);
+    ::setenv("ZORV_NO_DESKTOP", "1", 1);
     EXPECT_FALSE(browserAvailable());
     ::testing::internal::CaptureStdout();
     openUrlInBrowser("http://127.0.0.1:1/login?client=player&redirect=secret-state");

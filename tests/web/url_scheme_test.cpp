@@ -10,7 +10,7 @@ TEST(UrlScheme, DesktopEntryStartsTheClientWithTheLink)
 {
     TempDir dir;
     ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-    ::setenv("CI", "true", 1);
+    ::setenv("ZORV_NO_DESKTOP", "1", 1);
     EXPECT_EQ(desktopEntryPath(), dir.file("data/applications/zorv-client.desktop"));
     ASSERT_TRUE(registerUrlScheme("/opt/zorv/zorv-client"));
     std::string entry = readWholeFile(desktopEntryPath());

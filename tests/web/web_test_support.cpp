@@ -39,7 +39,7 @@ void SessionTest::SetUp()
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-    ::setenv("CI", "true", 1);
+    ::setenv("ZORV_NO_DESKTOP", "1", 1);
     resetSession();
 }
 

@@ -1,6 +1,6 @@
 #include "world_fixture.h"
 
-#include "world/finite.h"
+#include "platform/finite.h"
 #include "world/part_add.h"
 
 #include <cmath>

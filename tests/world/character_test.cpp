@@ -3,7 +3,7 @@
 #include "graphics/camera.h"
 #include "world/character.h"
 #include "world/euler_angles.h"
-#include "world/finite.h"
+#include "platform/finite.h"
 #include "world/normalize_angle.h"
 #include "world/physics_body.h"
 #include "world/player_parts.h"

@@ -1,0 +1,101 @@
+#include "platform/desktop_integration.h"
+
+#include "platform/launch_program.h"
+#include "platform/private_file.h"
+#include "platform/process_paths.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool environmentSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && value[0] != '\0';
+}
+
+// The Exec key is a string value holding a quoted command line: inside the
+// quotes ", `, $ and \ take a backslash and % doubles; the value as a whole
+// then escapes its own backslashes and control characters.
+std::string quotedExecArgument(const std::string& path)
+{
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+
+    std::string value;
+    for (char c : quoted) {
+        switch (c) {
+        case '\\': value += "\\\\"; break;
+        case '\n': value += "\\n"; break;
+        case '\t': value += "\\t"; break;
+        case '\r': value += "\\r"; break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+
+void makeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        makeDirectory(path.substr(0, slash));
+    makeDirectory(path);
+}
+
+}
+
+bool desktopIntegrationAllowed()
+{
+    const char* off = std::getenv("ZORV_NO_DESKTOP");
+    return !off || off[0] == '\0' || std::strcmp(off, "0") == 0;
+}
+
+bool displayAvailable()
+{
+    return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
+}
+
+std::string handlerEntryPath(const std::string& fileName)
+{
+    std::string home = userBaseFolder("XDG_DATA_HOME", ".local/share");
+    return home.empty() ? std::string() : home + "/applications/" + fileName;
+}
+
+std::string handlerEntryText(const HandlerEntry& entry)
+{
+    return std::string("[Desktop Entry]\n")
+        + "Type=Application\n"
+          "Name=" + entry.displayName + "\n"
+        + "Exec=" + quotedExecArgument(entry.executablePath) + " %u\n"
+        + "MimeType=" + entry.mimeType + ";\n"
+        + "NoDisplay=true\n"
+          "Terminal=false\n";
+}
+
+bool installHandlerEntry(const HandlerEntry& entry)
+{
+    std::string path = handlerEntryPath(entry.fileName);
+    if (path.empty())
+        return false;
+    makeFolders(path.substr(0, path.find_last_of('/')));
+    std::string error;
+    if (!writeFileAtomically(path, handlerEntryText(entry), 0644, error))
+        return false;
+
+    if (!desktopIntegrationAllowed() || findProgram("xdg-mime").empty())
+        return true;
+    return launchDetached({"xdg-mime", "default", entry.fileName, entry.mimeType});
+}
+
+bool startUrlOpener(const std::string& url)
+{
+    return launchDetached({"xdg-open", url});
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+// The user's desktop: dialogs, the browser and default handlers. Test runs
+// and unattended runs switch all of it off with ZORV_NO_DESKTOP=1, so that
+// nothing they do shows a window or changes the user's settings.
+
+// Whether the desktop may be touched at all: ZORV_NO_DESKTOP unset, empty
+// or "0".
+bool desktopIntegrationAllowed();
+
+// Whether there is a display to show a window on (X11 or Wayland).
+bool displayAvailable();
+
+// A desktop entry that makes a program the handler of a MIME type (such as
+// "x-scheme-handler/<scheme>"), starting it with the link as its only argument.
+struct HandlerEntry {
+    std::string fileName; // "<name>.desktop"
+    std::string displayName;
+    std::string executablePath;
+    std::string mimeType;
+};
+
+// The entry's path under $XDG_DATA_HOME/applications, else
+// ~/.local/share/applications; empty when no home folder is known.
+std::string handlerEntryPath(const std::string& fileName);
+
+// The entry file's text.
+std::string handlerEntryText(const HandlerEntry& entry);
+
+// Writes the entry and, where the desktop may be touched and xdg-mime is
+// installed, makes it the type's default handler.
+bool installHandlerEntry(const HandlerEntry& entry);
+
+// Hands an address to the desktop's opener (xdg-open) without waiting;
+// false when the opener could not be started.
+bool startUrlOpener(const std::string& url);
