@@ -4,7 +4,7 @@
 #include "fuzz_check.h"
 
 #include "world/avatar.h"
-#include "world/finite.h"
+#include "platform/finite.h"
 
 #include <cctype>
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include "session/packet_type.h"
 #include "world/avatar.h"
 #include "world/character.h"
-#include "world/finite.h"
+#include "platform/finite.h"
 #include "world/network_ids.h"
 #include "world/part.h"
 #include "world/pending_part_updates.h"

@@ -36,7 +36,7 @@ struct CodecWorld {
         ScriptCallbacks callbacks;
         callbacks.toNetworkId = [](int partIndex) { return partIndex < 2 ? partIndex + 100 : -1; };
         callbacks.fromNetworkId = [](int networkId) { return networkId == 100 || networkId == 101 ? networkId - 100 : -1; };
-        runtime = std::make_unique<ScriptRuntime>(parts, physics, callbacks, 1, 1);
+        runtime = std::make_unique<ScriptRuntime>(parts, physics, callbacks, ScriptSide::Client, 1);
         runtime->playerAdded(7, "Seven", 70);
     }
 };
