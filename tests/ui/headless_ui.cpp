@@ -26,6 +26,15 @@ void HeadlessUi::TearDown()
     ui.reset();
 }
 
+void HeadlessUi::useClientLook(float uiScale)
+{
+    ui.reset();
+    ui = std::make_unique<HeadlessInterface>(ImVec2(1280.0f * uiScale, 720.0f * uiScale), true);
+    io = &ImGui::GetIO();
+    ImGui::GetStyle().ScaleAllSizes(uiScale);
+    ImGui::GetStyle().FontScaleMain = uiScale;
+}
+
 void HeadlessUi::frame(const std::function<void()>& draw)
 {
     ui->frame(draw);
