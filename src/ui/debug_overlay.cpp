@@ -27,8 +27,8 @@ constexpr int kGameLines = 18;
 constexpr int kSeparators = 4;
 
 // Shows every section at the current font, scale and language, so a new
-// overlay does not open cut short; once moved or resized, the library
-// remembers the window's own size.
+// overlay does not open cut short. From then on the library keeps the
+// window's size (and saves it with its settings), resized or not.
 ImVec2 firstUseSize()
 {
     const ImGuiStyle& style = ImGui::GetStyle();

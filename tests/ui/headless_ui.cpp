@@ -6,6 +6,7 @@
 #include "session/client_state.h"
 #include "session/text_fields.h"
 #include "ui/interface_switches.h"
+#include "ui/key_edges.h"
 #include "ui/localisation.h"
 #include "ui/name_tag_rects.h"
 #include "ui/pause_switches.h"
@@ -47,6 +48,7 @@ std::string HeadlessUi::frameText(const std::function<void()>& draw)
     static std::string captured;
     captured.clear();
     ImGui::GetPlatformIO().Platform_SetClipboardTextFn = [](ImGuiContext*, const char* text) { captured += text; };
+    takeFrameKeyEdges();
     ImGui::NewFrame();
     ImGui::LogToClipboard();
     draw();
