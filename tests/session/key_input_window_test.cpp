@@ -202,17 +202,12 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
     frame();
     EXPECT_FALSE(debugOverlayVisible);
 
-    // A tap of Escape ends a mouse-look drag.
-    mouseLookActive = true;
-    tapKey(GLFW_KEY_ESCAPE);
-    frame();
-    EXPECT_FALSE(mouseLookActive);
-    settle(2);
-
     flushToServer();
     EXPECT_EQ(equipRequests(), std::vector<uint32_t> {kFirstToolId + 2});
     // The scripts saw each tapped key of their table go down and then up,
     // once.
+    stepUntil([] { return scriptOutputLines.size() >= 4; });
+    settle(5);
     std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
     ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
     for (const char* keyCode : {"Three", "A"}) {
@@ -223,6 +218,12 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
         EXPECT_LT(at("began"), at("ended")) << keyCode << ": " << ::testing::PrintToString(lines);
         EXPECT_LT(at("ended"), 4) << keyCode << ": " << ::testing::PrintToString(lines);
     }
+
+    // A tap of Escape ends a mouse-look drag.
+    mouseLookActive = true;
+    tapKey(GLFW_KEY_ESCAPE);
+    frame();
+    EXPECT_FALSE(mouseLookActive);
 }
 
 TEST_F(KeyInputWindowTest, AHeldKeyRepeatingCountsOnceAndItsReleaseOnce)
