@@ -29,7 +29,6 @@
 #include <lualib.h>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -86,9 +85,13 @@ protected:
         SessionTest::TearDown();
     }
 
-    // One frame as the frame loop runs it in a game.
+    // One frame as the frame loop runs it in a game, 1/60 s after the last
+    // one on the clock the interface back end reads, however busy the
+    // machine is.
     void frame()
     {
+        interfaceClock += 1.0 / 60.0;
+        glfwSetTime(interfaceClock);
         window->pollEvents();
         beginInterfaceFrame();
         handleFrameKeys();
@@ -173,6 +176,7 @@ protected:
     }
 
     std::unique_ptr<Window> window;
+    double interfaceClock = 1.0;
 };
 
 TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnChecks)
@@ -251,17 +255,16 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     frame();
     ASSERT_FALSE(chatInputActive);
     key(GLFW_KEY_ENTER, GLFW_PRESS);
-    // Held for 0.8 s, with GLFW's repeats every 30 ms: well past the
+    // Held for 0.8 s, with GLFW's repeats every other frame: well past the
     // interface library's repeat delay and several of its repeats.
-    auto until = std::chrono::steady_clock::now() + 800ms;
     bool everClosed = false;
-    int frames = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    for (int frames = 0; frames < 48; ++frames) {
         frame();
-        if (frames++ > 2 && !chatInputActive)
+        ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
+        if (frames >= 2 && !chatInputActive)
             everClosed = true;
-        std::this_thread::sleep_for(30ms);
-        key(GLFW_KEY_ENTER, GLFW_REPEAT);
+        if (frames % 2 == 1)
+            key(GLFW_KEY_ENTER, GLFW_REPEAT);
     }
     EXPECT_FALSE(everClosed) << "the repeating Enter submitted the chat";
     key(GLFW_KEY_ENTER, GLFW_RELEASE);
@@ -277,6 +280,7 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     for (int i = 0; i < 3; ++i)
         frame();
     EXPECT_FALSE(chatInputActive);
+    ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
     ASSERT_TRUE(server.waitForFrame(testserver::type::CHAT, 2000ms));
     EXPECT_EQ(chatSent(), std::vector<std::string> {"hi"});
 }
