@@ -14,11 +14,11 @@
 #include "session/character_input.h"
 #include "session/client_state.h"
 #include "session/frame_clock.h"
+#include "session/frame_keys.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"
 #include "ui/debug_overlay.h"
 #include "ui/interface_setup.h"
-#include "ui/interface_switches.h"
 #include "ui/name_tags.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
@@ -65,7 +65,6 @@ void runFrameLoop(FrameObjects& objects)
 {
     Window& window = objects.window;
     int frameCounter = 0;
-    bool f3WasDown = false;
     startFrameClock();
 
     for (;;) {
@@ -81,19 +80,14 @@ void runFrameLoop(FrameObjects& objects)
         advanceFrameClock();
 
         applyMouseLook(frameDeltaTime);
-        if (mouseLookActive && glfwGetKey(window.handle, GLFW_KEY_ESCAPE) == GLFW_PRESS)
-            endMouseLook();
 
         beginInterfaceFrame();
         if (frameCounter < kLoggedFrames)
             logLine("Frame ", frameCounter, " ImGui NewFrame");
+        handleFrameKeys();
 
         pollBrowserSignIn();
 
-        bool f3Down = glfwGetKey(window.handle, GLFW_KEY_F3) == GLFW_PRESS;
-        if (f3Down && !f3WasDown)
-            debugOverlayVisible = !debugOverlayVisible;
-        f3WasDown = f3Down;
         drawDebugOverlay(ImGui::GetIO());
 
         drawScreens(objects.uiScale);

@@ -3,8 +3,8 @@
 #include "script/client_scripts.h"
 #include "script/enums.h"
 #include "script/key_bindings.h"
+#include "ui/key_edges.h"
 
-#include <imgui.h>
 
 namespace {
 
@@ -26,11 +26,13 @@ void reportScriptKeys(bool gameProcessed)
 {
     if (!scriptRuntime)
         return;
+    // Table order; a key's own presses and releases keep the order they
+    // came in, so a tap within one frame begins and then ends.
     for (const KeyBinding& binding : keyBindingTable()) {
-        if (ImGui::IsKeyPressed(binding.imguiKey, false))
-            scriptRuntime->inputEvent(true, binding.keyCode, keyboardInputType(), gameProcessed);
-        if (ImGui::IsKeyReleased(binding.imguiKey))
-            scriptRuntime->inputEvent(false, binding.keyCode, keyboardInputType(), gameProcessed);
+        for (const KeyEdge& edge : frameKeyEdges()) {
+            if (edge.key == binding.imguiKey)
+                scriptRuntime->inputEvent(edge.pressed, binding.keyCode, keyboardInputType(), gameProcessed);
+        }
     }
 }
 

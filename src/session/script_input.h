@@ -5,8 +5,8 @@
 // Where the game input meets the client scripts; nothing reaches them while
 // no script runtime exists.
 
-// The frame's key presses and releases of the script key table, as the
-// scripts' keyboard input.
+// The frame's key presses and releases of the script key table (the key
+// edges, so a tap within one frame counts), as the scripts' keyboard input.
 void reportScriptKeys(bool gameProcessed);
 // A left click at `point` in unscaled interface units; true when a script
 // button took it.

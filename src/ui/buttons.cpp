@@ -1,6 +1,7 @@
 #include "ui/buttons.h"
 
 #include "ui/animated_value.h"
+#include "ui/fitted_text.h"
 #include "ui/fonts.h"
 #include "ui/localisation.h"
 #include "ui/theme.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kHoverSpeed = 16.0f;
 constexpr float kSwitchSpeed = 18.0f;
+// Room kept free on each side of a button's label, in font heights.
+constexpr float kLabelMargin = 0.25f;
 
 struct ItemBox {
     ImVec2 min;
@@ -29,11 +32,6 @@ ItemBox lastItemBox()
 ImVec4 whiteToAccent(float amount, float alpha)
 {
     return {1.0f - 0.78f * amount, 1.0f - 0.14f * amount, 1.0f - 0.32f * amount, alpha};
-}
-
-void drawLabel(ImDrawList* drawList, const std::string& text, ImVec2 position, ImU32 colour)
-{
-    drawList->AddText(position, colour, text.c_str(), text.c_str() + text.size());
 }
 
 }
@@ -60,12 +58,9 @@ bool colorButton(const char* label, ImVec2 size, ImVec4 colour)
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     drawList->AddRectFilled(box.min, box.max, ImGui::GetColorU32(fill), ImGui::GetStyle().FrameRounding);
 
-    std::string text = translateLabel(label);
     ImGui::PushFont(boldFont, 0.0f);
-    ImVec2 textSize = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size());
-    ImVec2 centre = box.centre();
-    drawLabel(drawList, text, {centre.x - textSize.x * 0.5f, centre.y - textSize.y * 0.5f},
-              ImGui::GetColorU32(labelColourOn(colour)));
+    drawFittedLabel(translateLabel(label), box.min, box.max, kLabelMargin * ImGui::GetFontSize(), true,
+                    ImGui::GetColorU32(labelColourOn(colour)));
     ImGui::PopFont();
     return clicked;
 }
@@ -104,11 +99,9 @@ bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u)
         drawList->AddRectFilled({box.min.x, centreY - half}, {box.min.x + 3.0f * u, centreY + half},
                                 ImGui::GetColorU32(palette::accent), 2.0f * u);
     }
-    std::string text = translateLabel(label);
     ImGui::PushFont(boldFont, 16.0f);
     ImVec4 textColour = selected ? palette::white : withAlpha(colour, colour.w * (0.75f + 0.25f * hover));
-    drawLabel(drawList, text, {box.min.x + 16.0f * u, box.min.y + (height - ImGui::GetFontSize()) / 2.0f},
-              ImGui::GetColorU32(textColour));
+    drawFittedLabel(translateLabel(label), box.min, box.max, 16.0f * u, false, ImGui::GetColorU32(textColour));
     ImGui::PopFont();
     return clicked;
 }

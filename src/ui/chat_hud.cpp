@@ -20,6 +20,9 @@ bool chatInputActive = false;
 
 namespace {
 
+// The key that opened the chat, until it is released.
+ImGuiKey openingKey = ImGuiKey_None;
+
 constexpr double kFadeDelaySeconds = 6.0;
 constexpr float kFadeRate = 6.0f;
 // Within this many pixels of the bottom, the list keeps following new lines.
@@ -48,8 +51,24 @@ void drawMessages(float u, float frameHeight)
     ImGui::PopStyleColor();
 }
 
+// Keeps the key that opened the chat from the input while it is held: its
+// repeats would submit the input and take the keyboard from it. A global
+// route over the active item wins the key from the field from the next
+// frame on, for as long as it is claimed every frame.
+void holdOpeningKey()
+{
+    if (openingKey == ImGuiKey_None)
+        return;
+    if (!ImGui::IsKeyDown(openingKey)) {
+        openingKey = ImGuiKey_None;
+        return;
+    }
+    ImGui::Shortcut(openingKey, ImGuiInputFlags_RouteGlobal | ImGuiInputFlags_RouteOverActive);
+}
+
 void drawInputLine(float frameHeight)
 {
+    holdOpeningKey();
     ImGui::PushStyleColor(ImGuiCol_FrameBg, withAlpha(palette::white, 0.07f * chatAlpha));
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, withAlpha(palette::white, 0.10f * chatAlpha));
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, withAlpha(palette::white, 0.12f));
@@ -72,6 +91,13 @@ void drawInputLine(float frameHeight)
     ImGui::PopStyleColor(4);
 }
 
+}
+
+void openChatFromKey(ImGuiKey key)
+{
+    chatVisible = true;
+    focusChatInput = true;
+    openingKey = key;
 }
 
 void drawChatHud(float u)

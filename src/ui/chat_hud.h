@@ -1,5 +1,7 @@
 #pragma once
 
+#include <imgui.h>
+
 struct ChatLine;
 
 // The chat card's visibility (0..1): it fades 6 seconds after the last
@@ -8,6 +10,10 @@ extern float chatAlpha;
 // The input line was being edited at the end of the previous frame.
 extern bool chatInputActive;
 
+// Shows the chat and gives its input the keyboard, opened by `key` (Enter
+// or keypad Enter). While that key stays down it cannot submit the input:
+// holding it must not open the chat and close it again once the key repeats.
+void openChatFromKey(ImGuiKey key);
 // The chat window in the bottom-left corner: the log over the input line.
 void drawChatHud(float uiScale);
 // One log line at the cursor: a player's name in its colour, then the text

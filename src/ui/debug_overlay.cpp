@@ -4,21 +4,50 @@
 #include "script/script_output.h"
 #include "session/client_state.h"
 #include "ui/interface_switches.h"
+#include "ui/localisation.h"
 #include "world/character.h"
 
+#include <algorithm>
 #include <imgui.h>
+#include <string>
 
 namespace {
 
 constexpr float kOutputHeight = 140.0f;
 // Within this many pixels of the bottom the output follows new lines.
 constexpr float kFollowSlack = 4.0f;
+constexpr const char* kPlaceholder = "LocalScript print() output appears here.";
+// The widest line a first-use size allows for: a position four digits from
+// the origin on every axis.
+constexpr const char* kWidestLine = "Position: (-1000.00, -1000.00, -1000.00)";
+// Text lines and separators of a game with the local character, a
+// connection and one other player: frame rate 1, camera 4, local player 5,
+// network 3, remote players 1 + 4.
+constexpr int kGameLines = 18;
+constexpr int kSeparators = 4;
+
+// Shows every section at the current font, scale and language, so a new
+// overlay does not open cut short. From then on the library keeps the
+// window's size (and saves it with its settings), resized or not.
+ImVec2 firstUseSize()
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::string placeholder = translate(kPlaceholder);
+    float placeholderWidth = ImGui::CalcTextSize(placeholder.c_str()).x + 2.0f * style.WindowPadding.x;
+    float width = std::max(ImGui::CalcTextSize(kWidestLine).x, placeholderWidth) + 2.0f * style.WindowPadding.x +
+                  style.ScrollbarSize;
+    float titleBar = ImGui::GetFontSize() + 2.0f * style.FramePadding.y;
+    float height = titleBar + 2.0f * style.WindowPadding.y + kGameLines * ImGui::GetTextLineHeightWithSpacing() +
+                   kSeparators * (style.SeparatorSize + style.ItemSpacing.y) + ImGui::GetFrameHeightWithSpacing() +
+                   kOutputHeight + style.ItemSpacing.y;
+    return {width, height};
+}
 
 void drawScriptOutput()
 {
     ImGui::BeginChild("ScriptOutput", ImVec2(0, kOutputHeight), ImGuiChildFlags_Borders);
     if (scriptOutputLines.empty())
-        ImGui::TextDisabled("LocalScript print() output appears here.");
+        ImGui::TextDisabled("%s", translate(kPlaceholder).c_str());
     for (const std::string& line : scriptOutputLines)
         ImGui::TextWrapped("%s", line.c_str());
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kFollowSlack)
@@ -74,10 +103,14 @@ void drawDebugOverlay(const ImGuiIO& io)
 {
     if (!debugOverlayVisible)
         return;
+    ImGui::SetNextWindowSize(firstUseSize(), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Debug Info", &debugOverlayVisible)) {
         ImGui::Text("FPS: %.1f", io.Framerate);
         ImGui::Separator();
-        if (ImGui::CollapsingHeader("Script output", ImGuiTreeNodeFlags_DefaultOpen))
+        // The "###" identifier keeps the header's open state when the
+        // language changes.
+        std::string header = translate("Script output###ScriptOutput");
+        if (ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
             drawScriptOutput();
         if (appState == InGame)
             drawGameLines();

@@ -19,9 +19,9 @@ void handleHudKeys()
         return;
     if (ImGui::IsKeyPressed(ImGuiKey_Tab, false))
         playerListVisible = !playerListVisible;
-    if (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)) {
-        chatVisible = true;
-        focusChatInput = true;
+    for (ImGuiKey key : {ImGuiKey_Enter, ImGuiKey_KeypadEnter}) {
+        if (ImGui::IsKeyPressed(key, false))
+            openChatFromKey(key);
     }
 }
 

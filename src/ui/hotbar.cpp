@@ -7,6 +7,7 @@
 #include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_switches.h"
+#include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
 #include "web/player_card.h"
@@ -26,7 +27,7 @@ void handleSlotKeys(size_t count)
     if (ImGui::GetIO().WantTextInput || pauseMenuOpen || playerCard.playerId >= 0)
         return;
     for (size_t i = 0; i < count; ++i) {
-        if (ImGui::IsKeyPressed(kSlotKeys[i], false))
+        for (int press = keyPressCount(kSlotKeys[i]); press > 0; --press)
             sendEquipTool(toolSlots[i]);
     }
 }

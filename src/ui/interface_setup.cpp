@@ -2,6 +2,7 @@
 
 #include "platform/log_lines.h"
 #include "ui/fonts.h"
+#include "ui/key_edges.h"
 #include "ui/theme.h"
 #include "ui/ui_scale.h"
 
@@ -34,8 +35,10 @@ float startInterface(GLFWwindow* window)
     // The back end installs its own GLFW callbacks. Ones installed before
     // this point (the cursor callback) keep receiving every event: the back
     // end calls them first. A callback set later has to call the back end's
-    // (ImGui_ImplGlfw_KeyCallback and its siblings) itself.
+    // (ImGui_ImplGlfw_KeyCallback and its siblings) itself, as the key edge
+    // recorder's does.
     ImGui_ImplGlfw_InitForOpenGL(window, true);
+    installKeyEdgeCallback(window);
     ImGui_ImplOpenGL3_Init("#version 330");
     logLine("ImGui Initialized.");
     return uiScale;
@@ -47,10 +50,12 @@ void stopInterface()
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     boldFont = nullptr;
+    clearKeyEdges();
 }
 
 void beginInterfaceFrame()
 {
+    takeFrameKeyEdges();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();

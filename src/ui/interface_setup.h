@@ -7,7 +7,8 @@ struct GLFWwindow;
 float startInterface(GLFWwindow* window);
 // Stops the back ends and destroys the context that startInterface made.
 void stopInterface();
-// Begins and ends the interface part of a frame.
+// Begins and ends the interface part of a frame. Beginning one also makes
+// the key edges recorded since the last frame this frame's (key_edges.h).
 void beginInterfaceFrame();
 // Draws what the frame built; false when there was nothing to draw.
 bool renderInterfaceFrame();

@@ -3,6 +3,7 @@
 #include "session/client_state.h"
 #include "ui/avatar_initial.h"
 #include "ui/buttons.h"
+#include "ui/fitted_text.h"
 #include "ui/fonts.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
@@ -211,13 +212,16 @@ void drawPlayerCard(float uiScale)
 
         ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
         ImGui::PushFont(boldFont, 20);
-        ImGui::TextUnformatted(playerCard.name.c_str());
+        fittedTextLine(playerCard.name);
         ImGui::PopFont();
         ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
-        ImGui::TextUnformatted(accountLine().c_str());
+        fittedTextLine(accountLine());
         ImGui::PopStyleColor();
-        if (!playerCard.status.empty())
-            ImGui::TextColored(palette::accent, "%s", translate(playerCard.status).c_str());
+        if (!playerCard.status.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, palette::accent);
+            fittedTextLine(translate(playerCard.status));
+            ImGui::PopStyleColor();
+        }
 
         drawActions(u);
         ImGui::EndChild();

@@ -5,6 +5,7 @@
 // for everything that builds windows and draw lists; nothing reaches a GPU.
 
 #include "ui/fonts.h"
+#include "ui/key_edges.h"
 #include "ui/theme.h"
 
 #include <functional>
@@ -18,6 +19,7 @@ public:
         context_ = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
+        clearKeyEdges();
         io.DisplaySize = display;
         io.DeltaTime = 1.0f / 60.0f;
         // Stands in for a renderer that uploads textures, so fonts are
@@ -32,6 +34,7 @@ public:
     {
         ImGui::DestroyContext(context_);
         boldFont = nullptr;
+        clearKeyEdges();
     }
     HeadlessInterface(const HeadlessInterface&) = delete;
     HeadlessInterface& operator=(const HeadlessInterface&) = delete;
@@ -39,6 +42,7 @@ public:
     // One whole frame around `body`.
     void frame(const std::function<void()>& body)
     {
+        takeFrameKeyEdges();
         ImGui::NewFrame();
         body();
         ImGui::Render();
@@ -68,8 +72,13 @@ public:
         io.MouseDown[0] = leftDown;
         frame(body);
     }
-    // A key event, queued as the GLFW back end queues it.
-    void setKey(ImGuiKey key, bool down) { ImGui::GetIO().AddKeyEvent(key, down); }
+    // A key event, queued as the GLFW back end queues it and recorded as
+    // the client's key callback records it.
+    void setKey(ImGuiKey key, bool down)
+    {
+        ImGui::GetIO().AddKeyEvent(key, down);
+        noteKeyEdge(key, down);
+    }
 
     // Where the item `label` of window `windowName` lies: the mouse moves
     // down the window's middle a frame at a time and the hovered item is

@@ -5,6 +5,7 @@
 #include "session/client_state.h"
 #include "ui/debug_overlay.h"
 #include "ui/interface_switches.h"
+#include "ui/localisation.h"
 #include "world/character.h"
 
 #include <imgui_internal.h>
@@ -85,6 +86,52 @@ TEST_F(DebugOverlayTest, OutputFollowsNewLinesOnlyWhileAtTheBottom)
     text();
     text();
     EXPECT_EQ(output->Scroll.y, 0.0f);
+}
+
+// The first time it opens, whether in a game or before one, the overlay
+// shows every section of a game with a connection and another player
+// without scrolling, in both languages and at both ends of the usual scales.
+TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGame)
+{
+    struct Case {
+        float uiScale;
+        bool english;
+        bool openedBeforeTheGame;
+    };
+    for (Case c : {Case {1.0f, true, false}, Case {1.0f, false, false}, Case {1.85f, true, false},
+                   Case {1.85f, false, false}, Case {1.0f, false, true}, Case {1.85f, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.uiScale << (c.english ? " English" : " Vietnamese")
+                                        << (c.openedBeforeTheGame ? ", opened before the game" : ""));
+        useClientLook(c.uiScale);
+        englishUi = c.english;
+        auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
+        appState = SignIn;
+        if (c.openedBeforeTheGame)
+            frame(draw);
+        appState = InGame;
+        connected = true;
+        localPlayerId = 1;
+        if (localCharacter == nullptr) {
+            localCharacter = addCharacter(glm::vec3(-1000, 5, -1000), false);
+            remoteCharacters[2] = addCharacter(glm::vec3(30, 5, 30), true);
+        }
+        mainCamera.position = glm::vec3(-1000.0f, 20.0f, -1000.0f);
+        for (int i = 0; i < 3; ++i)
+            frame(draw);
+        ImGuiWindow* window = windowNamed("Debug Info");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->ScrollMax.x, 0.0f) << "window " << window->Size.x << " x " << window->Size.y;
+        EXPECT_EQ(window->ScrollMax.y, 0.0f) << "window " << window->Size.x << " x " << window->Size.y;
+        // Not needlessly large either: no more than a few lines to spare.
+        EXPECT_LT(window->Size.y - window->ContentSize.y - 2.0f * ImGui::GetStyle().WindowPadding.y,
+                  5.0f * ImGui::GetTextLineHeightWithSpacing());
+
+        std::string shown = text();
+        EXPECT_NE(shown.find(c.english ? "Script output" : "Kết quả script"), std::string::npos);
+        EXPECT_NE(shown.find(c.english ? "LocalScript print() output appears here."
+                                       : "Kết quả print() của LocalScript hiện ở đây."),
+                  std::string::npos);
+    }
 }
 
 TEST_F(DebugOverlayTest, CloseButtonSwitchesTheOverlayOff)

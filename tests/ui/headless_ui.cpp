@@ -6,6 +6,7 @@
 #include "session/client_state.h"
 #include "session/text_fields.h"
 #include "ui/interface_switches.h"
+#include "ui/key_edges.h"
 #include "ui/localisation.h"
 #include "ui/name_tag_rects.h"
 #include "ui/pause_switches.h"
@@ -26,6 +27,15 @@ void HeadlessUi::TearDown()
     ui.reset();
 }
 
+void HeadlessUi::useClientLook(float uiScale)
+{
+    ui.reset();
+    ui = std::make_unique<HeadlessInterface>(ImVec2(1280.0f * uiScale, 720.0f * uiScale), true);
+    io = &ImGui::GetIO();
+    ImGui::GetStyle().ScaleAllSizes(uiScale);
+    ImGui::GetStyle().FontScaleMain = uiScale;
+}
+
 void HeadlessUi::frame(const std::function<void()>& draw)
 {
     ui->frame(draw);
@@ -38,6 +48,7 @@ std::string HeadlessUi::frameText(const std::function<void()>& draw)
     static std::string captured;
     captured.clear();
     ImGui::GetPlatformIO().Platform_SetClipboardTextFn = [](ImGuiContext*, const char* text) { captured += text; };
+    takeFrameKeyEdges();
     ImGui::NewFrame();
     ImGui::LogToClipboard();
     draw();

@@ -23,6 +23,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new interface that looks as the client's does at `uiScale`: its
+    // fonts loaded and every size scaled, on a display 1280 x 720 times the
+    // scale.
+    void useClientLook(float uiScale);
+
     void frame(const std::function<void()>& draw);
     // Everything the frame's windows wrote as text, one item a line.
     std::string frameText(const std::function<void()>& draw);

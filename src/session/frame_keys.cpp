@@ -1,0 +1,17 @@
+#include "session/frame_keys.h"
+
+#include "session/mouse_look.h"
+#include "ui/interface_switches.h"
+#include "ui/key_edges.h"
+
+void handleFrameKeys()
+{
+    for (const KeyEdge& edge : frameKeyEdges()) {
+        if (!edge.pressed)
+            continue;
+        if (edge.key == ImGuiKey_F3)
+            debugOverlayVisible = !debugOverlayVisible;
+        if (edge.key == ImGuiKey_Escape && mouseLookActive)
+            endMouseLook();
+    }
+}

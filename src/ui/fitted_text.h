@@ -1,0 +1,41 @@
+#pragma once
+
+#include <imgui.h>
+#include <string>
+#include <vector>
+
+// The one rule for text that has to fit its widget or its line, in every
+// language and at every interface scale: a text a little too wide is drawn
+// smaller, down to kSmallestTextScale of its size; one still too wide at
+// that size is cut after a whole character and ends with an ellipsis.
+
+constexpr float kSmallestTextScale = 0.7f;
+
+struct FittedText {
+    std::string text; // the whole text, or its start and the ellipsis
+    float size = 0.0f; // the font size to draw it at, in pixels
+    ImVec2 extent;     // its size drawn so
+    bool cut = false;
+};
+
+FittedText fitText(ImFont* font, float size, const std::string& text, float maxWidth);
+
+// Draws a widget's label with the current font and size on the window's
+// draw list, fitted to the box less `margin` on the left and right: centred
+// in the box, or from its left margin. A label that had to be cut shows in
+// full as the widget's tooltip, so call it right after the widget's item.
+void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, float margin, bool centred,
+                     ImU32 colour);
+// Text on a line of its own at the cursor, in the current font, fitted to
+// the available width.
+void fittedTextLine(const std::string& text);
+
+// Where the labels and lines drawn so far in this interface frame went, and
+// the room each had: kept so that every screen's layout can be checked
+// against its widgets.
+struct PlacedText {
+    std::string text;
+    ImVec2 min, max;
+    ImVec2 roomMin, roomMax;
+};
+const std::vector<PlacedText>& placedTexts();

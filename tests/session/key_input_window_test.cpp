@@ -1,0 +1,288 @@
+// Keys reaching a joined game through a real window: events go in through
+// the GLFW callbacks installed on it (the interface back end's and the
+// client's key edge recorder), exactly as GLFW calls them while polling, and
+// each frame runs as the frame loop runs it.
+
+#include "graphics/window.h"
+#include "script/client_scripts.h"
+#include "script/script_output.h"
+#include "session/chat_input.h"
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "session/frame_keys.h"
+#include "session/mouse_look.h"
+#include "session/packet_type.h"
+#include "session/send_packet.h"
+#include "session_fixture.h"
+#include "ui/chat_hud.h"
+#include "ui/interface_setup.h"
+#include "ui/interface_switches.h"
+#include "ui/pause_switches.h"
+#include "ui/screens.h"
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <lua.h>
+#include <lualib.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t kFirstToolId = 300;
+
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+// listen(signalId, f): connects f to a signal of object 0 (12 is
+// InputBegan, 13 InputEnded).
+int listen(lua_State* L)
+{
+    int signalId = static_cast<int>(luaL_checkinteger(L, 1));
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    ScriptRuntime* runtime = runtimeOf(L);
+    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
+    return 0;
+}
+
+class KeyInputWindowTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDisplay())
+            GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        SessionTest::SetUp();
+        ASSERT_TRUE(glfwInit());
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        window = std::make_unique<Window>(1280, 720, "key input tests");
+        startInterface(window->handle);
+        connectClient();
+        joinDemoWorld();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            stopInterface();
+            window.reset();
+            glfwDefaultWindowHints();
+        }
+        debugOverlayVisible = false;
+        mouseLookActive = false;
+        pauseMenuOpen = false;
+        chatVisible = true;
+        focusChatInput = false;
+        chatInputActive = false;
+        chatInputBuffer[0] = '\0';
+        SessionTest::TearDown();
+    }
+
+    // One frame as the frame loop runs it in a game, 1/60 s after the last
+    // one on the clock the interface back end reads, however busy the
+    // machine is.
+    void frame()
+    {
+        interfaceClock += 1.0 / 60.0;
+        glfwSetTime(interfaceClock);
+        window->pollEvents();
+        beginInterfaceFrame();
+        handleFrameKeys();
+        drawGameHud(1.0f);
+        ImGui::Render();
+        settle(1);
+    }
+
+    // Makes the server hold everything sent before this point.
+    void flushToServer()
+    {
+        size_t before = server.frameCount(testserver::type::EQUIP_TOOL);
+        uint32_t marker = 0x7fff0000;
+        ASSERT_TRUE(sendPacket(gameSocket, static_cast<uint8_t>(PacketType::EQUIP_TOOL), &marker, sizeof(marker)));
+        ASSERT_TRUE(server.waitForFrame(testserver::type::EQUIP_TOOL, 2000ms, before + 1));
+    }
+
+    void key(int glfwKey, int action)
+    {
+        GLFWkeyfun installed = glfwSetKeyCallback(window->handle, nullptr);
+        glfwSetKeyCallback(window->handle, installed);
+        ASSERT_NE(installed, nullptr);
+        installed(window->handle, glfwKey, glfwGetKeyScancode(glfwKey), action, 0);
+    }
+    void tapKey(int glfwKey)
+    {
+        key(glfwKey, GLFW_PRESS);
+        key(glfwKey, GLFW_RELEASE);
+    }
+    void type(const char* text)
+    {
+        GLFWcharfun installed = glfwSetCharCallback(window->handle, nullptr);
+        glfwSetCharCallback(window->handle, installed);
+        for (const char* c = text; *c != '\0'; ++c)
+            installed(window->handle, static_cast<unsigned char>(*c));
+    }
+
+    void giveTools(size_t count)
+    {
+        toolSlots.clear();
+        for (size_t i = 0; i < count; ++i) {
+            ToolSlot slot {};
+            slot.toolId = kFirstToolId + static_cast<uint32_t>(i);
+            std::strcpy(slot.name, "Tool");
+            toolSlots.push_back(slot);
+        }
+    }
+    std::vector<uint32_t> equipRequests() const
+    {
+        std::vector<uint32_t> ids;
+        for (const auto& received : server.frames()) {
+            uint32_t id = testserver::u32At(received.payload, 0);
+            if (received.type == testserver::type::EQUIP_TOOL && id >= kFirstToolId && id < kFirstToolId + 10)
+                ids.push_back(id);
+        }
+        return ids;
+    }
+    std::vector<std::string> chatSent() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& received : server.frames()) {
+            // Sender id (4 bytes) and name (32 bytes), then the text field.
+            if (received.type == testserver::type::CHAT && received.payload.size() > 36)
+                texts.emplace_back(reinterpret_cast<const char*>(received.payload.data()) + 36);
+        }
+        return texts;
+    }
+    void listenToKeys()
+    {
+        ASSERT_TRUE(scriptRuntime);
+        lua_State* L = scriptRuntime->luaState;
+        lua_setreadonly(L, LUA_GLOBALSINDEX, false);
+        lua_pushcfunction(L, listen, "listen");
+        lua_setglobal(L, "listen");
+        lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+        scriptRuntime->addScript({"Keys", -1, R"(
+            listen(12, function(input) print("began", input.KeyCode) end)
+            listen(13, function(input) print("ended", input.KeyCode) end)
+        )", true});
+        settle(2);
+        scriptOutputLines.clear();
+    }
+
+    std::unique_ptr<Window> window;
+    double interfaceClock = 1.0;
+};
+
+TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnChecks)
+{
+    giveTools(4);
+    listenToKeys();
+    frame();
+    ASSERT_FALSE(debugOverlayVisible);
+
+    // Each key down and up again between two frames: polling the key state
+    // once a frame never sees any of them down.
+    tapKey(GLFW_KEY_F3);
+    tapKey(GLFW_KEY_3);
+    tapKey(GLFW_KEY_A);
+    frame();
+    EXPECT_TRUE(debugOverlayVisible);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_TRUE(debugOverlayVisible) << "one tap is one press";
+
+    // Two taps of F3 in one frame switch the overlay twice.
+    tapKey(GLFW_KEY_F3);
+    tapKey(GLFW_KEY_F3);
+    frame();
+    EXPECT_TRUE(debugOverlayVisible);
+    tapKey(GLFW_KEY_F3);
+    frame();
+    EXPECT_FALSE(debugOverlayVisible);
+
+    flushToServer();
+    EXPECT_EQ(equipRequests(), std::vector<uint32_t> {kFirstToolId + 2});
+    // The scripts saw each tapped key of their table go down and then up,
+    // once.
+    stepUntil([] { return scriptOutputLines.size() >= 4; });
+    settle(5);
+    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    for (const char* keyCode : {"Three", "A"}) {
+        auto at = [&](const std::string& what) {
+            return std::find(lines.begin(), lines.end(), "[script] " + what + "\tEnum.KeyCode." + keyCode) -
+                   lines.begin();
+        };
+        EXPECT_LT(at("began"), at("ended")) << keyCode << ": " << ::testing::PrintToString(lines);
+        EXPECT_LT(at("ended"), 4) << keyCode << ": " << ::testing::PrintToString(lines);
+    }
+
+    // A tap of Escape ends a mouse-look drag.
+    mouseLookActive = true;
+    tapKey(GLFW_KEY_ESCAPE);
+    frame();
+    EXPECT_FALSE(mouseLookActive);
+}
+
+TEST_F(KeyInputWindowTest, AHeldKeyRepeatingCountsOnceAndItsReleaseOnce)
+{
+    giveTools(2);
+    listenToKeys();
+    key(GLFW_KEY_1, GLFW_PRESS);
+    frame();
+    for (int i = 0; i < 5; ++i) {
+        key(GLFW_KEY_1, GLFW_REPEAT);
+        frame();
+    }
+    key(GLFW_KEY_1, GLFW_RELEASE);
+    frame();
+    // A release with no press before it (a key held since before the
+    // window had the keyboard) is no tap.
+    key(GLFW_KEY_2, GLFW_RELEASE);
+    frame();
+    flushToServer();
+    EXPECT_EQ(equipRequests(), std::vector<uint32_t> {kFirstToolId});
+}
+
+TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilReleased)
+{
+    frame();
+    ASSERT_FALSE(chatInputActive);
+    key(GLFW_KEY_ENTER, GLFW_PRESS);
+    // Held for 0.8 s, with GLFW's repeats every other frame: well past the
+    // interface library's repeat delay and several of its repeats.
+    bool everClosed = false;
+    for (int frames = 0; frames < 48; ++frames) {
+        frame();
+        ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
+        if (frames >= 2 && !chatInputActive)
+            everClosed = true;
+        if (frames % 2 == 1)
+            key(GLFW_KEY_ENTER, GLFW_REPEAT);
+    }
+    EXPECT_FALSE(everClosed) << "the repeating Enter submitted the chat";
+    key(GLFW_KEY_ENTER, GLFW_RELEASE);
+    frame();
+    frame();
+    EXPECT_TRUE(chatInputActive);
+    EXPECT_TRUE(chatSent().empty());
+
+    // Once released, Enter submits what was typed.
+    type("hi");
+    frame();
+    tapKey(GLFW_KEY_ENTER);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_FALSE(chatInputActive);
+    ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
+    ASSERT_TRUE(server.waitForFrame(testserver::type::CHAT, 2000ms));
+    EXPECT_EQ(chatSent(), std::vector<std::string> {"hi"});
+}
+
+}

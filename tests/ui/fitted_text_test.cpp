@@ -1,0 +1,230 @@
+// Every label fits the widget it is drawn on: the fitting rule itself, then
+// every button of every screen, in both languages, at the smallest usual
+// interface scale and a large one.
+
+#include "headless_ui.h"
+
+#include "platform/tcp_socket.h"
+#include "session/client_state.h"
+#include "session/text_fields.h"
+#include "ui/connection_cards.h"
+#include "ui/fitted_text.h"
+#include "ui/fonts.h"
+#include "ui/interface_switches.h"
+#include "ui/localisation.h"
+#include "ui/pause_switches.h"
+#include "ui/screens.h"
+#include "web/browser_sign_in.h"
+#include "web/player_card.h"
+#include "web/session_values.h"
+
+#include <cfloat>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+struct Screen;
+
+class FittedTextTest : public GameUiTest {
+protected:
+    // The local player 1 and player 2, a website member when userId > 0,
+    // with a long name.
+    static void listPlayersForCard(int userId)
+    {
+        localPlayerId = 1;
+        listPlayer(1, "Me", 7);
+        listPlayer(2, "Nguyễn Phương Thảo", userId);
+    }
+    static std::function<void()> cardOf(int userId, bool signedIn, std::function<void(PlayerCardState&)> change);
+    static std::vector<Screen> everyScreen();
+    static void resetScreenState()
+    {
+        closePlayerCard();
+        playerList.clear();
+        playerNames.clear();
+        mutedPlayers.clear();
+        localPlayerId = -1;
+        copyToBuffer(authToken, "");
+        appState = SignIn;
+        pauseMenuOpen = false;
+        leaveConfirmOpen = false;
+        pauseMenuPage = 0;
+        disconnectMessage.clear();
+        signInServer.listenSocket = kInvalidSocket;
+    }
+};
+
+TEST_F(FittedTextTest, FitsWholeShrinksALittleOrCutsAfterAWholeCharacter)
+{
+    useClientLook(1.0f);
+    ASSERT_NE(boldFont, nullptr) << "DejaVu Sans Bold (fonts-dejavu-core)";
+    ImFont* font = boldFont;
+    const std::string label = "Không kết bạn được với khách";
+    auto width = [&](float size, const std::string& text) {
+        return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str(), text.c_str() + text.size()).x;
+    };
+    const float full = width(17.0f, label);
+
+    FittedText roomy = fitText(font, 17.0f, label, full + 1.0f);
+    EXPECT_EQ(roomy.text, label);
+    EXPECT_EQ(roomy.size, 17.0f);
+    EXPECT_FALSE(roomy.cut);
+
+    FittedText tight = fitText(font, 17.0f, label, full * 0.85f);
+    EXPECT_EQ(tight.text, label);
+    EXPECT_LT(tight.size, 17.0f);
+    EXPECT_GE(tight.size, 17.0f * kSmallestTextScale);
+    EXPECT_LE(tight.extent.x, full * 0.85f);
+    EXPECT_FALSE(tight.cut);
+
+    for (float room : {full * 0.5f, full * 0.3f, 20.0f}) {
+        SCOPED_TRACE(room);
+        FittedText cut = fitText(font, 17.0f, label, room);
+        EXPECT_TRUE(cut.cut);
+        EXPECT_EQ(cut.size, 17.0f * kSmallestTextScale);
+        EXPECT_LE(cut.extent.x, room);
+        ASSERT_GE(cut.text.size(), kEllipsis.size());
+        std::string start = cut.text.substr(0, cut.text.size() - kEllipsis.size());
+        EXPECT_EQ(cut.text.substr(start.size()), kEllipsis);
+        EXPECT_EQ(label.compare(0, start.size(), start), 0) << cut.text;
+        // Never half a letter, never a blank before the ellipsis.
+        if (!start.empty()) {
+            EXPECT_NE(start.back(), ' ');
+            EXPECT_NE(static_cast<unsigned char>(label[start.size()]) & 0xC0, 0x80) << cut.text;
+        }
+    }
+    EXPECT_EQ(fitText(font, 17.0f, label, 0.0f).text, kEllipsis);
+}
+
+struct Screen {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<void(float)> draw;
+    // The English labels the screen has to show.
+    std::vector<const char*> labels;
+};
+
+// A card of the listed player 2, with `change` applied to its state.
+std::function<void()> FittedTextTest::cardOf(int userId, bool signedIn, std::function<void(PlayerCardState&)> change)
+{
+    return [=] {
+        listPlayersForCard(userId);
+        copyToBuffer(authToken, "");
+        openPlayerCard(2);
+        copyToBuffer(authToken, signedIn ? "token" : "");
+        change(playerCard);
+    };
+}
+
+std::vector<Screen> FittedTextTest::everyScreen()
+{
+    auto none = [](PlayerCardState&) {};
+    return {
+        {"sign-in", [] {}, drawSignInScreen, {"Sign in with browser##login", "Log in", "Sign up"}},
+        {"sign-in, signed in", [] { copyToBuffer(authToken, "token"); }, drawSignInScreen,
+         {"Continue", "Sign in with browser##login", "Log in", "Sign up"}},
+        {"sign-in, waiting for the browser", [] { signInServer.listenSocket = 1 << 20; }, drawSignInScreen,
+         {"Waiting for browser...##login", "Log in", "Sign up"}},
+        {"password", [] {}, drawPasswordLogin, {"Log in##submit", "Back"}},
+        {"play menu", [] {}, drawPlayMenu, {"Open game list", "Switch account"}},
+        {"disconnected", [] { appState = InGame; disconnectMessage = "Lost connection to the game server."; },
+         drawDisconnectedCard, {"Quit", "Reconnect"}},
+        {"pause menu, players", [] { appState = InGame; pauseMenuOpen = true; pauseMenuPage = 0; }, drawPauseMenu,
+         {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
+        {"pause menu, settings", [] { appState = InGame; pauseMenuOpen = true; pauseMenuPage = 1; }, drawPauseMenu,
+         {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
+        {"leave confirmation",
+         [] { appState = InGame; pauseMenuOpen = true; leaveConfirmOpen = true; }, drawPauseMenu,
+         {"Stay", "Leave"}},
+        {"card, guest", cardOf(0, true, none), drawPlayerCard,
+         {"Mute", "Report##report", "Guests can't be added", "View profile"}},
+        {"card, muted guest", cardOf(0, true, [](PlayerCardState& card) { mutedPlayers.insert(card.playerId); }),
+         drawPlayerCard, {"Unmute", "Report##report", "Guests can't be added", "View profile"}},
+        {"card, signed out", cardOf(7, false, none), drawPlayerCard,
+         {"Mute", "Report##report", "Sign in to add friends", "View profile"}},
+        {"card, sending a request",
+         cardOf(7, true, [](PlayerCardState& card) { card.pendingKind = WebRequestKind::FriendRequest; }),
+         drawPlayerCard, {"Sending...", "View profile"}},
+        {"card, friends", cardOf(7, true, [](PlayerCardState& card) {
+             card.relationship = "friends";
+             card.friendCount = 1234;
+             card.createdAt = "2024-01-01";
+         }),
+         drawPlayerCard, {"Friends", "View profile"}},
+        {"card, request sent", cardOf(7, true, [](PlayerCardState& card) { card.relationship = "outgoing"; }),
+         drawPlayerCard, {"Request sent"}},
+        {"card, request to accept",
+         cardOf(7, true, [](PlayerCardState& card) { card.relationship = "incoming"; }), drawPlayerCard,
+         {"Accept request"}},
+        {"card, member", cardOf(7, true, [](PlayerCardState& card) {
+             card.friendCount = 1;
+             card.createdAt = "2024-01-01";
+         }),
+         drawPlayerCard, {"Add friend", "Report##report"}},
+        {"card, report pending",
+         cardOf(7, true, [](PlayerCardState& card) { card.pendingKind = WebRequestKind::Report; }), drawPlayerCard,
+         {"Sending...##report"}},
+        {"card, report reasons", cardOf(7, true, [](PlayerCardState& card) { card.reportReasonsOpen = true; }),
+         drawPlayerCard, {"Bad language", "Cheating", "Bullying"}},
+        {"card, too many reports", cardOf(7, true, [](PlayerCardState& card) {
+             card.status = "Too many reports. Try again later.";
+         }),
+         drawPlayerCard, {"Mute"}},
+        {"own card", [] {
+             listPlayersForCard(7);
+             openPlayerCard(1);
+         },
+         drawPlayerCard, {"View profile"}},
+    };
+}
+
+// True when `placed` shows `label` whole or cut short with an ellipsis.
+bool shows(const PlacedText& placed, const std::string& label)
+{
+    if (placed.text == label)
+        return true;
+    if (placed.text.size() < kEllipsis.size() || placed.text.compare(placed.text.size() - kEllipsis.size(),
+                                                                     kEllipsis.size(), kEllipsis) != 0)
+        return false;
+    std::string start = placed.text.substr(0, placed.text.size() - kEllipsis.size());
+    return label.compare(0, start.size(), start) == 0;
+}
+
+TEST_F(FittedTextTest, EveryButtonLabelOfEveryScreenFitsItsButton)
+{
+    for (float uiScale : {1.0f, 1.85f}) {
+        for (bool english : {true, false}) {
+            for (const Screen& screen : everyScreen()) {
+                SCOPED_TRACE(testing::Message() << screen.name << ", scale " << uiScale
+                                                << (english ? ", English" : ", Vietnamese"));
+                useClientLook(uiScale);
+                englishUi = english;
+                screen.setUp();
+                for (int i = 0; i < 40; ++i)
+                    frame([&] { screen.draw(uiScale); });
+                std::vector<PlacedText> placed = placedTexts();
+                for (const PlacedText& text : placed) {
+                    SCOPED_TRACE(text.text);
+                    EXPECT_GE(text.min.x, text.roomMin.x - 0.5f);
+                    EXPECT_LE(text.max.x, text.roomMax.x + 0.5f) << "over by " << text.max.x - text.roomMax.x;
+                    EXPECT_GE(text.min.y, text.roomMin.y - 0.5f);
+                    EXPECT_LE(text.max.y, text.roomMax.y + 0.5f);
+                }
+                for (const char* label : screen.labels) {
+                    std::string shown = translateLabel(label);
+                    bool found = false;
+                    for (const PlacedText& text : placed)
+                        found = found || shows(text, shown);
+                    EXPECT_TRUE(found) << "no " << shown;
+                }
+                resetScreenState();
+            }
+        }
+    }
+}
+
+}
