@@ -115,7 +115,8 @@ void runGameFrameSteps(float dt, const CharacterInput& input)
     releaseFinishedSounds();
     stepScripts(dt);
     if (connected && activePhysicsWorld != nullptr) {
-        holdServerParts();
+        if (activeParts != nullptr)
+            holdServerParts(*activeParts, *activePhysicsWorld);
         activePhysicsWorld->step(dt);
     }
 }
