@@ -2,7 +2,7 @@
 
 #include "world/hold_server_parts.h"
 #include "world/physics_body.h"
-#include "world/world_update.h"
+#include "session/world_payloads.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     void update(int id, glm::vec3 position)
     {
         std::vector<char> payload = worldUpdatePayload({{id, position}});
-        applyWorldUpdate(payload.data(), uint32_t(payload.size()), parts, physics);
+        applyWorldUpdatePayload(payload.data(), uint32_t(payload.size()), parts, physics);
     }
 };
 
