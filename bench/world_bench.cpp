@@ -1,9 +1,9 @@
 // A full world rebuild at the largest size a WORLD_STATE can carry, and one
 // physics step of a world whose every part is loose.
 #include "session/protocol_records.h"
+#include "session/world_payloads.h"
 #include "world/part.h"
 #include "world/physics_world.h"
-#include "world/world_state.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -78,7 +78,7 @@ struct LargestWorld {
     void load()
     {
         QuietStdout quiet;
-        loadWorldState(records.data(), kLargestWorld, parts, physics);
+        loadWorldStateRecords(records.data(), kLargestWorld, parts, physics);
     }
 
     const std::vector<char> records = worldRecords(kLargestWorld);

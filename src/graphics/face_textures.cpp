@@ -11,8 +11,6 @@ const std::vector<FaceEntry> faceTable = {
     {"wink", "assets/faces/face-wink.png"},
 };
 
-const std::string defaultFaceName = "classic";
-
 std::map<std::string, GLuint> faceTextures;
 GLuint defaultFaceTexture = 0;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "world/avatar.h"
+
 #include <epoxy/gl.h>
 #include <map>
 #include <string>
@@ -11,7 +13,6 @@ struct FaceEntry {
     const char* path;
 };
 extern const std::vector<FaceEntry> faceTable;
-extern const std::string defaultFaceName; // "classic"
 
 extern std::map<std::string, GLuint> faceTextures; // filled by loadFaceTextures
 extern GLuint defaultFaceTexture;                  // 0 until the faces are loaded

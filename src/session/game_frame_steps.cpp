@@ -24,7 +24,7 @@ void moveLocalCharacter(float dt, const CharacterInput& input)
     if (!connected || localCharacter == nullptr || !input.allowed)
         return;
     try {
-        localCharacter->handleInput(input.forward, input.back, input.left, input.right, input.jump, mainCamera,
+        localCharacter->handleInput(input.forward, input.back, input.left, input.right, input.jump, mainCamera.yaw,
                                     input.zoom, dt);
     } catch (...) {
         logErrorLine("ERROR: Exception processing character input");
@@ -35,7 +35,7 @@ void updateCharacters(float dt)
 {
     if (localCharacter != nullptr) {
         try {
-            localCharacter->update(dt, &mainCamera);
+            localCharacter->update(dt, &mainCamera.position, mainCamera.front);
         } catch (...) {
             logErrorLine("ERROR: Exception updating local character");
             delete localCharacter; // its parts stay in the world
@@ -115,7 +115,8 @@ void runGameFrameSteps(float dt, const CharacterInput& input)
     releaseFinishedSounds();
     stepScripts(dt);
     if (connected && activePhysicsWorld != nullptr) {
-        holdServerParts();
+        if (activeParts != nullptr)
+            holdServerParts(*activeParts, *activePhysicsWorld);
         activePhysicsWorld->step(dt);
     }
 }

@@ -8,13 +8,11 @@
 #include "session/client_state.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
+#include "session/world_payloads.h"
 #include "world/avatar.h"
 #include "world/character.h"
-#include "world/part_add.h"
 #include "world/physics_world.h"
 #include "world/spawn_point.h"
-#include "world/world_state.h"
-#include "world/world_update.h"
 
 #include <cstring>
 
@@ -68,7 +66,7 @@ void handleWorldState(const char* payload, uint32_t length)
     logLine("WORLD_STATE received - cleaning up before reset");
     dropCharacters();
 
-    loadWorldState(payload + 4, count, *activeParts, *activePhysicsWorld);
+    loadWorldStateRecords(payload + 4, count, *activeParts, *activePhysicsWorld);
 
     if (localPlayerId == -1)
         return; // no WELCOME yet: no character and no scripts for this world
@@ -80,10 +78,10 @@ void handlePartAdd(const char* payload, uint32_t length)
 {
     if (length < sizeof(PartAddPacket))
         return;
-    applyPartUpdate(payload, *activeParts, *activePhysicsWorld);
+    applyPartAddPayload(payload, *activeParts, *activePhysicsWorld);
 }
 
 void handleWorldUpdate(const char* payload, uint32_t length)
 {
-    applyWorldUpdate(payload, length, *activeParts, *activePhysicsWorld);
+    applyWorldUpdatePayload(payload, length, *activeParts, *activePhysicsWorld);
 }

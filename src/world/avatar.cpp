@@ -1,6 +1,5 @@
 #include "world/avatar.h"
 
-#include "graphics/face_textures.h"
 #include "platform/log_lines.h"
 #include "world/character.h"
 #include "platform/finite.h"
@@ -11,6 +10,7 @@
 
 AvatarData ownAvatar;
 AvatarItemCatalogue avatarItemCatalogue;
+const std::string defaultFaceName = "classic";
 
 namespace {
 

@@ -27,6 +27,9 @@ using AvatarItemCatalogue = std::map<std::string, std::vector<AvatarItemPart>>;
 extern AvatarData ownAvatar;
 extern AvatarItemCatalogue avatarItemCatalogue;
 
+// The face a head wears when its own is unknown or missing.
+extern const std::string defaultFaceName; // "classic"
+
 bool isKnownFace(const std::string& name);
 std::string validFaceName(const std::string& name);
 

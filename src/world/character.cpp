@@ -1,6 +1,5 @@
 #include "world/character.h"
 
-#include "graphics/camera.h"
 #include "world/euler_angles.h"
 #include "platform/finite.h"
 #include "world/normalize_angle.h"
@@ -118,7 +117,7 @@ glm::vec3 Character::getPosition() const
     return rootPart ? rootPart->position : glm::vec3(0.0f);
 }
 
-void Character::handleInput(bool forward, bool back, bool left, bool right, bool jump, const Camera& camera,
+void Character::handleInput(bool forward, bool back, bool left, bool right, bool jump, float cameraYaw,
     float zoomDelta, float dt)
 {
     if (networkControlled)
@@ -126,13 +125,13 @@ void Character::handleInput(bool forward, bool back, bool left, bool right, bool
     if (std::isfinite(zoomDelta))
         targetCameraDistance = std::clamp(targetCameraDistance - 2.0f * zoomDelta, 2.0f, 50.0f);
     Part* rootPart = root();
-    if (!rootPart || !rootPart->body || !std::isfinite(camera.yaw))
+    if (!rootPart || !rootPart->body || !std::isfinite(cameraYaw))
         return;
     btRigidBody* body = rootPart->body;
 
     // The camera's pitch doesn't matter: walking stays on the ground plane.
-    float cameraYaw = glm::radians(camera.yaw);
-    glm::vec3 ahead = glm::normalize(glm::vec3(std::cos(cameraYaw), 0.0f, std::sin(cameraYaw)));
+    float yawRadians = glm::radians(cameraYaw);
+    glm::vec3 ahead = glm::normalize(glm::vec3(std::cos(yawRadians), 0.0f, std::sin(yawRadians)));
     glm::vec3 rightward(-ahead.z, 0.0f, ahead.x);
     glm::vec3 wanted(0.0f);
     if (forward)

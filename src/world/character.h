@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class Camera;
 class PhysicsWorld;
 class btRigidBody;
 struct Part;
@@ -42,11 +41,13 @@ public:
     int getFolderIndex() const;
     glm::vec3 getPosition() const;
 
-    // Local movement from the keys, turned by the camera's yaw.
-    void handleInput(bool forward, bool back, bool left, bool right, bool jump, const Camera& camera,
+    // Local movement from the keys, turned by the camera's yaw (degrees).
+    void handleInput(bool forward, bool back, bool left, bool right, bool jump, float cameraYaw,
         float zoomDelta, float dt);
     // The per-frame step: movement extras, fall-out, pose, camera follow.
-    void update(float dt, Camera* camera);
+    // The follow places the eye at *cameraPosition behind the character along
+    // cameraFront; a null position leaves the camera alone.
+    void update(float dt, glm::vec3* cameraPosition, glm::vec3 cameraFront = {});
 
     void respawn();
     void takeDamage(float amount);

@@ -2,7 +2,6 @@
 // of the world, the procedural pose of the limbs and the camera follow.
 #include "world/character.h"
 
-#include "graphics/camera.h"
 #include "world/euler_angles.h"
 #include "world/normalize_angle.h"
 #include "world/part.h"
@@ -74,7 +73,7 @@ glm::vec3 unobstructedEye(const PhysicsWorld* physics, const Part* root, glm::ve
 
 }
 
-void Character::update(float dt, Camera* camera)
+void Character::update(float dt, glm::vec3* cameraPosition, glm::vec3 cameraFront)
 {
     Part* rootPart = root();
     if (!rootPart || !rootPart->body)
@@ -148,9 +147,9 @@ void Character::update(float dt, Camera* camera)
     poser.place(leftLegIndex, {-0.5f, -0.5f - cosDegrees(leftLeg), -sinDegrees(leftLeg)}, leftLeg);
     poser.place(rightLegIndex, {0.5f, -0.5f - cosDegrees(rightLeg), -sinDegrees(rightLeg)}, rightLeg);
 
-    if (!networkControlled && camera) {
+    if (!networkControlled && cameraPosition) {
         cameraDistance = approach(cameraDistance, targetCameraDistance, share);
-        glm::vec3 eye = rootCentre - cameraDistance * camera->front + glm::vec3(0.0f, kCameraLift, 0.0f);
-        camera->position = unobstructedEye(physics, rootPart, rootCentre + glm::vec3(0.0f, kHeadHeight, 0.0f), eye);
+        glm::vec3 eye = rootCentre - cameraDistance * cameraFront + glm::vec3(0.0f, kCameraLift, 0.0f);
+        *cameraPosition = unobstructedEye(physics, rootPart, rootCentre + glm::vec3(0.0f, kHeadHeight, 0.0f), eye);
     }
 }

@@ -1,7 +1,6 @@
 #include "world/hold_server_parts.h"
 
 #include "platform/game_clock.h"
-#include "session/client_state.h"
 #include "world/part.h"
 #include "world/pending_part_updates.h"
 #include "world/physics_world.h"
@@ -11,13 +10,8 @@ namespace {
 constexpr float kUpdateLifetime = 1.0f; // seconds
 }
 
-void holdServerParts()
+void holdServerParts(std::deque<Part>& parts, PhysicsWorld& physics)
 {
-    if (!activeParts || !activePhysicsWorld)
-        return;
-    std::deque<Part>& parts = *activeParts;
-    PhysicsWorld& physics = *activePhysicsWorld;
-
     for (Part& part : parts) {
         if (!part.destroyed && followsServer(parts, part))
             physics.setBodyType(part.body, BodyType::Kinematic);

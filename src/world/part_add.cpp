@@ -1,13 +1,9 @@
 #include "world/part_add.h"
 
-#include "session/part_record.h"
 #include "world/network_ids.h"
 #include "world/part.h"
 #include "world/pending_part_updates.h"
 #include "world/physics_world.h"
-
-#include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -24,12 +20,8 @@ int knownPartIndex(int id)
 
 }
 
-void applyPartUpdate(const char* payload, std::deque<Part>& parts, PhysicsWorld& physics)
+void applyPartUpdate(int id, const Part& decoded, std::deque<Part>& parts, PhysicsWorld& physics)
 {
-    int32_t id;
-    std::memcpy(&id, payload, sizeof(id));
-    Part decoded = decodePartRecord(payload + sizeof(id));
-
     int index = knownPartIndex(id);
     if (index >= 0) {
         if (index >= int(parts.size()))

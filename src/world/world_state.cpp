@@ -1,14 +1,12 @@
 #include "world/world_state.h"
 
 #include "platform/log_lines.h"
-#include "session/part_record.h"
-#include "session/protocol_records.h"
 #include "world/network_ids.h"
 #include "world/part.h"
 #include "world/pending_part_updates.h"
 #include "world/physics_world.h"
 
-void loadWorldState(const char* records, uint32_t count, std::deque<Part>& parts, PhysicsWorld& physics)
+void loadWorldState(uint32_t count, const WorldStatePart& partAt, std::deque<Part>& parts, PhysicsWorld& physics)
 {
     logLine("Resetting physics world");
     // The bodies go first: clearing them touches their parts.
@@ -16,14 +14,14 @@ void loadWorldState(const char* records, uint32_t count, std::deque<Part>& parts
     parts.clear();
     logLine("Physics world reset complete");
 
-    // Set before decoding, so parent ids below the count map to themselves
-    // whatever order the records come in.
+    // Set before reading the parts, so parent ids below the count map to
+    // themselves whatever order the parts come in.
     worldPartCount = int(count);
     partIndexById.clear();
     pendingPartUpdates.clear();
 
     for (uint32_t i = 0; i < count; ++i) {
-        parts.push_back(decodePartRecord(records + size_t(i) * sizeof(PartRecord)));
+        parts.push_back(partAt(i));
         Part& part = parts.back();
         if (!part.isFolder && !part.destroyed)
             physics.addPart(&part);

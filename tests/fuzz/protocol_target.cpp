@@ -14,6 +14,7 @@
 #include "session/message_dispatch.h"
 #include "session/packet_rules.h"
 #include "session/packet_type.h"
+#include "session/world_payloads.h"
 #include "world/avatar.h"
 #include "world/character.h"
 #include "platform/finite.h"
@@ -21,7 +22,6 @@
 #include "world/part.h"
 #include "world/pending_part_updates.h"
 #include "world/physics_world.h"
-#include "world/world_state.h"
 
 #include <cmath>
 #include <cstdint>
@@ -102,7 +102,7 @@ void leaveGame(SessionWorld& world)
     heldTools.clear();
     disconnectMessage.clear();
     chatLog.clear();
-    loadWorldState(nullptr, 0, world.parts, world.physics);
+    loadWorldStateRecords(nullptr, 0, world.parts, world.physics);
 }
 
 // What the receive step does with one read's bytes; false on a bad frame.

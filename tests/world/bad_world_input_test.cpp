@@ -1,7 +1,7 @@
 #include "world_fixture.h"
 
 #include "platform/finite.h"
-#include "world/part_add.h"
+#include "session/world_payloads.h"
 
 #include <cmath>
 #include <limits>
@@ -44,7 +44,7 @@ TEST_F(BadWorldInputTest, PartsWithBrokenNumbersGetNoBodyAndTheWorldStaysSound)
         EXPECT_EQ(parts[i].body, nullptr) << i;
 
     std::vector<char> add = partAddPayload(500, loose({0, kNan, 0}));
-    applyPartUpdate(add.data(), parts, physics);
+    applyPartAddPayload(add.data(), parts, physics);
     EXPECT_EQ(parts.back().body, nullptr);
 
     run(2.0f);

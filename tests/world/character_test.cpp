@@ -41,7 +41,7 @@ protected:
     void input(const std::string& keys, float dt = 1.0f / 60.0f)
     {
         auto held = [&](char key) { return keys.find(key) != std::string::npos; };
-        character->handleInput(held('W'), held('S'), held('A'), held('D'), held(' '), camera, 0.0f, dt);
+        character->handleInput(held('W'), held('S'), held('A'), held('D'), held(' '), camera.yaw, 0.0f, dt);
     }
 
     Camera camera {glm::vec3(0, 5, -10), glm::vec3(0, 1, 0), 90.0f, 0.0f};
@@ -150,7 +150,7 @@ TEST_F(CharacterTest, WalksAlongTheFloorUnderRealPhysics)
     run(0.5f);
     for (int frame = 0; frame < 60; ++frame) {
         input("W");
-        character->update(1.0f / 60.0f, &camera);
+        character->update(1.0f / 60.0f, &camera.position, camera.front);
         physics.step(1.0f / 60.0f);
     }
     EXPECT_NEAR(root().position.z, 20.0f, 1.0f);
@@ -158,7 +158,7 @@ TEST_F(CharacterTest, WalksAlongTheFloorUnderRealPhysics)
     EXPECT_TRUE(character->moving);
     EXPECT_FALSE(character->airborne);
     // The camera follows from behind and above.
-    character->update(1.0f / 60.0f, &camera);
+    character->update(1.0f / 60.0f, &camera.position, camera.front);
     EXPECT_NEAR(camera.position.z, root().position.z - character->cameraDistance, 1e-3f);
     EXPECT_NEAR(camera.position.y, root().position.y + 3.0f, 1e-3f);
 }
@@ -176,7 +176,7 @@ TEST_F(CharacterTest, ThinFloorHoldsAFallingCharacterAtAnyFrameRate)
         const float dt = 1.0f / framesPerSecond;
         float lowest = fallerRoot.position.y;
         for (int frame = 0; frame < int(8.0f * framesPerSecond); ++frame) {
-            faller->handleInput(false, false, false, false, false, camera, 0.0f, dt);
+            faller->handleInput(false, false, false, false, false, camera.yaw, 0.0f, dt);
             faller->update(dt, nullptr);
             physics.step(dt);
             lowest = std::min(lowest, fallerRoot.position.y);
@@ -266,8 +266,8 @@ TEST_F(CharacterTest, RemoteStatesSnapWhenFarAndGlideWhenNear)
     EXPECT_FALSE(remoteRoot.canCollide);
     EXPECT_EQ(remoteRoot.body->getBroadphaseHandle()->m_collisionFilterMask, kCollideWithNothing);
     // Local input is not for remote characters.
-    character->handleInput(true, false, false, false, false, camera, 0, 0.1f);
-    remote->handleInput(true, false, false, false, false, camera, 0, 0.1f);
+    character->handleInput(true, false, false, false, false, camera.yaw, 0, 0.1f);
+    remote->handleInput(true, false, false, false, false, camera.yaw, 0, 0.1f);
     EXPECT_EQ(linearVelocity(remoteRoot.body), glm::vec3(0));
 
     // The first state always snaps, as does one more than 25 units away.
@@ -370,14 +370,14 @@ TEST_F(CharacterTest, AccessoriesAreReplacedOnlyWhenTheListChanges)
 
 TEST_F(CharacterTest, ZoomStaysInRangeAndTheCameraEasesThere)
 {
-    character->handleInput(false, false, false, false, false, camera, 100.0f, 0.1f);
+    character->handleInput(false, false, false, false, false, camera.yaw, 100.0f, 0.1f);
     EXPECT_EQ(character->targetCameraDistance, 2.0f);
-    character->handleInput(false, false, false, false, false, camera, -100.0f, 0.1f);
+    character->handleInput(false, false, false, false, false, camera.yaw, -100.0f, 0.1f);
     EXPECT_EQ(character->targetCameraDistance, 50.0f);
-    character->handleInput(false, false, false, false, false, camera, kNan, 0.1f);
+    character->handleInput(false, false, false, false, false, camera.yaw, kNan, 0.1f);
     EXPECT_EQ(character->targetCameraDistance, 50.0f);
 
-    character->update(0.1f, &camera);
+    character->update(0.1f, &camera.position, camera.front);
     float expected = 15.0f + 35.0f * (1.0f - std::exp(-1.2f));
     EXPECT_NEAR(character->cameraDistance, expected, 1e-3f);
     EXPECT_NEAR(camera.position.z, root().position.z - expected, 1e-3f);
@@ -389,14 +389,14 @@ TEST_F(CharacterTest, EyeStaysInFrontOfPartsBehindTheCharacter)
     const float dt = 1.0f / 60.0f;
     // Looking up from the default distance would put the eye under the floor.
     Camera lookingUp(glm::vec3(0.0f), {0, 1, 0}, 90.0f, 40.0f);
-    character->update(dt, &lookingUp);
+    character->update(dt, &lookingUp.position, lookingUp.front);
     EXPECT_GT(lookingUp.position.y, 0.2f);
     EXPECT_LT(lookingUp.position.z, root().position.z - 3.0f); // still behind the character
 
     // A wall behind the back: the eye stays on this side of it.
     Part& wall = add(makePart(PartShape::Block, {0, 5, -6}, {20, 10, 1}));
     Camera level(glm::vec3(0.0f), {0, 1, 0}, 90.0f, 0.0f);
-    character->update(dt, &level);
+    character->update(dt, &level.position, level.front);
     EXPECT_GT(level.position.z, -5.5f + 0.2f);
     EXPECT_LT(level.position.z, root().position.z);
 
@@ -404,7 +404,7 @@ TEST_F(CharacterTest, EyeStaysInFrontOfPartsBehindTheCharacter)
     // doesn't move the eye.
     wall.canCollide = false;
     physics.syncPart(&wall);
-    character->update(dt, &level);
+    character->update(dt, &level.position, level.front);
     EXPECT_NEAR(level.position.z, root().position.z - character->cameraDistance, 1e-3f);
 }
 

@@ -2,7 +2,7 @@
 
 #include "world/hold_server_parts.h"
 #include "world/physics_body.h"
-#include "world/world_update.h"
+#include "session/world_payloads.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     void update(int id, glm::vec3 position)
     {
         std::vector<char> payload = worldUpdatePayload({{id, position}});
-        applyWorldUpdate(payload.data(), uint32_t(payload.size()), parts, physics);
+        applyWorldUpdatePayload(payload.data(), uint32_t(payload.size()), parts, physics);
     }
 };
 
@@ -30,7 +30,7 @@ protected:
 
 TEST_F(HoldServerPartsTest, LooseServerPartsBecomeKinematicAndCharacterRootsDoNot)
 {
-    holdServerParts();
+    holdServerParts(parts, physics);
     EXPECT_EQ(bodyType(parts[0].body), BodyType::Kinematic);
     EXPECT_EQ(bodyType(parts[2].body), BodyType::Dynamic);
     EXPECT_EQ(bodyType(parts[3].body), BodyType::Static);
@@ -54,7 +54,7 @@ TEST_F(HoldServerPartsTest, AnUpdateHoldsItsPartForOneSecond)
         // Something else moved the part since.
         parts[0].position = {0, 0, 0};
         clock = 100.0 + c.age;
-        holdServerParts();
+        holdServerParts(parts, physics);
         EXPECT_EQ(parts[0].position == glm::vec3(1, 2, 3), c.applied) << c.age;
         EXPECT_EQ(pendingPartUpdates.count(0) == 1, c.kept) << c.age;
     }
@@ -68,12 +68,12 @@ TEST_F(HoldServerPartsTest, EntriesOfPartsThatDontQualifyWaitUntilTheyExpire)
     parts[0].destroyed = true;
     parts[0].position = {0, 0, 0};
     clock += 0.5;
-    holdServerParts();
+    holdServerParts(parts, physics);
     EXPECT_EQ(parts[0].position, glm::vec3(0));
     EXPECT_EQ(parts[2].position, glm::vec3(5, 5, 5));
     EXPECT_EQ(parts[3].position, glm::vec3(0));
     EXPECT_EQ(pendingPartUpdates.size(), 3u);
     clock += 0.6;
-    holdServerParts();
+    holdServerParts(parts, physics);
     EXPECT_TRUE(pendingPartUpdates.empty());
 }

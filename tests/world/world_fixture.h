@@ -5,9 +5,9 @@
 
 #include "platform/game_clock.h"
 #include "session/client_state.h"
+#include "session/world_payloads.h"
 #include "world/network_ids.h"
 #include "world/pending_part_updates.h"
-#include "world/world_state.h"
 
 // A world built from a WORLD_STATE, with the id tables and the clock reset
 // around each test.
@@ -33,7 +33,7 @@ protected:
     void load(const std::vector<RecordSpec>& records)
     {
         std::vector<char> bytes = stateRecords(records);
-        loadWorldState(bytes.data(), uint32_t(records.size()), parts, physics);
+        loadWorldStateRecords(bytes.data(), uint32_t(records.size()), parts, physics);
     }
 
     double clock = 100.0;

@@ -1,11 +1,10 @@
 #include "world_fixture.h"
 
-#include "world/part_add.h"
+#include "session/world_payloads.h"
 
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include "world/physics_body.h"
 #include "world/spawn_point.h"
-#include "world/world_update.h"
 
 #include <limits>
 
@@ -86,7 +85,7 @@ TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)
     load({loose("A", {0, 0, 0}), loose("B", {2, 0, 0})});
 
     std::vector<char> first = partAddPayload(2, loose("New", {5, 0, 0}));
-    applyPartUpdate(first.data(), parts, physics);
+    applyPartAddPayload(first.data(), parts, physics);
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(partIndexById.at(2), 2);
     EXPECT_EQ(networkIdFromPartIndex(2), 2);
@@ -97,7 +96,7 @@ TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)
     RecordSpec ball = loose("Renewed", {6, 0, 0});
     ball.shape = PartShape::Ball;
     std::vector<char> again = partAddPayload(2, ball);
-    applyPartUpdate(again.data(), parts, physics);
+    applyPartAddPayload(again.data(), parts, physics);
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[2].name, "Renewed");
     EXPECT_EQ(parts[2].faceTexId, 0u);
@@ -108,9 +107,9 @@ TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)
 
     // A full-state id is replaced where it is; a later id appends.
     std::vector<char> replaceFirst = partAddPayload(0, loose("A2", {0, 9, 0}));
-    applyPartUpdate(replaceFirst.data(), parts, physics);
+    applyPartAddPayload(replaceFirst.data(), parts, physics);
     std::vector<char> appendAt900 = partAddPayload(900, loose("Far", {0, 0, 9}));
-    applyPartUpdate(appendAt900.data(), parts, physics);
+    applyPartAddPayload(appendAt900.data(), parts, physics);
     ASSERT_EQ(parts.size(), 4u);
     EXPECT_EQ(parts[0].name, "A2");
     EXPECT_EQ(networkIdFromPartIndex(3), 900);
@@ -124,12 +123,12 @@ TEST_F(WorldMessagesTest, PartAddWithTheDestroyedFlag)
     destroyed.flags = 0x08;
 
     std::vector<char> unknown = partAddPayload(50, destroyed);
-    applyPartUpdate(unknown.data(), parts, physics);
+    applyPartAddPayload(unknown.data(), parts, physics);
     EXPECT_EQ(parts.size(), 1u);
     EXPECT_TRUE(partIndexById.empty());
 
     std::vector<char> known = partAddPayload(0, destroyed);
-    applyPartUpdate(known.data(), parts, physics);
+    applyPartAddPayload(known.data(), parts, physics);
     EXPECT_TRUE(parts[0].destroyed);
     EXPECT_EQ(parts[0].body, nullptr);
     EXPECT_EQ(physics.bodyCount(), 0);
@@ -137,7 +136,7 @@ TEST_F(WorldMessagesTest, PartAddWithTheDestroyedFlag)
     // A mapped id whose part lies beyond the world changes nothing.
     partIndexById[60] = 5;
     std::vector<char> beyond = partAddPayload(60, loose("X", {0, 0, 0}));
-    applyPartUpdate(beyond.data(), parts, physics);
+    applyPartAddPayload(beyond.data(), parts, physics);
     EXPECT_EQ(parts.size(), 1u);
 }
 
@@ -156,7 +155,7 @@ TEST_F(WorldMessagesTest, WorldUpdateMovesOnlyLooseServerParts)
         {3, {8, 8, 8}},
         {77, {7, 7, 7}},
     });
-    applyWorldUpdate(payload.data(), uint32_t(payload.size()), parts, physics);
+    applyWorldUpdatePayload(payload.data(), uint32_t(payload.size()), parts, physics);
 
     EXPECT_EQ(parts[0].position, glm::vec3(1, 2, 3));
     EXPECT_EQ(parts[0].rotation, glm::vec3(0, 90, 0));
@@ -177,18 +176,18 @@ TEST_F(WorldMessagesTest, WorldUpdateSkipsBadEntriesAndBadLengths)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<char> payload = worldUpdatePayload({{0, {nan, 0, 0}}, {1, {1, 1, 1}, {0, inf, 0}}});
-    applyWorldUpdate(payload.data(), uint32_t(payload.size()), parts, physics);
+    applyWorldUpdatePayload(payload.data(), uint32_t(payload.size()), parts, physics);
     EXPECT_TRUE(pendingPartUpdates.empty());
     EXPECT_EQ(parts[0].position, glm::vec3(0, 0, 0));
     EXPECT_EQ(parts[1].position, glm::vec3(3, 0, 0));
 
     testing::internal::CaptureStderr();
     std::vector<char> good = worldUpdatePayload({{0, {5, 5, 5}}});
-    applyWorldUpdate(good.data(), 27, parts, physics);
+    applyWorldUpdatePayload(good.data(), 27, parts, physics);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "ERROR: Invalid WORLD_UPDATE packet size (not multiple of PartUpdate)\n");
     EXPECT_EQ(parts[0].position, glm::vec3(0, 0, 0));
 
-    applyWorldUpdate(nullptr, 0, parts, physics);
+    applyWorldUpdatePayload(nullptr, 0, parts, physics);
     EXPECT_TRUE(pendingPartUpdates.empty());
 }
