@@ -114,11 +114,11 @@ TEST_F(SessionTest, EachWorldStateGetsAFreshScriptRuntime)
     server.send(ts::clientScript("Waiter", -1, "wait(0.5) print('woke in the old world')"));
     server.send(ts::clientScript("Hello", -1, "print('first world')"));
     ASSERT_TRUE(stepUntil([] { return scriptOutputLines.size() == 1; }));
-    ScriptRuntime* first = scriptRuntime.get();
     server.send(ts::worldState(ts::DemoGame::world()));
     server.send(ts::clientScript("Hello", -1, "print('second world')"));
     ASSERT_TRUE(stepUntil([] { return scriptOutputLines.size() == 2; }));
-    EXPECT_NE(scriptRuntime.get(), first);
+    // The old runtime is gone, not reused: its waiting thread never wakes.
+    // (Its address says nothing: the allocator may hand the same one out.)
     settle(60); // well past the old script's wait
     ASSERT_EQ(scriptOutputLines.size(), 2u);
     EXPECT_EQ(scriptOutputLines[0], "[Hello] first world");
