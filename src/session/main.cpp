@@ -17,6 +17,7 @@
 #include "session/frame_loop.h"
 #include "session/game_connection.h"
 #include "session/mouse_look.h"
+#include "session/sign_in_steps.h"
 #include "ui/error_line.h"
 #include "ui/interface_setup.h"
 #include "ui/localisation.h"
@@ -29,7 +30,6 @@
 #include "web/runtime_environment.h"
 #include "web/saved_token.h"
 #include "web/session_values.h"
-#include "web/sign_in.h"
 #include "world/avatar.h"
 #include "world/physics_world.h"
 

@@ -1,6 +1,7 @@
 #include "ui/menu_screens.h"
 
 #include "session/client_state.h"
+#include "session/sign_in_steps.h"
 #include "session/text_fields.h"
 #include "ui/buttons.h"
 #include "ui/error_line.h"

@@ -1,4 +1,5 @@
 #include "session/client_state.h"
+#include "session/sign_in_steps.h"
 #include "web/launch_link.h"
 #include "web/saved_token.h"
 #include "web/session_values.h"
