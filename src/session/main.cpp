@@ -107,7 +107,8 @@ int runClient(int argc, char** argv)
 
     setRequestWaitHook(keepWindowAnswering);
     std::string savedToken = loadSavedToken(kSavedTokenPath);
-    parseCommandLine(argc, argv);
+    if (parseCommandLine(argc, argv))
+        appState = PlayMenu;
     if (!launchLink.empty()) {
         std::string error;
         if (!redeemLaunchLink(launchLink, error))
