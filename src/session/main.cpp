@@ -16,6 +16,7 @@
 #include "session/fatal_error.h"
 #include "session/frame_loop.h"
 #include "session/game_connection.h"
+#include "session/launch_link_steps.h"
 #include "session/mouse_look.h"
 #include "session/sign_in_steps.h"
 #include "ui/error_line.h"
@@ -26,7 +27,6 @@
 #include "web/client_update.h"
 #include "web/command_line.h"
 #include "web/http_client.h"
-#include "web/launch_link.h"
 #include "web/runtime_environment.h"
 #include "web/saved_token.h"
 #include "web/session_values.h"
@@ -111,7 +111,7 @@ int runClient(int argc, char** argv)
         appState = PlayMenu;
     if (!launchLink.empty()) {
         std::string error;
-        if (!redeemLaunchLink(launchLink, error))
+        if (!useLaunchLink(launchLink, error))
             showErrorLine(error);
     }
     bool tokenGiven = authToken[0] != '\0';
