@@ -6,11 +6,11 @@
 #include "session/client_state.h"
 #include "session/game_reset.h"
 #include "session/packet_type.h"
+#include "session/player_card.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
 #include "session/text_fields.h"
 #include "ui/interface_switches.h"
-#include "web/player_card.h"
 #include "web/session_values.h"
 
 bool connectToGameServer(std::string& error)

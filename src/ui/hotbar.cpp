@@ -2,6 +2,7 @@
 
 #include "session/client_state.h"
 #include "session/packet_type.h"
+#include "session/player_card.h"
 #include "session/send_packet.h"
 #include "session/text_fields.h"
 #include "ui/animated_value.h"
@@ -10,7 +11,6 @@
 #include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
-#include "web/player_card.h"
 
 #include <algorithm>
 #include <imgui.h>

@@ -6,6 +6,7 @@
 
 #include "platform/tcp_socket.h"
 #include "session/client_state.h"
+#include "session/player_card.h"
 #include "session/text_fields.h"
 #include "ui/connection_cards.h"
 #include "ui/fitted_text.h"
@@ -15,7 +16,6 @@
 #include "ui/pause_switches.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
-#include "web/player_card.h"
 #include "web/session_values.h"
 
 #include <cfloat>

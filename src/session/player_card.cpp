@@ -1,4 +1,4 @@
-#include "web/player_card.h"
+#include "session/player_card.h"
 
 #include "session/chat_log.h"
 #include "session/client_state.h"
