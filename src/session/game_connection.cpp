@@ -2,6 +2,7 @@
 
 #include "platform/log_lines.h"
 #include "platform/tcp_socket.h"
+#include "platform/text_fields.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/game_reset.h"
@@ -9,7 +10,6 @@
 #include "session/player_card.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
-#include "session/text_fields.h"
 #include "ui/interface_switches.h"
 #include "web/session_values.h"
 

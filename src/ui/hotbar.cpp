@@ -1,10 +1,10 @@
 #include "ui/hotbar.h"
 
+#include "platform/text_fields.h"
 #include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/send_packet.h"
-#include "session/text_fields.h"
 #include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_switches.h"

@@ -5,9 +5,9 @@
 #include "headless_ui.h"
 
 #include "platform/tcp_socket.h"
+#include "platform/text_fields.h"
 #include "session/client_state.h"
 #include "session/player_card.h"
-#include "session/text_fields.h"
 #include "ui/connection_cards.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"

@@ -1,11 +1,11 @@
 #include "headless_ui.h"
 
 #include "graphics/camera.h"
+#include "platform/text_fields.h"
 #include "script/script_output.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/player_card.h"
-#include "session/text_fields.h"
 #include "ui/interface_switches.h"
 #include "ui/key_edges.h"
 #include "ui/localisation.h"
