@@ -17,6 +17,7 @@
 #include "session/frame_keys.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"
+#include "session/sign_in_steps.h"
 #include "ui/debug_overlay.h"
 #include "ui/interface_setup.h"
 #include "ui/name_tags.h"

@@ -2,15 +2,15 @@
 
 #include "platform/log_lines.h"
 #include "platform/tcp_socket.h"
+#include "platform/text_fields.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/game_reset.h"
 #include "session/packet_type.h"
+#include "session/player_card.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
-#include "session/text_fields.h"
 #include "ui/interface_switches.h"
-#include "web/player_card.h"
 #include "web/session_values.h"
 
 bool connectToGameServer(std::string& error)

@@ -1,17 +1,17 @@
 // Handlers of chat, scripts, remotes, sounds, tools and kicks.
 
 #include "audio/sound_manager.h"
-#include "script/client_scripts.h"
-#include "script/script_runtime.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
+#include "platform/text_fields.h"
+#include "script/client_scripts.h"
+#include "script/script_runtime.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
-#include "session/text_fields.h"
 #include "ui/localisation.h"
 #include "world/network_ids.h"
 

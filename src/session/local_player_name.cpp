@@ -1,7 +1,7 @@
 #include "session/local_player_name.h"
 
+#include "platform/text_fields.h"
 #include "session/client_state.h"
-#include "session/text_fields.h"
 #include "web/session_values.h"
 
 std::string localPlayerName()

@@ -16,7 +16,9 @@
 #include "session/fatal_error.h"
 #include "session/frame_loop.h"
 #include "session/game_connection.h"
+#include "session/launch_link_steps.h"
 #include "session/mouse_look.h"
+#include "session/sign_in_steps.h"
 #include "ui/error_line.h"
 #include "ui/interface_setup.h"
 #include "ui/localisation.h"
@@ -25,11 +27,9 @@
 #include "web/client_update.h"
 #include "web/command_line.h"
 #include "web/http_client.h"
-#include "web/launch_link.h"
 #include "web/runtime_environment.h"
 #include "web/saved_token.h"
 #include "web/session_values.h"
-#include "web/sign_in.h"
 #include "world/avatar.h"
 #include "world/physics_world.h"
 
@@ -107,10 +107,11 @@ int runClient(int argc, char** argv)
 
     setRequestWaitHook(keepWindowAnswering);
     std::string savedToken = loadSavedToken(kSavedTokenPath);
-    parseCommandLine(argc, argv);
+    if (parseCommandLine(argc, argv))
+        appState = PlayMenu;
     if (!launchLink.empty()) {
         std::string error;
-        if (!redeemLaunchLink(launchLink, error))
+        if (!useLaunchLink(launchLink, error))
             showErrorLine(error);
     }
     bool tokenGiven = authToken[0] != '\0';

@@ -4,6 +4,7 @@
 #include "graphics/face_textures.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
+#include "platform/text_fields.h"
 #include "script/client_scripts.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
@@ -13,12 +14,11 @@
 #include "session/packed_vec3.h"
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
-#include "session/text_fields.h"
 #include "ui/localisation.h"
 #include "world/avatar.h"
 #include "world/character.h"
-#include "world/spawn_point.h"
 #include "world/player_parts.h"
+#include "world/spawn_point.h"
 
 #include <algorithm>
 #include <glm/common.hpp>

@@ -1,6 +1,6 @@
 #include "ui/error_line.h"
 
-#include "session/text_fields.h"
+#include "platform/text_fields.h"
 
 bool errorShown = false;
 char errorText[256] = {};

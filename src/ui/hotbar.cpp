@@ -1,16 +1,16 @@
 #include "ui/hotbar.h"
 
+#include "platform/text_fields.h"
 #include "session/client_state.h"
 #include "session/packet_type.h"
+#include "session/player_card.h"
 #include "session/send_packet.h"
-#include "session/text_fields.h"
 #include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_switches.h"
 #include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
-#include "web/player_card.h"
 
 #include <algorithm>
 #include <imgui.h>

@@ -1,7 +1,8 @@
 #include "ui/menu_screens.h"
 
+#include "platform/text_fields.h"
 #include "session/client_state.h"
-#include "session/text_fields.h"
+#include "session/sign_in_steps.h"
 #include "ui/buttons.h"
 #include "ui/error_line.h"
 #include "ui/layers.h"

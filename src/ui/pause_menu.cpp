@@ -4,6 +4,7 @@
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
+#include "session/player_card.h"
 #include "ui/animated_value.h"
 #include "ui/avatar_initial.h"
 #include "ui/buttons.h"
@@ -16,7 +17,6 @@
 #include "ui/player_list.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
-#include "web/player_card.h"
 #include "world/character.h"
 
 #include <GLFW/glfw3.h>

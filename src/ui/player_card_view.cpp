@@ -1,6 +1,7 @@
 #include "ui/player_card_view.h"
 
 #include "session/client_state.h"
+#include "session/player_card.h"
 #include "ui/avatar_initial.h"
 #include "ui/buttons.h"
 #include "ui/fitted_text.h"
@@ -10,7 +11,6 @@
 #include "ui/name_colour.h"
 #include "ui/theme.h"
 #include "web/browser_open.h"
-#include "web/player_card.h"
 #include "web/session_values.h"
 
 #include <algorithm>

@@ -2,13 +2,13 @@
 
 #include "session/client_state.h"
 #include "session/local_player_name.h"
+#include "session/player_card.h"
 #include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/theme.h"
-#include "web/player_card.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,7 @@
 #include "web/browser_sign_in.h"
 
 #include "platform/secure_random.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
-#include "ui/error_line.h"
-#include "ui/localisation.h"
 #include "web/session_values.h"
-#include "web/sign_in.h"
 #include "web/url_text.h"
 
 #include <cstdio>
@@ -207,20 +202,4 @@ void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, co
 bool startBrowserSignIn(std::string& signInUrl, std::string& error)
 {
     return signInServer.start(getWebBase(), "player", signInUrl, error);
-}
-
-void pollBrowserSignIn()
-{
-    if (signInServer.listenSocket == kInvalidSocket)
-        return;
-    std::string token, name, error;
-    int result = signInServer.poll(token, name, error);
-    if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
-        errorShown = false;
-        appState = PlayMenu;
-        addChatMessage("System", translate("Signed in as ") + username + ".", true);
-        return;
-    }
-    if (result == SignedIn || result == SignInFailed)
-        showErrorLine(error);
 }

@@ -66,5 +66,3 @@ bool randomHex(size_t byteCount, std::string& out);
 
 // Starts the listener for the current web base; the caller opens signInUrl.
 bool startBrowserSignIn(std::string& signInUrl, std::string& error);
-// Each frame: completes the sign-in when the browser has come back.
-void pollBrowserSignIn();

@@ -1,6 +1,5 @@
 #include "web/command_line.h"
 
-#include "session/client_state.h"
 #include "web/session_values.h"
 
 #include <cstdlib>
@@ -27,20 +26,22 @@ void setGame(const char* value)
 struct ValueOption {
     const char* name;
     void (*apply)(const char* value);
+    bool opensPlayMenu;
 };
 
 const ValueOption kValueOptions[] = {
-    {"--server", [](const char* value) { copyToBuffer(serverHost, value); }},
-    {"--port", setPort},
-    {"--token", [](const char* value) { copyToBuffer(authToken, value); appState = PlayMenu; }},
-    {"--web", [](const char* value) { copyToBuffer(webBase, value); }},
-    {"--game", setGame},
+    {"--server", [](const char* value) { copyToBuffer(serverHost, value); }, false},
+    {"--port", setPort, false},
+    {"--token", [](const char* value) { copyToBuffer(authToken, value); }, true},
+    {"--web", [](const char* value) { copyToBuffer(webBase, value); }, false},
+    {"--game", setGame, false},
 };
 
 }
 
-void parseCommandLine(int argc, char** argv)
+bool parseCommandLine(int argc, char** argv)
 {
+    bool opensPlayMenu = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (std::strncmp(argument, kLinkScheme, std::strlen(kLinkScheme)) == 0) {
@@ -49,7 +50,7 @@ void parseCommandLine(int argc, char** argv)
         }
         if (std::strcmp(argument, "--connect") == 0) {
             autoConnect = true;
-            appState = PlayMenu;
+            opensPlayMenu = true;
             continue;
         }
         for (const ValueOption& option : kValueOptions) {
@@ -57,9 +58,12 @@ void parseCommandLine(int argc, char** argv)
                 continue;
             // The value is consumed even when it is rejected; a trailing
             // option without a value is ignored.
-            if (i + 1 < argc)
+            if (i + 1 < argc) {
                 option.apply(argv[++i]);
+                opensPlayMenu = opensPlayMenu || option.opensPlayMenu;
+            }
             break;
         }
     }
+    return opensPlayMenu;
 }

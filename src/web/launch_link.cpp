@@ -1,7 +1,5 @@
 #include "web/launch_link.h"
 
-#include "session/client_state.h"
-#include "ui/localisation.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
 #include "web/session_values.h"
@@ -53,20 +51,19 @@ bool readLaunchLink(const std::string& link, std::string& ticket, std::string& w
     return !ticket.empty() && isWebBase(web);
 }
 
-bool redeemLaunchLink(const std::string& link, std::string& error)
+bool redeemLaunchLink(const std::string& link, LaunchLinkError& error)
 {
-    const char* invalid = "This launch link is not valid. Press Play on the website again.";
     std::string ticket, web;
     if (!readLaunchLink(link, ticket, web)) {
-        error = invalid;
+        error = {LaunchLinkFailure::NotValid, "", ""};
         return false;
     }
     if (web != ownWebsite()) {
-        error = translate("This link is for another website (") + web + ").";
+        error = {LaunchLinkFailure::OtherWebsite, web, ""};
         return false;
     }
     if (!safeToRedeemAt(web)) {
-        error = invalid;
+        error = {LaunchLinkFailure::NotValid, "", ""};
         return false;
     }
 
@@ -76,9 +73,10 @@ bool redeemLaunchLink(const std::string& link, std::string& error)
     int port = std::atoi(jsonNumberField(answer, "port").c_str());
     if (token.empty() || host.empty() || port < 1 || port > 65535) {
         std::string websiteError = jsonStringField(answer, "error");
-        error = !websiteError.empty()
-            ? websiteError
-            : translate("Could not reach ") + web + translate(". Press Play on the website again.");
+        if (!websiteError.empty())
+            error = {LaunchLinkFailure::WebsiteRefused, web, websiteError};
+        else
+            error = {LaunchLinkFailure::Unreachable, web, ""};
         return false;
     }
 
@@ -89,6 +87,5 @@ bool redeemLaunchLink(const std::string& link, std::string& error)
     int game = std::atoi(jsonNumberField(answer, "gameId").c_str());
     gameId = game >= 1 ? game : 0;
     autoConnect = true;
-    appState = PlayMenu;
     return true;
 }

@@ -28,7 +28,7 @@ void copyToBuffer(char (&buffer)[N], const std::string& text);
 // The web base as text; an empty buffer is refilled with the default first.
 std::string getWebBase();
 
-#include "session/text_fields.h"
+#include "platform/text_fields.h"
 
 template <size_t N>
 void copyToBuffer(char (&buffer)[N], const std::string& text)

@@ -1,8 +1,5 @@
 #include "web/sign_in.h"
 
-#include "session/chat_log.h"
-#include "session/client_state.h"
-#include "ui/localisation.h"
 #include "web/avatar_download.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
@@ -41,44 +38,4 @@ bool completeSignIn(const std::string& token, const std::string& fallbackName, c
         saveToken(kSavedTokenPath, token);
     fetchAvatar(token, webBase);
     return true;
-}
-
-bool passwordSignIn(const std::string& user, const std::string& password, std::string& error)
-{
-    std::string base = getWebBase();
-    std::string answer = requestPasswordLogin(user, password, base);
-    std::string token = jsonStringField(answer, "token");
-    error = jsonStringField(answer, "error");
-
-    if (!token.empty()) {
-        std::string exchanged = jsonStringField(httpPostJson(base + "/api/client/token", "{}", token), "token");
-        if (!exchanged.empty())
-            token = exchanged;
-    }
-    if (!token.empty() && completeSignIn(token, user, base, true, error)) {
-        addChatMessage("System", translate("Signed in as ") + username + ".", true);
-        return true;
-    }
-    if (error.empty())
-        error = answer.empty() ? "Could not reach ZORV. Check your connection." : "Invalid username or password.";
-    return false;
-}
-
-void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
-{
-    std::string error;
-    if (tokenGiven) {
-        if (completeSignIn(stringFromField(authToken, sizeof(authToken)), "Player", getWebBase(), true, error))
-            appState = PlayMenu;
-        else
-            addChatMessage("System", error, true);
-    } else if (!savedToken.empty()) {
-        if (completeSignIn(savedToken, "Player", getWebBase(), false, error)) {
-            appState = PlayMenu;
-        } else {
-            copyToBuffer(authToken, "");
-            appState = SignIn;
-            addChatMessage("System", error, true);
-        }
-    }
 }

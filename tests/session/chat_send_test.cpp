@@ -2,7 +2,7 @@
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/local_player_name.h"
-#include "session/text_fields.h"
+#include "platform/text_fields.h"
 #include "session_fixture.h"
 #include "web/session_values.h"
 

@@ -1,12 +1,12 @@
 #include "interface_session.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
+#include "session/player_card.h"
 #include "ui/chat_hud.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
 #include "ui/interface_switches.h"
 #include "ui/screens.h"
-#include "web/player_card.h"
 
 #include <GLFW/glfw3.h>
 #include <chrono>

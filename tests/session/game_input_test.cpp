@@ -1,13 +1,13 @@
 #include "interface_session.h"
-#include "session/client_state.h"
-#include "session/game_input.h"
-#include "ui/interface_switches.h"
-#include "ui/name_tag_rects.h"
-#include "web/player_card.h"
-#include "world/character.h"
 #include "script/client_scripts.h"
 #include "script/script_output.h"
 #include "script/signal_ids.h"
+#include "session/client_state.h"
+#include "session/game_input.h"
+#include "session/player_card.h"
+#include "ui/interface_switches.h"
+#include "ui/name_tag_rects.h"
+#include "world/character.h"
 
 #include <GLFW/glfw3.h>
 

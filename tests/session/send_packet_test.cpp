@@ -1,7 +1,7 @@
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
-#include "session/text_fields.h"
+#include "platform/text_fields.h"
 
 #include "test_game_server.h"
 

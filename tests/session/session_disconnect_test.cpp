@@ -6,8 +6,8 @@
 #include "script/client_scripts.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
+#include "session/player_card.h"
 #include "ui/interface_switches.h"
-#include "web/player_card.h"
 #include "world/character.h"
 
 using namespace std::chrono_literals;

@@ -5,8 +5,9 @@
 #include "headless_ui.h"
 
 #include "platform/tcp_socket.h"
+#include "platform/text_fields.h"
 #include "session/client_state.h"
-#include "session/text_fields.h"
+#include "session/player_card.h"
 #include "ui/connection_cards.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
@@ -15,7 +16,6 @@
 #include "ui/pause_switches.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
-#include "web/player_card.h"
 #include "web/session_values.h"
 
 #include <cfloat>

@@ -1,16 +1,16 @@
 #include "headless_ui.h"
 
 #include "graphics/camera.h"
+#include "platform/text_fields.h"
 #include "script/script_output.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
-#include "session/text_fields.h"
+#include "session/player_card.h"
 #include "ui/interface_switches.h"
 #include "ui/key_edges.h"
 #include "ui/localisation.h"
 #include "ui/name_tag_rects.h"
 #include "ui/pause_switches.h"
-#include "web/player_card.h"
 #include "web/session_values.h"
 #include "world/character.h"
 

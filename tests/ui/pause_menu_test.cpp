@@ -3,12 +3,12 @@
 #include "graphics/camera.h"
 #include "platform/tcp_socket.h"
 #include "session/client_state.h"
+#include "session/player_card.h"
 #include "support/temp_dir.h"
 #include "ui/interface_switches.h"
 #include "ui/localisation.h"
 #include "ui/pause_menu.h"
 #include "ui/pause_switches.h"
-#include "web/player_card.h"
 #include "web/session_values.h"
 #include "world/character.h"
 

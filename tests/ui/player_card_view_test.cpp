@@ -1,8 +1,8 @@
 #include "headless_ui.h"
 
 #include "session/client_state.h"
+#include "session/player_card.h"
 #include "ui/player_card_view.h"
-#include "web/player_card.h"
 
 #include <imgui_internal.h>
 

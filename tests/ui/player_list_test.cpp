@@ -3,9 +3,9 @@
 #include "graphics/camera.h"
 #include "session/client_state.h"
 #include "session/local_player_name.h"
+#include "session/player_card.h"
 #include "ui/name_tags.h"
 #include "ui/player_list.h"
-#include "web/player_card.h"
 #include "web/session_values.h"
 #include "world/character.h"
 

@@ -1,5 +1,6 @@
 #include "session/chat_log.h"
 #include "session/client_state.h"
+#include "session/sign_in_steps.h"
 #include "ui/error_line.h"
 #include "web/browser_sign_in.h"
 #include "web/saved_token.h"

@@ -17,13 +17,15 @@ protected:
 
     static void reset() { resetSessionValues(); }
 
+    // Applies the screen switch as start-up does.
     static void parse(std::vector<std::string> args)
     {
         args.insert(args.begin(), "zorv-client");
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
-        parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        if (parseCommandLine(static_cast<int>(argv.size()), argv.data()))
+            appState = PlayMenu;
     }
 };
 

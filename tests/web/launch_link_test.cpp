@@ -1,4 +1,6 @@
 #include "session/client_state.h"
+#include "session/launch_link_steps.h"
+#include "session/sign_in_steps.h"
 #include "web/launch_link.h"
 #include "web/saved_token.h"
 #include "web/session_values.h"
@@ -42,7 +44,7 @@ TEST_F(LaunchLinkTest, RedeemedTicketFillsTheSession)
 {
     answer("POST", "/api/launch/redeem", R"({"token":"launch-token","host":"10.1.2.3","port":4321,"gameId":17})");
     std::string error;
-    ASSERT_TRUE(redeemLaunchLink(linkTo(website.base() + "//", "a\"b c"), error)) << error;
+    ASSERT_TRUE(useLaunchLink(linkTo(website.base() + "//", "a\"b c"), error)) << error;
 
     auto requests = website.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -64,7 +66,7 @@ TEST_F(LaunchLinkTest, GameIdBelowOneBecomesNone)
 {
     answer("POST", "/api/launch/redeem", R"({"token":"t","host":"h","port":1,"gameId":-3})");
     std::string error;
-    ASSERT_TRUE(redeemLaunchLink(linkTo(website.base()), error));
+    ASSERT_TRUE(useLaunchLink(linkTo(website.base()), error));
     EXPECT_EQ(gameId, 0);
     EXPECT_EQ(serverPort, 1);
 }
@@ -84,7 +86,7 @@ TEST_F(LaunchLinkTest, InvalidLinksAreRefusedWithoutARequest)
     };
     for (const std::string& link : links) {
         std::string error;
-        EXPECT_FALSE(redeemLaunchLink(link, error)) << link;
+        EXPECT_FALSE(useLaunchLink(link, error)) << link;
         EXPECT_EQ(error, invalid) << link;
     }
     EXPECT_TRUE(website.requests().empty());
@@ -99,7 +101,7 @@ TEST_F(LaunchLinkTest, ConfiguredWebsiteMustMatchExactly)
     std::string upper = "HTTP" + website.base().substr(4);
     for (const std::string& web : {other, std::string("https") + website.base().substr(4), upper}) {
         std::string error;
-        EXPECT_FALSE(redeemLaunchLink(linkTo(web), error));
+        EXPECT_FALSE(useLaunchLink(linkTo(web), error));
         if (web != upper) { // that one already fails the scheme check
             EXPECT_EQ(error, "This link is for another website (" + web + ").");
         }
@@ -108,7 +110,7 @@ TEST_F(LaunchLinkTest, ConfiguredWebsiteMustMatchExactly)
 
     answer("POST", "/api/launch/redeem", R"({"token":"t","host":"h","port":80})");
     std::string error;
-    EXPECT_TRUE(redeemLaunchLink(linkTo(website.base() + "/"), error)) << error;
+    EXPECT_TRUE(useLaunchLink(linkTo(website.base() + "/"), error)) << error;
 }
 
 TEST_F(LaunchLinkTest, UnusableAnswers)
@@ -132,7 +134,7 @@ TEST_F(LaunchLinkTest, UnusableAnswers)
     for (const Case& c : cases) {
         answer("POST", "/api/launch/redeem", c.answer);
         std::string error;
-        bool redeemed = redeemLaunchLink(linkTo(website.base()), error);
+        bool redeemed = useLaunchLink(linkTo(website.base()), error);
         EXPECT_EQ(redeemed, c.error.empty()) << c.answer;
         if (!redeemed) {
             EXPECT_EQ(error, c.error) << c.answer;
@@ -147,7 +149,7 @@ TEST_F(LaunchLinkTest, WithoutConfigurationTheDefaultWebsiteIsTheOwnOne)
 {
     copyToBuffer(webBase, defaultWebBase);
     std::string error;
-    EXPECT_FALSE(redeemLaunchLink(linkTo(website.base()), error));
+    EXPECT_FALSE(useLaunchLink(linkTo(website.base()), error));
     EXPECT_EQ(error, "This link is for another website (" + website.base() + ").");
     EXPECT_TRUE(website.requests().empty());
     EXPECT_STREQ(webBase, defaultWebBase);
@@ -195,7 +197,7 @@ TEST_F(LaunchLinkTest, HostileLinksMakeNoRequestAndKeepTheSavedToken)
         std::string link = "zorv://launch?ticket=T1&web=" + c.web;
         std::string saved = loadSavedToken(kSavedTokenPath);
         std::string error;
-        bool redeemed = redeemLaunchLink(link, error);
+        bool redeemed = useLaunchLink(link, error);
         // What start-up does next: check (and remember) the token the link
         // gave, or else the saved one.
         checkTokenAtStartup(authToken[0] != '\0', saved);
@@ -235,7 +237,7 @@ TEST_F(LaunchLinkTest, PlainHttpOnlyOnThisMachine)
     for (const std::string base : {"http://zorv.test", "http://10.0.0.1:8080", "http://127.0.0.1.evil.example"}) {
         copyToBuffer(webBase, base);
         std::string error;
-        EXPECT_FALSE(redeemLaunchLink(linkTo(base), error)) << base;
+        EXPECT_FALSE(useLaunchLink(linkTo(base), error)) << base;
         EXPECT_EQ(error, invalid) << base;
         EXPECT_STREQ(authToken, "") << base;
     }
@@ -246,6 +248,6 @@ TEST_F(LaunchLinkTest, WebsiteThatIsDownIsReportedByName)
     std::string base = website.base();
     website.stop();
     std::string error;
-    EXPECT_FALSE(redeemLaunchLink(linkTo(base), error));
+    EXPECT_FALSE(useLaunchLink(linkTo(base), error));
     EXPECT_EQ(error, "Could not reach " + base + ". Press Play on the website again.");
 }

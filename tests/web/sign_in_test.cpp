@@ -1,6 +1,7 @@
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "platform/process_paths.h"
+#include "session/sign_in_steps.h"
 #include "web/saved_token.h"
 #include "web/session_values.h"
 #include "web/sign_in.h"

@@ -1,4 +1,4 @@
-#include "session/text_fields.h"
+#include "platform/text_fields.h"
 
 #include <cmath>
 #include <cstring>

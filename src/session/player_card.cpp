@@ -1,8 +1,8 @@
-#include "web/player_card.h"
+#include "session/player_card.h"
 
+#include "platform/text_fields.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
-#include "session/text_fields.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
 #include "web/session_values.h"

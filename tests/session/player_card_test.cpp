@@ -1,10 +1,10 @@
 #include "web_test_support.h"
 
+#include "platform/close_request.h"
+#include "platform/text_fields.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
-#include "platform/close_request.h"
-#include "session/text_fields.h"
-#include "web/player_card.h"
+#include "session/player_card.h"
 #include "web/session_values.h"
 
 #include <chrono>

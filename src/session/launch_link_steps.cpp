@@ -1,0 +1,36 @@
+#include "session/launch_link_steps.h"
+
+#include "session/client_state.h"
+#include "ui/localisation.h"
+#include "web/launch_link.h"
+
+namespace {
+
+std::string launchLinkMessage(const LaunchLinkError& error)
+{
+    switch (error.failure) {
+    case LaunchLinkFailure::OtherWebsite:
+        return translate("This link is for another website (") + error.web + ").";
+    case LaunchLinkFailure::Unreachable:
+        return translate("Could not reach ") + error.web + translate(". Press Play on the website again.");
+    case LaunchLinkFailure::WebsiteRefused:
+        return error.websiteMessage;
+    case LaunchLinkFailure::None:
+    case LaunchLinkFailure::NotValid:
+        break;
+    }
+    return "This launch link is not valid. Press Play on the website again.";
+}
+
+}
+
+bool useLaunchLink(const std::string& link, std::string& error)
+{
+    LaunchLinkError failure;
+    if (!redeemLaunchLink(link, failure)) {
+        error = launchLinkMessage(failure);
+        return false;
+    }
+    appState = PlayMenu;
+    return true;
+}

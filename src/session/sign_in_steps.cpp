@@ -1,0 +1,67 @@
+#include "session/sign_in_steps.h"
+
+#include "session/chat_log.h"
+#include "session/client_state.h"
+#include "ui/error_line.h"
+#include "ui/localisation.h"
+#include "web/browser_sign_in.h"
+#include "web/http_client.h"
+#include "web/json_fields.h"
+#include "web/session_values.h"
+#include "web/sign_in.h"
+
+bool passwordSignIn(const std::string& user, const std::string& password, std::string& error)
+{
+    std::string base = getWebBase();
+    std::string answer = requestPasswordLogin(user, password, base);
+    std::string token = jsonStringField(answer, "token");
+    error = jsonStringField(answer, "error");
+
+    if (!token.empty()) {
+        std::string exchanged = jsonStringField(httpPostJson(base + "/api/client/token", "{}", token), "token");
+        if (!exchanged.empty())
+            token = exchanged;
+    }
+    if (!token.empty() && completeSignIn(token, user, base, true, error)) {
+        addChatMessage("System", translate("Signed in as ") + username + ".", true);
+        return true;
+    }
+    if (error.empty())
+        error = answer.empty() ? "Could not reach ZORV. Check your connection." : "Invalid username or password.";
+    return false;
+}
+
+void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
+{
+    std::string error;
+    if (tokenGiven) {
+        if (completeSignIn(stringFromField(authToken, sizeof(authToken)), "Player", getWebBase(), true, error))
+            appState = PlayMenu;
+        else
+            addChatMessage("System", error, true);
+    } else if (!savedToken.empty()) {
+        if (completeSignIn(savedToken, "Player", getWebBase(), false, error)) {
+            appState = PlayMenu;
+        } else {
+            copyToBuffer(authToken, "");
+            appState = SignIn;
+            addChatMessage("System", error, true);
+        }
+    }
+}
+
+void pollBrowserSignIn()
+{
+    if (signInServer.listenSocket == kInvalidSocket)
+        return;
+    std::string token, name, error;
+    int result = signInServer.poll(token, name, error);
+    if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
+        errorShown = false;
+        appState = PlayMenu;
+        addChatMessage("System", translate("Signed in as ") + username + ".", true);
+        return;
+    }
+    if (result == SignedIn || result == SignInFailed)
+        showErrorLine(error);
+}

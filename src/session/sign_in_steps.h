@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// The application's side of signing in: the website calls live in web/, the
+// screen, the chat greeting and the error line are set here.
+
+// The password screen's submit: login, one token exchange, then
+// completeSignIn; a System chat line greets the user on success.
+bool passwordSignIn(const std::string& user, const std::string& password, std::string& error);
+
+// Start-up's token check, after the command line and the launch link: a token
+// they gave (`tokenGiven`) is checked and remembered; otherwise a saved token
+// is checked and, when the website refuses it, the user is signed out. A
+// refusal becomes a System chat line.
+void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken);
+
+// Each frame: completes the sign-in when the browser has come back.
+void pollBrowserSignIn();
