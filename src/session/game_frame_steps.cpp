@@ -4,14 +4,14 @@
 #include "graphics/camera.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
-#include "script/client_scripts.h"
 #include "script/script_runtime.h"
+#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/local_player_state.h"
 #include "session/receive_messages.h"
 #include "world/character.h"
-#include "world/physics_world.h"
 #include "world/hold_server_parts.h"
+#include "world/physics_world.h"
 
 #include <algorithm>
 #include <cmath>

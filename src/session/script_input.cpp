@@ -1,8 +1,8 @@
 #include "session/script_input.h"
 
-#include "script/client_scripts.h"
 #include "script/enums.h"
 #include "script/key_bindings.h"
+#include "session/client_scripts.h"
 #include "ui/key_edges.h"
 
 

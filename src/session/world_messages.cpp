@@ -3,9 +3,9 @@
 
 #include "graphics/face_textures.h"
 #include "platform/log_lines.h"
-#include "script/client_scripts.h"
-#include "session/game_reset.h"
+#include "session/client_scripts.h"
 #include "session/client_state.h"
+#include "session/game_reset.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
 #include "session/world_payloads.h"

@@ -7,8 +7,9 @@
 #include "fuzz_check.h"
 
 #include "messages.h"
-#include "script/client_scripts.h"
+#include "platform/finite.h"
 #include "session/chat_log.h"
+#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/frame_cutter.h"
 #include "session/message_dispatch.h"
@@ -17,7 +18,6 @@
 #include "session/world_payloads.h"
 #include "world/avatar.h"
 #include "world/character.h"
-#include "platform/finite.h"
 #include "world/network_ids.h"
 #include "world/part.h"
 #include "world/pending_part_updates.h"

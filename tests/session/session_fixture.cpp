@@ -2,8 +2,8 @@
 
 #include "demo_game.h"
 #include "platform/game_clock.h"
-#include "script/client_scripts.h"
 #include "session/chat_log.h"
+#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"

@@ -1,11 +1,11 @@
-#include "script/client_scripts.h"
+#include "session/client_scripts.h"
 
 #include "audio/sound_manager.h"
-#include "script/client_callbacks.h"
+#include "platform/text_fields.h"
 #include "script/key_bindings.h"
 #include "script/script_output.h"
+#include "session/client_callbacks.h"
 #include "session/client_state.h"
-#include "session/text_fields.h"
 #include "world/network_ids.h"
 
 #include <set>

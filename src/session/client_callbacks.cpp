@@ -1,12 +1,12 @@
-#include "script/client_callbacks.h"
+#include "session/client_callbacks.h"
 
 #include "audio/sound_manager.h"
+#include "platform/text_fields.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
-#include "session/text_fields.h"
 #include "world/character.h"
 
 #include <algorithm>
