@@ -38,6 +38,20 @@ protected:
         return false;
     }
 
+    // The installed client in `folder`, started and held in its start-up
+    // token check by a website that answers a byte at a time.
+    void startInADribblingTokenCheck(const ClientFolder& folder, ChildProcess& client)
+    {
+        WebAnswer dribble;
+        dribble.mode = AnswerMode::Dribble;
+        dribble.body = std::string(1000, ' ');
+        website.setAnswer("POST", "/api/verify", dribble);
+        writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\n");
+        saveTokenIn(folder.dir.path());
+        ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
+        ASSERT_TRUE(eventually([&] { return websiteSawVerify(); }, 20s)) << folder.log();
+    }
+
     TestWebsite website;
 };
 
@@ -88,17 +102,11 @@ TEST_F(ClientWebsiteTest, OutsideAnInstallFolderTheConfigIsNotRead)
 
 TEST_F(ClientWebsiteTest, CloseRequestDuringAStartUpWaitEndsTheClientQuickly)
 {
-    WebAnswer dribble;
-    dribble.mode = AnswerMode::Dribble;
-    dribble.body = std::string(1000, ' ');
-    website.setAnswer("POST", "/api/verify", dribble);
-
     ClientFolder folder(true);
-    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\n");
-    saveTokenIn(folder.dir.path());
     ChildProcess client;
-    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
-    ASSERT_TRUE(eventually([&] { return websiteSawVerify(); }, 20s)) << folder.log();
+    startInADribblingTokenCheck(folder, client);
+    if (HasFatalFailure())
+        return;
     std::this_thread::sleep_for(300ms);
 
     client.signal(SIGTERM);
@@ -111,17 +119,11 @@ TEST_F(ClientWebsiteTest, CloseRequestDuringAStartUpWaitEndsTheClientQuickly)
 
 TEST_F(ClientWebsiteTest, WindowCloseDuringAStartUpWaitEndsTheClientQuickly)
 {
-    WebAnswer dribble;
-    dribble.mode = AnswerMode::Dribble;
-    dribble.body = std::string(1000, ' ');
-    website.setAnswer("POST", "/api/verify", dribble);
-
     ClientFolder folder(true);
-    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\n");
-    saveTokenIn(folder.dir.path());
     ChildProcess client;
-    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
-    ASSERT_TRUE(eventually([&] { return websiteSawVerify(); }, 20s)) << folder.log();
+    startInADribblingTokenCheck(folder, client);
+    if (HasFatalFailure())
+        return;
 
     ASSERT_TRUE(askWindowToClose(client.pid()));
     auto asked = std::chrono::steady_clock::now();

@@ -37,26 +37,8 @@ protected:
     }
     static void hud() { drawGameHud(1.0f); }
 
-    static void giveTools(size_t count)
-    {
-        toolSlots.clear();
-        for (size_t i = 0; i < count; ++i) {
-            ToolSlot slot {};
-            slot.toolId = kFirstToolId + static_cast<uint32_t>(i);
-            std::strcpy(slot.name, "Tool");
-            toolSlots.push_back(slot);
-        }
-    }
-    std::vector<uint32_t> equipRequests() const
-    {
-        std::vector<uint32_t> ids;
-        for (const auto& frame : server.frames()) {
-            uint32_t id = testserver::u32At(frame.payload, 0);
-            if (frame.type == testserver::type::EQUIP_TOOL && id >= kFirstToolId && id < kFirstToolId + 20)
-                ids.push_back(id);
-        }
-        return ids;
-    }
+    static void giveTools(size_t count) { giveToolSlots(kFirstToolId, count); }
+    std::vector<uint32_t> equipRequests() const { return SessionTest::equipRequests(kFirstToolId, 20); }
 
     // Centres of the disconnected card's buttons on a 1280 x 720 display at
     // scale 1: the card is 420 x 214 with 24-pixel padding, the buttons

@@ -18,17 +18,6 @@
 
 namespace {
 
-// listen(signalId, f): connects f to a signal of object 0, the way the
-// object model's input service will once scripts can reach it.
-int listen(lua_State* L)
-{
-    int signalId = static_cast<int>(luaL_checkinteger(L, 1));
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
-    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
-    return 0;
-}
-
 class GameInputTest : public InterfaceSessionTest {
 protected:
     void SetUp() override
@@ -167,12 +156,7 @@ TEST_F(GameInputTest, NothingIsSentWithoutAConnection)
 
 TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 {
-    ASSERT_TRUE(scriptRuntime);
-    lua_State* L = scriptRuntime->luaState;
-    lua_setreadonly(L, LUA_GLOBALSINDEX, false);
-    lua_pushcfunction(L, listen, "listen");
-    lua_setglobal(L, "listen");
-    lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+    letScriptsListen();
     scriptOutputLines.clear();
     scriptRuntime->addScript({"Input", -1, R"(
         local function report(what)

@@ -14,6 +14,7 @@
 #include "session/packet_type.h"
 #include "session/send_packet.h"
 #include "session_fixture.h"
+#include "support/window_keys.h"
 #include "ui/chat_hud.h"
 #include "ui/interface_setup.h"
 #include "ui/interface_switches.h"
@@ -41,17 +42,6 @@ bool haveDisplay()
 {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
-}
-
-// listen(signalId, f): connects f to a signal of object 0 (12 is
-// InputBegan, 13 InputEnded).
-int listen(lua_State* L)
-{
-    int signalId = static_cast<int>(luaL_checkinteger(L, 1));
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
-    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
-    return 0;
 }
 
 class KeyInputWindowTest : public SessionTest {
@@ -109,18 +99,8 @@ protected:
         ASSERT_TRUE(server.waitForFrame(testserver::type::EQUIP_TOOL, 2000ms, before + 1));
     }
 
-    void key(int glfwKey, int action)
-    {
-        GLFWkeyfun installed = glfwSetKeyCallback(window->handle, nullptr);
-        glfwSetKeyCallback(window->handle, installed);
-        ASSERT_NE(installed, nullptr);
-        installed(window->handle, glfwKey, glfwGetKeyScancode(glfwKey), action, 0);
-    }
-    void tapKey(int glfwKey)
-    {
-        key(glfwKey, GLFW_PRESS);
-        key(glfwKey, GLFW_RELEASE);
-    }
+    void key(int glfwKey, int action) { sendWindowKey(window->handle, glfwKey, action); }
+    void tapKey(int glfwKey) { tapWindowKey(window->handle, glfwKey); }
     void type(const char* text)
     {
         GLFWcharfun installed = glfwSetCharCallback(window->handle, nullptr);
@@ -129,26 +109,8 @@ protected:
             installed(window->handle, static_cast<unsigned char>(*c));
     }
 
-    void giveTools(size_t count)
-    {
-        toolSlots.clear();
-        for (size_t i = 0; i < count; ++i) {
-            ToolSlot slot {};
-            slot.toolId = kFirstToolId + static_cast<uint32_t>(i);
-            std::strcpy(slot.name, "Tool");
-            toolSlots.push_back(slot);
-        }
-    }
-    std::vector<uint32_t> equipRequests() const
-    {
-        std::vector<uint32_t> ids;
-        for (const auto& received : server.frames()) {
-            uint32_t id = testserver::u32At(received.payload, 0);
-            if (received.type == testserver::type::EQUIP_TOOL && id >= kFirstToolId && id < kFirstToolId + 10)
-                ids.push_back(id);
-        }
-        return ids;
-    }
+    static void giveTools(size_t count) { giveToolSlots(kFirstToolId, count); }
+    std::vector<uint32_t> equipRequests() const { return SessionTest::equipRequests(kFirstToolId, 10); }
     std::vector<std::string> chatSent() const
     {
         std::vector<std::string> texts;
@@ -161,12 +123,7 @@ protected:
     }
     void listenToKeys()
     {
-        ASSERT_TRUE(scriptRuntime);
-        lua_State* L = scriptRuntime->luaState;
-        lua_setreadonly(L, LUA_GLOBALSINDEX, false);
-        lua_pushcfunction(L, listen, "listen");
-        lua_setglobal(L, "listen");
-        lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+        letScriptsListen();
         scriptRuntime->addScript({"Keys", -1, R"(
             listen(12, function(input) print("began", input.KeyCode) end)
             listen(13, function(input) print("ended", input.KeyCode) end)

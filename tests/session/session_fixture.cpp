@@ -3,6 +3,7 @@
 #include "demo_game.h"
 #include "platform/game_clock.h"
 #include "session/chat_log.h"
+#include "script/script_runtime.h"
 #include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
@@ -15,6 +16,9 @@
 #include "world/network_ids.h"
 #include "world/pending_part_updates.h"
 
+#include <cstring>
+#include <lua.h>
+#include <lualib.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -128,4 +132,49 @@ const Part* SessionTest::findPart(const std::string& name) const
             return &part;
     }
     return nullptr;
+}
+
+namespace {
+
+int listen(lua_State* L)
+{
+    int signalId = static_cast<int>(luaL_checkinteger(L, 1));
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    ScriptRuntime* runtime = runtimeOf(L);
+    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
+    return 0;
+}
+
+}
+
+void SessionTest::letScriptsListen()
+{
+    ASSERT_TRUE(scriptRuntime);
+    lua_State* L = scriptRuntime->luaState;
+    lua_setreadonly(L, LUA_GLOBALSINDEX, false);
+    lua_pushcfunction(L, listen, "listen");
+    lua_setglobal(L, "listen");
+    lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+}
+
+void SessionTest::giveToolSlots(uint32_t firstId, size_t count)
+{
+    toolSlots.clear();
+    for (size_t i = 0; i < count; ++i) {
+        ToolSlot slot {};
+        slot.toolId = firstId + static_cast<uint32_t>(i);
+        std::strcpy(slot.name, "Tool");
+        toolSlots.push_back(slot);
+    }
+}
+
+std::vector<uint32_t> SessionTest::equipRequests(uint32_t firstId, uint32_t range) const
+{
+    std::vector<uint32_t> ids;
+    for (const auto& frame : server.frames()) {
+        uint32_t id = testserver::u32At(frame.payload, 0);
+        if (frame.type == testserver::type::EQUIP_TOOL && id >= firstId && id < firstId + range)
+            ids.push_back(id);
+    }
+    return ids;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 class SessionTest : public ::testing::Test {
 protected:
@@ -31,6 +32,16 @@ protected:
 
     bool chatHas(const std::string& text) const;
     const Part* findPart(const std::string& name) const;
+
+    // Gives the scripts of the current runtime a global listen(signalId, f)
+    // that connects f to a signal of object 0 (12 is InputBegan, 13
+    // InputEnded), as the input service does for game scripts.
+    static void letScriptsListen();
+    // `count` tool slots with ids from `firstId` on.
+    static void giveToolSlots(uint32_t firstId, size_t count);
+    // The tool ids of the EQUIP_TOOL messages the server got within
+    // [firstId, firstId + range).
+    std::vector<uint32_t> equipRequests(uint32_t firstId, uint32_t range) const;
 
     testserver::TestGameServer server;
     std::deque<Part> parts;

@@ -4,6 +4,7 @@
 
 #include "graphics/window.h"
 #include "session/client_state.h"
+#include "support/window_keys.h"
 #include "ui/error_line.h"
 #include "ui/fonts.h"
 #include "ui/interface_setup.h"
@@ -129,20 +130,8 @@ protected:
         renderInterfaceFrame();
     }
 
-    // Input goes in through the callbacks GLFW would call while polling
-    // events: the ones installed on the window, back end and all.
-    void key(int glfwKey, int action)
-    {
-        GLFWkeyfun installed = glfwSetKeyCallback(window->handle, nullptr);
-        glfwSetKeyCallback(window->handle, installed);
-        ASSERT_NE(installed, nullptr);
-        installed(window->handle, glfwKey, glfwGetKeyScancode(glfwKey), action, 0);
-    }
-    void tapKey(int glfwKey)
-    {
-        key(glfwKey, GLFW_PRESS);
-        key(glfwKey, GLFW_RELEASE);
-    }
+    void key(int glfwKey, int action) { sendWindowKey(window->handle, glfwKey, action); }
+    void tapKey(int glfwKey) { tapWindowKey(window->handle, glfwKey); }
     void mouseTo(ImVec2 point)
     {
         GLFWcursorposfun installed = glfwSetCursorPosCallback(window->handle, nullptr);
