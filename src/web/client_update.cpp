@@ -14,12 +14,12 @@
 #include "web/package_signature.h"
 #include "web/package_unpack.h"
 #include "web/session_values.h"
+#include "web/web_address.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -67,32 +67,6 @@ Download downloadPackage(std::string packageUrl, std::string signatureUrl, std::
     result.ok = httpDownloadToFile(packageUrl, packagePath, maxBytes, *cancelled, result.error)
         && httpDownloadToFile(signatureUrl, packagePath + ".sig", kMaxSignatureBytes, *cancelled, result.error);
     return result;
-}
-
-std::string hostOf(const std::string& web)
-{
-    size_t start = web.find("://");
-    if (start == std::string::npos)
-        return {};
-    start += 3;
-    size_t end = web.find_first_of("/?#", start);
-    std::string authority = web.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!authority.empty() && authority[0] == '[')
-        return authority.substr(0, authority.find(']') + 1);
-    return authority.substr(0, authority.find(':'));
-}
-
-bool isLoopbackHost(const std::string& host)
-{
-    if (host == "localhost" || host == "[::1]")
-        return true;
-    // 127.0.0.0/8, written as four plain decimal numbers.
-    int parts[4];
-    char tail = 0;
-    if (std::sscanf(host.c_str(), "%d.%d.%d.%d%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4)
-        return false;
-    return parts[0] == 127 && std::all_of(parts + 1, parts + 4, [](int part) { return part >= 0 && part <= 255; })
-        && host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
 bool hasArgument(const std::vector<std::string>& arguments, const char* wanted)
@@ -184,15 +158,6 @@ bool usableVersionText(const std::string& version)
     });
 }
 
-bool usableUpdateWebsite(const std::string& web)
-{
-    if (web.find('@') != std::string::npos)
-        return false;
-    if (web.compare(0, 8, "https://") == 0)
-        return web.size() > 8;
-    return web.compare(0, 7, "http://") == 0 && isLoopbackHost(hostOf(web));
-}
-
 SplashTexts splashTextsFor(const std::string& locale)
 {
     return locale.compare(0, 2, "vi") == 0 ? kVietnameseSplash : kEnglishSplash;
@@ -202,7 +167,7 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
 {
     if (settings.web.empty() || settings.version.empty() || hasArgument(arguments, kUpdatedFlag))
         return false;
-    if (!usableUpdateWebsite(settings.web)) {
+    if (!isTrustedWebsite(settings.web)) {
         logLine("Update check skipped: ", settings.web, " is neither https nor http on this machine.");
         return false;
     }

@@ -36,9 +36,6 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
 // A version text is appended to a URL and compared, so only 1 to 64 bytes of
 // letters, digits, '.', '_' and '-' are taken.
 bool usableVersionText(const std::string& version);
-// Updates come only over https, or plain http to this machine (test and
-// development websites).
-bool usableUpdateWebsite(const std::string& web);
 
 // The splash's two lines for a locale name ("vi..." is Vietnamese).
 struct SplashTexts {

@@ -31,14 +31,6 @@ std::string ownWebsite()
     return own;
 }
 
-// Even our own website is only trusted over TLS, unless it is on this
-// machine.
-bool safeToRedeemAt(const std::string& web)
-{
-    WebOrigin origin;
-    return splitWebAddress(web, origin) && (origin.scheme == "https" || isLoopbackHost(origin.host));
-}
-
 }
 
 bool readLaunchLink(const std::string& link, std::string& ticket, std::string& web)
@@ -62,7 +54,7 @@ bool redeemLaunchLink(const std::string& link, LaunchLinkError& error)
         error = {LaunchLinkFailure::OtherWebsite, web, ""};
         return false;
     }
-    if (!safeToRedeemAt(web)) {
+    if (!isTrustedWebsite(web)) {
         error = {LaunchLinkFailure::NotValid, "", ""};
         return false;
     }

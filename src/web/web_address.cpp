@@ -68,6 +68,15 @@ bool isLoopbackHost(const std::string& host)
     return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
+bool isTrustedWebsite(const std::string& web)
+{
+    bool https = web.compare(0, 8, "https://") == 0;
+    if (!https && web.compare(0, 7, "http://") != 0)
+        return false;
+    WebOrigin origin;
+    return splitWebAddress(web, origin) && (https || isLoopbackHost(origin.host));
+}
+
 RedirectRule judgeRedirect(const WebOrigin& requested, const WebOrigin& next, bool post, long status)
 {
     RedirectRule rule;

@@ -20,6 +20,11 @@ bool sameOrigin(const WebOrigin& a, const WebOrigin& b);
 // "localhost", 127.0.0.0/8 and [::1]: plain http is only trusted on these.
 bool isLoopbackHost(const std::string& host);
 
+// A website the client may redeem a launch link at or take an update from:
+// "https://", or "http://" to this machine (test and development
+// websites), written in lower case, with no user name or password in it.
+bool isTrustedWebsite(const std::string& web);
+
 // What a redirect from a request meant for `requested` to `next` may take
 // along. A POST body may hold a password and a bearer token signs the user
 // in, so neither leaves the origin; and nothing goes from https down to

@@ -4,6 +4,7 @@
 #include "platform/user_locale.h"
 #include "web/runtime_environment.h"
 #include "web/session_values.h"
+#include "web/web_address.h"
 #include "web_test_support.h"
 
 #include "support/child_process.h"
@@ -161,7 +162,7 @@ TEST(UpdateWebsite, HttpsOrLoopbackHttpOnly)
         {"https://", false},              {"HTTP://127.0.0.1", false},     {"http://128.0.0.1", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(usableUpdateWebsite(c.web), c.usable) << c.web;
+        EXPECT_EQ(isTrustedWebsite(c.web), c.usable) << c.web;
 }
 
 TEST_F(ClientUpdateTest, GoodPackageIsSwappedInAndTheNewClientStartedWithEachArgument)
