@@ -2,7 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"
-#include "script/key_bindings.h"
+#include "script/client/key_bindings.h"
 #include "script/script_output.h"
 #include "session/client_callbacks.h"
 #include "session/client_state.h"

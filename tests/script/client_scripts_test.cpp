@@ -2,7 +2,7 @@
 // sink, the player list and the key table.
 #include "platform/text_fields.h"
 #include "script/enums.h"
-#include "script/key_bindings.h"
+#include "script/client/key_bindings.h"
 #include "script/script_heap.h"
 #include "script/script_output.h"
 #include "session/chat_log.h"
@@ -233,16 +233,17 @@ TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
 TEST(KeyBindings, FiftyOneKeysMapToTheirKeyCodes)
 {
     const std::vector<KeyBinding>& table = keyBindingTable();
+    auto keyCode = [](const KeyBinding& binding) { return static_cast<int>(binding.key); };
     ASSERT_EQ(table.size(), 51u);
     EXPECT_EQ(table[0].imguiKey, ImGuiKey_A);
-    EXPECT_EQ(table[0].keyCode, 1);
-    EXPECT_EQ(table[25].keyCode, 26);
+    EXPECT_EQ(keyCode(table[0]), 1);
+    EXPECT_EQ(keyCode(table[25]), 26);
     EXPECT_EQ(table[26].imguiKey, ImGuiKey_0);
-    EXPECT_EQ(table[26].keyCode, keyCodeFromName("Zero"));
-    EXPECT_EQ(table[37].keyCode, keyCodeFromName("Return"));
-    EXPECT_EQ(table[50].keyCode, keyCodeFromName("Right"));
+    EXPECT_EQ(keyCode(table[26]), keyCodeFromName("Zero"));
+    EXPECT_EQ(keyCode(table[37]), keyCodeFromName("Return"));
+    EXPECT_EQ(keyCode(table[50]), keyCodeFromName("Right"));
     for (const KeyBinding& binding : table)
-        EXPECT_GT(binding.keyCode, 0);
+        EXPECT_GT(keyCode(binding), 0);
     EXPECT_EQ(&table, &keyBindingTable());
 
     EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("LeftControl"))); // no interface frame
