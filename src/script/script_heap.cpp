@@ -1,10 +1,9 @@
 #include "script/script_heap.h"
 
+#include "script/script_state.h"
+
 #include <cstdlib>
 
-uint64_t clientScriptHeapBytes = 0;
-uint64_t serverScriptHeapBytes = 0;
-bool scriptHeapRefused = false;
 
 void* scriptAlloc(void* counter, void* block, size_t oldSize, size_t newSize)
 {
@@ -20,7 +19,7 @@ void* scriptAlloc(void* counter, void* block, size_t oldSize, size_t newSize)
     // out as the smaller total.
     uint64_t delta = uint64_t(newSize) - (block ? uint64_t(oldSize) : 0);
     if (newSize > kScriptHeapLimit || bytes + delta > kScriptHeapLimit) {
-        scriptHeapRefused = true;
+        scriptState.scriptHeapRefused = true;
         return nullptr;
     }
     void* resized = std::realloc(block, newSize);

@@ -1,15 +1,16 @@
 #include "script/script_output.h"
 
-#include <cstdio>
+#include "script/script_state.h"
 
-std::deque<std::string> scriptOutputLines;
+#include <cstdio>
 
 void appendScriptOutput(const std::string& line)
 {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    scriptOutputLines.push_back(line.substr(0, kScriptOutputEntryBytes));
-    while (scriptOutputLines.size() > kScriptOutputEntries)
-        scriptOutputLines.pop_front();
+    std::deque<std::string>& lines = scriptState.scriptOutputLines;
+    lines.push_back(line.substr(0, kScriptOutputEntryBytes));
+    while (lines.size() > kScriptOutputEntries)
+        lines.pop_front();
 }

@@ -262,7 +262,3 @@ private:
 
 // The runtime that owns a state or any of its threads.
 ScriptRuntime* runtimeOf(lua_State* L);
-
-// Game time at which the last script error reached the chat; kept across
-// runtimes so a new world doesn't reopen the throttle.
-extern double lastErrorPopupTime;

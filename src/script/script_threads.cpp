@@ -6,6 +6,7 @@
 #include "script/script_heap.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
+#include "script/script_state.h"
 #include "script/value_codec.h"
 
 #include <lua.h>
@@ -16,8 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-double lastErrorPopupTime = -1000.0;
 
 namespace {
 
@@ -114,8 +113,8 @@ void ScriptRuntime::reportScriptError(lua_State* thread, const std::string& mess
     std::string text = "Script error in " + scriptNameOf(thread) + ": " + message;
     if (callbacks.output)
         callbacks.output(text + "\n" + lua_debugtrace(thread));
-    if (callbacks.chatLine && std::fabs(gameTime - lastErrorPopupTime) >= kChatErrorInterval) {
-        lastErrorPopupTime = gameTime;
+    if (callbacks.chatLine && std::fabs(gameTime - scriptState.lastErrorPopupTime) >= kChatErrorInterval) {
+        scriptState.lastErrorPopupTime = gameTime;
         callbacks.chatLine(text.substr(0, kChatErrorBytes));
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/game_clock.h"
 #include "session/chat_log.h"
 #include "script/script_runtime.h"
+#include "script/script_state.h"
 #include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
@@ -27,6 +28,7 @@ void resetSessionState()
 {
     closeGameConnection();
     scriptRuntime.reset();
+    resetScriptState();
     delete localCharacter;
     localCharacter = nullptr;
     for (auto& [id, character] : remoteCharacters)

@@ -1,0 +1,8 @@
+#include "script/script_state.h"
+
+ScriptState scriptState;
+
+void resetScriptState()
+{
+    scriptState = ScriptState {};
+}
