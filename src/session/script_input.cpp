@@ -1,8 +1,8 @@
 #include "session/script_input.h"
 
+#include "script/client/client_scripts.h"
 #include "script/client/key_bindings.h"
 #include "script/enums.h"
-#include "session/client_scripts.h"
 #include "ui/key_edges.h"
 
 

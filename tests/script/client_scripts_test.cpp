@@ -1,14 +1,14 @@
 // The client's side of the runtime: creating it, its host slots, the output
 // sink, the player list and the key table.
 #include "platform/text_fields.h"
+#include "script/client/client_callbacks.h"
+#include "script/client/client_scripts.h"
 #include "script/client/key_bindings.h"
 #include "script/enums.h"
 #include "script/script_heap.h"
 #include "script/script_output.h"
 #include "script/script_state.h"
 #include "session/chat_log.h"
-#include "session/client_callbacks.h"
-#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"

@@ -3,8 +3,8 @@
 #include "payload_bytes.h"
 #include "session_fixture.h"
 
+#include "script/client/client_scripts.h"
 #include "script/script_state.h"
-#include "session/client_scripts.h"
 #include "world/network_ids.h"
 
 #include <algorithm>

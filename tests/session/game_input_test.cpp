@@ -1,7 +1,7 @@
 #include "interface_session.h"
+#include "script/client/client_scripts.h"
 #include "script/script_state.h"
 #include "script/signal_ids.h"
-#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_input.h"
 #include "session/player_card.h"

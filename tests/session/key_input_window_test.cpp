@@ -4,10 +4,10 @@
 // each frame runs as the frame loop runs it.
 
 #include "graphics/window.h"
+#include "script/client/client_scripts.h"
 #include "script/script_state.h"
 #include "session/chat_input.h"
 #include "session/chat_log.h"
-#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/frame_keys.h"
 #include "session/mouse_look.h"

@@ -5,7 +5,7 @@
 #include "session/chat_log.h"
 #include "script/script_runtime.h"
 #include "script/script_state.h"
-#include "session/client_scripts.h"
+#include "script/client/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"

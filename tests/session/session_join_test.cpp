@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "script/client/client_scripts.h"
 #include "script/script_state.h"
 #include "session/chat_log.h"
-#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/message_dispatch.h"

@@ -2,10 +2,10 @@
 #include "graphics/image_textures.h"
 
 #include "headless_ui.h"
+#include "script/client/client_scripts.h"
 #include "script/script_output.h"
 #include "script/script_runtime.h"
 #include "script/script_state.h"
-#include "session/client_scripts.h"
 #include "support/hostile_gui_scripts.h"
 #include "ui/screens.h"
 #include "world/physics_world.h"
