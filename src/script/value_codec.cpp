@@ -1,6 +1,6 @@
 #include "script/value_codec.h"
 
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
