@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/data_store_types.h"
+#include "script/data_store.h"
 #include "script/instance_record.h"
 #include "script/player_info.h"
 #include "script/script_callbacks.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -29,3 +30,11 @@ extern ScriptState scriptState;
 // Back to the values a fresh process starts with. Only while no runtime is
 // alive: a live runtime's frees would take its heap counter below zero.
 void resetScriptState();
+
+// scriptOutputLines keeps this many entries, each cut to this many bytes.
+constexpr size_t kScriptOutputEntries = 60;
+constexpr size_t kScriptOutputEntryBytes = 300;
+
+// The client runtime's output sink: the whole line to standard output, its
+// first 300 bytes to scriptState.scriptOutputLines.
+void appendScriptOutput(const std::string& line);

@@ -1,9 +1,8 @@
 // Making, resuming and discarding script threads, error reports, and adding
 // scripts.
 #include "platform/native_stack.h"
-#include "script/run_time_limit.h"
 #include "script/script_compile.h"
-#include "script/script_heap.h"
+#include "script/script_limits.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/script_state.h"

@@ -2,7 +2,7 @@
 // and the protected host calls.
 #include "script_fixture.h"
 
-#include "script/script_heap.h"
+#include "script/script_limits.h"
 #include "script/script_state.h"
 
 #include <lua.h>

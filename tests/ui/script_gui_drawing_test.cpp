@@ -3,7 +3,6 @@
 
 #include "headless_ui.h"
 #include "script/client/client_scripts.h"
-#include "script/script_output.h"
 #include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "support/hostile_gui_scripts.h"

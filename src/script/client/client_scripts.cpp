@@ -4,7 +4,7 @@
 #include "platform/text_fields.h"
 #include "script/client/client_callbacks.h"
 #include "script/client/key_bindings.h"
-#include "script/script_output.h"
+#include "script/script_state.h"
 #include "session/client_state.h"
 #include "world/network_ids.h"
 
