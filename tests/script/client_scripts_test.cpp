@@ -243,6 +243,9 @@ TEST(KeyBindings, FiftyOneKeysMapToTheirKeyCodes)
     EXPECT_EQ(keyCode(table[50]), keyCodeFromName("Right"));
     for (const KeyBinding& binding : table)
         EXPECT_GT(keyCode(binding), 0);
+    // Every script key but Unknown has exactly one interface key, in KeyCode order.
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(keyCode(table[i]), int(i) + 1) << kScriptKeys[i + 1].name;
     EXPECT_EQ(&table, &keyBindingTable());
 
     EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("LeftControl"))); // no interface frame
