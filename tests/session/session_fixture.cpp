@@ -4,7 +4,8 @@
 #include "platform/game_clock.h"
 #include "session/chat_log.h"
 #include "script/script_runtime.h"
-#include "session/client_scripts.h"
+#include "script/script_state.h"
+#include "script/client/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
@@ -27,6 +28,7 @@ void resetSessionState()
 {
     closeGameConnection();
     scriptRuntime.reset();
+    resetScriptState();
     delete localCharacter;
     localCharacter = nullptr;
     for (auto& [id, character] : remoteCharacters)
