@@ -5,7 +5,7 @@
 #include "session/protocol_records.h"
 #include "world/part.h"
 #include "world/part_add.h"
-#include "world/world_state.h"
+#include "world/server_parts.h"
 #include "world/world_update.h"
 
 #include <cstring>

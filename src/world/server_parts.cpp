@@ -1,4 +1,4 @@
-#include "world/world_state.h"
+#include "world/server_parts.h"
 
 #include "platform/log_lines.h"
 #include "world/network_ids.h"
