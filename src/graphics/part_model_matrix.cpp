@@ -1,6 +1,6 @@
 #include "graphics/part_model_matrix.h"
 
-#include "world/euler_angles.h"
+#include "world/angles.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -6,7 +6,7 @@
 #include "script/script_output.h"
 #include "session/client_callbacks.h"
 #include "session/client_state.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 
 #include <set>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "session/local_player_state.h"
 #include "session/receive_messages.h"
 #include "world/character.h"
-#include "world/hold_server_parts.h"
+#include "world/server_parts.h"
 #include "world/physics_world.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "session/send_packet.h"
 #include "ui/interface_switches.h"
 #include "ui/name_tag_rects.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 

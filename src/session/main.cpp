@@ -32,6 +32,7 @@
 #include "web/session_values.h"
 #include "world/avatar.h"
 #include "world/physics_world.h"
+#include "world/world_state.h"
 
 #include <GLFW/glfw3.h>
 #include <deque>
@@ -115,7 +116,7 @@ int runClient(int argc, char** argv)
             showErrorLine(error);
     }
     bool tokenGiven = authToken[0] != '\0';
-    loadAvatar(ownAvatar, "runtime/client/avatar.txt");
+    loadAvatar(worldState.ownAvatar, "runtime/client/avatar.txt");
     checkTokenAtStartup(tokenGiven, savedToken);
     if (authToken[0] == '\0' && launchLink.empty() && !closeRequested()) {
         std::string signInUrl, error;
@@ -124,7 +125,7 @@ int runClient(int argc, char** argv)
     }
 
     loadFaceTextures();
-    avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
+    worldState.avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
 
     if (autoConnect && !closeRequested()) {
         std::string error;

@@ -18,7 +18,6 @@
 #include "world/avatar.h"
 #include "world/character.h"
 #include "world/player_parts.h"
-#include "world/spawn_point.h"
 
 #include <algorithm>
 #include <glm/common.hpp>

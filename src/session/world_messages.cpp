@@ -12,7 +12,7 @@
 #include "world/avatar.h"
 #include "world/character.h"
 #include "world/physics_world.h"
-#include "world/spawn_point.h"
+#include "world/world_state.h"
 
 #include <cstring>
 
@@ -38,6 +38,7 @@ void createLocalCharacter()
 {
     glm::vec3 spawn = spawnPoint(*activeParts);
     logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
+    const AvatarData& ownAvatar = worldState.ownAvatar;
     localCharacter = new Character(spawn, activePhysicsWorld, activeParts, ownAvatar.headColor, ownAvatar.torsoColor,
                                    ownAvatar.leftArmColor, ownAvatar.rightArmColor, ownAvatar.leftLegColor,
                                    ownAvatar.rightLegColor);

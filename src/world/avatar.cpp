@@ -1,16 +1,13 @@
 #include "world/avatar.h"
 
 #include "platform/log_lines.h"
-#include "world/character.h"
 #include "platform/finite.h"
+#include "world/character.h"
+#include "world/world_state.h"
 
 #include <charconv>
 #include <fstream>
 #include <sstream>
-
-AvatarData ownAvatar;
-AvatarItemCatalogue avatarItemCatalogue;
-const std::string defaultFaceName = "classic";
 
 namespace {
 
@@ -126,7 +123,7 @@ void applyAccessories(Character* character, const std::string& items)
 {
     if (character == nullptr)
         return;
-    character->setAccessories(items, resolveAvatarItems(avatarItemCatalogue, items));
+    character->setAccessories(items, resolveAvatarItems(worldState.avatarItemCatalogue, items));
 }
 
 void loadAvatar(AvatarData& avatar, const std::string& path)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/avatar_item_part.h"
+#include "world/part.h"
 
 #include <glm/vec3.hpp>
 #include <iosfwd>
@@ -9,6 +9,17 @@
 #include <vector>
 
 class Character;
+
+// One part of an avatar accessory item, placed relative to the head centre in
+// the character's frame (+Y up, +Z forward).
+struct AvatarItemPart {
+    int shape = PartShape::Block; // Block, Ball or Wedge
+    glm::vec3 size {1.0f};
+    glm::vec3 offset {0.0f};
+    float pitch = 0.0f; // degrees
+    float yaw = 0.0f;   // degrees, added to the character's facing
+    glm::vec3 color {0.6f};
+};
 
 // What makes a character look like its player.
 struct AvatarData {
@@ -24,11 +35,8 @@ struct AvatarData {
 
 using AvatarItemCatalogue = std::map<std::string, std::vector<AvatarItemPart>>;
 
-extern AvatarData ownAvatar;
-extern AvatarItemCatalogue avatarItemCatalogue;
-
 // The face a head wears when its own is unknown or missing.
-extern const std::string defaultFaceName; // "classic"
+inline const std::string defaultFaceName = "classic";
 
 bool isKnownFace(const std::string& name);
 std::string validFaceName(const std::string& name);
@@ -36,6 +44,7 @@ std::string validFaceName(const std::string& name);
 AvatarItemCatalogue loadAvatarItems(const std::string& path);
 AvatarItemCatalogue readAvatarItems(std::istream& in);
 std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalogue, const std::string& items);
+// Dresses the character in the items, from worldState's catalogue.
 void applyAccessories(Character* character, const std::string& items);
 
 void loadAvatar(AvatarData& avatar, const std::string& path);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/avatar_item_part.h"
+#include "world/avatar.h"
 
 #include <deque>
 #include <glm/vec3.hpp>
@@ -10,6 +10,19 @@
 class PhysicsWorld;
 class btRigidBody;
 struct Part;
+
+// A character's humanoid values, passed between characters, the game protocol
+// (HUMANOID_STATE carries exactly these four floats) and the script runtime.
+struct HumanoidState {
+    float health = 100.0f;
+    float maxHealth = 100.0f;
+    float walkSpeed = 20.0f;
+    float jumpPower = 12.0f;
+};
+
+// Where characters appear: 5 above the first spawn location part, or
+// (0, 10, 0) without one.
+glm::vec3 spawnPoint(const std::deque<Part>& parts);
 
 // An accessory part and where it sits relative to the head centre.
 struct AccessoryAttachment {

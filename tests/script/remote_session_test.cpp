@@ -5,7 +5,7 @@
 
 #include "script/script_output.h"
 #include "session/client_scripts.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 
 #include <algorithm>
 

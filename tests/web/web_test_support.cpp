@@ -6,6 +6,7 @@
 #include "ui/localisation.h"
 #include "web/session_values.h"
 #include "world/avatar.h"
+#include "world/world_state.h"
 
 #include <climits>
 #include <cstdlib>
@@ -70,6 +71,6 @@ void resetSessionValues()
     chatLog.clear();
     errorShown = false;
     errorText[0] = '\0';
-    ownAvatar = AvatarData {};
+    worldState.ownAvatar = AvatarData {};
     englishUi = true;
 }

@@ -6,8 +6,8 @@
 #include "platform/game_clock.h"
 #include "session/client_state.h"
 #include "session/world_payloads.h"
-#include "world/network_ids.h"
-#include "world/pending_part_updates.h"
+#include "world/server_parts.h"
+#include "world/world_state.h"
 
 // A world built from a WORLD_STATE, with the id tables and the clock reset
 // around each test.
@@ -39,10 +39,5 @@ protected:
     double clock = 100.0;
 
 private:
-    static void reset()
-    {
-        worldPartCount = 0;
-        partIndexById.clear();
-        pendingPartUpdates.clear();
-    }
+    static void reset() { resetReplicatedWorld(); }
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "world/avatar.h"
+
+#include <glm/vec3.hpp>
+#include <map>
+
+// The world layer's process-wide values, in one place. Each field keeps the
+// name it had as a variable of its own.
+
+// The last server transform of a part, kept for a second so that the part
+// is held there every frame until the next update arrives.
+struct PendingPartUpdate {
+    glm::vec3 position {0.0f};
+    glm::vec3 rotation {0.0f}; // Euler degrees
+    float receivedAt = 0.0f;   // seconds on the game clock
+};
+
+// The values of one world the server sent. They start over with every full
+// world state (resetReplicatedWorld).
+struct ReplicatedWorld {
+    // The server names parts by network id. Ids below the count of the last
+    // full world state are part indices; parts added later are mapped
+    // explicitly.
+    int worldPartCount = 0;
+    std::map<int, int> partIndexById;
+    // By part index.
+    std::map<int, PendingPartUpdate> pendingPartUpdates;
+};
+
+struct WorldState {
+    // The signed-in player's own avatar, from the avatar file or the website.
+    AvatarData ownAvatar;
+    // Accessory items by name, loaded once at start-up.
+    AvatarItemCatalogue avatarItemCatalogue;
+    ReplicatedWorld replicated;
+};
+
+extern WorldState worldState;
+
+// Starts the values of one world over, for a world of `partCount` parts.
+// Every full world state does this; tests do it between worlds.
+void resetReplicatedWorld(int partCount = 0);
