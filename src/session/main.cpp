@@ -4,7 +4,7 @@
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
 #include "graphics/skybox.h"
-#include "graphics/face_textures.h"
+#include "graphics/textures.h"
 #include "graphics/window.h"
 #include "platform/close_request.h"
 #include "platform/log_lines.h"

@@ -1,7 +1,7 @@
 // Handlers of the messages about players: who this client is, who joins and
 // leaves, where the others are, and the local character's humanoid values.
 
-#include "graphics/face_textures.h"
+#include "graphics/textures.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"

@@ -1,7 +1,7 @@
 // Handlers of the world messages: the full world state, added parts and
 // moved parts.
 
-#include "graphics/face_textures.h"
+#include "graphics/textures.h"
 #include "platform/log_lines.h"
 #include "session/client_scripts.h"
 #include "session/client_state.h"

@@ -1,6 +1,6 @@
 #include "ui/script_gui_drawing.h"
 
-#include "graphics/image_textures.h"
+#include "graphics/textures.h"
 #include "script/script_runtime.h"
 #include "session/client_scripts.h"
 #include "ui/fonts.h"
