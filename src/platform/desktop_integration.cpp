@@ -1,7 +1,7 @@
 #include "platform/desktop_integration.h"
 
 #include "platform/launch_program.h"
-#include "platform/private_file.h"
+#include "platform/private_files.h"
 #include "platform/process_paths.h"
 
 #include <cstdlib>
@@ -61,6 +61,16 @@ bool desktopIntegrationAllowed()
 bool displayAvailable()
 {
     return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
+}
+
+std::string userMessagesLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0] != '\0')
+            return value;
+    }
+    return {};
 }
 
 std::string handlerEntryPath(const std::string& fileName)

@@ -2,7 +2,8 @@
 
 #include <string>
 
-// The user's desktop: dialogs, the browser and default handlers. Test runs
+// The user's desktop: dialogs, the browser, default handlers and the
+// language the user reads. Test runs
 // and unattended runs switch all of it off with ZORV_NO_DESKTOP=1, so that
 // nothing they do shows a window or changes the user's settings.
 
@@ -12,6 +13,11 @@ bool desktopIntegrationAllowed();
 
 // Whether there is a display to show a window on (X11 or Wayland).
 bool displayAvailable();
+
+// The locale that picks the language of the user's messages: the first of
+// LC_ALL, LC_MESSAGES and LANG that is set and not empty; "" when none is.
+// Read whether or not the desktop may be touched.
+std::string userMessagesLocale();
 
 // A desktop entry that makes a program the handler of a MIME type (such as
 // "x-scheme-handler/<scheme>"), starting it with the link as its only argument.

@@ -8,7 +8,6 @@
 #include "graphics/window.h"
 #include "platform/close_request.h"
 #include "platform/log_lines.h"
-#include "platform/log_redirect.h"
 #include "platform/message_box.h"
 #include "platform/process_paths.h"
 #include "platform/single_instance.h"
