@@ -3,9 +3,18 @@
 #include <string>
 
 // The user's desktop: dialogs, the browser, default handlers and the
-// language the user reads. Test runs
-// and unattended runs switch all of it off with ZORV_NO_DESKTOP=1, so that
-// nothing they do shows a window or changes the user's settings.
+// language the user reads. Test runs and unattended runs switch all of it
+// off with ZORV_NO_DESKTOP=1, so that nothing they do shows a window or
+// changes the user's settings.
+//
+// [SECTION] The desktop and its user
+// [SECTION] The error box
+// [SECTION] Default handlers
+// [SECTION] Opening addresses
+
+//-----------------------------------------------------------------------------
+// [SECTION] The desktop and its user
+//-----------------------------------------------------------------------------
 
 // Whether the desktop may be touched at all: ZORV_NO_DESKTOP unset, empty
 // or "0".
@@ -18,6 +27,18 @@ bool displayAvailable();
 // LC_ALL, LC_MESSAGES and LANG that is set and not empty; "" when none is.
 // Read whether or not the desktop may be touched.
 std::string userMessagesLocale();
+
+//-----------------------------------------------------------------------------
+// [SECTION] The error box
+//-----------------------------------------------------------------------------
+
+// A modal error box. The text always goes to standard error first; a desktop
+// dialog is shown only when a display exists and the desktop may be touched.
+void showErrorBox(const std::string& caption, const std::string& text);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Default handlers
+//-----------------------------------------------------------------------------
 
 // A desktop entry that makes a program the handler of a MIME type (such as
 // "x-scheme-handler/<scheme>"), starting it with the link as its only argument.
@@ -38,6 +59,10 @@ std::string handlerEntryText(const HandlerEntry& entry);
 // Writes the entry and, where the desktop may be touched and xdg-mime is
 // installed, makes it the type's default handler.
 bool installHandlerEntry(const HandlerEntry& entry);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Opening addresses
+//-----------------------------------------------------------------------------
 
 // Hands an address to the desktop's opener (xdg-open) without waiting;
 // false when the opener could not be started.
