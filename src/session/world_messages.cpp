@@ -43,7 +43,7 @@ void createLocalCharacter()
                                    ownAvatar.leftArmColor, ownAvatar.rightArmColor, ownAvatar.leftLegColor,
                                    ownAvatar.rightLegColor);
     localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
-    applyAccessories(localCharacter, ownAvatar.items);
+    applyAccessories(localCharacter, worldState.avatarItemCatalogue, ownAvatar.items);
     localCharacter->update(0.0f, nullptr);
 }
 

@@ -3,7 +3,6 @@
 #include "platform/log_lines.h"
 #include "platform/finite.h"
 #include "world/character.h"
-#include "world/world_state.h"
 
 #include <charconv>
 #include <fstream>
@@ -119,11 +118,11 @@ std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalo
     return parts;
 }
 
-void applyAccessories(Character* character, const std::string& items)
+void applyAccessories(Character* character, const AvatarItemCatalogue& catalogue, const std::string& items)
 {
     if (character == nullptr)
         return;
-    character->setAccessories(items, resolveAvatarItems(worldState.avatarItemCatalogue, items));
+    character->setAccessories(items, resolveAvatarItems(catalogue, items));
 }
 
 void loadAvatar(AvatarData& avatar, const std::string& path)

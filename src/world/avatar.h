@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/part.h"
+#include "world/character.h"
 
 #include <glm/vec3.hpp>
 #include <iosfwd>
@@ -8,18 +8,6 @@
 #include <string>
 #include <vector>
 
-class Character;
-
-// One part of an avatar accessory item, placed relative to the head centre in
-// the character's frame (+Y up, +Z forward).
-struct AvatarItemPart {
-    int shape = PartShape::Block; // Block, Ball or Wedge
-    glm::vec3 size {1.0f};
-    glm::vec3 offset {0.0f};
-    float pitch = 0.0f; // degrees
-    float yaw = 0.0f;   // degrees, added to the character's facing
-    glm::vec3 color {0.6f};
-};
 
 // What makes a character look like its player.
 struct AvatarData {
@@ -44,8 +32,9 @@ std::string validFaceName(const std::string& name);
 AvatarItemCatalogue loadAvatarItems(const std::string& path);
 AvatarItemCatalogue readAvatarItems(std::istream& in);
 std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalogue, const std::string& items);
-// Dresses the character in the items, from worldState's catalogue.
-void applyAccessories(Character* character, const std::string& items);
+// Dresses the character in the items the catalogue knows; a null character
+// is left alone.
+void applyAccessories(Character* character, const AvatarItemCatalogue& catalogue, const std::string& items);
 
 void loadAvatar(AvatarData& avatar, const std::string& path);
 void saveAvatar(const AvatarData& avatar, const std::string& path);
