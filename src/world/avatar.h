@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 // What makes a character look like its player.
 struct AvatarData {
     glm::vec3 headColor {0.8f, 0.6f, 0.4f};
