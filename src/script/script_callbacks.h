@@ -1,7 +1,7 @@
 #pragma once
 
 #include "script/data_store.h"
-#include "world/humanoid_state.h"
+#include "world/character.h"
 
 #include <functional>
 #include <future>

@@ -7,7 +7,7 @@
 #include "script/script_record.h"
 #include "script/script_ref.h"
 #include "script/tween_info.h"
-#include "world/humanoid_state.h"
+#include "world/character.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "session/fatal_error.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop_integration.h"
 #include "ui/localisation.h"
 
 void showFatalError(const char* text)

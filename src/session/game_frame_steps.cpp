@@ -1,7 +1,7 @@
 #include "session/game_frame_steps.h"
 
 #include "audio/sound_manager.h"
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "script/client/client_scripts.h"
@@ -10,7 +10,7 @@
 #include "session/local_player_state.h"
 #include "session/receive_messages.h"
 #include "world/character.h"
-#include "world/hold_server_parts.h"
+#include "world/server_parts.h"
 #include "world/physics_world.h"
 
 #include <algorithm>
@@ -24,8 +24,8 @@ void moveLocalCharacter(float dt, const CharacterInput& input)
     if (!connected || localCharacter == nullptr || !input.allowed)
         return;
     try {
-        localCharacter->handleInput(input.forward, input.back, input.left, input.right, input.jump, mainCamera.yaw,
-                                    input.zoom, dt);
+        localCharacter->handleInput(input.forward, input.back, input.left, input.right, input.jump,
+                                    graphicsState.mainCamera.yaw, input.zoom, dt);
     } catch (...) {
         logErrorLine("ERROR: Exception processing character input");
     }
@@ -35,7 +35,7 @@ void updateCharacters(float dt)
 {
     if (localCharacter != nullptr) {
         try {
-            localCharacter->update(dt, &mainCamera.position, mainCamera.front);
+            localCharacter->update(dt, &graphicsState.mainCamera.position, graphicsState.mainCamera.front);
         } catch (...) {
             logErrorLine("ERROR: Exception updating local character");
             delete localCharacter; // its parts stay in the world
@@ -111,7 +111,7 @@ void runGameFrameSteps(float dt, const CharacterInput& input)
     moveLocalCharacter(dt, input);
     updateCharacters(dt);
     applyHeldTools();
-    updateListener(mainCamera.position, mainCamera.front);
+    updateListener(graphicsState.mainCamera.position, graphicsState.mainCamera.front);
     releaseFinishedSounds();
     stepScripts(dt);
     if (connected && activePhysicsWorld != nullptr) {

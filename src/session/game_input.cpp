@@ -1,6 +1,6 @@
 #include "session/game_input.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
@@ -8,7 +8,7 @@
 #include "session/send_packet.h"
 #include "ui/interface_switches.h"
 #include "ui/name_tag_rects.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -76,7 +76,8 @@ int pickPartUnderMouse()
     if (width <= 0.0f || height <= 0.0f)
         return -1;
     glm::vec2 ndc {2.0f * io.MousePos.x / width - 1.0f, 1.0f - 2.0f * io.MousePos.y / height};
-    glm::mat4 inverse = glm::inverse(mainCamera.getProjectionMatrix(width, height) * mainCamera.getViewMatrix());
+    const Camera& camera = graphicsState.mainCamera;
+    glm::mat4 inverse = glm::inverse(camera.getProjectionMatrix(width, height) * camera.getViewMatrix());
     glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
     glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
     glm::vec3 from = glm::vec3(nearPoint) / nearPoint.w;

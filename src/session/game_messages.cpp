@@ -13,7 +13,7 @@
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
 #include "ui/localisation.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "session/mouse_look.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
@@ -65,5 +65,5 @@ void applyMouseLook(float dt)
     float k = 1.0f - std::exp(-18.0f * std::min(dt, 0.1f));
     smoothedLookDelta += k * (rawLookDelta - smoothedLookDelta);
     rawLookDelta = {0.0f, 0.0f};
-    mainCamera.processMouseMovement(smoothedLookDelta.x, smoothedLookDelta.y, true);
+    graphicsState.mainCamera.processMouseMovement(smoothedLookDelta.x, smoothedLookDelta.y, true);
 }

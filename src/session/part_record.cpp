@@ -3,7 +3,7 @@
 #include "platform/text_fields.h"
 #include "session/packed_vec3.h"
 #include "session/protocol_records.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Handlers of the messages about players: who this client is, who joins and
 // leaves, where the others are, and the local character's humanoid values.
 
-#include "graphics/face_textures.h"
+#include "graphics/textures.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"
@@ -18,7 +18,7 @@
 #include "world/avatar.h"
 #include "world/character.h"
 #include "world/player_parts.h"
-#include "world/spawn_point.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <glm/common.hpp>
@@ -70,7 +70,7 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
                                                      avatar.colors[4], avatar.colors[5]);
         character->setFaceTexture(faceTextureId(avatar.face));
         character->setNetworkControlled(true);
-        applyAccessories(character.get(), avatar.items);
+        applyAccessories(character.get(), worldState.avatarItemCatalogue, avatar.items);
         remoteCharacters[id] = character.release();
         logLine("Successfully created remote character for player ", id, " with avatar colors");
     } catch (const std::bad_alloc& error) {
@@ -251,7 +251,8 @@ void handlePlayerList(const char* payload, uint32_t length)
             continue;
         try {
             recolourCharacter(*found->second, entry);
-            applyAccessories(found->second, stringFromField(entry.items, sizeof(entry.items)));
+            applyAccessories(found->second, worldState.avatarItemCatalogue,
+                             stringFromField(entry.items, sizeof(entry.items)));
             logLine("Updated avatar colors for player ", id);
         } catch (...) {
             logErrorLine("ERROR: Exception updating avatar colors for player ", id);

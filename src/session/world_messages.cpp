@@ -1,7 +1,7 @@
 // Handlers of the world messages: the full world state, added parts and
 // moved parts.
 
-#include "graphics/face_textures.h"
+#include "graphics/textures.h"
 #include "platform/log_lines.h"
 #include "script/client/client_scripts.h"
 #include "session/client_state.h"
@@ -12,7 +12,7 @@
 #include "world/avatar.h"
 #include "world/character.h"
 #include "world/physics_world.h"
-#include "world/spawn_point.h"
+#include "world/world_state.h"
 
 #include <cstring>
 
@@ -38,11 +38,12 @@ void createLocalCharacter()
 {
     glm::vec3 spawn = spawnPoint(*activeParts);
     logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
+    const AvatarData& ownAvatar = worldState.ownAvatar;
     localCharacter = new Character(spawn, activePhysicsWorld, activeParts, ownAvatar.headColor, ownAvatar.torsoColor,
                                    ownAvatar.leftArmColor, ownAvatar.rightArmColor, ownAvatar.leftLegColor,
                                    ownAvatar.rightLegColor);
     localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
-    applyAccessories(localCharacter, ownAvatar.items);
+    applyAccessories(localCharacter, worldState.avatarItemCatalogue, ownAvatar.items);
     localCharacter->update(0.0f, nullptr);
 }
 

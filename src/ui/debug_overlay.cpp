@@ -1,6 +1,6 @@
 #include "ui/debug_overlay.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "script/script_state.h"
 #include "session/client_state.h"
 #include "ui/interface_switches.h"
@@ -68,9 +68,10 @@ void drawCharacterLines(const Character& character)
 void drawGameLines()
 {
     ImGui::Text("=== CAMERA ===");
-    ImGui::Text("Position: (%.2f, %.2f, %.2f)", mainCamera.position.x, mainCamera.position.y, mainCamera.position.z);
-    ImGui::Text("Yaw: %.2f", mainCamera.yaw);
-    ImGui::Text("Pitch: %.2f", mainCamera.pitch);
+    const Camera& camera = graphicsState.mainCamera;
+    ImGui::Text("Position: (%.2f, %.2f, %.2f)", camera.position.x, camera.position.y, camera.position.z);
+    ImGui::Text("Yaw: %.2f", camera.yaw);
+    ImGui::Text("Pitch: %.2f", camera.pitch);
     ImGui::Separator();
     if (!localCharacter)
         return;

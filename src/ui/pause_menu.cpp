@@ -1,6 +1,6 @@
 #include "ui/pause_menu.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
@@ -252,11 +252,11 @@ void drawSettings(float uiScale)
     if (ImGui::SliderFloat("##mouseSensitivity", &cameraSensitivity, kMinSensitivity, kMaxSensitivity, "%.3f")) {
         // Ctrl+click typing can leave the slider's range.
         cameraSensitivity = std::clamp(cameraSensitivity, kMinSensitivity, kMaxSensitivity);
-        mainCamera.mouseSensitivity = cameraSensitivity;
+        graphicsState.mainCamera.mouseSensitivity = cameraSensitivity;
     }
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
         cameraSensitivity = kDefaultSensitivity;
-        mainCamera.mouseSensitivity = kDefaultSensitivity;
+        graphicsState.mainCamera.mouseSensitivity = kDefaultSensitivity;
     }
     ImGui::SetItemTooltip("%s", translate("Right-click to reset").c_str());
 

@@ -1,6 +1,6 @@
 #include "ui/script_gui_drawing.h"
 
-#include "graphics/image_textures.h"
+#include "graphics/textures.h"
 #include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
 #include "ui/fonts.h"

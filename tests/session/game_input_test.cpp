@@ -1,4 +1,5 @@
 #include "interface_session.h"
+#include "graphics/graphics_state.h"
 #include "script/client/client_scripts.h"
 #include "script/script_state.h"
 #include "script/signal_ids.h"
@@ -37,9 +38,12 @@ protected:
     // middle of the display.
     static void lookDownAt(glm::vec3 target)
     {
-        mainCamera = Camera(target + glm::vec3(0.0f, 20.0f, 0.0f), {0.0f, 1.0f, 0.0f}, -90.0f, -89.9f);
+        graphicsState.mainCamera = Camera(target + glm::vec3(0.0f, 20.0f, 0.0f), {0.0f, 1.0f, 0.0f}, -90.0f, -89.9f);
     }
-    static void lookAtTheSky() { mainCamera = Camera({40.0f, 5.0f, 40.0f}, {0.0f, 1.0f, 0.0f}, -90.0f, 89.0f); }
+    static void lookAtTheSky()
+    {
+        graphicsState.mainCamera = Camera({40.0f, 5.0f, 40.0f}, {0.0f, 1.0f, 0.0f}, -90.0f, 89.0f);
+    }
 
     static ToolSlot tool(uint32_t id, bool equipped)
     {

@@ -14,8 +14,7 @@
 #include "ui/localisation.h"
 #include "web/session_values.h"
 #include "world/character.h"
-#include "world/network_ids.h"
-#include "world/pending_part_updates.h"
+#include "world/world_state.h"
 
 #include <cstring>
 #include <lua.h>
@@ -44,9 +43,7 @@ void resetSessionState()
     heldTools.clear();
     disconnectMessage.clear();
     chatLog.clear();
-    worldPartCount = 0;
-    partIndexById.clear();
-    pendingPartUpdates.clear();
+    resetReplicatedWorld();
     pauseMenuOpen = false;
     closePlayerCard();
     copyToBuffer(authToken, "");

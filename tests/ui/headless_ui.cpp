@@ -1,6 +1,6 @@
 #include "headless_ui.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "platform/text_fields.h"
 #include "script/script_state.h"
 #include "session/chat_log.h"
@@ -138,7 +138,7 @@ void resetGameValues()
     playerCard = PlayerCardState {};
     nameTagRects.clear();
     resetScriptState();
-    mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
+    graphicsState.mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Before anything that pulls in the system GL header.
-#include "graphics/image_textures.h"
+#include "graphics/graphics_state.h"
+#include "graphics/textures.h"
 
 #include "headless_ui.h"
 #include "script/client/client_scripts.h"
@@ -36,7 +37,7 @@ protected:
     void TearDown() override
     {
         scriptRuntime.reset();
-        imageTextures.erase("face");
+        graphicsState.imageTextures.erase("face");
         HeadlessUi::TearDown();
     }
 
@@ -222,7 +223,7 @@ TEST_F(ScriptGuiDrawingTest, TextAlignmentPaddingAndClipping)
 
 TEST_F(ScriptGuiDrawingTest, ImagesAndStrokes)
 {
-    imageTextures["face"] = 7; // a cached texture, so no GPU is needed
+    graphicsState.imageTextures["face"] = 7; // a cached texture, so no GPU is needed
     build(R"(
         local function image(x, name)
             local i = Instance.new("ImageLabel")
@@ -296,7 +297,7 @@ TEST_F(ScriptGuiDrawingTest, TextBoxEditsReachTheScript)
 // and every vertex it makes must be finite and within reach of the screen.
 TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
 {
-    imageTextures["face"] = 7;
+    graphicsState.imageTextures["face"] = 7;
     for (const HostileGuiScript& script : hostileGuiScripts()) {
         scriptRuntime.reset(); // runtimes of one side share their heap count
         scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);

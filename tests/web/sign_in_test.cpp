@@ -3,6 +3,7 @@
 #include "web/session_values.h"
 #include "web/sign_in.h"
 #include "world/avatar.h"
+#include "world/world_state.h"
 
 #include "web_test_support.h"
 
@@ -47,14 +48,14 @@ TEST_F(SignInTest, AcceptedTokenBecomesTheSession)
     EXPECT_EQ(requests[1].path, "/api/avatar");
     EXPECT_EQ(loadSavedToken(tokenFile()), token);
 
-    // The avatar answer went into ownAvatar and its file.
-    EXPECT_FLOAT_EQ(ownAvatar.headColor.g, 0.5f);
-    EXPECT_FLOAT_EQ(ownAvatar.torsoColor.b, 1.0f);
+    // The avatar answer went into the own avatar and its file.
+    EXPECT_FLOAT_EQ(worldState.ownAvatar.headColor.g, 0.5f);
+    EXPECT_FLOAT_EQ(worldState.ownAvatar.torsoColor.b, 1.0f);
     AvatarData saved;
     loadAvatar(saved, dir.file("runtime/client/avatar.txt"));
     EXPECT_EQ(saved.headColor, glm::vec3(1, 0.5f, 0.25f));
     EXPECT_EQ(saved.torsoColor, glm::vec3(0, 0, 1));
-    EXPECT_EQ(saved.leftLegColor, ownAvatar.leftLegColor);
+    EXPECT_EQ(saved.leftLegColor, worldState.ownAvatar.leftLegColor);
     EXPECT_EQ(saved.face, "classic");
     EXPECT_EQ(saved.items, "");
 }

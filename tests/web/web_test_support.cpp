@@ -2,6 +2,7 @@
 
 #include "web/session_values.h"
 #include "world/avatar.h"
+#include "world/world_state.h"
 
 #include <climits>
 #include <cstdlib>
@@ -62,5 +63,5 @@ void resetSessionValues()
     autoConnect = false;
     launchLink.clear();
     configWeb.clear();
-    ownAvatar = AvatarData {};
+    worldState.ownAvatar = AvatarData {};
 }

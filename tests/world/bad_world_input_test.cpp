@@ -1,7 +1,7 @@
 #include "world_fixture.h"
 
 #include "platform/finite.h"
-#include "world/part_add.h"
+#include "world/server_parts.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,8 @@
 #include "physics_fixture.h"
 
 #include "world/character.h"
-#include "world/euler_angles.h"
 #include "platform/finite.h"
-#include "world/normalize_angle.h"
+#include "world/angles.h"
 #include "world/physics_body.h"
 #include "world/player_parts.h"
 

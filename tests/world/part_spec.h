@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 #include "world/part.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "world/part.h"
-#include "world/spawn_point.h"
+#include "world/character.h"
 
 #include <deque>
 #include <gtest/gtest.h>

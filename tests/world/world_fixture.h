@@ -4,8 +4,7 @@
 #include "physics_fixture.h"
 
 #include "platform/game_clock.h"
-#include "world/network_ids.h"
-#include "world/pending_part_updates.h"
+#include "world/server_parts.h"
 #include "world/world_state.h"
 
 #include <vector>
@@ -37,10 +36,5 @@ protected:
     double clock = 100.0;
 
 private:
-    static void reset()
-    {
-        worldPartCount = 0;
-        partIndexById.clear();
-        pendingPartUpdates.clear();
-    }
+    static void reset() { resetReplicatedWorld(); }
 };

@@ -6,7 +6,7 @@
 #include "script/client/key_bindings.h"
 #include "script/script_state.h"
 #include "session/client_state.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 
 #include <set>
 #include <vector>

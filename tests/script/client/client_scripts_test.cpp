@@ -12,7 +12,7 @@
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "world/character.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 

@@ -5,7 +5,7 @@
 
 #include "script/client/client_scripts.h"
 #include "script/script_state.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "world/euler_angles.h"
+#include "world/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,4 +30,16 @@ glm::vec3 eulerDegreesFromRotation(const glm::quat& rotation)
         roll = 0.0f;
     }
     return glm::degrees(glm::vec3(pitch, yaw, roll));
+}
+
+float normalizeAngle(float degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0.0f;
+    float wrapped = std::fmod(degrees, 360.0f);
+    if (wrapped > 180.0f)
+        wrapped -= 360.0f;
+    else if (wrapped < -180.0f)
+        wrapped += 360.0f;
+    return wrapped;
 }

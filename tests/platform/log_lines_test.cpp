@@ -1,4 +1,4 @@
-#include "platform/log_redirect.h"
+#include "platform/log_lines.h"
 
 #include "support/temp_dir.h"
 

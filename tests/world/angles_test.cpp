@@ -1,4 +1,4 @@
-#include "world/euler_angles.h"
+#include "world/angles.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>

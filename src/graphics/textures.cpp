@@ -1,11 +1,17 @@
-#include "graphics/texture_loader.h"
+#include "graphics/textures.h"
 
+#include "graphics/graphics_state.h"
 #include "graphics/image_decode.h"
+#include "platform/asset_name.h"
 #include "platform/log_lines.h"
 
 #include <cstdio>
 #include <stb_image.h>
 #include <vector>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Loading an image file
+//-----------------------------------------------------------------------------
 
 // Grey-with-alpha has no GL format of its own in a core context; spread the
 // grey over red, green and blue.
@@ -90,5 +96,52 @@ GLuint loadTexture(const char* path)
     if (storedWidth != width || storedHeight != height)
         logLine("WARNING: Texture size mismatch! Expected ", width, "x", height, " but got ", storedWidth, "x",
                 storedHeight);
+    return texture;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Faces
+//-----------------------------------------------------------------------------
+
+void loadFaceTextures()
+{
+    auto& faceTextures = graphicsState.faceTextures;
+    faceTextures.clear();
+    for (const FaceEntry& face : faceTable) {
+        GLuint texture = loadTexture(face.path);
+        if (texture == 0)
+            continue;
+        faceTextures[face.faceName] = texture;
+        logLine("Face Texture Loaded: ", face.faceName, " (ID: ", texture, ")");
+    }
+    graphicsState.defaultFaceTexture = faceTextureId(defaultFaceName);
+    if (graphicsState.defaultFaceTexture == 0)
+        logLine("WARNING: Face textures failed to load! Check if face PNG files exist and are valid.");
+}
+
+GLuint faceTextureId(std::string faceName)
+{
+    const auto& faceTextures = graphicsState.faceTextures;
+    auto face = faceTextures.find(faceName);
+    if (face != faceTextures.end())
+        return face->second;
+    auto fallback = faceTextures.find(defaultFaceName);
+    return fallback != faceTextures.end() ? fallback->second : 0;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Script GUI images
+//-----------------------------------------------------------------------------
+
+GLuint imageTexture(const std::string& name)
+{
+    auto& imageTextures = graphicsState.imageTextures;
+    auto cached = imageTextures.find(name);
+    if (cached != imageTextures.end())
+        return cached->second;
+    GLuint texture = 0;
+    if (isValidAssetName(name))
+        texture = loadTexture(("assets/images/" + name + ".png").c_str());
+    imageTextures[name] = texture;
     return texture;
 }

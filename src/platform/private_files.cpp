@@ -1,11 +1,13 @@
-#include "platform/private_file.h"
+#include "platform/private_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -79,4 +81,23 @@ bool readWholeRegularFile(const std::string& path, std::string& bytes)
     ::close(fd);
     bytes = std::move(content);
     return true;
+}
+
+std::string temporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    if (folder && folder[0] == '/')
+        return folder;
+    return "/tmp";
+}
+
+std::string makePrivateFolder(const std::string& pattern, std::string& error)
+{
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) {
+        error = "Could not create a folder like " + pattern + ": " + std::strerror(errno);
+        return {};
+    }
+    return name.data();
 }
