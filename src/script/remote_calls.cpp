@@ -3,7 +3,7 @@
 #include "script/remote_calls.h"
 
 #include "script/class_predicates.h"
-#include "script/object_resolvers.h"
+#include "script/instance_kinds.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/script_text.h"

@@ -7,7 +7,7 @@
 #include "script/function_fields.h"
 #include "script/helpers_source.h"
 #include "script/instance_metatable.h"
-#include "script/instance_new.h"
+#include "script/instance_lifetime.h"
 #include "script/remote_calls.h"
 #include "script/run_time_limit.h"
 #include "script/script_heap.h"

@@ -1,9 +1,8 @@
 // Sound objects playing through the host. A sound inside a held tool follows
 // its holder; one inside a part plays at the part.
-#include "script/object_resolvers.h"
+#include "script/instance_kinds.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
-#include "script/sound_methods.h"
 #include "world/part.h"
 
 #include <lualib.h>
@@ -94,4 +93,14 @@ int m_playLocalSound(lua_State* L)
         luaL_error(L, "PlayLocalSound expects a Sound");
     runtime->playSoundObject(sound->id, false);
     return 0;
+}
+
+void ScriptRuntime::stopSoundObject(int index)
+{
+    InstanceRecord* sound = aliveObject(index);
+    if (!sound || !sound->playing)
+        return;
+    sound->playing = false;
+    if (callbacks.stopSound)
+        callbacks.stopSound(isClient ? index + kClientSoundIdBase : index);
 }

@@ -1,7 +1,11 @@
-#include "script/tween_methods.h"
-
+// Tweens: TweenService:Create, the Tween kind and the per-step work that
+// moves the tweened properties.
+//
+// [SECTION] Methods and kind rows
+// [SECTION] Stepping
 #include "script/easing.h"
 #include "script/enums.h"
+#include "script/instance_kinds.h"
 #include "script/lerp_values.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
@@ -16,7 +20,8 @@
 
 namespace {
 
-// PlaybackState items that Completed reports.
+// PlaybackState items a tween reports.
+constexpr int kPlaybackPlaying = 1;
 constexpr int kPlaybackCompleted = 3;
 constexpr int kPlaybackCancelled = 4;
 
@@ -86,6 +91,10 @@ float tweenAlpha(const TweenInfo& info, double t, bool& finished)
 
 } // namespace
 
+//-----------------------------------------------------------------------------
+// [SECTION] Methods and kind rows
+//-----------------------------------------------------------------------------
+
 int m_tweenCreate(lua_State* L)
 {
     ScriptRuntime* runtime = runtimeOf(L);
@@ -110,6 +119,9 @@ int m_tweenCreate(lua_State* L)
     return 1;
 }
 
+namespace {
+
+// tween:Play(): reads the start values now and runs from the beginning.
 int m_tweenPlay(lua_State* L)
 {
     ScriptRuntime* runtime = runtimeOf(L);
@@ -139,6 +151,8 @@ int m_tweenPlay(lua_State* L)
     return 0;
 }
 
+// tween:Cancel() and tween:Pause(): stop a playing tween; Completed fires
+// with Cancelled. There is no paused state to resume from.
 int m_tweenCancel(lua_State* L)
 {
     ScriptRuntime* runtime = runtimeOf(L);
@@ -150,6 +164,40 @@ int m_tweenCancel(lua_State* L)
     fireCompleted(runtime, index, kPlaybackCancelled);
     return 0;
 }
+
+void getPlaybackState(lua_State* L, ScriptRuntime* runtime, const script::Ref& self)
+{
+    const int index = self.id;
+    bool playing = index >= 0 && index < int(runtime->tweens.size()) && runtime->tweens[index].playing;
+    pushEnumItem(L, PlaybackState, playing ? kPlaybackPlaying : kPlaybackCompleted);
+}
+
+const MemberRow kTweenMembers[] = {
+    {"PlaybackState", getPlaybackState, nullptr},
+};
+
+const MethodRow kTweenMethods[] = {
+    {"Play", m_tweenPlay},
+    {"Cancel", m_tweenCancel},
+    {"Pause", m_tweenCancel},
+};
+
+const EventRow kTweenEvents[] = {
+    {"Completed", SignalId::Completed},
+};
+
+} // namespace
+
+const InstanceKind kTweenKind {
+    .kind = script::Tween,
+    .members = kTweenMembers,
+    .methods = kTweenMethods,
+    .events = kTweenEvents,
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Stepping
+//-----------------------------------------------------------------------------
 
 void ScriptRuntime::stepTweens(float dt)
 {

@@ -3,7 +3,7 @@
 #include "script_fixture.h"
 
 #include "script/enums.h"
-#include "script/instance_new.h"
+#include "script/instance_lifetime.h"
 #include "script/script_runtime.h"
 #include "world/physics_body.h"
 
