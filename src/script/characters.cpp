@@ -9,7 +9,7 @@
 #include "script/datatype_access.h"
 #include "script/instance_kinds.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/signal_ids.h"
 #include "script/tools.h"
 
@@ -25,7 +25,7 @@ using script::Ref;
 // [SECTION] Health and moves
 //-----------------------------------------------------------------------------
 
-void ScriptRuntime::setHealth(int playerId, float health)
+void RuntimeCore::setHealth(int playerId, float health)
 {
     auto player = players.find(playerId);
     if (player == players.end())
@@ -48,7 +48,7 @@ void ScriptRuntime::setHealth(int playerId, float health)
         player->second.humanoid.health = player->second.humanoid.maxHealth;
 }
 
-void moveCharacter(lua_State* L, ScriptRuntime* runtime, int playerId, const glm::vec3& position)
+void moveCharacter(lua_State* L, RuntimeCore* runtime, int playerId, const glm::vec3& position)
 {
     if (runtime->isClient)
         luaL_error(L, "move characters from a server Script (the server undoes moves made on the client)");
@@ -76,7 +76,7 @@ int playerIdOf(lua_State* L, int kind, const char* typeName)
 }
 
 // A LocalScript acts for its own player only.
-void checkOwnHumanoid(lua_State* L, ScriptRuntime* runtime, int playerId)
+void checkOwnHumanoid(lua_State* L, RuntimeCore* runtime, int playerId)
 {
     if (runtime->isClient && playerId != runtime->localPlayerId)
         luaL_error(L, "a LocalScript can only change its own Humanoid");
@@ -98,12 +98,12 @@ float checkHumanoidNumber(lua_State* L, int index, const char* what)
 // [SECTION] Character (Model)
 //-----------------------------------------------------------------------------
 
-void getHumanoid(lua_State* L, ScriptRuntime*, const Ref& self)
+void getHumanoid(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushRef(L, script::Humanoid, self.id, 0);
 }
 
-void getRootPart(lua_State* L, ScriptRuntime*, const Ref& self)
+void getRootPart(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushRef(L, script::RootPart, self.id, 0);
 }
@@ -142,22 +142,22 @@ HumanoidState& humanoidOf(lua_State* L, const Ref& self)
     return playerOf(L, self.id).humanoid;
 }
 
-void getHealth(lua_State* L, ScriptRuntime*, const Ref& self)
+void getHealth(lua_State* L, RuntimeCore*, const Ref& self)
 {
     lua_pushnumber(L, humanoidOf(L, self).health);
 }
 
-void setHealth(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setHealth(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     runtime->setHealth(self.id, checkHumanoidNumber(L, 3, "Health"));
 }
 
-void getMaxHealth(lua_State* L, ScriptRuntime*, const Ref& self)
+void getMaxHealth(lua_State* L, RuntimeCore*, const Ref& self)
 {
     lua_pushnumber(L, humanoidOf(L, self).maxHealth);
 }
 
-void setMaxHealth(lua_State* L, ScriptRuntime*, const Ref& self)
+void setMaxHealth(lua_State* L, RuntimeCore*, const Ref& self)
 {
     const float value = checkHumanoidNumber(L, 3, "MaxHealth");
     HumanoidState& humanoid = humanoidOf(L, self);
@@ -166,7 +166,7 @@ void setMaxHealth(lua_State* L, ScriptRuntime*, const Ref& self)
 }
 
 // The server checks movement against its own values, so only it may set them.
-void setMovementValue(lua_State* L, ScriptRuntime* runtime, const Ref& self, const char* key,
+void setMovementValue(lua_State* L, RuntimeCore* runtime, const Ref& self, const char* key,
     float HumanoidState::*field)
 {
     const float value = checkHumanoidNumber(L, 3, key);
@@ -175,22 +175,22 @@ void setMovementValue(lua_State* L, ScriptRuntime* runtime, const Ref& self, con
     humanoidOf(L, self).*field = std::clamp(value, 0.0f, kMaxMovementValue);
 }
 
-void getWalkSpeed(lua_State* L, ScriptRuntime*, const Ref& self)
+void getWalkSpeed(lua_State* L, RuntimeCore*, const Ref& self)
 {
     lua_pushnumber(L, humanoidOf(L, self).walkSpeed);
 }
 
-void setWalkSpeed(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setWalkSpeed(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     setMovementValue(L, runtime, self, "WalkSpeed", &HumanoidState::walkSpeed);
 }
 
-void getJumpPower(lua_State* L, ScriptRuntime*, const Ref& self)
+void getJumpPower(lua_State* L, RuntimeCore*, const Ref& self)
 {
     lua_pushnumber(L, humanoidOf(L, self).jumpPower);
 }
 
-void setJumpPower(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setJumpPower(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     setMovementValue(L, runtime, self, "JumpPower", &HumanoidState::jumpPower);
 }
@@ -205,14 +205,14 @@ const MemberRow kHumanoidMembers[] = {
 
 // Every write to a humanoid is of a number, and checked as one before the
 // key is.
-void checkHumanoidWrite(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void checkHumanoidWrite(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     playerOf(L, self.id);
     checkOwnHumanoid(L, runtime, self.id);
     luaL_checknumber(L, 3);
 }
 
-void announceHumanoid(ScriptRuntime* runtime, const Ref& self)
+void announceHumanoid(RuntimeCore* runtime, const Ref& self)
 {
     if (runtime->callbacks.humanoidChanged)
         runtime->callbacks.humanoidChanged(self.id, runtime->players[self.id].humanoid);
@@ -221,7 +221,7 @@ void announceHumanoid(ScriptRuntime* runtime, const Ref& self)
 int m_takeDamage(lua_State* L)
 {
     const int playerId = playerIdOf(L, script::Humanoid, "Humanoid");
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     checkOwnHumanoid(L, runtime, playerId);
     const float amount = checkHumanoidNumber(L, 2, "damage");
     runtime->setHealth(playerId, runtime->players[playerId].humanoid.health - amount);
@@ -231,7 +231,7 @@ int m_takeDamage(lua_State* L)
 int m_equipTool(lua_State* L)
 {
     const int playerId = playerIdOf(L, script::Humanoid, "Humanoid");
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     const Ref* tool = toRef(L, 2);
     const InstanceRecord* record = tool && tool->kind == script::Object ? runtime->aliveObject(tool->id) : nullptr;
     if (!record || record->className != "Tool")
@@ -261,29 +261,29 @@ const EventRow kHumanoidEvents[] = {
 // [SECTION] HumanoidRootPart
 //-----------------------------------------------------------------------------
 
-void getRootPosition(lua_State* L, ScriptRuntime*, const Ref& self)
+void getRootPosition(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushVector3(L, playerOf(L, self.id).position);
 }
 
-void setRootPosition(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setRootPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     playerOf(L, self.id);
     moveCharacter(L, runtime, self.id, checkVector3(L, 3));
 }
 
-void getRootCFrame(lua_State* L, ScriptRuntime*, const Ref& self)
+void getRootCFrame(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushCFrame(L, CFrame {playerOf(L, self.id).position, glm::mat3(1.0f)});
 }
 
-void setRootCFrame(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setRootCFrame(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     playerOf(L, self.id);
     moveCharacter(L, runtime, self.id, checkCFrame(L, 3).position);
 }
 
-void getRootSize(lua_State* L, ScriptRuntime*, const Ref&)
+void getRootSize(lua_State* L, RuntimeCore*, const Ref&)
 {
     pushVector3(L, kRootPartSize);
 }

@@ -1,5 +1,5 @@
 #include "script/class_predicates.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/signal_ids.h"
 
 #include <lua.h>
@@ -10,7 +10,7 @@ constexpr size_t TextBoxTextBytes = 500;
 
 } // namespace
 
-bool ScriptRuntime::guiClick(glm::vec2 point, glm::vec2 screenSize)
+bool RuntimeCore::guiClick(glm::vec2 point, glm::vec2 screenSize)
 {
     // Only buttons compete, across every ScreenGui alike: a frame drawn above
     // a button doesn't swallow its click.
@@ -32,14 +32,14 @@ bool ScriptRuntime::guiClick(glm::vec2 point, glm::vec2 screenSize)
     return true;
 }
 
-void ScriptRuntime::setTextBoxText(int index, const std::string& text)
+void RuntimeCore::setTextBoxText(int index, const std::string& text)
 {
     InstanceRecord* record = aliveObject(index);
     if (record && record->className == "TextBox")
         record->text = text.substr(0, TextBoxTextBytes);
 }
 
-void ScriptRuntime::textBoxFocusLost(int index, bool enterPressed)
+void RuntimeCore::textBoxFocusLost(int index, bool enterPressed)
 {
     fire(SignalId::FocusLost, index, [enterPressed](lua_State* L) {
         lua_pushboolean(L, enterPressed);

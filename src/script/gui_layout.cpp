@@ -1,5 +1,5 @@
 #include "script/class_predicates.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ bool isDrawableRect(glm::vec2 min, glm::vec2 max)
 
 } // namespace
 
-int ScriptRuntime::findChildOfClass(const script::Ref& parent, const std::string& className) const
+int RuntimeCore::findChildOfClass(const script::Ref& parent, const std::string& className) const
 {
     for (size_t i = 0; i < objects.size(); ++i) {
         const InstanceRecord& record = objects[i];
@@ -81,7 +81,7 @@ int ScriptRuntime::findChildOfClass(const script::Ref& parent, const std::string
     return -1;
 }
 
-bool ScriptRuntime::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const
+bool RuntimeCore::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const
 {
     if (index < 0 || index >= static_cast<int>(objects.size()))
         return false;

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-class ScriptRuntime;
+class RuntimeCore;
 struct Part;
 
 // The built-in kinds of object reference, each described by tables the
@@ -27,8 +27,8 @@ constexpr unsigned kAnnounced = 1;
 // setter is read-only.
 struct MemberRow {
     const char* name;
-    void (*get)(lua_State* L, ScriptRuntime* runtime, const script::Ref& self);
-    void (*set)(lua_State* L, ScriptRuntime* runtime, const script::Ref& self);
+    void (*get)(lua_State* L, RuntimeCore* runtime, const script::Ref& self);
+    void (*set)(lua_State* L, RuntimeCore* runtime, const script::Ref& self);
     unsigned flags = 0;
 };
 
@@ -56,9 +56,9 @@ struct InstanceKind {
     void (*resolve)(lua_State* L, const script::Ref& self) = nullptr;
     // Runs before every write, whatever the key (a gone object raises there
     // even for keys the kind doesn't have).
-    void (*beforeSet)(lua_State* L, ScriptRuntime* runtime, const script::Ref& self) = nullptr;
+    void (*beforeSet)(lua_State* L, RuntimeCore* runtime, const script::Ref& self) = nullptr;
     // Tells the host about a write to a row marked kAnnounced.
-    void (*announce)(ScriptRuntime* runtime, const script::Ref& self) = nullptr;
+    void (*announce)(RuntimeCore* runtime, const script::Ref& self) = nullptr;
     // The class a refused write names in "<key> is not a settable property
     // of <class>"; null: "cannot set <key> on <ClassName>".
     const char* settableClass = nullptr;
@@ -85,8 +85,8 @@ const InstanceKind* findKind(int kind);
 // pushes the member and returns true, or returns false when the class has no
 // such key; the setter takes the value at stack slot 3 or raises. Both raise
 // "instance has been destroyed" for a destroyed object.
-bool pushObjectMember(lua_State* L, ScriptRuntime* runtime, const script::Ref& ref, const std::string& key);
-void setObjectMember(lua_State* L, ScriptRuntime* runtime, int objectIndex, const std::string& key);
+bool pushObjectMember(lua_State* L, RuntimeCore* runtime, const script::Ref& ref, const std::string& key);
+void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const std::string& key);
 
 // The object a reference names, or a script error when it is gone:
 // "instance has been destroyed", "part no longer exists" (a part out of the
@@ -120,14 +120,14 @@ int m_tweenCreate(lua_State* L);
 
 // Puts a player's character at a position. Only a server runtime may: the
 // server would undo a client's move, so a client runtime raises instead.
-void moveCharacter(lua_State* L, ScriptRuntime* runtime, int playerId, const glm::vec3& position);
+void moveCharacter(lua_State* L, RuntimeCore* runtime, int playerId, const glm::vec3& position);
 
 // Pushes the Parent of any reference, or nil.
-void pushParent(lua_State* L, ScriptRuntime* runtime, const script::Ref& ref);
+void pushParent(lua_State* L, RuntimeCore* runtime, const script::Ref& ref);
 // The two setters of Parent; the new parent is the value at stack slot
 // `valueIndex` (a reference, nil or nothing).
-void setPartParent(lua_State* L, ScriptRuntime* runtime, int partIndex, int valueIndex);
-void setObjectParent(lua_State* L, ScriptRuntime* runtime, int objectIndex, int valueIndex);
+void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueIndex);
+void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int valueIndex);
 
 // Whether any signal's list still holds the connection.
-bool connectionExists(const ScriptRuntime& runtime, int connectionId);
+bool connectionExists(const RuntimeCore& runtime, int connectionId);

@@ -8,7 +8,7 @@
 
 #include "script/instance_kinds.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/script_text.h"
 #include "world/part.h"
 #include "world/physics_body.h"
@@ -80,7 +80,7 @@ bool hasParentArgument(lua_State* L)
 
 } // namespace
 
-int ScriptRuntime::createObject(const std::string& className, const std::string& name)
+int RuntimeCore::createObject(const std::string& className, const std::string& name)
 {
     if (int(objects.size()) >= kObjectLimit)
         return -1;
@@ -95,7 +95,7 @@ int ScriptRuntime::createObject(const std::string& className, const std::string&
 int l_instanceNew(lua_State* L)
 {
     const std::string className = checkText(L, 1);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
 
     if (className == "Part") {
         if (int(runtime->parts->size()) >= kScriptPartLimit)
@@ -125,7 +125,7 @@ int l_instanceNew(lua_State* L)
 
 // Copies of script-created objects with their children and the parts they
 // own. A copy starts without a parent, so the tree doesn't see it yet.
-int ScriptRuntime::cloneObject(int index)
+int RuntimeCore::cloneObject(int index)
 {
     if (!aliveObject(index))
         return -1;
@@ -176,7 +176,7 @@ int ScriptRuntime::cloneObject(int index)
 namespace {
 
 // The copy starts out of the world, with no body, until a script parents it.
-int clonePart(lua_State* L, ScriptRuntime* runtime, int partIndex)
+int clonePart(lua_State* L, RuntimeCore* runtime, int partIndex)
 {
     if (int(runtime->parts->size()) >= kScriptPartLimit)
         luaL_error(L, "part limit reached (%d)", kScriptPartLimit);
@@ -195,7 +195,7 @@ int clonePart(lua_State* L, ScriptRuntime* runtime, int partIndex)
 int m_clone(lua_State* L)
 {
     const script::Ref self = checkInstance(L, 1);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (self.kind == script::Part)
         return clonePart(L, runtime, self.id);
     if (self.kind != script::Object)
@@ -216,7 +216,7 @@ int m_clone(lua_State* L)
 // destroyed flags change.
 namespace {
 
-std::vector<int> aliveObjectsUnder(const ScriptRuntime& runtime, const script::Ref& parent)
+std::vector<int> aliveObjectsUnder(const RuntimeCore& runtime, const script::Ref& parent)
 {
     std::vector<int> indices;
     for (int i = 0; i < int(runtime.objects.size()); ++i) {
@@ -229,7 +229,7 @@ std::vector<int> aliveObjectsUnder(const ScriptRuntime& runtime, const script::R
 
 } // namespace
 
-void ScriptRuntime::destroyObject(int index)
+void RuntimeCore::destroyObject(int index)
 {
     InstanceRecord* record = aliveObject(index);
     if (!record)
@@ -261,7 +261,7 @@ void ScriptRuntime::destroyObject(int index)
         callbacks.objectsChanged();
 }
 
-void ScriptRuntime::destroyPart(int partIndex)
+void RuntimeCore::destroyPart(int partIndex)
 {
     // The part and every part below it by part index; parts that belong to
     // objects are reached through their objects instead.
@@ -299,7 +299,7 @@ void ScriptRuntime::destroyPart(int partIndex)
 int m_destroy(lua_State* L)
 {
     const script::Ref self = checkInstance(L, 1);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (self.kind == script::Part)
         runtime->destroyPart(self.id);
     else if (self.kind == script::Object)

@@ -15,7 +15,7 @@
 #include "script/function_fields.h"
 #include "script/instance_kinds.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/script_text.h"
 #include "world/part.h"
 
@@ -60,7 +60,7 @@ int m_findFirstChild(lua_State* L)
 {
     script::Ref self = checkInstance(L, 1);
     std::string name = checkText(L, 2);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     for (const script::Ref& child : runtime->childrenOf(self)) {
         if (runtime->nameOf(child) == name) {
             pushRef(L, child);
@@ -83,7 +83,7 @@ int m_findFirstChildOfClass(lua_State* L)
 {
     script::Ref self = checkInstance(L, 1);
     std::string className = checkText(L, 2);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     for (const script::Ref& child : runtime->childrenOf(self)) {
         if (runtime->classNameOf(child) == className) {
             pushRef(L, child);
@@ -116,23 +116,23 @@ int m_isA(lua_State* L)
 
 namespace {
 
-void getName(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     pushText(L, runtime->nameOf(self));
 }
 
-void getClassName(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getClassName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     pushText(L, runtime->classNameOf(self));
 }
 
-void getParent(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getParent(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     pushParent(L, runtime, self);
 }
 
 // A script helper: it yields until the child appears.
-void getWaitForChild(lua_State* L, ScriptRuntime*, const Ref&)
+void getWaitForChild(lua_State* L, RuntimeCore*, const Ref&)
 {
     pushHelper(L, "waitForChild");
 }
@@ -159,17 +159,17 @@ const InstanceKind kInstanceKind {.kind = script::Instance, .members = kInstance
 // [SECTION] EnumItem and InputObject
 //-----------------------------------------------------------------------------
 
-void getItemName(lua_State* L, ScriptRuntime*, const Ref& item)
+void getItemName(lua_State* L, RuntimeCore*, const Ref& item)
 {
     pushText(L, enumItemName(item.sub, item.id));
 }
 
-void getItemValue(lua_State* L, ScriptRuntime*, const Ref& item)
+void getItemValue(lua_State* L, RuntimeCore*, const Ref& item)
 {
     lua_pushnumber(L, item.id);
 }
 
-void getItemEnumType(lua_State* L, ScriptRuntime*, const Ref& item)
+void getItemEnumType(lua_State* L, RuntimeCore*, const Ref& item)
 {
     pushText(L, enumTypeName(item.sub));
 }
@@ -180,12 +180,12 @@ const MemberRow kEnumItemMembers[] = {
     {"EnumType", getItemEnumType, nullptr},
 };
 
-void getKeyCode(lua_State* L, ScriptRuntime*, const Ref& input)
+void getKeyCode(lua_State* L, RuntimeCore*, const Ref& input)
 {
     pushEnumItem(L, KeyCode, input.id);
 }
 
-void getUserInputType(lua_State* L, ScriptRuntime*, const Ref& input)
+void getUserInputType(lua_State* L, RuntimeCore*, const Ref& input)
 {
     pushEnumItem(L, UserInputType, input.sub);
 }
@@ -225,7 +225,7 @@ template <class Row> const Row* findRow(std::span<const Row> rows, const std::st
 }
 
 // Pushes the member from the rows and returns true, or returns false.
-bool pushRowMember(lua_State* L, ScriptRuntime* runtime, const InstanceKind& kind, const Ref& self,
+bool pushRowMember(lua_State* L, RuntimeCore* runtime, const InstanceKind& kind, const Ref& self,
     const std::string& key)
 {
     for (const MemberRow& row : kind.members) {
@@ -251,7 +251,7 @@ int instanceIndex(lua_State* L)
 {
     const Ref self = checkInstance(L, 1);
     const std::string key = checkText(L, 2);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     const InstanceKind* kind = findKind(self.kind);
 
     if (kind && kind->valueOnly) {
@@ -291,7 +291,7 @@ int instanceNewIndex(lua_State* L)
 {
     const Ref self = checkInstance(L, 1);
     const std::string key = checkText(L, 2);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
 
     if (self.kind == script::Object) {
         setObjectMember(L, runtime, self.id, key);

@@ -9,7 +9,7 @@
 #include "script/instance_kinds.h"
 #include "script/object_names.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/tools.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -61,7 +61,7 @@ std::string partTypeName(int shape)
     }
 }
 
-std::string ScriptRuntime::classNameOf(const Ref& ref) const
+std::string RuntimeCore::classNameOf(const Ref& ref) const
 {
     switch (ref.kind) {
     case script::Instance:
@@ -109,7 +109,7 @@ std::string ScriptRuntime::classNameOf(const Ref& ref) const
     }
 }
 
-std::string ScriptRuntime::nameOf(const Ref& ref) const
+std::string RuntimeCore::nameOf(const Ref& ref) const
 {
     switch (ref.kind) {
     case script::Part:
@@ -148,7 +148,7 @@ std::string ScriptRuntime::nameOf(const Ref& ref) const
 // [SECTION] Children and ancestry
 //-----------------------------------------------------------------------------
 
-void ScriptRuntime::collectChildParts(int parentPartIndex, std::vector<Ref>& out) const
+void RuntimeCore::collectChildParts(int parentPartIndex, std::vector<Ref>& out) const
 {
     for (int i = 0; i < int(parts->size()); ++i) {
         const Part& part = (*parts)[i];
@@ -157,7 +157,7 @@ void ScriptRuntime::collectChildParts(int parentPartIndex, std::vector<Ref>& out
     }
 }
 
-void ScriptRuntime::collectChildObjects(const Ref& parent, std::vector<Ref>& out) const
+void RuntimeCore::collectChildObjects(const Ref& parent, std::vector<Ref>& out) const
 {
     for (int i = 0; i < int(objects.size()); ++i) {
         const InstanceRecord& record = objects[i];
@@ -166,7 +166,7 @@ void ScriptRuntime::collectChildObjects(const Ref& parent, std::vector<Ref>& out
     }
 }
 
-std::vector<Ref> ScriptRuntime::childrenOf(const Ref& ref) const
+std::vector<Ref> RuntimeCore::childrenOf(const Ref& ref) const
 {
     std::vector<Ref> children;
     switch (ref.kind) {
@@ -227,12 +227,12 @@ std::vector<Ref> ScriptRuntime::childrenOf(const Ref& ref) const
     return children;
 }
 
-int ScriptRuntime::walkLimit() const
+int RuntimeCore::walkLimit() const
 {
     return int(objects.size() + parts->size()) + 1;
 }
 
-bool ScriptRuntime::isSelfOrDescendant(const Ref& ref, const Ref& ancestor) const
+bool RuntimeCore::isSelfOrDescendant(const Ref& ref, const Ref& ancestor) const
 {
     Ref current = ref;
     for (int steps = walkLimit(); steps > 0; --steps) {
@@ -261,7 +261,7 @@ bool ScriptRuntime::isSelfOrDescendant(const Ref& ref, const Ref& ancestor) cons
     return false;
 }
 
-bool ScriptRuntime::isA(const Ref& ref, const std::string& className) const
+bool RuntimeCore::isA(const Ref& ref, const std::string& className) const
 {
     if (className == "Instance" || className == classNameOf(ref))
         return true;
@@ -302,14 +302,14 @@ bool ScriptRuntime::isA(const Ref& ref, const std::string& className) const
     }
 }
 
-InstanceRecord* ScriptRuntime::aliveObject(int index)
+InstanceRecord* RuntimeCore::aliveObject(int index)
 {
     if (index < 0 || index >= int(objects.size()) || !objects[index].alive)
         return nullptr;
     return &objects[index];
 }
 
-const InstanceRecord* ScriptRuntime::aliveObject(int index) const
+const InstanceRecord* RuntimeCore::aliveObject(int index) const
 {
     if (index < 0 || index >= int(objects.size()) || !objects[index].alive)
         return nullptr;
@@ -325,7 +325,7 @@ const InstanceRecord* ScriptRuntime::aliveObject(int index) const
 namespace {
 
 // A Tool's holder: the player whose character or backpack it is in, or -1.
-int toolHolder(const ScriptRuntime* runtime, int objectIndex)
+int toolHolder(const RuntimeCore* runtime, int objectIndex)
 {
     const InstanceRecord* tool = runtime->aliveObject(objectIndex);
     if (!tool || tool->className != "Tool")
@@ -357,7 +357,7 @@ bool acceptsObjects(const Ref& target, const std::string& className)
     }
 }
 
-void partChanged(ScriptRuntime* runtime, int partIndex)
+void partChanged(RuntimeCore* runtime, int partIndex)
 {
     if (runtime->callbacks.partChanged)
         runtime->callbacks.partChanged(partIndex);
@@ -365,7 +365,7 @@ void partChanged(ScriptRuntime* runtime, int partIndex)
 
 } // namespace
 
-void pushParent(lua_State* L, ScriptRuntime* runtime, const Ref& ref)
+void pushParent(lua_State* L, RuntimeCore* runtime, const Ref& ref)
 {
     switch (ref.kind) {
     case script::Part: {
@@ -425,7 +425,7 @@ void pushParent(lua_State* L, ScriptRuntime* runtime, const Ref& ref)
     lua_pushnil(L);
 }
 
-void setPartParent(lua_State* L, ScriptRuntime* runtime, int partIndex, int valueIndex)
+void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueIndex)
 {
     Part& part = partOf(L, partIndex);
     Ref* value = toRef(L, valueIndex);
@@ -482,7 +482,7 @@ void setPartParent(lua_State* L, ScriptRuntime* runtime, int partIndex, int valu
     partChanged(runtime, partIndex);
 }
 
-void setObjectParent(lua_State* L, ScriptRuntime* runtime, int objectIndex, int valueIndex)
+void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int valueIndex)
 {
     const std::string className = recordOf(L, objectIndex).className;
     Ref target;

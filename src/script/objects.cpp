@@ -16,7 +16,7 @@
 #include "script/object_names.h"
 #include "script/remote_calls.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
 
@@ -195,16 +195,16 @@ struct ObjectMember {
     bool (*inGroup)(const std::string& className);
     const char* key;
     void (*get)(lua_State* L, const InstanceRecord& record);
-    void (*set)(lua_State* L, ScriptRuntime* runtime, int objectIndex);
+    void (*set)(lua_State* L, RuntimeCore* runtime, int objectIndex);
     unsigned flags = 0;
 };
 
-void setParent(lua_State* L, ScriptRuntime* runtime, int objectIndex)
+void setParent(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     setObjectParent(L, runtime, objectIndex, 3);
 }
 
-void setName(lua_State* L, ScriptRuntime* runtime, int objectIndex)
+void setName(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
@@ -237,7 +237,7 @@ void storeValue(lua_State* L, InstanceRecord& record)
 }
 
 // The host hears of the change before the Changed handlers run.
-void setValue(lua_State* L, ScriptRuntime* runtime, int objectIndex)
+void setValue(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     storeValue(L, runtime->objects[objectIndex]);
     if (runtime->callbacks.objectsChanged)
@@ -255,7 +255,7 @@ void getText(lua_State* L, const InstanceRecord& record)
 
 // A table's __tostring runs script code, which may create objects and move
 // the records, so the record is looked up again after it.
-void setText(lua_State* L, ScriptRuntime* runtime, int objectIndex)
+void setText(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     size_t length = 0;
     const char* text = luaL_tolstring(L, 3, &length);
@@ -267,7 +267,7 @@ void getPlaying(lua_State* L, const InstanceRecord& record)
     lua_pushboolean(L, record.playing);
 }
 
-void setPlaying(lua_State* L, ScriptRuntime* runtime, int objectIndex)
+void setPlaying(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     if (lua_toboolean(L, 3))
         runtime->playSoundObject(objectIndex, true);
@@ -281,9 +281,9 @@ void getTrue(lua_State* L, const InstanceRecord&)
 }
 
 // Accepted for the scripts that set them; nothing here depends on them.
-void ignoreValue(lua_State*, ScriptRuntime*, int) {}
+void ignoreValue(lua_State*, RuntimeCore*, int) {}
 
-void setOnServerInvoke(lua_State* L, ScriptRuntime* runtime, int objectIndex)
+void setOnServerInvoke(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     setRemoteMember(L, runtime, runtime->objects[objectIndex], "OnServerInvoke");
 }
@@ -358,7 +358,7 @@ const Row* findClassRow(const Row (&rows)[N], const std::string& className, cons
 
 } // namespace
 
-bool pushObjectMember(lua_State* L, ScriptRuntime*, const script::Ref& ref, const std::string& key)
+bool pushObjectMember(lua_State* L, RuntimeCore*, const script::Ref& ref, const std::string& key)
 {
     const InstanceRecord& record = recordOf(L, ref.id);
     const std::string& className = record.className;
@@ -378,7 +378,7 @@ bool pushObjectMember(lua_State* L, ScriptRuntime*, const script::Ref& ref, cons
     return pushRemoteMember(L, record, key);
 }
 
-void setObjectMember(lua_State* L, ScriptRuntime* runtime, int objectIndex, const std::string& key)
+void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const std::string& key)
 {
     InstanceRecord& record = recordOf(L, objectIndex);
     bool announce = true;

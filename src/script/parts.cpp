@@ -15,7 +15,7 @@
 #include "script/instance_kinds.h"
 #include "script/object_names.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/signal_ids.h"
 #include "world/euler_angles.h"
 #include "world/part.h"
@@ -34,7 +34,7 @@ using script::Ref;
 
 // A falling part's fields lag behind its body until the next physics step,
 // so reads go to the body whenever the simulation owns the part.
-void ScriptRuntime::partCFrame(const Part& part, glm::vec3& position, glm::vec3& rotation) const
+void RuntimeCore::partCFrame(const Part& part, glm::vec3& position, glm::vec3& rotation) const
 {
     position = part.position;
     rotation = part.rotation;
@@ -44,7 +44,7 @@ void ScriptRuntime::partCFrame(const Part& part, glm::vec3& position, glm::vec3&
     }
 }
 
-void ScriptRuntime::rebuildPartBody(Part& part)
+void RuntimeCore::rebuildPartBody(Part& part)
 {
     if (part.destroyed || part.isFolder)
         return;
@@ -79,7 +79,7 @@ int shapeOfItem(int partTypeItem)
     return PartShape::Block;
 }
 
-void syncBody(ScriptRuntime* runtime, Part& part)
+void syncBody(RuntimeCore* runtime, Part& part)
 {
     if (part.body)
         runtime->physics->syncPart(&part);
@@ -89,14 +89,14 @@ void syncBody(ScriptRuntime* runtime, Part& part)
 // [SECTION] Member rows
 //-----------------------------------------------------------------------------
 
-void getPosition(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     glm::vec3 position, rotation;
     runtime->partCFrame(partOf(L, self.id), position, rotation);
     pushVector3(L, position);
 }
 
-void setPosition(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     glm::vec3 position, rotation;
@@ -106,14 +106,14 @@ void setPosition(lua_State* L, ScriptRuntime* runtime, const Ref& self)
     syncBody(runtime, part);
 }
 
-void getOrientation(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getOrientation(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     glm::vec3 position, rotation;
     runtime->partCFrame(partOf(L, self.id), position, rotation);
     pushVector3(L, rotation);
 }
 
-void setOrientation(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setOrientation(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     glm::vec3 position, rotation;
@@ -123,14 +123,14 @@ void setOrientation(lua_State* L, ScriptRuntime* runtime, const Ref& self)
     syncBody(runtime, part);
 }
 
-void getCFrame(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getCFrame(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     glm::vec3 position, rotation;
     runtime->partCFrame(partOf(L, self.id), position, rotation);
     pushCFrame(L, cframeFromPositionEuler(position, rotation));
 }
 
-void setCFrame(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setCFrame(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     CFrame frame = checkCFrame(L, 3);
@@ -139,12 +139,12 @@ void setCFrame(lua_State* L, ScriptRuntime* runtime, const Ref& self)
     syncBody(runtime, part);
 }
 
-void getSize(lua_State* L, ScriptRuntime*, const Ref& self)
+void getSize(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushVector3(L, partOf(L, self.id).size);
 }
 
-void setSize(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setSize(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     const glm::vec3 size = checkVector3(L, 3);
@@ -153,73 +153,73 @@ void setSize(lua_State* L, ScriptRuntime* runtime, const Ref& self)
     runtime->rebuildPartBody(part);
 }
 
-void getColor(lua_State* L, ScriptRuntime*, const Ref& self)
+void getColor(lua_State* L, RuntimeCore*, const Ref& self)
 {
     const Part& part = partOf(L, self.id);
     pushColor3(L, {part.color.x, part.color.y, part.color.z});
 }
 
-void setColor(lua_State* L, ScriptRuntime*, const Ref& self)
+void setColor(lua_State* L, RuntimeCore*, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     Color3 color = clampedColor(checkColor3(L, 3));
     part.color = {color.r, color.g, color.b};
 }
 
-void getTransparency(lua_State* L, ScriptRuntime*, const Ref& self)
+void getTransparency(lua_State* L, RuntimeCore*, const Ref& self)
 {
     lua_pushnumber(L, partOf(L, self.id).transparency);
 }
 
-void setTransparency(lua_State* L, ScriptRuntime*, const Ref& self)
+void setTransparency(lua_State* L, RuntimeCore*, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     part.transparency = clampedOrLow(float(luaL_checknumber(L, 3)), 0.0f, 1.0f);
 }
 
-void getAnchored(lua_State* L, ScriptRuntime*, const Ref& self)
+void getAnchored(lua_State* L, RuntimeCore*, const Ref& self)
 {
     lua_pushboolean(L, partOf(L, self.id).anchored);
 }
 
-void setAnchored(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setAnchored(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     part.anchored = lua_toboolean(L, 3);
     syncBody(runtime, part);
 }
 
-void getCanCollide(lua_State* L, ScriptRuntime*, const Ref& self)
+void getCanCollide(lua_State* L, RuntimeCore*, const Ref& self)
 {
     lua_pushboolean(L, partOf(L, self.id).canCollide);
 }
 
-void setCanCollide(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setCanCollide(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     part.canCollide = lua_toboolean(L, 3);
     runtime->rebuildPartBody(part);
 }
 
-void getShape(lua_State* L, ScriptRuntime*, const Ref& self)
+void getShape(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushEnumItem(L, PartType, enumItemIndex(PartType, partTypeName(partOf(L, self.id).shape)));
 }
 
-void setShape(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setShape(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     part.shape = shapeOfItem(checkEnumArg(L, 3, PartType));
     runtime->rebuildPartBody(part);
 }
 
-void getVelocity(lua_State* L, ScriptRuntime*, const Ref& self)
+void getVelocity(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushVector3(L, bodyVelocity(partOf(L, self.id)));
 }
 
 // Sets the velocity of a falling part; anything else keeps still.
-void setVelocity(lua_State* L, ScriptRuntime*, const Ref& self)
+void setVelocity(lua_State* L, RuntimeCore*, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     glm::vec3 velocity = checkVector3(L, 3);
@@ -229,7 +229,7 @@ void setVelocity(lua_State* L, ScriptRuntime*, const Ref& self)
     setLinearVelocity(part.body, velocity);
 }
 
-void setName(lua_State* L, ScriptRuntime*, const Ref& self)
+void setName(lua_State* L, RuntimeCore*, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     size_t length = 0;
@@ -237,7 +237,7 @@ void setName(lua_State* L, ScriptRuntime*, const Ref& self)
     part.name.assign(name, std::min(length, kNameBytes));
 }
 
-void setParent(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setParent(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     setPartParent(L, runtime, self.id, 3);
 }
@@ -266,14 +266,14 @@ void resolvePart(lua_State* L, const Ref& self)
     partOf(L, self.id);
 }
 
-void resolvePartForWrite(lua_State* L, ScriptRuntime*, const Ref& self)
+void resolvePartForWrite(lua_State* L, RuntimeCore*, const Ref& self)
 {
     partOf(L, self.id);
 }
 
 // The host redraws the part; a tool's handle changed, so the holder's view
 // of the tool must follow too.
-void announcePart(ScriptRuntime* runtime, const Ref& self)
+void announcePart(RuntimeCore* runtime, const Ref& self)
 {
     auto owner = runtime->partOwners.find(self.id);
     if (owner != runtime->partOwners.end() && runtime->callbacks.toolChanged) {

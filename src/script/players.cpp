@@ -5,7 +5,7 @@
 // [SECTION] Player (kind rows)
 #include "script/instance_kinds.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/signal_ids.h"
 #include "script/tools.h"
 
@@ -20,7 +20,7 @@ using script::Ref;
 // [SECTION] The player table
 //-----------------------------------------------------------------------------
 
-void ScriptRuntime::playerAdded(int playerId, const std::string& name, int userId)
+void RuntimeCore::playerAdded(int playerId, const std::string& name, int userId)
 {
     PlayerInfo& player = players[playerId];
     player.name = name;
@@ -37,7 +37,7 @@ void ScriptRuntime::playerAdded(int playerId, const std::string& name, int userI
     });
 }
 
-void ScriptRuntime::autoAssignTeam(int playerId)
+void RuntimeCore::autoAssignTeam(int playerId)
 {
     int chosen = -1;
     int fewest = 0;
@@ -57,7 +57,7 @@ void ScriptRuntime::autoAssignTeam(int playerId)
         callbacks.objectsChanged();
 }
 
-void ScriptRuntime::giveStarterTools(int playerId)
+void RuntimeCore::giveStarterTools(int playerId)
 {
     // Collected first: the copies are appended to the same list.
     std::vector<int> starters;
@@ -72,7 +72,7 @@ void ScriptRuntime::giveStarterTools(int playerId)
     }
 }
 
-void ScriptRuntime::playerRemoving(int playerId)
+void RuntimeCore::playerRemoving(int playerId)
 {
     if (!players.count(playerId))
         return;
@@ -100,7 +100,7 @@ void ScriptRuntime::playerRemoving(int playerId)
     }
 }
 
-void ScriptRuntime::setPlayerPosition(int playerId, const glm::vec3& position)
+void RuntimeCore::setPlayerPosition(int playerId, const glm::vec3& position)
 {
     auto player = players.find(playerId);
     if (player == players.end())
@@ -109,14 +109,14 @@ void ScriptRuntime::setPlayerPosition(int playerId, const glm::vec3& position)
     player->second.hasCharacter = true;
 }
 
-void ScriptRuntime::setHumanoidState(int playerId, const HumanoidState& state)
+void RuntimeCore::setHumanoidState(int playerId, const HumanoidState& state)
 {
     auto player = players.find(playerId);
     if (player != players.end())
         player->second.humanoid = state;
 }
 
-void ScriptRuntime::inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed)
+void RuntimeCore::inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed)
 {
     fire(began ? SignalId::InputBegan : SignalId::InputEnded, 0,
          [keyCode, userInputType, gameProcessed](lua_State* L) {
@@ -132,35 +132,35 @@ void ScriptRuntime::inputEvent(bool began, int keyCode, int userInputType, bool 
 
 namespace {
 
-bool isTeam(ScriptRuntime* runtime, int objectIndex)
+bool isTeam(RuntimeCore* runtime, int objectIndex)
 {
     const InstanceRecord* record = runtime->aliveObject(objectIndex);
     return record && record->className == "Team";
 }
 
-void getUserId(lua_State* L, ScriptRuntime*, const Ref& self)
+void getUserId(lua_State* L, RuntimeCore*, const Ref& self)
 {
     lua_pushnumber(L, playerOf(L, self.id).userId);
 }
 
-void getDisplayName(lua_State* L, ScriptRuntime*, const Ref& self)
+void getDisplayName(lua_State* L, RuntimeCore*, const Ref& self)
 {
     const std::string& name = playerOf(L, self.id).name;
     lua_pushlstring(L, name.data(), name.size());
 }
 
-void getCharacter(lua_State* L, ScriptRuntime*, const Ref& self)
+void getCharacter(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushRef(L, script::Character, self.id, 0);
 }
 
-void getBackpack(lua_State* L, ScriptRuntime*, const Ref& self)
+void getBackpack(lua_State* L, RuntimeCore*, const Ref& self)
 {
     pushRef(L, script::Backpack, self.id, 0);
 }
 
 // Only the client's own player has a PlayerGui.
-void getPlayerGui(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getPlayerGui(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     if (runtime->isClient && self.id == runtime->localPlayerId)
         pushRef(L, script::PlayerGui, self.id, 0);
@@ -168,7 +168,7 @@ void getPlayerGui(lua_State* L, ScriptRuntime* runtime, const Ref& self)
         lua_pushnil(L);
 }
 
-void getTeam(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getTeam(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     const int team = playerOf(L, self.id).team;
     if (isTeam(runtime, team))
@@ -178,7 +178,7 @@ void getTeam(lua_State* L, ScriptRuntime* runtime, const Ref& self)
 }
 
 // Teams are the server's to hand out.
-PlayerInfo& playerForTeamChange(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+PlayerInfo& playerForTeamChange(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     PlayerInfo& player = playerOf(L, self.id);
     if (runtime->isClient)
@@ -186,7 +186,7 @@ PlayerInfo& playerForTeamChange(lua_State* L, ScriptRuntime* runtime, const Ref&
     return player;
 }
 
-void setTeam(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setTeam(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     PlayerInfo& player = playerForTeamChange(L, runtime, self);
     if (lua_isnoneornil(L, 3)) {
@@ -199,12 +199,12 @@ void setTeam(lua_State* L, ScriptRuntime* runtime, const Ref& self)
     player.team = team->id;
 }
 
-void getNeutral(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void getNeutral(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     lua_pushboolean(L, !isTeam(runtime, playerOf(L, self.id).team));
 }
 
-void setNeutral(lua_State* L, ScriptRuntime* runtime, const Ref& self)
+void setNeutral(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     PlayerInfo& player = playerForTeamChange(L, runtime, self);
     if (lua_toboolean(L, 3))
@@ -223,7 +223,7 @@ const MemberRow kPlayerMembers[] = {
 
 int m_kick(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (runtime->isClient)
         luaL_error(L, "Kick is only available to server scripts");
     const Ref self = checkInstanceOf(L, 1, script::Player, "Player");
@@ -245,7 +245,7 @@ void resolvePlayer(lua_State* L, const Ref& self)
 }
 
 // Team changes show in the player list.
-void announcePlayer(ScriptRuntime* runtime, const Ref&)
+void announcePlayer(RuntimeCore* runtime, const Ref&)
 {
     if (runtime->callbacks.objectsChanged)
         runtime->callbacks.objectsChanged();

@@ -9,7 +9,7 @@
 #include "script/instance_kinds.h"
 #include "script/object_names.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
 #include "world/part.h"
@@ -64,7 +64,7 @@ int m_raycast(lua_State* L)
         lua_pushnil(L);
         return 1;
     }
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     RaycastHit hit;
     int partIndex = -1;
     if (runtime->physics->raycast(origin, origin + direction, hit) && hit.part)
@@ -90,7 +90,7 @@ int m_raycast(lua_State* L)
 int m_getPlayers(lua_State* L)
 {
     const script::Ref self = checkInstance(L, 1);
-    const ScriptRuntime* runtime = runtimeOf(L);
+    const RuntimeCore* runtime = runtimeOf(L);
     // On a Team: only the players on it.
     const bool ofTeam = self.kind == script::Object;
     lua_createtable(L, ofTeam ? 0 : int(runtime->players.size()), 0);
@@ -121,7 +121,7 @@ int m_chatBroadcast(lua_State* L)
 {
     size_t length = 0;
     const char* text = luaL_checklstring(L, 2, &length);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (runtime->isClient)
         luaL_error(L, "Chat:Broadcast is only available to server scripts");
     if (runtime->callbacks.chatLine)
@@ -150,7 +150,7 @@ int m_isStudio(lua_State* L)
 int m_isKeyDown(lua_State* L)
 {
     int keyCode = checkEnumArg(L, 2, KeyCode);
-    const ScriptRuntime* runtime = runtimeOf(L);
+    const RuntimeCore* runtime = runtimeOf(L);
     lua_pushboolean(L, runtime->callbacks.isKeyDown && runtime->callbacks.isKeyDown(keyCode));
     return 1;
 }
@@ -171,7 +171,7 @@ int m_debrisAddItem(lua_State* L)
 // [SECTION] Kind rows
 //-----------------------------------------------------------------------------
 
-template <int kind> void getService(lua_State* L, ScriptRuntime*, const script::Ref&)
+template <int kind> void getService(lua_State* L, RuntimeCore*, const script::Ref&)
 {
     pushRef(L, kind, 0, 0);
 }
@@ -191,7 +191,7 @@ const MethodRow kWorkspaceMethods[] = {
 };
 
 // Only a client has a local player.
-void getLocalPlayer(lua_State* L, ScriptRuntime* runtime, const script::Ref&)
+void getLocalPlayer(lua_State* L, RuntimeCore* runtime, const script::Ref&)
 {
     if (runtime->isClient && runtime->players.count(runtime->localPlayerId))
         pushRef(L, script::Player, runtime->localPlayerId, 0);
@@ -259,7 +259,7 @@ const MethodRow kDataStoreServiceMethods[] = {
 };
 
 // A data store's methods are script helpers: they yield for the reply.
-template <const char* helper> void getHelper(lua_State* L, ScriptRuntime*, const script::Ref&)
+template <const char* helper> void getHelper(lua_State* L, RuntimeCore*, const script::Ref&)
 {
     pushHelper(L, helper);
 }

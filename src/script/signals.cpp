@@ -5,7 +5,7 @@
 // [SECTION] Signal and Connection (kind rows)
 #include "script/instance_kinds.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 
 #include <lua.h>
 #include <lualib.h>
@@ -16,7 +16,7 @@
 // [SECTION] Firing
 //-----------------------------------------------------------------------------
 
-void ScriptRuntime::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
+void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
 {
     auto list = connections.find({signalId, objectId});
     if (list == connections.end())
@@ -57,13 +57,13 @@ void ScriptRuntime::fire(int signalId, int objectId, const std::function<int(lua
     }
 }
 
-bool ScriptRuntime::hasConnections(int signalId, int objectId) const
+bool RuntimeCore::hasConnections(int signalId, int objectId) const
 {
     auto list = connections.find({signalId, objectId});
     return list != connections.end() && !list->second.empty();
 }
 
-bool ScriptRuntime::isConnected(int signalId, int objectId, int connectionId) const
+bool RuntimeCore::isConnected(int signalId, int objectId, int connectionId) const
 {
     auto list = connections.find({signalId, objectId});
     if (list == connections.end())
@@ -84,7 +84,7 @@ int m_connect(lua_State* L)
 {
     const script::Ref signal = checkInstance(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     int id = runtime->nextConnectionId++;
     auto owner = runtime->threadScripts.find(L);
     int scriptIndex = owner == runtime->threadScripts.end() ? -1 : owner->second;
@@ -98,7 +98,7 @@ int m_connect(lua_State* L)
 int m_disconnect(lua_State* L)
 {
     const script::Ref connection = checkInstance(L, 1);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     for (auto& [key, list] : runtime->connections) {
         auto found = std::find_if(list.begin(), list.end(),
                                   [&](const SignalConnection& entry) { return entry.id == connection.id; });
@@ -113,7 +113,7 @@ int m_disconnect(lua_State* L)
 
 } // namespace
 
-bool connectionExists(const ScriptRuntime& runtime, int connectionId)
+bool connectionExists(const RuntimeCore& runtime, int connectionId)
 {
     return std::any_of(runtime.connections.begin(), runtime.connections.end(), [&](const auto& entry) {
         return std::any_of(entry.second.begin(), entry.second.end(),
@@ -123,7 +123,7 @@ bool connectionExists(const ScriptRuntime& runtime, int connectionId)
 
 namespace {
 
-void getConnected(lua_State* L, ScriptRuntime* runtime, const script::Ref& self)
+void getConnected(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
 {
     lua_pushboolean(L, connectionExists(*runtime, self.id));
 }

@@ -2,7 +2,7 @@
 // its holder; one inside a part plays at the part.
 #include "script/instance_kinds.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "world/part.h"
 
 #include <lualib.h>
@@ -13,7 +13,7 @@ constexpr int kClientSoundIdBase = 1000000;
 
 // The parent a sound is heard from: a part owned by an object stands for
 // that object.
-script::Ref audibleParent(const ScriptRuntime& runtime, const script::Ref& parent)
+script::Ref audibleParent(const RuntimeCore& runtime, const script::Ref& parent)
 {
     if (parent.kind == script::Part) {
         auto owner = runtime.partOwners.find(parent.id);
@@ -34,7 +34,7 @@ int soundIndexOf(lua_State* L)
 
 } // namespace
 
-void ScriptRuntime::playSoundObject(int index, bool tracked)
+void RuntimeCore::playSoundObject(int index, bool tracked)
 {
     const InstanceRecord* sound = aliveObject(index);
     if (!sound)
@@ -83,7 +83,7 @@ int m_soundStop(lua_State* L)
 
 int m_playLocalSound(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->isClient)
         luaL_error(L, "PlayLocalSound is only available to LocalScripts");
     const script::Ref* sound = toRef(L, 2);
@@ -95,7 +95,7 @@ int m_playLocalSound(lua_State* L)
     return 0;
 }
 
-void ScriptRuntime::stopSoundObject(int index)
+void RuntimeCore::stopSoundObject(int index)
 {
     InstanceRecord* sound = aliveObject(index);
     if (!sound || !sound->playing)

@@ -8,7 +8,7 @@
 #include "script/instance_kinds.h"
 #include "script/lerp_values.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/signal_ids.h"
 
 #include <lua.h>
@@ -53,7 +53,7 @@ std::string errorText(lua_State* L, const char* fallback)
     return fallback;
 }
 
-TweenState& tweenAt(lua_State* L, ScriptRuntime* runtime, int index)
+TweenState& tweenAt(lua_State* L, RuntimeCore* runtime, int index)
 {
     if (index < 0 || index >= int(runtime->tweens.size()))
         luaL_error(L, "tween no longer exists");
@@ -65,7 +65,7 @@ int checkTween(lua_State* L)
     return checkInstanceOf(L, 1, script::Tween, "Tween").id;
 }
 
-void fireCompleted(ScriptRuntime* runtime, int index, int playbackState)
+void fireCompleted(RuntimeCore* runtime, int index, int playbackState)
 {
     runtime->fire(SignalId::Completed, index, [playbackState](lua_State* L) {
         pushEnumItem(L, PlaybackState, playbackState);
@@ -97,7 +97,7 @@ float tweenAlpha(const TweenInfo& info, double t, bool& finished)
 
 int m_tweenCreate(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     script::Ref target = checkInstance(L, 2);
     if (target.kind != script::Part && target.kind != script::Object)
         luaL_error(L, "only parts and GUI objects can be tweened");
@@ -124,7 +124,7 @@ namespace {
 // tween:Play(): reads the start values now and runs from the beginning.
 int m_tweenPlay(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     const int index = checkTween(L);
     tweenAt(L, runtime, index);
     // Reading a property can run script code that creates tweens, so the
@@ -155,7 +155,7 @@ int m_tweenPlay(lua_State* L)
 // with Cancelled. There is no paused state to resume from.
 int m_tweenCancel(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     const int index = checkTween(L);
     TweenState& tween = tweenAt(L, runtime, index);
     if (!tween.playing)
@@ -165,7 +165,7 @@ int m_tweenCancel(lua_State* L)
     return 0;
 }
 
-void getPlaybackState(lua_State* L, ScriptRuntime* runtime, const script::Ref& self)
+void getPlaybackState(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
 {
     const int index = self.id;
     bool playing = index >= 0 && index < int(runtime->tweens.size()) && runtime->tweens[index].playing;
@@ -199,7 +199,7 @@ const InstanceKind kTweenKind {
 // [SECTION] Stepping
 //-----------------------------------------------------------------------------
 
-void ScriptRuntime::stepTweens(float dt)
+void RuntimeCore::stepTweens(float dt)
 {
     // Writes and Completed listeners run script code that may create tweens,
     // so the length is read again every time.
@@ -209,7 +209,7 @@ void ScriptRuntime::stepTweens(float dt)
     }
 }
 
-void ScriptRuntime::advanceTween(int index, float dt)
+void RuntimeCore::advanceTween(int index, float dt)
 {
     TweenState& tween = tweens[index];
     tween.elapsed += dt;

@@ -2,6 +2,8 @@
 // script values.
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include "script/datatype_access.h"
 #include "script/enums.h"
 #include "script/lerp_values.h"
@@ -101,7 +103,7 @@ TEST_F(Enums, AnEnumArgumentIsAnItemOfItsTypeOrAnItemName)
 
 class LerpValues : public ScriptFixture {
 protected:
-    lua_State* L = runtime->luaState;
+    lua_State* L = runtime->core().luaState;
 
     // Interpolates the two values `setup` pushes and returns the result's
     // text, or "none" when the pair isn't interpolable.
