@@ -192,39 +192,45 @@ public:
     void stepTweens(float dt);
     void detectTouches();
 
-    // State; the constructor and destructor rely on the order of these.
+    // The host: what the runtime borrows and whom it acts for. The
+    // constructor sets these first, in this order.
     std::deque<Part>* parts;
     PhysicsWorld* physics;
     ScriptCallbacks callbacks;
     bool isClient;
     int localPlayerId;
-    lua_State* luaState = nullptr;
-    std::vector<ScriptRecord> scripts;
-    std::map<int, PlayerInfo> players;
-    std::vector<InstanceRecord> objects;
-    std::map<int, int> partOwners;
-    std::vector<TweenState> tweens;
-    std::vector<std::string> dataStoreNames;
-    std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;
-    std::vector<WaitingThread> waiting;
-    std::vector<PendingDataRequest> pendingDataRequests;
-    std::map<unsigned, lua_State*> pendingInvokes;
-    std::map<lua_State*, std::pair<int, int>> serverInvokes;
-    std::unordered_set<lua_State*> awaitingReply;
-    std::unordered_map<lua_State*, int> threadRefs;
-    std::unordered_map<lua_State*, int> threadScripts;
-    std::set<std::pair<int, int>> touching;
-    std::set<int> destroyedParts;
-    int helpersRef = 0;
-    int nextConnectionId = 1;
-    unsigned nextRequestId = 1;
-    double gameTime = 0.0;
-    double resumeStart = 0.0;
-    int resumeDepth = 0;
 
+    // Luau.
+    lua_State* luaState = nullptr;
+    // The read-only "=helpers" table.
+    int helpersRef = 0;
     // The protected function that hostCall runs its work in.
     int hostWorkRef = 0;
 
+    // Scripts and their threads.
+    std::vector<ScriptRecord> scripts;
+    std::unordered_map<lua_State*, int> threadRefs;
+    std::unordered_map<lua_State*, int> threadScripts;
+
+    // The scheduler.
+    double gameTime = 0.0;
+    std::vector<WaitingThread> waiting;
+    // The threads and handlers due in the current step, in order. What a
+    // step's time for scripts leaves over waits here for the next step. A
+    // closed thread is blanked out here as well as removed from `waiting`.
+    std::vector<WaitingThread> wakingNow;
+    // How many entries of `waiting` and `wakingNow` name each thread.
+    std::unordered_map<lua_State*, int> queuedWakes;
+    // While step runs: when it began, on the steady clock.
+    bool stepping = false;
+    double stepStart = 0.0;
+    // Game time of the steps whose own work waited behind leftovers; the
+    // next step that does its work hands it to Heartbeat and the tweens.
+    double unsteppedTime = 0.0;
+
+    // The time limit of running script code.
+    double resumeStart = 0.0;
+    int resumeDepth = 0;
     // The resumeDepth of the resume that overran its time budget, 0 when
     // none did. Every interrupt raises again until that resume has returned,
     // so pcall inside it can't swallow the error; whoever started it then
@@ -234,18 +240,33 @@ public:
     // unlike resumeStart it is never refreshed, so a script that keeps
     // starting overrunning tasks can't hold the frame for ever.
     double outermostStart = 0.0;
-    // The threads and handlers due in the current step, in order. What a
-    // step's time for scripts leaves over waits here for the next step. A
-    // closed thread is blanked out here as well as removed from `waiting`.
-    std::vector<WaitingThread> wakingNow;
-    // While step runs: when it began, on the steady clock.
-    bool stepping = false;
-    double stepStart = 0.0;
-    // Game time of the steps whose own work waited behind leftovers; the
-    // next step that does its work hands it to Heartbeat and the tweens.
-    double unsteppedTime = 0.0;
-    // How many entries of `waiting` and `wakingNow` name each thread.
-    std::unordered_map<lua_State*, int> queuedWakes;
+
+    // The object model: players, script-created objects, and what the
+    // runtime keeps about the world's parts.
+    std::map<int, PlayerInfo> players;
+    std::vector<InstanceRecord> objects;
+    // Parts inside a Folder or Tool object: part index to object index.
+    std::map<int, int> partOwners;
+    // Parts a script destroyed; their Parent is locked.
+    std::set<int> destroyedParts;
+    // (part index, player id) pairs touching now.
+    std::set<std::pair<int, int>> touching;
+    std::vector<TweenState> tweens;
+    std::vector<std::string> dataStoreNames;
+
+    // Signals: the connected functions of each (signal id, object id).
+    std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;
+    int nextConnectionId = 1;
+
+    // Requests waiting for an answer: data store calls, a client's
+    // InvokeServer calls (by request id), the invocations a server is
+    // handling (each thread with the two numbers its invokeReply call
+    // carries), and the threads that yielded for a reply.
+    std::vector<PendingDataRequest> pendingDataRequests;
+    std::map<unsigned, lua_State*> pendingInvokes;
+    unsigned nextRequestId = 1;
+    std::map<lua_State*, std::pair<int, int>> serverInvokes;
+    std::unordered_set<lua_State*> awaitingReply;
 
 private:
     void registerGlobals();
