@@ -8,10 +8,9 @@
 // [SECTION] HumanoidRootPart
 #include "script/datatype_access.h"
 #include "script/instance_kinds.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "script/signal_ids.h"
-#include "script/tools.h"
 
 #include <lualib.h>
 

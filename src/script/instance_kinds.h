@@ -1,23 +1,33 @@
 #pragma once
 
-#include "script/instance_record.h"
-#include "script/player_info.h"
+#include "script/runtime_core.h"
 #include "script/script_ref.h"
 
 #include <lua.h>
 
+#include <cstddef>
 #include <span>
 #include <string>
 
-class RuntimeCore;
 struct Part;
 
+// The object model's internal header, for the bindings in src/script.
+//
+// [SECTION] Kind rows
+// [SECTION] Limits and names
+// [SECTION] Resolving references
+// [SECTION] Shared methods and moves
+//
 // The built-in kinds of object reference, each described by tables the
 // Instance metatable walks: one row per member with its getter and setter
 // side by side, one row per method, one row per event. The rows of a kind
 // live in the file named after it (parts.cpp, players.cpp, characters.cpp,
 // services.cpp, tweens.cpp, signals.cpp); script-created objects look their
 // members up by class instead (objects.cpp).
+
+//-----------------------------------------------------------------------------
+// [SECTION] Kind rows
+//-----------------------------------------------------------------------------
 
 // A row whose write is announced afterwards through its kind's `announce`.
 constexpr unsigned kAnnounced = 1;
@@ -81,6 +91,10 @@ std::span<const InstanceKind> serviceKinds();
 // The table of a kind, or null for a kind without members of its own.
 const InstanceKind* findKind(int kind);
 
+// Fills the registry metatable "Instance" that every object reference
+// carries: member lookup, assignment, equality and text.
+void registerInstanceMetatable(lua_State* L);
+
 // Script-created objects: their members depend on their class. The getter
 // pushes the member and returns true, or returns false when the class has no
 // such key; the setter takes the value at stack slot 3 or raises. Both raise
@@ -88,12 +102,40 @@ const InstanceKind* findKind(int kind);
 bool pushObjectMember(lua_State* L, RuntimeCore* runtime, const script::Ref& ref, const std::string& key);
 void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const std::string& key);
 
+//-----------------------------------------------------------------------------
+// [SECTION] Limits and names
+//-----------------------------------------------------------------------------
+
+// The most parts scripts may bring the world to, and the most objects a
+// runtime keeps (destroyed ones included).
+constexpr int kScriptPartLimit = 480;
+constexpr int kObjectLimit = 4096;
+
+// Names longer than this are cut to it, byte-wise.
+constexpr size_t kNameBytes = 63;
+
+// Name and ClassName of the DataModel and the services ("" for other kinds).
+std::string serviceName(int kind);
+// The PartType item a part shape reads as.
+std::string partTypeName(int shape);
+
+// Instance.new(className [, parent]).
+int l_instanceNew(lua_State* L);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Resolving references
+//-----------------------------------------------------------------------------
+
 // The object a reference names, or a script error when it is gone:
 // "instance has been destroyed", "part no longer exists" (a part out of the
 // world still resolves), "player has left the game".
 InstanceRecord& recordOf(lua_State* L, int objectIndex);
 Part& partOf(lua_State* L, int partIndex);
 PlayerInfo& playerOf(lua_State* L, int playerId);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Shared methods and moves
+//-----------------------------------------------------------------------------
 
 // Methods several kinds share, called with method syntax (the receiver is
 // argument 1).
@@ -121,6 +163,13 @@ int m_tweenCreate(lua_State* L);
 // Puts a player's character at a position. Only a server runtime may: the
 // server would undo a client's move, so a client runtime raises instead.
 void moveCharacter(lua_State* L, RuntimeCore* runtime, int playerId, const glm::vec3& position);
+
+// Moves a Tool to a new parent (kind Instance: none). A tool moving into a
+// character Model is equipped: whatever that character held goes back to its
+// Backpack first, since a character holds one tool at a time. Fires
+// Unequipped and Equipped as the tool leaves and enters a character, and
+// tells the toolChanged slot about the old and the new holder.
+void moveTool(RuntimeCore* runtime, int toolIndex, const script::Ref& newParent);
 
 // Pushes the Parent of any reference, or nil.
 void pushParent(lua_State* L, RuntimeCore* runtime, const script::Ref& ref);

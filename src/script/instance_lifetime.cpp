@@ -4,11 +4,10 @@
 // [SECTION] Instance.new
 // [SECTION] Clone
 // [SECTION] Destroy
-#include "script/instance_lifetime.h"
-
 #include "script/instance_kinds.h"
-#include "script/script_refs.h"
+
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "script/script_text.h"
 #include "world/part.h"
 #include "world/physics_body.h"

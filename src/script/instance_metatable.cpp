@@ -9,13 +9,12 @@
 // [SECTION] EnumItem and InputObject
 // [SECTION] The kinds
 // [SECTION] Metamethods
-#include "script/instance_metatable.h"
+#include "script/instance_kinds.h"
 
 #include "script/enums.h"
 #include "script/function_fields.h"
-#include "script/instance_kinds.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "script/script_text.h"
 #include "world/part.h"
 

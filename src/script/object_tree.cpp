@@ -7,10 +7,8 @@
 #include "script/class_predicates.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
-#include "script/object_names.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
-#include "script/tools.h"
+#include "script/script_refs.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 

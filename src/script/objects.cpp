@@ -13,10 +13,9 @@
 #include "script/datatype_access.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
-#include "script/object_names.h"
 #include "script/remote_calls.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
 

@@ -4,10 +4,9 @@
 // [SECTION] The player table
 // [SECTION] Player (kind rows)
 #include "script/instance_kinds.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "script/signal_ids.h"
-#include "script/tools.h"
 
 #include <algorithm>
 #include <cmath>

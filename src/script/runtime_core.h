@@ -5,11 +5,9 @@
 // include this; the host sees script_runtime.h.
 #include "script/data_store_types.h"
 #include "script/instance_record.h"
-#include "script/player_info.h"
 #include "script/script_callbacks.h"
-#include "script/script_runtime.h"
-#include "script/script_record.h"
 #include "script/script_ref.h"
+#include "script/script_runtime.h"
 #include "script/tween_info.h"
 #include "world/humanoid_state.h"
 
@@ -38,6 +36,17 @@ struct WaitingThread {
     double wakeTime = 0.0;
     double startTime = 0.0;
     int nargs = -1;
+};
+
+// The runtime's view of one player. The humanoid starts from the scripts'
+// own defaults, not the character's.
+struct PlayerInfo {
+    std::string name;
+    int userId = 0;
+    glm::vec3 position {0.0f, 0.0f, 0.0f};
+    bool hasCharacter = false; // set once a position was reported
+    HumanoidState humanoid {100.0f, 100.0f, 20.0f, 12.0f};
+    int team = -1; // object index of a Team, -1 = neutral
 };
 
 struct PendingDataRequest {

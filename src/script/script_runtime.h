@@ -6,7 +6,6 @@
 // is in runtime_core.h, for the runtime's own files only.
 #include "script/instance_record.h"
 #include "script/script_callbacks.h"
-#include "script/script_record.h"
 #include "script/script_ref.h"
 #include "world/humanoid_state.h"
 
@@ -20,6 +19,15 @@
 struct Part;
 class PhysicsWorld;
 class RuntimeCore;
+
+// One script as the server sent it. isLocal picks the ClassName LocalScript
+// over Script; partIndex is the part the script sits in (its Parent).
+struct ScriptRecord {
+    std::string name;
+    int partIndex = -1;
+    std::string source;
+    bool isLocal = false;
+};
 
 // Which side's scripts a runtime runs. The client's act for the local player
 // only and hear the server's remote events; the server's see every player.

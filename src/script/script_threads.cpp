@@ -2,10 +2,10 @@
 // scripts.
 #include "platform/native_stack.h"
 #include "script/run_time_limit.h"
+#include "script/runtime_core.h"
 #include "script/script_compile.h"
 #include "script/script_heap.h"
 #include "script/script_refs.h"
-#include "script/runtime_core.h"
 #include "script/value_codec.h"
 
 #include <lua.h>

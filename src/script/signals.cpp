@@ -4,8 +4,8 @@
 // [SECTION] Firing
 // [SECTION] Signal and Connection (kind rows)
 #include "script/instance_kinds.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 
 #include <lua.h>
 #include <lualib.h>

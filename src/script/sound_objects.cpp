@@ -1,8 +1,8 @@
 // Sound objects playing through the host. A sound inside a held tool follows
 // its holder; one inside a part plays at the part.
 #include "script/instance_kinds.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "world/part.h"
 
 #include <lualib.h>

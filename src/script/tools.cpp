@@ -1,4 +1,4 @@
-#include "script/tools.h"
+#include "script/instance_kinds.h"
 
 #include "script/runtime_core.h"
 #include "script/signal_ids.h"

@@ -1,8 +1,8 @@
 // Touches between listened parts and characters. The physics world reports no
 // contacts, so a character is taken as a box around its reported position and
 // tested against each part's axis-aligned bounds.
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "script/signal_ids.h"
 #include "world/euler_angles.h"
 #include "world/part.h"

@@ -7,8 +7,8 @@
 #include "script/enums.h"
 #include "script/instance_kinds.h"
 #include "script/lerp_values.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "script/signal_ids.h"
 
 #include <lua.h>

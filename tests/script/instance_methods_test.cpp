@@ -3,7 +3,7 @@
 #include "script_fixture.h"
 
 #include "script/enums.h"
-#include "script/instance_lifetime.h"
+#include "script/instance_kinds.h"
 #include "script/runtime_core.h"
 #include "world/physics_body.h"
 

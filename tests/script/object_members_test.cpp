@@ -3,7 +3,7 @@
 // follow a set and sounds.
 #include "script_fixture.h"
 
-#include "script/instance_lifetime.h"
+#include "script/instance_kinds.h"
 #include "script/runtime_core.h"
 
 namespace {
