@@ -88,38 +88,46 @@ void syncBody(RuntimeCore* runtime, Part& part)
 // [SECTION] Member rows
 //-----------------------------------------------------------------------------
 
-void getPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
+// One half of the placement: the position, or the rotation in Euler degrees.
+enum class Half { Position, Rotation };
+
+glm::vec3 placementHalf(lua_State* L, RuntimeCore* runtime, const Ref& self, Half half)
 {
     glm::vec3 position, rotation;
     runtime->partCFrame(partOf(L, self.id), position, rotation);
-    pushVector3(L, position);
+    return half == Half::Position ? position : rotation;
 }
 
-void setPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
+// Writes one half and keeps the other where the part stands now.
+void setPlacementHalf(lua_State* L, RuntimeCore* runtime, const Ref& self, Half half)
 {
     Part& part = partOf(L, self.id);
     glm::vec3 position, rotation;
     runtime->partCFrame(part, position, rotation);
-    part.position = checkVector3(L, 3);
+    (half == Half::Position ? position : rotation) = checkVector3(L, 3);
+    part.position = position;
     part.rotation = rotation;
     syncBody(runtime, part);
 }
 
+void getPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    pushVector3(L, placementHalf(L, runtime, self, Half::Position));
+}
+
+void setPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    setPlacementHalf(L, runtime, self, Half::Position);
+}
+
 void getOrientation(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
-    glm::vec3 position, rotation;
-    runtime->partCFrame(partOf(L, self.id), position, rotation);
-    pushVector3(L, rotation);
+    pushVector3(L, placementHalf(L, runtime, self, Half::Rotation));
 }
 
 void setOrientation(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
-    Part& part = partOf(L, self.id);
-    glm::vec3 position, rotation;
-    runtime->partCFrame(part, position, rotation);
-    part.rotation = checkVector3(L, 3);
-    part.position = position;
-    syncBody(runtime, part);
+    setPlacementHalf(L, runtime, self, Half::Rotation);
 }
 
 void getCFrame(lua_State* L, RuntimeCore* runtime, const Ref& self)
