@@ -92,7 +92,7 @@ public:
     RuntimeCore(const RuntimeCore&) = delete;
     RuntimeCore& operator=(const RuntimeCore&) = delete;
 
-    // What the host calls through ScriptRuntime.
+    // What the host calls through ScriptRuntime (described there).
     void addScript(const ScriptRecord& record);
     void step(float dt);
     void playerAdded(int playerId, const std::string& name, int userId);
@@ -102,9 +102,6 @@ public:
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
     void remoteReceived(const std::string& name, const std::string& payload, int playerId);
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
-    // The player's tool key: toolIndex < 0 puts away whatever the character
-    // holds; otherwise a tool the player holds swaps between the character
-    // and the Backpack. Anything else is left alone.
     void toolAction(int playerId, int toolIndex);
 
     // Threads: every entry into script code goes through resume.
@@ -183,16 +180,10 @@ public:
     // handlers it would start wait in wakingNow for the next step.
     bool stepBudgetUsed() const;
 
-    // Script GUIs. Rectangles are in the units of the screen size passed in,
-    // origin top-left, y down; nothing is cached between calls. guiRect
-    // fails for a rectangle that isn't finite or lies absurdly far out, so
-    // whatever it gives can be drawn.
+    // Script GUIs, for the host through ScriptRuntime (described there).
     int findChildOfClass(const script::Ref& parent, const std::string& className) const;
     bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
-    // Fires MouseButton1Click on the topmost button under the point; true
-    // when one was hit.
     bool guiClick(glm::vec2 point, glm::vec2 screenSize);
-    // What the interface reports about a TextBox being edited.
     void setTextBoxText(int index, const std::string& text);
     void textBoxFocusLost(int index, bool enterPressed);
 
