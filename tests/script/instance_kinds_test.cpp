@@ -124,4 +124,41 @@ TEST_F(InstanceKinds, WritesAnnounceWhatTheHostMustHear)
     }
 }
 
+// Every row that both reads and writes gives back what was written (within
+// its clamps), kind by kind.
+TEST_F(InstanceKinds, SettableRowsReadBackWhatTheyStored)
+{
+    struct Case {
+        const char* target;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"workspace.Plate", "Position", "Vector3.new(1, 2, 3)"},
+        {"workspace.Plate", "Orientation", "Vector3.new(0, 90, 0)"},
+        {"workspace.Plate", "Rotation", "Vector3.new(0, 45, 0)"},
+        {"workspace.Plate", "CFrame", "CFrame.new(4, 5, 6)"},
+        {"workspace.Plate", "Size", "Vector3.new(2, 3, 4)"},
+        {"workspace.Plate", "Color", "Color3.new(0.5, 0.25, 1)"},
+        {"workspace.Plate", "Transparency", "0.5"},
+        {"workspace.Plate", "Anchored", "true"},
+        {"workspace.Plate", "CanCollide", "false"},
+        {"workspace.Plate", "Shape", "Enum.PartType.Ball"},
+        {"workspace.Plate", "Name", "'Plate'"},
+        {"workspace.Me.Humanoid", "MaxHealth", "150"},
+        {"workspace.Me.Humanoid", "Health", "40"},
+        {"workspace.Me.Humanoid", "WalkSpeed", "30"},
+        {"workspace.Me.Humanoid", "JumpPower", "60"},
+        {"workspace.Me.HumanoidRootPart", "Position", "Vector3.new(7, 8, 9)"},
+        {"workspace.Me.HumanoidRootPart", "CFrame", "CFrame.new(1, 1, 1)"},
+        {"game.Players.Me", "Neutral", "true"},
+        {"game.Players.Me", "Team", "nil"},
+    };
+    for (const Case& c : cases) {
+        const std::string source = std::string("local target, value = ") + c.target + ", " + c.value +
+                                   "\ntarget." + c.key + " = value\nprint(target." + c.key + " == value)";
+        EXPECT_EQ(printed(source), std::vector<std::string> {"true"}) << c.target << "." << c.key;
+    }
+}
+
 } // namespace
