@@ -6,7 +6,7 @@
 // [SECTION] Character (Model)
 // [SECTION] Humanoid
 // [SECTION] HumanoidRootPart
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
 #include "script/script_refs.h"

@@ -9,8 +9,7 @@
 // [SECTION] Lookup
 #include "platform/finite.h"
 #include "script/class_predicates.h"
-#include "script/color3_datatype.h"
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
 #include "script/remote_calls.h"

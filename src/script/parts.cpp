@@ -9,8 +9,7 @@
 // snap its rotation back, and the reverse.
 #include "platform/finite.h"
 #include "script/cframe_math.h"
-#include "script/color3_datatype.h"
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"

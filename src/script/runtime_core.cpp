@@ -8,10 +8,10 @@
 #include "script/helpers_source.h"
 #include "script/instance_kinds.h"
 #include "script/remote_calls.h"
-#include "script/run_time_limit.h"
-#include "script/script_heap.h"
+#include "script/script_limits.h"
 #include "script/script_refs.h"
 #include "script/script_scheduler.h"
+#include "script/script_state.h"
 
 #include <lua.h>
 #include <luacode.h>
@@ -46,7 +46,7 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
       isClient(side == ScriptSide::Client),
       localPlayerId(localPlayerId)
 {
-    uint64_t& heapBytes = isClient ? clientScriptHeapBytes : serverScriptHeapBytes;
+    uint64_t& heapBytes = isClient ? scriptState.clientScriptHeapBytes : scriptState.serverScriptHeapBytes;
     heapBytes = 0;
     luaState = lua_newstate(scriptAlloc, &heapBytes);
     if (!luaState)
@@ -105,9 +105,9 @@ void RuntimeCore::registerGlobals()
 
 void RuntimeCore::collectIfHeapRefused()
 {
-    if (!scriptHeapRefused)
+    if (!scriptState.scriptHeapRefused)
         return;
-    scriptHeapRefused = false;
+    scriptState.scriptHeapRefused = false;
     lua_gc(luaState, LUA_GCCOLLECT, 0);
 }
 
@@ -123,7 +123,7 @@ bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*
     };
     int status = attempt();
     // A full heap may be mostly garbage that nothing else would collect.
-    if (status == LUA_ERRMEM && scriptHeapRefused) {
+    if (status == LUA_ERRMEM && scriptState.scriptHeapRefused) {
         lua_settop(luaState, top);
         collectIfHeapRefused();
         status = attempt();

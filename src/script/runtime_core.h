@@ -3,7 +3,7 @@
 // The inside of a script runtime: its Luau state, threads, scheduler and the
 // object model the bindings read and write. Only the runtime's own files
 // include this; the host sees script_runtime.h.
-#include "script/data_store_types.h"
+#include "script/data_store.h"
 #include "script/instance_record.h"
 #include "script/script_callbacks.h"
 #include "script/script_ref.h"

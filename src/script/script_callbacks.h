@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/data_store_types.h"
+#include "script/data_store.h"
 #include "world/humanoid_state.h"
 
 #include <functional>

@@ -86,7 +86,3 @@ public:
 private:
     std::unique_ptr<RuntimeCore> core_;
 };
-
-// Game time at which the last script error reached the chat; kept across
-// runtimes so a new world doesn't reopen the throttle.
-extern double lastErrorPopupTime;

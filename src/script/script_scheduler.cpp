@@ -2,8 +2,8 @@
 #include "script/script_scheduler.h"
 
 #include "script/function_fields.h"
-#include "script/run_time_limit.h"
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
 #include "script/signal_ids.h"
 
 #include <lua.h>

@@ -4,7 +4,7 @@
 // [SECTION] Methods
 // [SECTION] Kind rows
 #include "script/data_store.h"
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"

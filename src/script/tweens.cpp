@@ -3,10 +3,10 @@
 //
 // [SECTION] Methods and kind rows
 // [SECTION] Stepping
+#include "script/datatypes.h"
 #include "script/easing.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
-#include "script/lerp_values.h"
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
 #include "script/signal_ids.h"

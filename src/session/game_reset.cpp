@@ -1,7 +1,7 @@
 #include "session/game_reset.h"
 
 #include "audio/sound_manager.h"
-#include "session/client_scripts.h"
+#include "script/client/client_scripts.h"
 #include "session/client_state.h"
 
 void clearPerGameState()

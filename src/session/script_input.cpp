@@ -1,8 +1,8 @@
 #include "session/script_input.h"
 
+#include "script/client/client_scripts.h"
+#include "script/client/key_bindings.h"
 #include "script/enums.h"
-#include "script/key_bindings.h"
-#include "session/client_scripts.h"
 #include "ui/key_edges.h"
 
 
@@ -31,7 +31,7 @@ void reportScriptKeys(bool gameProcessed)
     for (const KeyBinding& binding : keyBindingTable()) {
         for (const KeyEdge& edge : frameKeyEdges()) {
             if (edge.key == binding.imguiKey)
-                scriptRuntime->inputEvent(edge.pressed, binding.keyCode, keyboardInputType(), gameProcessed);
+                scriptRuntime->inputEvent(edge.pressed, static_cast<int>(binding.key), keyboardInputType(), gameProcessed);
         }
     }
 }

@@ -3,7 +3,7 @@
 
 #include "graphics/face_textures.h"
 #include "platform/log_lines.h"
-#include "session/client_scripts.h"
+#include "script/client/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_reset.h"
 #include "session/message_handlers.h"

@@ -1,7 +1,7 @@
 #include "ui/debug_overlay.h"
 
 #include "graphics/camera.h"
-#include "script/script_output.h"
+#include "script/script_state.h"
 #include "session/client_state.h"
 #include "ui/interface_switches.h"
 #include "ui/localisation.h"
@@ -46,9 +46,9 @@ ImVec2 firstUseSize()
 void drawScriptOutput()
 {
     ImGui::BeginChild("ScriptOutput", ImVec2(0, kOutputHeight), ImGuiChildFlags_Borders);
-    if (scriptOutputLines.empty())
+    if (scriptState.scriptOutputLines.empty())
         ImGui::TextDisabled("%s", translate(kPlaceholder).c_str());
-    for (const std::string& line : scriptOutputLines)
+    for (const std::string& line : scriptState.scriptOutputLines)
         ImGui::TextWrapped("%s", line.c_str());
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kFollowSlack)
         ImGui::SetScrollHereY(1.0f);

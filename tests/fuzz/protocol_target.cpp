@@ -8,8 +8,8 @@
 
 #include "messages.h"
 #include "platform/finite.h"
+#include "script/client/client_scripts.h"
 #include "session/chat_log.h"
-#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/frame_cutter.h"
 #include "session/message_dispatch.h"

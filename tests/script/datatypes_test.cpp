@@ -2,9 +2,8 @@
 // and their errors, run through real scripts.
 #include "script_fixture.h"
 
+#include "script/datatypes.h"
 #include "script/runtime_core.h"
-
-#include "script/datatype_access.h"
 #include "script/script_refs.h"
 
 #include <lua.h>

@@ -2,11 +2,9 @@
 // script values.
 #include "script_fixture.h"
 
+#include "script/datatypes.h"
 #include "script/runtime_core.h"
-
-#include "script/datatype_access.h"
 #include "script/enums.h"
-#include "script/lerp_values.h"
 
 #include <lua.h>
 #include <lualib.h>

@@ -3,6 +3,7 @@
 #include "script/runtime_core.h"
 
 #include "platform/game_clock.h"
+#include "script/script_state.h"
 
 #include <lua.h>
 #include <lualib.h>
@@ -12,7 +13,7 @@
 
 ScriptFixture::ScriptFixture()
 {
-    lastErrorPopupTime = -1000.0;
+    resetScriptState();
     physics.init();
     rebuild(recordingCallbacks());
 }

@@ -1,7 +1,7 @@
 #include "interface_session.h"
-#include "script/script_output.h"
+#include "script/client/client_scripts.h"
+#include "script/script_state.h"
 #include "script/signal_ids.h"
-#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_input.h"
 #include "session/player_card.h"
@@ -157,7 +157,7 @@ TEST_F(GameInputTest, NothingIsSentWithoutAConnection)
 TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 {
     letScriptsListen();
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
     scriptRuntime->addScript({"Input", -1, R"(
         local function report(what)
             return function(input, gameProcessed)
@@ -180,7 +180,7 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
     clickMiddle();
     settle(2);
 
-    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    std::vector<std::string> lines(scriptState.scriptOutputLines.begin(), scriptState.scriptOutputLines.end());
     EXPECT_EQ(lines, (std::vector<std::string> {
                          "[script] began\tEnum.KeyCode.A\tEnum.UserInputType.Keyboard\tfalse",
                          "[script] ended\tEnum.KeyCode.A\tEnum.UserInputType.Keyboard\tfalse",
@@ -194,7 +194,7 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 TEST_F(GameInputTest, ScriptButtonUnderTheMouseTakesTheClickBeforeTheWorld)
 {
     ASSERT_TRUE(scriptRuntime);
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
     // At UI scale 2 the middle of the display is (320, 180) in script units.
     scriptRuntime->addScript({"Gui", -1, R"(
         local gui = Instance.new("ScreenGui")
@@ -212,7 +212,7 @@ TEST_F(GameInputTest, ScriptButtonUnderTheMouseTakesTheClickBeforeTheWorld)
     flushToServer();
     settle(2);
 
-    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    std::vector<std::string> lines(scriptState.scriptOutputLines.begin(), scriptState.scriptOutputLines.end());
     EXPECT_EQ(lines, std::vector<std::string> {"[Gui] button clicked"});
     EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 1u) << "only the click beside the button reaches the world";
 }

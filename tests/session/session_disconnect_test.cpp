@@ -3,8 +3,8 @@
 
 #include "demo_game.h"
 
+#include "script/client/client_scripts.h"
 #include "session/chat_log.h"
-#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/player_card.h"
 #include "ui/interface_switches.h"

@@ -3,8 +3,9 @@
 #include "demo_game.h"
 #include "platform/game_clock.h"
 #include "session/chat_log.h"
+#include "script/client/client_scripts.h"
 #include "script/runtime_core.h"
-#include "session/client_scripts.h"
+#include "script/script_state.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
@@ -27,6 +28,7 @@ void resetSessionState()
 {
     closeGameConnection();
     scriptRuntime.reset();
+    resetScriptState();
     delete localCharacter;
     localCharacter = nullptr;
     for (auto& [id, character] : remoteCharacters)

@@ -1,7 +1,7 @@
 #include "headless_ui.h"
 
 #include "graphics/camera.h"
-#include "script/script_output.h"
+#include "script/script_state.h"
 #include "session/client_state.h"
 #include "ui/debug_overlay.h"
 #include "ui/interface_switches.h"

@@ -2,7 +2,7 @@
 
 #include "graphics/camera.h"
 #include "platform/text_fields.h"
-#include "script/script_output.h"
+#include "script/script_state.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/player_card.h"
@@ -137,7 +137,7 @@ void resetGameValues()
     closePlayerCard();
     playerCard = PlayerCardState {};
     nameTagRects.clear();
-    scriptOutputLines.clear();
+    resetScriptState();
     mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
 }
 

@@ -6,7 +6,7 @@
 #include "ui/menu_screens.h"
 #include "ui/screens.h"
 #include "web/session_values.h"
-#include "web_test_support.h"
+#include "client_session.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,11 +14,11 @@
 namespace {
 
 // The menu screens against the test website, in a sandboxed session.
-class MenuScreensTest : public SessionTest {
+class MenuScreensTest : public ClientSessionTest {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        ClientSessionTest::SetUp();
         copyToBuffer(webBase, website.base());
         loginUsername[0] = '\0';
         loginPassword[0] = '\0';
@@ -27,7 +27,7 @@ protected:
     {
         loginUsername[0] = '\0';
         loginPassword[0] = '\0';
-        SessionTest::TearDown();
+        ClientSessionTest::TearDown();
         englishUi = false;
     }
     static bool found(ImVec2 point) { return point.x >= 0.0f; }

@@ -2,9 +2,9 @@
 #include "graphics/image_textures.h"
 
 #include "headless_ui.h"
-#include "script/script_output.h"
+#include "script/client/client_scripts.h"
 #include "script/runtime_core.h"
-#include "session/client_scripts.h"
+#include "script/script_state.h"
 #include "support/hostile_gui_scripts.h"
 #include "ui/screens.h"
 #include "world/physics_world.h"
@@ -31,7 +31,7 @@ protected:
         callbacks.output = appendScriptOutput;
         scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), ScriptSide::Client, 1);
         scriptRuntime->playerAdded(1, "Me", 1);
-        scriptOutputLines.clear();
+        scriptState.scriptOutputLines.clear();
     }
     void TearDown() override
     {
@@ -98,7 +98,10 @@ protected:
             value = std::max(value, vertex.pos.x);
         return value;
     }
-    std::vector<std::string> lines() const { return {scriptOutputLines.begin(), scriptOutputLines.end()}; }
+    std::vector<std::string> lines() const
+    {
+        return {scriptState.scriptOutputLines.begin(), scriptState.scriptOutputLines.end()};
+    }
 
     std::deque<Part> parts;
     PhysicsWorld physics;
@@ -299,10 +302,11 @@ TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
         scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
         scriptRuntime->playerAdded(1, "Me", 1);
         scriptRuntime->core().callbacks.output = appendScriptOutput;
-        scriptOutputLines.clear();
+        scriptState.scriptOutputLines.clear();
         scriptRuntime->addScript({"Gui", -1, script.source, true});
         scriptRuntime->step(0.0f);
-        ASSERT_TRUE(scriptOutputLines.empty()) << script.source << "\n" << scriptOutputLines.front();
+        const std::deque<std::string>& output = scriptState.scriptOutputLines;
+        ASSERT_TRUE(output.empty()) << script.source << "\n" << output.front();
 
         draw();
         ui->frameWithMouse({250.0f, 60.0f}, false, [] { drawScriptGui(1.5f); });

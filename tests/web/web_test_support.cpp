@@ -1,9 +1,5 @@
 #include "web_test_support.h"
 
-#include "session/chat_log.h"
-#include "session/client_state.h"
-#include "ui/error_line.h"
-#include "ui/localisation.h"
 #include "web/session_values.h"
 #include "world/avatar.h"
 
@@ -66,10 +62,5 @@ void resetSessionValues()
     autoConnect = false;
     launchLink.clear();
     configWeb.clear();
-    appState = SignIn;
-    chatLog.clear();
-    errorShown = false;
-    errorText[0] = '\0';
     ownAvatar = AvatarData {};
-    englishUi = true;
 }

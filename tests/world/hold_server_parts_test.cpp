@@ -2,7 +2,7 @@
 
 #include "world/hold_server_parts.h"
 #include "world/physics_body.h"
-#include "session/world_payloads.h"
+#include "world/world_update.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ protected:
 
     void update(int id, glm::vec3 position)
     {
-        std::vector<char> payload = worldUpdatePayload({{id, position}});
-        applyWorldUpdatePayload(payload.data(), uint32_t(payload.size()), parts, physics);
+        applyWorldUpdate({{id, position}}, parts, physics);
     }
 };
 

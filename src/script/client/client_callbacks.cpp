@@ -1,4 +1,4 @@
-#include "session/client_callbacks.h"
+#include "script/client/client_callbacks.h"
 
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"

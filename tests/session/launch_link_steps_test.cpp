@@ -7,17 +7,17 @@
 #include "web/sign_in.h"
 #include "web/url_text.h"
 
-#include "web_test_support.h"
+#include "client_session.h"
 
 namespace {
 
 // The client was started for the test website ("--web"), which is
 // therefore its own website.
-class LaunchLinkTest : public SessionTest {
+class LaunchLinkTest : public ClientSessionTest {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        ClientSessionTest::SetUp();
         copyToBuffer(webBase, website.base());
     }
 

@@ -3,8 +3,8 @@
 #include "payload_bytes.h"
 #include "session_fixture.h"
 
-#include "script/script_output.h"
-#include "session/client_scripts.h"
+#include "script/client/client_scripts.h"
+#include "script/script_state.h"
 #include "world/network_ids.h"
 
 #include <algorithm>
@@ -15,7 +15,8 @@ class RemoteSession : public SessionTest {
 protected:
     bool printedLine(const std::string& line) const
     {
-        return std::find(scriptOutputLines.begin(), scriptOutputLines.end(), line) != scriptOutputLines.end();
+        const std::deque<std::string>& lines = scriptState.scriptOutputLines;
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
     testserver::ReceivedFrame lastFrame(uint8_t type) const
@@ -33,7 +34,7 @@ TEST_F(RemoteSession, EventsAndInvokesTravelThroughTheSession)
     connectClient();
     joinDemoWorld();
     ASSERT_NE(scriptRuntime, nullptr);
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
 
     server.send(testserver::clientScript("Client", -1, R"(
         local storage = game:GetService("ReplicatedStorage")
@@ -79,7 +80,7 @@ TEST_F(RemoteSession, EventsAndInvokesTravelThroughTheSession)
     // A malformed event with a listener is dropped with a line.
     server.send(testserver::remoteEvent("Ping", bytes({1, 99})));
     ASSERT_TRUE(stepUntil([&] { return printedLine("Dropped malformed RemoteEvent 'Ping'"); }));
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "session/client_scripts.h"
+#include "script/client/client_scripts.h"
 
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"
-#include "script/key_bindings.h"
-#include "script/script_output.h"
-#include "session/client_callbacks.h"
+#include "script/client/client_callbacks.h"
+#include "script/client/key_bindings.h"
+#include "script/script_state.h"
 #include "session/client_state.h"
 #include "world/network_ids.h"
 

@@ -1,15 +1,14 @@
 // The client's side of the runtime: creating it, its host slots, the output
 // sink, the player list and the key table.
 #include "platform/text_fields.h"
-
-#include "script/runtime_core.h"
+#include "script/client/client_callbacks.h"
+#include "script/client/client_scripts.h"
+#include "script/client/key_bindings.h"
 #include "script/enums.h"
-#include "script/key_bindings.h"
-#include "script/script_heap.h"
-#include "script/script_output.h"
+#include "script/runtime_core.h"
+#include "script/script_limits.h"
+#include "script/script_state.h"
 #include "session/chat_log.h"
-#include "session/client_callbacks.h"
-#include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
@@ -49,8 +48,7 @@ protected:
         localPlayerId = 5;
         playerList = {listEntry(5, "Me", 500), listEntry(9, "Other", 900)};
         chatLog.clear();
-        scriptOutputLines.clear();
-        lastErrorPopupTime = -1000.0;
+        resetScriptState();
     }
 
     ~ClientScripts() override
@@ -103,8 +101,8 @@ TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
     scriptRuntime->addScript({"Hello", -1, "print('hi') error('oops')", true});
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("[Hello] hi\n"), std::string::npos);
-    ASSERT_EQ(scriptOutputLines.size(), 2u);
-    EXPECT_EQ(scriptOutputLines[0], "[Hello] hi");
+    ASSERT_EQ(scriptState.scriptOutputLines.size(), 2u);
+    EXPECT_EQ(scriptState.scriptOutputLines[0], "[Hello] hi");
     ASSERT_EQ(chatLog.size(), 1u);
     EXPECT_EQ(chatLog[0].sender, "Script");
     EXPECT_TRUE(chatLog[0].system);
@@ -113,7 +111,7 @@ TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
     createClientScripts(parts, physics);
     resetScriptRuntime();
     EXPECT_FALSE(scriptRuntime);
-    EXPECT_EQ(clientScriptHeapBytes, 0u);
+    EXPECT_EQ(scriptState.clientScriptHeapBytes, 0u);
 }
 
 TEST_F(ClientScripts, PlayerListChangesReachTheRuntime)
@@ -123,36 +121,36 @@ TEST_F(ClientScripts, PlayerListChangesReachTheRuntime)
         game.Players.PlayerAdded:Connect(function(player) print('joined', player.Name) end)
         game.Players.PlayerRemoving:Connect(function(player) print('leaving', player.Name) end)
     )", true});
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
 
     testing::internal::CaptureStdout();
     playerList = {listEntry(5, "Renamed", 500), listEntry(12, "New", 1200)};
     syncScriptPlayers();
     testing::internal::GetCapturedStdout();
 
-    ASSERT_EQ(scriptOutputLines.size(), 2u);
-    EXPECT_EQ(scriptOutputLines[0], "[Watcher] joined\tNew");
-    EXPECT_EQ(scriptOutputLines[1], "[Watcher] leaving\tOther");
+    ASSERT_EQ(scriptState.scriptOutputLines.size(), 2u);
+    EXPECT_EQ(scriptState.scriptOutputLines[0], "[Watcher] joined\tNew");
+    EXPECT_EQ(scriptState.scriptOutputLines[1], "[Watcher] leaving\tOther");
     EXPECT_EQ(scriptRuntime->core().players[5].name, "Me");
     EXPECT_FALSE(scriptRuntime->core().players.count(9));
 }
 
 TEST(ScriptOutput, KeepsTheNewestSixtyEntriesCutTo300Bytes)
 {
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
     testing::internal::CaptureStdout();
     for (int i = 0; i < 61; ++i)
         appendScriptOutput("line " + std::to_string(i));
     appendScriptOutput(std::string(400, 'x'));
     appendScriptOutput("error\ntraceback");
     std::string printed = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(scriptOutputLines.size(), 60u);
-    EXPECT_EQ(scriptOutputLines.front(), "line 3");
-    EXPECT_EQ(scriptOutputLines[58], std::string(300, 'x'));
-    EXPECT_EQ(scriptOutputLines.back(), "error\ntraceback");
+    ASSERT_EQ(scriptState.scriptOutputLines.size(), 60u);
+    EXPECT_EQ(scriptState.scriptOutputLines.front(), "line 3");
+    EXPECT_EQ(scriptState.scriptOutputLines[58], std::string(300, 'x'));
+    EXPECT_EQ(scriptState.scriptOutputLines.back(), "error\ntraceback");
     EXPECT_NE(printed.find(std::string(400, 'x') + "\n"), std::string::npos);
     EXPECT_NE(printed.find("line 0\nline 1\n"), std::string::npos);
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
 }
 
 TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
@@ -235,16 +233,20 @@ TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
 TEST(KeyBindings, FiftyOneKeysMapToTheirKeyCodes)
 {
     const std::vector<KeyBinding>& table = keyBindingTable();
+    auto keyCode = [](const KeyBinding& binding) { return static_cast<int>(binding.key); };
     ASSERT_EQ(table.size(), 51u);
     EXPECT_EQ(table[0].imguiKey, ImGuiKey_A);
-    EXPECT_EQ(table[0].keyCode, 1);
-    EXPECT_EQ(table[25].keyCode, 26);
+    EXPECT_EQ(keyCode(table[0]), 1);
+    EXPECT_EQ(keyCode(table[25]), 26);
     EXPECT_EQ(table[26].imguiKey, ImGuiKey_0);
-    EXPECT_EQ(table[26].keyCode, keyCodeFromName("Zero"));
-    EXPECT_EQ(table[37].keyCode, keyCodeFromName("Return"));
-    EXPECT_EQ(table[50].keyCode, keyCodeFromName("Right"));
+    EXPECT_EQ(keyCode(table[26]), keyCodeFromName("Zero"));
+    EXPECT_EQ(keyCode(table[37]), keyCodeFromName("Return"));
+    EXPECT_EQ(keyCode(table[50]), keyCodeFromName("Right"));
     for (const KeyBinding& binding : table)
-        EXPECT_GT(binding.keyCode, 0);
+        EXPECT_GT(keyCode(binding), 0);
+    // Every script key but Unknown has exactly one interface key, in KeyCode order.
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(keyCode(table[i]), int(i) + 1) << kScriptKeys[i + 1].name;
     EXPECT_EQ(&table, &keyBindingTable());
 
     EXPECT_FALSE(isScriptKeyDown(keyCodeFromName("LeftControl"))); // no interface frame

@@ -1,4 +1,4 @@
-#include "world_fixture.h"
+#include "world_payload_fixture.h"
 
 #include "session/world_payloads.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using WorldMessagesTest = WorldFixture;
+using WorldMessagesTest = WorldPayloadFixture;
 
 RecordSpec loose(const std::string& name, glm::vec3 position)
 {
@@ -58,26 +58,6 @@ TEST_F(WorldMessagesTest, WorldStateReplacesTheWholeWorld)
     EXPECT_TRUE(parts.empty());
     EXPECT_EQ(physics.bodyCount(), 0);
     EXPECT_EQ(spawnPoint(parts), glm::vec3(0, 10, 0));
-}
-
-TEST(SpawnPoint, FirstUsableSpawnLocationOrTheDefault)
-{
-    auto world = [](std::vector<std::pair<bool, glm::vec3>> spec) {
-        std::deque<Part> parts;
-        for (auto [spawn, position] : spec) {
-            parts.emplace_back();
-            parts.back().isSpawnLocation = spawn;
-            parts.back().position = position;
-        }
-        return parts;
-    };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(spawnPoint(world({})), glm::vec3(0, 10, 0));
-    EXPECT_EQ(spawnPoint(world({{false, {1, 1, 1}}})), glm::vec3(0, 10, 0));
-    EXPECT_EQ(spawnPoint(world({{false, {1, 1, 1}}, {true, {2, 0, 3}}, {true, {9, 9, 9}}})), glm::vec3(2, 5, 3));
-    // A spawn location with a broken position is passed over.
-    EXPECT_EQ(spawnPoint(world({{true, {nan, 0, 0}}, {true, {1, 2, 3}}})), glm::vec3(1, 7, 3));
-    EXPECT_EQ(spawnPoint(world({{true, {0, -std::numeric_limits<float>::infinity(), 0}}})), glm::vec3(0, 10, 0));
 }
 
 TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)

@@ -1,26 +1,13 @@
 #pragma once
 
 #include "wire_writer.h"
+#include "world/part_spec.h"
 
 #include <cstdint>
-#include <glm/vec3.hpp>
-#include <string>
 #include <vector>
 
 // Part records written field by field from the record table, so the tests
 // don't lean on the client's own layouts.
-struct RecordSpec {
-    std::string name = "Part";
-    int32_t shape = 0;
-    int32_t parentId = -1;
-    uint8_t flags = 0; // bit 0 folder, 1 face, 2 spawn location, 3 destroyed
-    glm::vec3 position {0.0f};
-    glm::vec3 size {1.0f};
-    glm::vec3 rotation {0.0f};
-    bool anchored = true;
-    bool canCollide = true;
-};
-
 inline void writeRecord(testserver::WireWriter& w, const RecordSpec& r)
 {
     w.i32(r.shape).text(r.name, 64).i32(r.parentId).u8(r.flags)
@@ -49,12 +36,6 @@ inline std::vector<char> partAddPayload(int32_t id, const RecordSpec& record)
     writeRecord(w, record);
     return {w.data().begin(), w.data().end()};
 }
-
-struct UpdateSpec {
-    int32_t id;
-    glm::vec3 position;
-    glm::vec3 rotation {0.0f};
-};
 
 inline std::vector<char> worldUpdatePayload(const std::vector<UpdateSpec>& updates)
 {
