@@ -1,6 +1,6 @@
 // Property reads through the Instance metatable next to a plain table field
 // read, and the cost of one scheduler step with 1000 waiting threads.
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -27,7 +27,7 @@ public:
             parts.push_back(part);
         }
         runtime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
-        lua_State* L = runtime->luaState;
+        lua_State* L = runtime->core().luaState;
         lua_setreadonly(L, LUA_GLOBALSINDEX, false);
         lua_pushlightuserdata(L, this);
         lua_pushcclosure(L, keepFunction, "bench", 1);
@@ -44,7 +44,7 @@ public:
     // Calls the kept function with n.
     void call(int n)
     {
-        lua_State* L = runtime->luaState;
+        lua_State* L = runtime->core().luaState;
         lua_getref(L, functionRef);
         lua_pushinteger(L, n);
         if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
@@ -121,7 +121,7 @@ void BM_ScriptStepWithWaitingThreads(benchmark::State& state)
                               true});
     for (auto _ : state)
         bench.runtime->step(1.0f / 60.0f);
-    state.counters["waiting"] = double(bench.runtime->waiting.size());
+    state.counters["waiting"] = double(bench.runtime->core().waiting.size());
 }
 BENCHMARK(BM_ScriptStepWithWaitingThreads)->Arg(0)->Arg(1)->ArgNames({"allDue"});
 

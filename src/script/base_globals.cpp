@@ -1,6 +1,6 @@
 #include "script/base_globals.h"
 
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 
 #include <lua.h>
 #include <lualib.h>
@@ -9,7 +9,7 @@ namespace {
 
 void outputWithPrefix(lua_State* L, const char* afterName)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->callbacks.output)
         return;
     std::string line = "[" + runtime->scriptNameOf(L) + "] " + afterName + joinArgs(L);

@@ -4,7 +4,7 @@
 #include "script/data_store.h"
 
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/script_text.h"
 #include "script/value_codec.h"
 
@@ -86,7 +86,7 @@ int m_getDataStore(lua_State* L)
 
 int l_dataRequest(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (runtime->isClient)
         raiseInScript(L, "DataStores are only available to server scripts");
     if (!runtime->callbacks.dataStoreRequest)
@@ -127,7 +127,7 @@ int l_dataRequest(lua_State* L)
     return lua_yield(L, 0);
 }
 
-void ScriptRuntime::pollDataStore()
+void RuntimeCore::pollDataStore()
 {
     // A thread resumed here may issue a new request; it waits for the next
     // step, so only the entries present now are looked at.

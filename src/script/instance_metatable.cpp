@@ -1,112 +1,274 @@
-// The four metamethods of object references. Member lookup order: the
-// common members, then the kind's own, then the children by name, so a
-// child called "Name" or "Parent" is reachable only through FindFirstChild.
-#include "script/instance_metatable.h"
+// The Instance metatable: every object reference a script holds. Reads and
+// writes go through the rows of the reference's kind (instance_kinds.h).
+// Member lookup order: the members every instance has, then the kind's own
+// rows, methods and events, then the children by name, so a child called
+// "Name" or "Parent" is reachable only through FindFirstChild.
+//
+// [SECTION] Resolving references
+// [SECTION] Members of every instance
+// [SECTION] EnumItem and InputObject
+// [SECTION] The kinds
+// [SECTION] Metamethods
+#include "script/instance_kinds.h"
 
-#include "script/builtin_members.h"
 #include "script/enums.h"
 #include "script/function_fields.h"
-#include "script/object_properties.h"
-#include "script/parent_access.h"
-#include "script/part_properties.h"
+#include "script/runtime_core.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
 #include "script/script_text.h"
-#include "script/tree_methods.h"
+#include "world/part.h"
 
 #include <lualib.h>
 
 using script::Ref;
 
+//-----------------------------------------------------------------------------
+// [SECTION] Resolving references
+//-----------------------------------------------------------------------------
+
+InstanceRecord& recordOf(lua_State* L, int objectIndex)
+{
+    InstanceRecord* record = runtimeOf(L)->aliveObject(objectIndex);
+    if (!record)
+        luaL_error(L, "instance has been destroyed");
+    return *record;
+}
+
+Part& partOf(lua_State* L, int partIndex)
+{
+    std::deque<Part>& parts = *runtimeOf(L)->parts;
+    if (partIndex < 0 || partIndex >= int(parts.size()))
+        luaL_error(L, "part no longer exists");
+    return parts[partIndex];
+}
+
+PlayerInfo& playerOf(lua_State* L, int playerId)
+{
+    std::map<int, PlayerInfo>& players = runtimeOf(L)->players;
+    auto player = players.find(playerId);
+    if (player == players.end())
+        luaL_error(L, "player has left the game");
+    return player->second;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Members of every instance
+//-----------------------------------------------------------------------------
+
+int m_findFirstChild(lua_State* L)
+{
+    script::Ref self = checkInstance(L, 1);
+    std::string name = checkText(L, 2);
+    RuntimeCore* runtime = runtimeOf(L);
+    for (const script::Ref& child : runtime->childrenOf(self)) {
+        if (runtime->nameOf(child) == name) {
+            pushRef(L, child);
+            return 1;
+        }
+    }
+    // A script that looks for a remote by name always gets one.
+    if (self.kind == script::ReplicatedStorage) {
+        int index = runtime->findRemote(name, true);
+        if (index >= 0) {
+            pushRef(L, script::Object, index, 0);
+            return 1;
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int m_findFirstChildOfClass(lua_State* L)
+{
+    script::Ref self = checkInstance(L, 1);
+    std::string className = checkText(L, 2);
+    RuntimeCore* runtime = runtimeOf(L);
+    for (const script::Ref& child : runtime->childrenOf(self)) {
+        if (runtime->classNameOf(child) == className) {
+            pushRef(L, child);
+            return 1;
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int m_getChildren(lua_State* L)
+{
+    script::Ref self = checkInstance(L, 1);
+    std::vector<script::Ref> children = runtimeOf(L)->childrenOf(self);
+    lua_createtable(L, int(children.size()), 0);
+    for (int i = 0; i < int(children.size()); ++i) {
+        pushRef(L, children[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    return 1;
+}
+
+int m_isA(lua_State* L)
+{
+    script::Ref self = checkInstance(L, 1);
+    std::string className = checkText(L, 2);
+    lua_pushboolean(L, runtimeOf(L)->isA(self, className));
+    return 1;
+}
+
 namespace {
 
-bool pushEnumItemMember(lua_State* L, const Ref& item, const std::string& key)
+void getName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
-    if (key == "Name")
-        pushText(L, enumItemName(item.sub, item.id));
-    else if (key == "Value")
-        lua_pushnumber(L, item.id);
-    else if (key == "EnumType")
-        pushText(L, enumTypeName(item.sub));
-    else
-        return false;
-    return true;
+    pushText(L, runtime->nameOf(self));
 }
 
-bool pushInputObjectMember(lua_State* L, const Ref& input, const std::string& key)
+void getClassName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
-    if (key == "KeyCode")
-        pushEnumItem(L, KeyCode, input.id);
-    else if (key == "UserInputType")
-        pushEnumItem(L, UserInputType, input.sub);
-    else
-        return false;
-    return true;
+    pushText(L, runtime->classNameOf(self));
 }
 
-struct CommonMethod {
-    const char* key;
-    lua_CFunction function;
-    const char* debugName;
+void getParent(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    pushParent(L, runtime, self);
+}
+
+// A script helper: it yields until the child appears.
+void getWaitForChild(lua_State* L, RuntimeCore*, const Ref&)
+{
+    pushHelper(L, "waitForChild");
+}
+
+// Read only here: each kind has its own rules for writing Name and Parent.
+const MemberRow kInstanceMembers[] = {
+    {"Name", getName, nullptr},
+    {"ClassName", getClassName, nullptr},
+    {"Parent", getParent, nullptr},
+    {"WaitForChild", getWaitForChild, nullptr},
 };
 
-const CommonMethod kCommonMethods[] = {
-    {"FindFirstChild", m_findFirstChild, "FindFirstChild"},
-    {"FindFirstChildOfClass", m_findFirstChildOfClass, "FindFirstChildOfClass"},
+const MethodRow kInstanceMethods[] = {
+    {"FindFirstChild", m_findFirstChild},
+    {"FindFirstChildOfClass", m_findFirstChildOfClass},
     {"FindFirstChildWhichIsA", m_findFirstChildOfClass, "FindFirstChildOfClass"},
-    {"GetChildren", m_getChildren, "GetChildren"},
-    {"IsA", m_isA, "IsA"},
+    {"GetChildren", m_getChildren},
+    {"IsA", m_isA},
 };
 
-bool pushCommonMember(lua_State* L, ScriptRuntime* runtime, const Ref& self, const std::string& key)
+const InstanceKind kInstanceKind {.kind = script::Instance, .members = kInstanceMembers, .methods = kInstanceMethods};
+
+//-----------------------------------------------------------------------------
+// [SECTION] EnumItem and InputObject
+//-----------------------------------------------------------------------------
+
+void getItemName(lua_State* L, RuntimeCore*, const Ref& item)
 {
-    if (key == "Name") {
-        pushText(L, runtime->nameOf(self));
-        return true;
+    pushText(L, enumItemName(item.sub, item.id));
+}
+
+void getItemValue(lua_State* L, RuntimeCore*, const Ref& item)
+{
+    lua_pushnumber(L, item.id);
+}
+
+void getItemEnumType(lua_State* L, RuntimeCore*, const Ref& item)
+{
+    pushText(L, enumTypeName(item.sub));
+}
+
+const MemberRow kEnumItemMembers[] = {
+    {"Name", getItemName, nullptr},
+    {"Value", getItemValue, nullptr},
+    {"EnumType", getItemEnumType, nullptr},
+};
+
+void getKeyCode(lua_State* L, RuntimeCore*, const Ref& input)
+{
+    pushEnumItem(L, KeyCode, input.id);
+}
+
+void getUserInputType(lua_State* L, RuntimeCore*, const Ref& input)
+{
+    pushEnumItem(L, UserInputType, input.sub);
+}
+
+const MemberRow kInputObjectMembers[] = {
+    {"KeyCode", getKeyCode, nullptr},
+    {"UserInputType", getUserInputType, nullptr},
+};
+
+const InstanceKind kEnumItemKind {.kind = script::EnumItem, .members = kEnumItemMembers, .valueOnly = true};
+const InstanceKind kInputObjectKind {.kind = script::InputObject, .members = kInputObjectMembers, .valueOnly = true};
+
+//-----------------------------------------------------------------------------
+// [SECTION] The kinds
+//-----------------------------------------------------------------------------
+
+const InstanceKind* const kKinds[] = {
+    &kPartKind,
+    &kPlayerKind,
+    &kCharacterKind,
+    &kHumanoidKind,
+    &kRootPartKind,
+    &kTweenKind,
+    &kSignalKind,
+    &kConnectionKind,
+    &kEnumItemKind,
+    &kInputObjectKind,
+};
+
+template <class Row> const Row* findRow(std::span<const Row> rows, const std::string& key)
+{
+    for (const Row& row : rows) {
+        if (key == row.name)
+            return &row;
     }
-    if (key == "ClassName") {
-        pushText(L, runtime->classNameOf(self));
-        return true;
-    }
-    if (key == "Parent") {
-        pushParent(L, runtime, self);
-        return true;
-    }
-    if (key == "WaitForChild") {
-        pushHelper(L, "waitForChild");
-        return true;
-    }
-    for (const CommonMethod& method : kCommonMethods) {
-        if (key == method.key) {
-            pushMethod(L, method.function, method.debugName);
+    return nullptr;
+}
+
+// Pushes the member from the rows and returns true, or returns false.
+bool pushRowMember(lua_State* L, RuntimeCore* runtime, const InstanceKind& kind, const Ref& self,
+    const std::string& key)
+{
+    for (const MemberRow& row : kind.members) {
+        if (row.get && key == row.name) {
+            row.get(L, runtime, self);
             return true;
         }
     }
+    if (const MethodRow* method = findRow(kind.methods, key))
+        return pushMethod(L, method->function, method->debugName ? method->debugName : method->name);
+    if (const EventRow* event = findRow(kind.events, key)) {
+        pushRef(L, script::Signal, script::isServiceKind(self.kind) ? 0 : self.id, event->signal);
+        return true;
+    }
     return false;
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Metamethods
+//-----------------------------------------------------------------------------
 
 int instanceIndex(lua_State* L)
 {
     const Ref self = checkInstance(L, 1);
     const std::string key = checkText(L, 2);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
+    const InstanceKind* kind = findKind(self.kind);
 
-    if (self.kind == script::EnumItem) {
-        if (!pushEnumItemMember(L, self, key))
-            luaL_error(L, "%s is not a valid member of EnumItem", key.c_str());
+    if (kind && kind->valueOnly) {
+        if (!pushRowMember(L, runtime, *kind, self, key))
+            luaL_error(L, "%s is not a valid member of %s", key.c_str(), runtime->classNameOf(self).c_str());
         return 1;
     }
-    if (self.kind == script::InputObject) {
-        if (!pushInputObjectMember(L, self, key))
-            luaL_error(L, "%s is not a valid member of InputObject", key.c_str());
+    if (pushRowMember(L, runtime, kInstanceKind, self, key))
         return 1;
+    if (self.kind == script::Object) {
+        if (pushObjectMember(L, runtime, self, key))
+            return 1;
+    } else if (kind) {
+        if (kind->resolve)
+            kind->resolve(L, self);
+        if (pushRowMember(L, runtime, *kind, self, key))
+            return 1;
     }
-    if (pushCommonMember(L, runtime, self, key))
-        return 1;
-    bool member = self.kind == script::Object ? getObjectProperty(L, runtime, self, key)
-                                              : pushBuiltinMember(L, runtime, self, key);
-    if (member)
-        return 1;
     for (const Ref& child : runtime->childrenOf(self)) {
         if (runtime->nameOf(child) == key) {
             pushRef(L, child);
@@ -128,36 +290,24 @@ int instanceNewIndex(lua_State* L)
 {
     const Ref self = checkInstance(L, 1);
     const std::string key = checkText(L, 2);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
 
-    switch (self.kind) {
-    case script::Part:
-        if (key == "Parent")
-            setPartParent(L, runtime, self.id, 3);
-        else
-            setPartProperty(L, runtime, self.id, key);
+    if (self.kind == script::Object) {
+        setObjectMember(L, runtime, self.id, key);
         return 0;
-    case script::Player:
-        if (key == "Team" || key == "Neutral") {
-            setPlayerProperty(L, runtime, self.id, key);
-            return 0;
-        }
-        break;
-    case script::Humanoid:
-        setHumanoidProperty(L, runtime, self.id, key);
-        return 0;
-    case script::RootPart:
-        if (key == "Position" || key == "CFrame") {
-            setRootPartProperty(L, runtime, self.id, key);
-            return 0;
-        }
-        break;
-    case script::Object:
-        setObjectProperty(L, runtime, self.id, key);
-        return 0;
-    default:
-        break;
     }
+    const InstanceKind* kind = findKind(self.kind);
+    if (kind && kind->beforeSet)
+        kind->beforeSet(L, runtime, self);
+    const MemberRow* row = kind ? findRow(kind->members, key) : nullptr;
+    if (row && row->set) {
+        row->set(L, runtime, self);
+        if ((row->flags & kAnnounced) && kind->announce)
+            kind->announce(runtime, self);
+        return 0;
+    }
+    if (kind && kind->settableClass)
+        luaL_error(L, "%s is not a settable property of %s", key.c_str(), kind->settableClass);
     luaL_error(L, "cannot set %s on %s", key.c_str(), runtime->classNameOf(self).c_str());
     return 0;
 }
@@ -181,6 +331,19 @@ int instanceToString(lua_State* L)
 }
 
 } // namespace
+
+const InstanceKind* findKind(int kind)
+{
+    for (const InstanceKind* table : kKinds) {
+        if (table->kind == kind)
+            return table;
+    }
+    for (const InstanceKind& table : serviceKinds()) {
+        if (table.kind == kind)
+            return &table;
+    }
+    return nullptr;
+}
 
 void registerInstanceMetatable(lua_State* L)
 {

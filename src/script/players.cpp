@@ -1,16 +1,25 @@
-// The runtime's player table, fed by the application.
-#include "script/character_moves.h"
+// Players: the runtime's player table, fed by the application, and the
+// Player kind scripts see.
+//
+// [SECTION] The player table
+// [SECTION] Player (kind rows)
+#include "script/instance_kinds.h"
+#include "script/runtime_core.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
 #include "script/signal_ids.h"
-#include "script/tools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <lua.h>
 #include <lualib.h>
 
-void ScriptRuntime::playerAdded(int playerId, const std::string& name, int userId)
+using script::Ref;
+
+//-----------------------------------------------------------------------------
+// [SECTION] The player table
+//-----------------------------------------------------------------------------
+
+void RuntimeCore::playerAdded(int playerId, const std::string& name, int userId)
 {
     PlayerInfo& player = players[playerId];
     player.name = name;
@@ -27,7 +36,7 @@ void ScriptRuntime::playerAdded(int playerId, const std::string& name, int userI
     });
 }
 
-void ScriptRuntime::autoAssignTeam(int playerId)
+void RuntimeCore::autoAssignTeam(int playerId)
 {
     int chosen = -1;
     int fewest = 0;
@@ -47,7 +56,7 @@ void ScriptRuntime::autoAssignTeam(int playerId)
         callbacks.objectsChanged();
 }
 
-void ScriptRuntime::giveStarterTools(int playerId)
+void RuntimeCore::giveStarterTools(int playerId)
 {
     // Collected first: the copies are appended to the same list.
     std::vector<int> starters;
@@ -62,7 +71,7 @@ void ScriptRuntime::giveStarterTools(int playerId)
     }
 }
 
-void ScriptRuntime::playerRemoving(int playerId)
+void RuntimeCore::playerRemoving(int playerId)
 {
     if (!players.count(playerId))
         return;
@@ -90,7 +99,7 @@ void ScriptRuntime::playerRemoving(int playerId)
     }
 }
 
-void ScriptRuntime::setPlayerPosition(int playerId, const glm::vec3& position)
+void RuntimeCore::setPlayerPosition(int playerId, const glm::vec3& position)
 {
     auto player = players.find(playerId);
     if (player == players.end())
@@ -99,14 +108,14 @@ void ScriptRuntime::setPlayerPosition(int playerId, const glm::vec3& position)
     player->second.hasCharacter = true;
 }
 
-void ScriptRuntime::setHumanoidState(int playerId, const HumanoidState& state)
+void RuntimeCore::setHumanoidState(int playerId, const HumanoidState& state)
 {
     auto player = players.find(playerId);
     if (player != players.end())
         player->second.humanoid = state;
 }
 
-void ScriptRuntime::inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed)
+void RuntimeCore::inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed)
 {
     fire(began ? SignalId::InputBegan : SignalId::InputEnded, 0,
          [keyCode, userInputType, gameProcessed](lua_State* L) {
@@ -116,34 +125,137 @@ void ScriptRuntime::inputEvent(bool began, int keyCode, int userInputType, bool 
          });
 }
 
-void ScriptRuntime::setHealth(int playerId, float health)
+//-----------------------------------------------------------------------------
+// [SECTION] Player (kind rows)
+//-----------------------------------------------------------------------------
+
+namespace {
+
+bool isTeam(RuntimeCore* runtime, int objectIndex)
 {
-    auto player = players.find(playerId);
-    if (player == players.end())
-        return;
-    // NaN would pass the clamp below and every death test after it; the
-    // infinities clamp like any other number.
-    if (std::isnan(health))
-        return;
-    HumanoidState& humanoid = player->second.humanoid;
-    float old = humanoid.health;
-    humanoid.health = std::clamp(health, 0.0f, humanoid.maxHealth);
-    if (callbacks.humanoidChanged)
-        callbacks.humanoidChanged(playerId, humanoid);
-    if (humanoid.health > 0.0f || old <= 0.0f)
-        return;
-    fire(SignalId::Died, playerId, [](lua_State*) { return 0; });
-    // Handlers may have run anything, the player's departure included.
-    player = players.find(playerId);
-    if (player != players.end())
-        player->second.humanoid.health = player->second.humanoid.maxHealth;
+    const InstanceRecord* record = runtime->aliveObject(objectIndex);
+    return record && record->className == "Team";
 }
 
-void moveCharacter(lua_State* L, ScriptRuntime* runtime, int playerId, const glm::vec3& position)
+void getUserId(lua_State* L, RuntimeCore*, const Ref& self)
 {
-    if (runtime->isClient)
-        luaL_error(L, "move characters from a server Script (the server undoes moves made on the client)");
-    runtime->players[playerId].position = position;
-    if (runtime->callbacks.moveCharacter)
-        runtime->callbacks.moveCharacter(playerId, position);
+    lua_pushnumber(L, playerOf(L, self.id).userId);
 }
+
+void getDisplayName(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    const std::string& name = playerOf(L, self.id).name;
+    lua_pushlstring(L, name.data(), name.size());
+}
+
+void getCharacter(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    pushRef(L, script::Character, self.id, 0);
+}
+
+void getBackpack(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    pushRef(L, script::Backpack, self.id, 0);
+}
+
+// Only the client's own player has a PlayerGui.
+void getPlayerGui(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    if (runtime->isClient && self.id == runtime->localPlayerId)
+        pushRef(L, script::PlayerGui, self.id, 0);
+    else
+        lua_pushnil(L);
+}
+
+void getTeam(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    const int team = playerOf(L, self.id).team;
+    if (isTeam(runtime, team))
+        pushRef(L, script::Object, team, 0);
+    else
+        lua_pushnil(L);
+}
+
+// Teams are the server's to hand out.
+PlayerInfo& playerForTeamChange(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    PlayerInfo& player = playerOf(L, self.id);
+    if (runtime->isClient)
+        luaL_error(L, "teams can only be changed by server Scripts");
+    return player;
+}
+
+void setTeam(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    PlayerInfo& player = playerForTeamChange(L, runtime, self);
+    if (lua_isnoneornil(L, 3)) {
+        player.team = -1;
+        return;
+    }
+    const Ref* team = toRef(L, 3);
+    if (!team || team->kind != script::Object || !isTeam(runtime, team->id))
+        luaL_error(L, "Team must be a Team or nil");
+    player.team = team->id;
+}
+
+void getNeutral(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    lua_pushboolean(L, !isTeam(runtime, playerOf(L, self.id).team));
+}
+
+void setNeutral(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    PlayerInfo& player = playerForTeamChange(L, runtime, self);
+    if (lua_toboolean(L, 3))
+        player.team = -1;
+}
+
+const MemberRow kPlayerMembers[] = {
+    {"UserId", getUserId, nullptr},
+    {"DisplayName", getDisplayName, nullptr},
+    {"Character", getCharacter, nullptr},
+    {"Backpack", getBackpack, nullptr},
+    {"Team", getTeam, setTeam, kAnnounced},
+    {"Neutral", getNeutral, setNeutral, kAnnounced},
+    {"PlayerGui", getPlayerGui, nullptr},
+};
+
+int m_kick(lua_State* L)
+{
+    RuntimeCore* runtime = runtimeOf(L);
+    if (runtime->isClient)
+        luaL_error(L, "Kick is only available to server scripts");
+    const Ref self = checkInstanceOf(L, 1, script::Player, "Player");
+    playerOf(L, self.id);
+    size_t length = 0;
+    const char* message = luaL_optlstring(L, 2, "", &length);
+    if (runtime->callbacks.kickPlayer)
+        runtime->callbacks.kickPlayer(self.id, std::string(message, length));
+    return 0;
+}
+
+const MethodRow kPlayerMethods[] = {
+    {"Kick", m_kick},
+};
+
+void resolvePlayer(lua_State* L, const Ref& self)
+{
+    playerOf(L, self.id);
+}
+
+// Team changes show in the player list.
+void announcePlayer(RuntimeCore* runtime, const Ref&)
+{
+    if (runtime->callbacks.objectsChanged)
+        runtime->callbacks.objectsChanged();
+}
+
+} // namespace
+
+const InstanceKind kPlayerKind {
+    .kind = script::Player,
+    .members = kPlayerMembers,
+    .methods = kPlayerMethods,
+    .resolve = resolvePlayer,
+    .announce = announcePlayer,
+};

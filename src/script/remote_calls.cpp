@@ -3,9 +3,9 @@
 #include "script/remote_calls.h"
 
 #include "script/class_predicates.h"
-#include "script/object_resolvers.h"
+#include "script/instance_kinds.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
 #include "script/value_codec.h"
@@ -43,7 +43,7 @@ std::string encodeArguments(lua_State* L, int first, const char* failure, bool f
 // Hands an encoded event to the host, under the remote's current name.
 void sendEvent(lua_State* L, const script::Ref& remote, const std::string& payload, int targetPlayer)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (runtime->callbacks.fireRemote)
         runtime->callbacks.fireRemote(recordOf(L, remote.id).name, payload, targetPlayer);
 }
@@ -96,7 +96,7 @@ int m_fireClient(lua_State* L)
 int l_invoke(lua_State* L)
 {
     const script::Ref remote = checkInstance(L, 1);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->isClient)
         raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
@@ -135,7 +135,7 @@ bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::str
     return true;
 }
 
-bool setRemoteMember(lua_State* L, ScriptRuntime* runtime, InstanceRecord& record, const std::string& key)
+bool setRemoteMember(lua_State* L, RuntimeCore* runtime, InstanceRecord& record, const std::string& key)
 {
     if (!isRemote(record.className) || key != "OnServerInvoke")
         return false;
@@ -149,18 +149,18 @@ bool setRemoteMember(lua_State* L, ScriptRuntime* runtime, InstanceRecord& recor
     return true;
 }
 
-int ScriptRuntime::networkIdOf(int partIndex) const
+int RuntimeCore::networkIdOf(int partIndex) const
 {
     return callbacks.toNetworkId ? callbacks.toNetworkId(partIndex) : partIndex;
 }
 
-int ScriptRuntime::partIndexOf(int networkId) const
+int RuntimeCore::partIndexOf(int networkId) const
 {
     int index = callbacks.fromNetworkId ? callbacks.fromNetworkId(networkId) : networkId;
     return index < 0 || index >= int(parts->size()) ? -1 : index;
 }
 
-int ScriptRuntime::findRemote(const std::string& name, bool create)
+int RuntimeCore::findRemote(const std::string& name, bool create)
 {
     for (int i = 0; i < int(objects.size()); ++i) {
         const InstanceRecord& record = objects[i];
@@ -175,7 +175,7 @@ int ScriptRuntime::findRemote(const std::string& name, bool create)
     return index;
 }
 
-void ScriptRuntime::remoteReceived(const std::string& name, const std::string& payload, int playerId)
+void RuntimeCore::remoteReceived(const std::string& name, const std::string& payload, int playerId)
 {
     int index = findRemote(name, true);
     if (index < 0)
@@ -205,7 +205,7 @@ void ScriptRuntime::remoteReceived(const std::string& name, const std::string& p
     });
 }
 
-void ScriptRuntime::invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError)
+void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError)
 {
     auto pending = pendingInvokes.find(requestId);
     if (pending == pendingInvokes.end())

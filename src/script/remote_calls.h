@@ -5,7 +5,7 @@
 #include <string>
 
 struct lua_State;
-class ScriptRuntime;
+class RuntimeCore;
 
 // The sending methods of RemoteEvent and RemoteFunction objects: argument 1
 // is the remote, the rest are the values sent. Each raises on the wrong side
@@ -22,4 +22,4 @@ int l_invoke(lua_State* L);
 // true, or returns false for any other key. The setter takes the value at
 // stack slot 3 and returns false for keys it doesn't know.
 bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::string& key);
-bool setRemoteMember(lua_State* L, ScriptRuntime* runtime, InstanceRecord& record, const std::string& key);
+bool setRemoteMember(lua_State* L, RuntimeCore* runtime, InstanceRecord& record, const std::string& key);

@@ -5,7 +5,7 @@
 // [SECTION] Layout
 // [SECTION] Input
 #include "script/class_predicates.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/signal_ids.h"
 
 #include <lua.h>
@@ -83,7 +83,7 @@ bool isDrawableRect(glm::vec2 min, glm::vec2 max)
 
 } // namespace
 
-int ScriptRuntime::findChildOfClass(const script::Ref& parent, const std::string& className) const
+int RuntimeCore::findChildOfClass(const script::Ref& parent, const std::string& className) const
 {
     for (size_t i = 0; i < objects.size(); ++i) {
         const InstanceRecord& record = objects[i];
@@ -94,7 +94,7 @@ int ScriptRuntime::findChildOfClass(const script::Ref& parent, const std::string
     return -1;
 }
 
-bool ScriptRuntime::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const
+bool RuntimeCore::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const
 {
     if (index < 0 || index >= static_cast<int>(objects.size()))
         return false;
@@ -198,7 +198,7 @@ constexpr size_t TextBoxTextBytes = 500;
 
 } // namespace
 
-bool ScriptRuntime::guiClick(glm::vec2 point, glm::vec2 screenSize)
+bool RuntimeCore::guiClick(glm::vec2 point, glm::vec2 screenSize)
 {
     // Only buttons compete, across every ScreenGui alike: a frame drawn above
     // a button doesn't swallow its click.
@@ -220,14 +220,14 @@ bool ScriptRuntime::guiClick(glm::vec2 point, glm::vec2 screenSize)
     return true;
 }
 
-void ScriptRuntime::setTextBoxText(int index, const std::string& text)
+void RuntimeCore::setTextBoxText(int index, const std::string& text)
 {
     InstanceRecord* record = aliveObject(index);
     if (record && record->className == "TextBox")
         record->text = text.substr(0, TextBoxTextBytes);
 }
 
-void ScriptRuntime::textBoxFocusLost(int index, bool enterPressed)
+void RuntimeCore::textBoxFocusLost(int index, bool enterPressed)
 {
     fire(SignalId::FocusLost, index, [enterPressed](lua_State* L) {
         lua_pushboolean(L, enterPressed);

@@ -1,7 +1,7 @@
 #include "script/script_limits.h"
 
 #include "platform/game_clock.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/script_state.h"
 
 #include <lualib.h>
@@ -49,7 +49,7 @@ void scriptInterrupt(lua_State* L, int gc)
 {
     if (gc >= 0)
         return;
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (runtime->resumeDepth == 0)
         return;
     if (runtime->overBudgetDepth == 0) {

@@ -1,6 +1,6 @@
 #include "script/script_refs.h"
 
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 
 #include <lualib.h>
 

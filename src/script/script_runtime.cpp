@@ -1,141 +1,105 @@
-// The runtime as a whole: its Luau state, globals and helpers.
+// The host's handle on a runtime: every call goes to the inside.
 #include "script/script_runtime.h"
 
-#include "script/base_globals.h"
-#include "script/data_store.h"
-#include "script/datatypes.h"
-#include "script/function_fields.h"
-#include "script/helpers_source.h"
-#include "script/instance_metatable.h"
-#include "script/instance_new.h"
-#include "script/remote_calls.h"
-#include "script/script_limits.h"
-#include "script/script_refs.h"
-#include "script/script_scheduler.h"
-#include "script/script_state.h"
-
-#include <lua.h>
-#include <luacode.h>
-#include <lualib.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
-
-namespace {
-
-int runHostWork(lua_State* L)
-{
-    auto* work = static_cast<const std::function<void(lua_State*)>*>(lua_tolightuserdata(L, 1));
-    lua_pop(L, 1);
-    (*work)(L);
-    return 0;
-}
-
-} // namespace
-
-ScriptRuntime* runtimeOf(lua_State* L)
-{
-    return static_cast<ScriptRuntime*>(lua_callbacks(L)->userdata);
-}
+#include "script/runtime_core.h"
 
 ScriptRuntime::ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks,
                              ScriptSide side, int localPlayerId)
-    : parts(&parts),
-      physics(&physics),
-      callbacks(std::move(callbacks)),
-      isClient(side == ScriptSide::Client),
-      localPlayerId(localPlayerId)
+    : core_(std::make_unique<RuntimeCore>(parts, physics, std::move(callbacks), side, localPlayerId))
 {
-    uint64_t& heapBytes = isClient ? scriptState.clientScriptHeapBytes : scriptState.serverScriptHeapBytes;
-    heapBytes = 0;
-    luaState = lua_newstate(scriptAlloc, &heapBytes);
-    if (!luaState)
-        throw std::runtime_error("could not create the script state");
-    lua_Callbacks* hooks = lua_callbacks(luaState);
-    hooks->userdata = this;
-    hooks->interrupt = scriptInterrupt;
-
-    luaL_openlibs(luaState);
-    registerGlobals();
-    luaL_sandbox(luaState);
-
-    size_t bytecodeSize = 0;
-    char* bytecode = luau_compile(helpersSource, std::strlen(helpersSource), nullptr, &bytecodeSize);
-    int status = luau_load(luaState, "=helpers", bytecode, bytecodeSize, 0);
-    std::free(bytecode);
-    if (status != 0)
-        throw std::runtime_error(std::string("the script helpers failed to load: ") + lua_tostring(luaState, -1));
-    lua_call(luaState, 0, 1);
-    setFunctionFields(luaState, {{"dataRequest", l_dataRequest}, {"invoke", l_invoke}});
-    lua_setreadonly(luaState, -1, true);
-    helpersRef = lua_ref(luaState, -1);
-    lua_pop(luaState, 1);
-
-    lua_pushcfunction(luaState, runHostWork, "hostWork");
-    hostWorkRef = lua_ref(luaState, -1);
-    lua_pop(luaState, 1);
 }
 
-ScriptRuntime::~ScriptRuntime()
+ScriptRuntime::~ScriptRuntime() = default;
+
+void ScriptRuntime::addScript(const ScriptRecord& record)
 {
-    // Futures first: the threads they would resume die with the state.
-    pendingDataRequests.clear();
-    lua_close(luaState);
+    core_->addScript(record);
 }
 
-void ScriptRuntime::registerGlobals()
+void ScriptRuntime::step(float dt)
 {
-    lua_State* L = luaState;
-    registerInstanceMetatable(L);
-    registerDatatypes(L);
-    registerOutputGlobals(L);
-    registerSchedulerGlobals(L);
-
-    lua_newtable(L);
-    setFunctionFields(L, {{"new", l_instanceNew}});
-    lua_setglobal(L, "Instance");
-
-    pushRef(L, script::DataModel, 0, 0);
-    lua_setglobal(L, "game");
-    pushRef(L, script::Workspace, 0, 0);
-    lua_setglobal(L, "workspace");
-    pushRef(L, script::Workspace, 0, 0);
-    lua_setglobal(L, "Workspace");
+    core_->step(dt);
 }
 
-void ScriptRuntime::collectIfHeapRefused()
+void ScriptRuntime::playerAdded(int playerId, const std::string& name, int userId)
 {
-    if (!scriptState.scriptHeapRefused)
-        return;
-    scriptState.scriptHeapRefused = false;
-    lua_gc(luaState, LUA_GCCOLLECT, 0);
+    core_->playerAdded(playerId, name, userId);
 }
 
-bool ScriptRuntime::hostCall(const char* what, const std::function<void(lua_State*)>& work)
+void ScriptRuntime::playerRemoving(int playerId)
 {
-    // The function is made once, so a call allocates nothing before it is
-    // protected.
-    int top = lua_gettop(luaState);
-    auto attempt = [&] {
-        lua_getref(luaState, hostWorkRef);
-        lua_pushlightuserdata(luaState, const_cast<std::function<void(lua_State*)>*>(&work));
-        return lua_pcall(luaState, 1, 0, 0);
-    };
-    int status = attempt();
-    // A full heap may be mostly garbage that nothing else would collect.
-    if (status == LUA_ERRMEM && scriptState.scriptHeapRefused) {
-        lua_settop(luaState, top);
-        collectIfHeapRefused();
-        status = attempt();
-    }
-    if (status == LUA_OK)
-        return true;
-    std::string message = "unknown error";
-    if (lua_type(luaState, -1) == LUA_TSTRING)
-        message = lua_tostring(luaState, -1);
-    lua_settop(luaState, top);
-    if (callbacks.output)
-        callbacks.output(std::string("Script error while ") + what + ": " + message);
-    return false;
+    core_->playerRemoving(playerId);
+}
+
+bool ScriptRuntime::hasPlayer(int playerId) const
+{
+    return core_->players.count(playerId) != 0;
+}
+
+std::vector<int> ScriptRuntime::playerIds() const
+{
+    std::vector<int> ids;
+    for (const auto& entry : core_->players)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+void ScriptRuntime::setPlayerPosition(int playerId, const glm::vec3& position)
+{
+    core_->setPlayerPosition(playerId, position);
+}
+
+void ScriptRuntime::setHumanoidState(int playerId, const HumanoidState& state)
+{
+    core_->setHumanoidState(playerId, state);
+}
+
+void ScriptRuntime::inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed)
+{
+    core_->inputEvent(began, keyCode, userInputType, gameProcessed);
+}
+
+void ScriptRuntime::toolAction(int playerId, int toolIndex)
+{
+    core_->toolAction(playerId, toolIndex);
+}
+
+void ScriptRuntime::remoteReceived(const std::string& name, const std::string& payload, int playerId)
+{
+    core_->remoteReceived(name, payload, playerId);
+}
+
+void ScriptRuntime::invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError)
+{
+    core_->invokeReplyReceived(requestId, ok, payloadOrError);
+}
+
+const std::vector<InstanceRecord>& ScriptRuntime::objects() const
+{
+    return core_->objects;
+}
+
+int ScriptRuntime::findChildOfClass(const script::Ref& parent, const std::string& className) const
+{
+    return core_->findChildOfClass(parent, className);
+}
+
+bool ScriptRuntime::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const
+{
+    return core_->guiRect(index, screenSize, min, max);
+}
+
+bool ScriptRuntime::guiClick(glm::vec2 point, glm::vec2 screenSize)
+{
+    return core_->guiClick(point, screenSize);
+}
+
+void ScriptRuntime::setTextBoxText(int index, const std::string& text)
+{
+    core_->setTextBoxText(index, text);
+}
+
+void ScriptRuntime::textBoxFocusLost(int index, bool enterPressed)
+{
+    core_->textBoxFocusLost(index, enterPressed);
 }

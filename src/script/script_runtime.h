@@ -1,182 +1,76 @@
 #pragma once
 
-#include "script/data_store.h"
+// What the host of the game's scripts sees: make a runtime, hand it scripts,
+// step it, tell it about players and input, deliver remotes and replies, and
+// read the script GUI it holds. The inside (threads, scheduler, object model)
+// is in runtime_core.h, for the runtime's own files only.
 #include "script/instance_record.h"
-#include "script/player_info.h"
 #include "script/script_callbacks.h"
-#include "script/script_record.h"
 #include "script/script_ref.h"
-#include "script/tween_info.h"
 #include "world/character.h"
 
 #include <deque>
-#include <functional>
-#include <future>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
-struct lua_State;
 struct Part;
 class PhysicsWorld;
+class RuntimeCore;
 
-// A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
-// task.defer (nargs >= 0: the function and its arguments wait on the
-// thread's stack).
-struct WaitingThread {
-    lua_State* thread = nullptr;
-    double wakeTime = 0.0;
-    double startTime = 0.0;
-    int nargs = -1;
-};
-
-struct PendingDataRequest {
-    lua_State* thread = nullptr;
-    std::future<DataStoreResult> result;
-};
-
-struct SignalConnection {
-    int id = 0;
-    int functionRef = 0;
-    int scriptIndex = -1;
-};
-
-// One property a tween moves. The registry references keep the values alive;
-// startRef is 0 until the tween is first played.
-struct TweenGoal {
-    std::string property;
-    int startRef = 0;
-    int goalRef = 0;
-};
-
-// One tween made by TweenService:Create. Tweens are never removed while the
-// runtime lives: a tween's number is its index here.
-struct TweenState {
-    int targetRef = 0;
-    std::vector<TweenGoal> goals;
-    TweenInfo info;
-    double elapsed = 0.0;
-    bool playing = false;
+// One script as the server sent it. isLocal picks the ClassName LocalScript
+// over Script; partIndex is the part the script sits in (its Parent).
+struct ScriptRecord {
+    std::string name;
+    int partIndex = -1;
+    std::string source;
+    bool isLocal = false;
 };
 
 // Which side's scripts a runtime runs. The client's act for the local player
 // only and hear the server's remote events; the server's see every player.
 enum class ScriptSide { Server, Client };
 
-// The host of one Luau state in which the game's scripts run, with the object
-// model they see. Everything runs on the main thread. The world's parts and the
-// physics world are borrowed and must outlive the runtime.
+// One Luau state in which the game's scripts run, with the object model they
+// see. Everything runs on the main thread. The world's parts and the physics
+// world are borrowed and must outlive the runtime.
 class ScriptRuntime {
 public:
-    using SoundEvent = ScriptSoundEvent;
-
     ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks, ScriptSide side,
                   int localPlayerId);
     ~ScriptRuntime();
     ScriptRuntime(const ScriptRuntime&) = delete;
     ScriptRuntime& operator=(const ScriptRuntime&) = delete;
 
-    // What the application calls.
     void addScript(const ScriptRecord& record);
     void step(float dt);
+
+    // Players.
     void playerAdded(int playerId, const std::string& name, int userId);
     void playerRemoving(int playerId);
+    bool hasPlayer(int playerId) const;
+    std::vector<int> playerIds() const;
     void setPlayerPosition(int playerId, const glm::vec3& position);
     void setHumanoidState(int playerId, const HumanoidState& state);
+
+    // Input.
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
-    void remoteReceived(const std::string& name, const std::string& payload, int playerId);
-    void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
     // The player's tool key: toolIndex < 0 puts away whatever the character
     // holds; otherwise a tool the player holds swaps between the character
     // and the Backpack. Anything else is left alone.
     void toolAction(int playerId, int toolIndex);
 
-    // Threads: every entry into script code goes through resume.
-    lua_State* newThread(int scriptIndex);
-    void resume(lua_State* thread, int nargs);
-    void closeThread(lua_State* thread);
-    void reportError(lua_State* thread);
-    std::string scriptNameOf(lua_State* thread) const;
-
-    // Runs work on the main state inside a protected call, for the host's own
-    // calls into Luau outside any script (making threads, pushing arguments).
-    // A failure there (the heap cap, usually) skips the work with an output
-    // line naming `what`, instead of unwinding into the host.
-    bool hostCall(const char* what, const std::function<void(lua_State*)>& work);
-    // Hands a reply to a thread that yielded waiting for it: `push` puts two
-    // values on the thread, which is then resumed. A thread that is no longer
-    // suspended, or whose values couldn't be pushed, is closed instead.
-    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push);
-
-    // A full collection when the heap refused an allocation since the last
-    // one; called where no collection can be under way.
-    void collectIfHeapRefused();
-
-    // Signals.
-    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
-    bool hasConnections(int signalId, int objectId) const;
-    bool isConnected(int signalId, int objectId, int connectionId) const;
-
-    // Parts travel between peers as their network ids. networkIdOf gives -1
-    // or less for a part without one; partIndexOf gives -1 for an id that
-    // names no part here.
-    int networkIdOf(int partIndex) const;
-    int partIndexOf(int networkId) const;
-
-    // The object tree that scripts navigate.
-    std::string classNameOf(const script::Ref& ref) const;
-    std::string nameOf(const script::Ref& ref) const;
-    std::vector<script::Ref> childrenOf(const script::Ref& ref) const;
-    void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
-    void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
-    bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;
-    bool isA(const script::Ref& ref, const std::string& className) const;
-    // The most steps any walk up the tree may take: one per object and part,
-    // so a whole chain is always seen and a cycle can't hold a walk forever.
-    int walkLimit() const;
-
-    // Script-created objects and their removal.
-    InstanceRecord* aliveObject(int index);
-    const InstanceRecord* aliveObject(int index) const;
-    int createObject(const std::string& className, const std::string& name);
-    // A parentless copy of an alive object with its children and owned
-    // parts; -1 when the object is gone or at the object limit.
-    int cloneObject(int index);
-    int findRemote(const std::string& name, bool create);
-    void destroyObject(int index);
-    void destroyPart(int partIndex);
-    // Plays a Sound object through the playSound slot; a tracked play can be
-    // stopped later and sets Playing (stopping an earlier play first).
-    void playSoundObject(int index, bool tracked);
-    void stopSoundObject(int index);
-
-    // A part's current position and rotation (Euler degrees): its body's for
-    // a falling part, else its fields.
-    void partCFrame(const Part& part, glm::vec3& position, glm::vec3& rotation) const;
-    // A new body from the part's current fields, for changes a body can't
-    // take in place (size, shape, collision).
-    void rebuildPartBody(Part& part);
-
-    // Health clamped to [0, MaxHealth]; a fall to 0 fires Died and restores
-    // the health afterwards.
-    void setHealth(int playerId, float health);
-
-    // Queues a wait or a scheduled function at the end of `waiting`.
-    void scheduleWake(const WaitingThread& entry);
-    // True inside step once its time for scripts is used up: threads and
-    // handlers it would start wait in wakingNow for the next step.
-    bool stepBudgetUsed() const;
+    // Remotes and replies from the other side.
+    void remoteReceived(const std::string& name, const std::string& payload, int playerId);
+    void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
 
     // Script GUIs. Rectangles are in the units of the screen size passed in,
     // origin top-left, y down; nothing is cached between calls. guiRect
     // fails for a rectangle that isn't finite or lies absurdly far out, so
     // whatever it gives can be drawn.
+    const std::vector<InstanceRecord>& objects() const;
     int findChildOfClass(const script::Ref& parent, const std::string& className) const;
     bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
     // Fires MouseButton1Click on the topmost button under the point; true
@@ -186,79 +80,9 @@ public:
     void setTextBoxText(int index, const std::string& text);
     void textBoxFocusLost(int index, bool enterPressed);
 
-    // Per-step work of the data stores, tweens and touches.
-    void pollDataStore();
-    void stepTweens(float dt);
-    void detectTouches();
-
-    // Members, in the order the rest of the runtime relies on.
-    std::deque<Part>* parts;
-    PhysicsWorld* physics;
-    ScriptCallbacks callbacks;
-    bool isClient;
-    int localPlayerId;
-    lua_State* luaState = nullptr;
-    std::vector<ScriptRecord> scripts;
-    std::map<int, PlayerInfo> players;
-    std::vector<InstanceRecord> objects;
-    std::map<int, int> partOwners;
-    std::vector<TweenState> tweens;
-    std::vector<std::string> dataStoreNames;
-    std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;
-    std::vector<WaitingThread> waiting;
-    std::vector<PendingDataRequest> pendingDataRequests;
-    std::map<unsigned, lua_State*> pendingInvokes;
-    std::map<lua_State*, std::pair<int, int>> serverInvokes;
-    std::unordered_set<lua_State*> awaitingReply;
-    std::unordered_map<lua_State*, int> threadRefs;
-    std::unordered_map<lua_State*, int> threadScripts;
-    std::set<std::pair<int, int>> touching;
-    std::set<int> destroyedParts;
-    int helpersRef = 0;
-    int nextConnectionId = 1;
-    unsigned nextRequestId = 1;
-    double gameTime = 0.0;
-    double resumeStart = 0.0;
-    int resumeDepth = 0;
-
-    // The protected function that hostCall runs its work in.
-    int hostWorkRef = 0;
-
-    // The resumeDepth of the resume that overran its time budget, 0 when
-    // none did. Every interrupt raises again until that resume has returned,
-    // so pcall inside it can't swallow the error; whoever started it then
-    // goes on with a fresh budget.
-    int overBudgetDepth = 0;
-    // Steady-clock seconds at which the outermost running resume began;
-    // unlike resumeStart it is never refreshed, so a script that keeps
-    // starting overrunning tasks can't hold the frame for ever.
-    double outermostStart = 0.0;
-    // The threads and handlers due in the current step, in order. What a
-    // step's time for scripts leaves over waits here for the next step. A
-    // closed thread is blanked out here as well as removed from `waiting`.
-    std::vector<WaitingThread> wakingNow;
-    // While step runs: when it began, on the steady clock.
-    bool stepping = false;
-    double stepStart = 0.0;
-    // Game time of the steps whose own work waited behind leftovers; the
-    // next step that does its work hands it to Heartbeat and the tweens.
-    double unsteppedTime = 0.0;
-    // How many entries of `waiting` and `wakingNow` name each thread.
-    std::unordered_map<lua_State*, int> queuedWakes;
+    // The inside, for the runtime's own files and its tests (runtime_core.h).
+    RuntimeCore& core() { return *core_; }
 
 private:
-    void registerGlobals();
-    // Resumes wakingNow's entries in order until they or the step's budget
-    // run out (past the first entry when atLeastOne is set); the rest stay
-    // for the next step.
-    void runDueThreads(bool atLeastOne);
-    void reportScriptError(lua_State* thread, const std::string& message);
-    // What a server does for a player who joins.
-    void autoAssignTeam(int playerId);
-    void giveStarterTools(int playerId);
-    // One step of one playing tween; false when a write failed and stopped it.
-    void advanceTween(int index, float dt);
+    std::unique_ptr<RuntimeCore> core_;
 };
-
-// The runtime that owns a state or any of its threads.
-ScriptRuntime* runtimeOf(lua_State* L);

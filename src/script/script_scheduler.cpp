@@ -2,8 +2,8 @@
 #include "script/script_scheduler.h"
 
 #include "script/function_fields.h"
+#include "script/runtime_core.h"
 #include "script/script_limits.h"
-#include "script/script_runtime.h"
 #include "script/signal_ids.h"
 
 #include <lua.h>
@@ -18,7 +18,7 @@ double clampedDelay(double seconds)
     return seconds >= kMinimumWait ? seconds : kMinimumWait;
 }
 
-int ownerScriptOf(ScriptRuntime* runtime, lua_State* L)
+int ownerScriptOf(RuntimeCore* runtime, lua_State* L)
 {
     auto owner = runtime->threadScripts.find(L);
     return owner == runtime->threadScripts.end() ? -1 : owner->second;
@@ -26,7 +26,7 @@ int ownerScriptOf(ScriptRuntime* runtime, lua_State* L)
 
 // A new thread of the caller's script holding the whole stack of L (the
 // function and its arguments), which leaves L empty.
-lua_State* threadWithStackOf(ScriptRuntime* runtime, lua_State* L)
+lua_State* threadWithStackOf(RuntimeCore* runtime, lua_State* L)
 {
     int count = lua_gettop(L);
     lua_State* thread = runtime->newThread(ownerScriptOf(runtime, L));
@@ -44,7 +44,7 @@ lua_State* threadWithStackOf(ScriptRuntime* runtime, lua_State* L)
 int scheduleDelayed(lua_State* L, double delay)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     int nargs = lua_gettop(L) - 1;
     lua_State* thread = threadWithStackOf(runtime, L);
     runtime->scheduleWake({thread, runtime->gameTime + clampedDelay(delay), runtime->gameTime, nargs});
@@ -53,7 +53,7 @@ int scheduleDelayed(lua_State* L, double delay)
 
 int l_wait(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->threadRefs.count(L))
         luaL_error(L, "wait() can only be used directly in a script or task thread");
     double seconds = luaL_optnumber(L, 1, 0.0);
@@ -67,7 +67,7 @@ int l_wait(lua_State* L)
 int l_taskSpawn(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     int nargs = lua_gettop(L) - 1;
     lua_State* thread = threadWithStackOf(runtime, L);
     runtime->resume(thread, nargs);
@@ -88,18 +88,18 @@ int l_taskDefer(lua_State* L)
 
 } // namespace
 
-void ScriptRuntime::scheduleWake(const WaitingThread& entry)
+void RuntimeCore::scheduleWake(const WaitingThread& entry)
 {
     waiting.push_back(entry);
     ++queuedWakes[entry.thread];
 }
 
-bool ScriptRuntime::stepBudgetUsed() const
+bool RuntimeCore::stepBudgetUsed() const
 {
     return stepping && nowSeconds() - stepStart >= kStepScriptBudgetSeconds;
 }
 
-void ScriptRuntime::runDueThreads(bool atLeastOne)
+void RuntimeCore::runDueThreads(bool atLeastOne)
 {
     size_t done = 0;
     for (; done < wakingNow.size() && ((atLeastOne && done == 0) || !stepBudgetUsed()); ++done) {
@@ -134,7 +134,7 @@ void ScriptRuntime::runDueThreads(bool atLeastOne)
     wakingNow.erase(wakingNow.begin(), wakingNow.begin() + done);
 }
 
-void ScriptRuntime::step(float dt)
+void RuntimeCore::step(float dt)
 {
     gameTime += dt;
     unsteppedTime += dt;

@@ -1,10 +1,10 @@
 // Making, resuming and discarding script threads, error reports, and adding
 // scripts.
 #include "platform/native_stack.h"
+#include "script/runtime_core.h"
 #include "script/script_compile.h"
 #include "script/script_limits.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "script/value_codec.h"
 
@@ -49,7 +49,7 @@ std::string numberText(double value)
 
 } // namespace
 
-lua_State* ScriptRuntime::newThread(int scriptIndex)
+lua_State* RuntimeCore::newThread(int scriptIndex)
 {
     lua_State* thread = lua_newthread(luaState);
     int ref = lua_ref(luaState, -1);
@@ -59,7 +59,7 @@ lua_State* ScriptRuntime::newThread(int scriptIndex)
     return thread;
 }
 
-void ScriptRuntime::closeThread(lua_State* thread)
+void RuntimeCore::closeThread(lua_State* thread)
 {
     auto ref = threadRefs.find(thread);
     if (ref != threadRefs.end()) {
@@ -84,7 +84,7 @@ void ScriptRuntime::closeThread(lua_State* thread)
     }
 }
 
-std::string ScriptRuntime::scriptNameOf(lua_State* thread) const
+std::string RuntimeCore::scriptNameOf(lua_State* thread) const
 {
     auto owner = threadScripts.find(thread);
     if (owner == threadScripts.end() || owner->second < 0 || owner->second >= int(scripts.size()))
@@ -92,7 +92,7 @@ std::string ScriptRuntime::scriptNameOf(lua_State* thread) const
     return scripts[owner->second].name;
 }
 
-void ScriptRuntime::reportError(lua_State* thread)
+void RuntimeCore::reportError(lua_State* thread)
 {
     // Read without converting in place: a conversion would allocate, and the
     // heap may be exactly what ran out.
@@ -107,7 +107,7 @@ void ScriptRuntime::reportError(lua_State* thread)
     reportScriptError(thread, message);
 }
 
-void ScriptRuntime::reportScriptError(lua_State* thread, const std::string& message)
+void RuntimeCore::reportScriptError(lua_State* thread, const std::string& message)
 {
     std::string text = "Script error in " + scriptNameOf(thread) + ": " + message;
     if (callbacks.output)
@@ -118,7 +118,7 @@ void ScriptRuntime::reportScriptError(lua_State* thread, const std::string& mess
     }
 }
 
-void ScriptRuntime::resume(lua_State* thread, int nargs)
+void RuntimeCore::resume(lua_State* thread, int nargs)
 {
     if (resumeDepth >= kMaxResumeNesting) {
         reportScriptError(thread, "too many nested thread starts (" + std::to_string(kMaxResumeNesting) +
@@ -172,7 +172,7 @@ void ScriptRuntime::resume(lua_State* thread, int nargs)
     closeThread(thread);
 }
 
-void ScriptRuntime::addScript(const ScriptRecord& record)
+void RuntimeCore::addScript(const ScriptRecord& record)
 {
     scripts.push_back(record);
     int index = int(scripts.size()) - 1;
@@ -203,7 +203,7 @@ void ScriptRuntime::addScript(const ScriptRecord& record)
     resume(thread, 0);
 }
 
-void ScriptRuntime::deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push)
+void RuntimeCore::deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push)
 {
     if (lua_costatus(luaState, thread) != LUA_COSUS) {
         closeThread(thread);

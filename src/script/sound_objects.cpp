@@ -1,9 +1,8 @@
 // Sound objects playing through the host. A sound inside a held tool follows
 // its holder; one inside a part plays at the part.
-#include "script/object_resolvers.h"
+#include "script/instance_kinds.h"
+#include "script/runtime_core.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
-#include "script/sound_methods.h"
 #include "world/part.h"
 
 #include <lualib.h>
@@ -14,7 +13,7 @@ constexpr int kClientSoundIdBase = 1000000;
 
 // The parent a sound is heard from: a part owned by an object stands for
 // that object.
-script::Ref audibleParent(const ScriptRuntime& runtime, const script::Ref& parent)
+script::Ref audibleParent(const RuntimeCore& runtime, const script::Ref& parent)
 {
     if (parent.kind == script::Part) {
         auto owner = runtime.partOwners.find(parent.id);
@@ -35,7 +34,7 @@ int soundIndexOf(lua_State* L)
 
 } // namespace
 
-void ScriptRuntime::playSoundObject(int index, bool tracked)
+void RuntimeCore::playSoundObject(int index, bool tracked)
 {
     const InstanceRecord* sound = aliveObject(index);
     if (!sound)
@@ -84,7 +83,7 @@ int m_soundStop(lua_State* L)
 
 int m_playLocalSound(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->isClient)
         luaL_error(L, "PlayLocalSound is only available to LocalScripts");
     const script::Ref* sound = toRef(L, 2);
@@ -94,4 +93,14 @@ int m_playLocalSound(lua_State* L)
         luaL_error(L, "PlayLocalSound expects a Sound");
     runtime->playSoundObject(sound->id, false);
     return 0;
+}
+
+void RuntimeCore::stopSoundObject(int index)
+{
+    InstanceRecord* sound = aliveObject(index);
+    if (!sound || !sound->playing)
+        return;
+    sound->playing = false;
+    if (callbacks.stopSound)
+        callbacks.stopSound(isClient ? index + kClientSoundIdBase : index);
 }

@@ -1,6 +1,6 @@
-#include "script/tools.h"
+#include "script/instance_kinds.h"
 
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/signal_ids.h"
 
 #include <vector>
@@ -14,7 +14,7 @@ bool isHolder(const script::Ref& ref)
 
 // The tools alive in one place, collected first: moving them fires events
 // whose handlers can create or move other objects.
-std::vector<int> toolsIn(const ScriptRuntime* runtime, int kind, int playerId)
+std::vector<int> toolsIn(const RuntimeCore* runtime, int kind, int playerId)
 {
     std::vector<int> tools;
     for (int i = 0; i < int(runtime->objects.size()); ++i) {
@@ -25,14 +25,14 @@ std::vector<int> toolsIn(const ScriptRuntime* runtime, int kind, int playerId)
     return tools;
 }
 
-void fireToolEvent(ScriptRuntime* runtime, int signalId, int toolIndex)
+void fireToolEvent(RuntimeCore* runtime, int signalId, int toolIndex)
 {
     runtime->fire(signalId, toolIndex, [](lua_State*) { return 0; });
 }
 
 } // namespace
 
-void moveTool(ScriptRuntime* runtime, int toolIndex, const script::Ref& newParent)
+void moveTool(RuntimeCore* runtime, int toolIndex, const script::Ref& newParent)
 {
     const script::Ref oldParent = runtime->objects[toolIndex].parent;
     const bool isTool = runtime->objects[toolIndex].className == "Tool";
@@ -67,7 +67,7 @@ void moveTool(ScriptRuntime* runtime, int toolIndex, const script::Ref& newParen
     }
 }
 
-void ScriptRuntime::toolAction(int playerId, int toolIndex)
+void RuntimeCore::toolAction(int playerId, int toolIndex)
 {
     if (!players.count(playerId))
         return;

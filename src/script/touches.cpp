@@ -1,8 +1,8 @@
 // Touches between listened parts and characters. The physics world reports no
 // contacts, so a character is taken as a box around its reported position and
 // tested against each part's axis-aligned bounds.
+#include "script/runtime_core.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
 #include "script/signal_ids.h"
 #include "world/angles.h"
 #include "world/part.h"
@@ -32,7 +32,7 @@ glm::vec3 worldHalfExtents(const glm::vec3& size, const glm::vec3& rotationDegre
 
 } // namespace
 
-void ScriptRuntime::detectTouches()
+void RuntimeCore::detectTouches()
 {
     std::set<int> listened;
     for (const auto& [key, list] : connections) {

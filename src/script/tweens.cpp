@@ -1,10 +1,14 @@
-#include "script/tween_methods.h"
-
+// Tweens: TweenService:Create, the Tween kind and the per-step work that
+// moves the tweened properties.
+//
+// [SECTION] Methods and kind rows
+// [SECTION] Stepping
 #include "script/datatypes.h"
 #include "script/easing.h"
 #include "script/enums.h"
+#include "script/instance_kinds.h"
+#include "script/runtime_core.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
 #include "script/signal_ids.h"
 
 #include <lua.h>
@@ -16,7 +20,8 @@
 
 namespace {
 
-// PlaybackState items that Completed reports.
+// PlaybackState items a tween reports.
+constexpr int kPlaybackPlaying = 1;
 constexpr int kPlaybackCompleted = 3;
 constexpr int kPlaybackCancelled = 4;
 
@@ -48,7 +53,7 @@ std::string errorText(lua_State* L, const char* fallback)
     return fallback;
 }
 
-TweenState& tweenAt(lua_State* L, ScriptRuntime* runtime, int index)
+TweenState& tweenAt(lua_State* L, RuntimeCore* runtime, int index)
 {
     if (index < 0 || index >= int(runtime->tweens.size()))
         luaL_error(L, "tween no longer exists");
@@ -60,7 +65,7 @@ int checkTween(lua_State* L)
     return checkInstanceOf(L, 1, script::Tween, "Tween").id;
 }
 
-void fireCompleted(ScriptRuntime* runtime, int index, int playbackState)
+void fireCompleted(RuntimeCore* runtime, int index, int playbackState)
 {
     runtime->fire(SignalId::Completed, index, [playbackState](lua_State* L) {
         pushEnumItem(L, PlaybackState, playbackState);
@@ -86,9 +91,13 @@ float tweenAlpha(const TweenInfo& info, double t, bool& finished)
 
 } // namespace
 
+//-----------------------------------------------------------------------------
+// [SECTION] Methods and kind rows
+//-----------------------------------------------------------------------------
+
 int m_tweenCreate(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     script::Ref target = checkInstance(L, 2);
     if (target.kind != script::Part && target.kind != script::Object)
         luaL_error(L, "only parts and GUI objects can be tweened");
@@ -110,9 +119,12 @@ int m_tweenCreate(lua_State* L)
     return 1;
 }
 
+namespace {
+
+// tween:Play(): reads the start values now and runs from the beginning.
 int m_tweenPlay(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     const int index = checkTween(L);
     tweenAt(L, runtime, index);
     // Reading a property can run script code that creates tweens, so the
@@ -139,9 +151,11 @@ int m_tweenPlay(lua_State* L)
     return 0;
 }
 
+// tween:Cancel() and tween:Pause(): stop a playing tween; Completed fires
+// with Cancelled. There is no paused state to resume from.
 int m_tweenCancel(lua_State* L)
 {
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     const int index = checkTween(L);
     TweenState& tween = tweenAt(L, runtime, index);
     if (!tween.playing)
@@ -151,7 +165,41 @@ int m_tweenCancel(lua_State* L)
     return 0;
 }
 
-void ScriptRuntime::stepTweens(float dt)
+void getPlaybackState(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
+{
+    const int index = self.id;
+    bool playing = index >= 0 && index < int(runtime->tweens.size()) && runtime->tweens[index].playing;
+    pushEnumItem(L, PlaybackState, playing ? kPlaybackPlaying : kPlaybackCompleted);
+}
+
+const MemberRow kTweenMembers[] = {
+    {"PlaybackState", getPlaybackState, nullptr},
+};
+
+const MethodRow kTweenMethods[] = {
+    {"Play", m_tweenPlay},
+    {"Cancel", m_tweenCancel},
+    {"Pause", m_tweenCancel},
+};
+
+const EventRow kTweenEvents[] = {
+    {"Completed", SignalId::Completed},
+};
+
+} // namespace
+
+const InstanceKind kTweenKind {
+    .kind = script::Tween,
+    .members = kTweenMembers,
+    .methods = kTweenMethods,
+    .events = kTweenEvents,
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Stepping
+//-----------------------------------------------------------------------------
+
+void RuntimeCore::stepTweens(float dt)
 {
     // Writes and Completed listeners run script code that may create tweens,
     // so the length is read again every time.
@@ -161,7 +209,7 @@ void ScriptRuntime::stepTweens(float dt)
     }
 }
 
-void ScriptRuntime::advanceTween(int index, float dt)
+void RuntimeCore::advanceTween(int index, float dt)
 {
     TweenState& tween = tweens[index];
     tween.elapsed += dt;

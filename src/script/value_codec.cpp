@@ -9,7 +9,7 @@
 #include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/script_refs.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 
 #include <lua.h>
 
@@ -100,7 +100,7 @@ void appendDatatype(std::string& out, ValueTag tag, const T& value)
     appendFloats(out, floats, int(sizeof(T) / sizeof(float)));
 }
 
-bool writeTable(lua_State* L, int index, ScriptRuntime* runtime, std::string& out, int depth, bool network)
+bool writeTable(lua_State* L, int index, RuntimeCore* runtime, std::string& out, int depth, bool network)
 {
     if (!lua_checkstack(L, 3))
         return false;
@@ -127,7 +127,7 @@ bool writeTable(lua_State* L, int index, ScriptRuntime* runtime, std::string& ou
 
 // Object references: what each mode makes of them. Returns false to fail,
 // and sets `written` when the reference took a tag of its own.
-bool writeReference(const script::Ref& ref, ScriptRuntime* runtime, std::string& out, bool network, bool& written)
+bool writeReference(const script::Ref& ref, RuntimeCore* runtime, std::string& out, bool network, bool& written)
 {
     written = true;
     if (network && ref.kind == script::Part) {
@@ -155,7 +155,7 @@ bool writeReference(const script::Ref& ref, ScriptRuntime* runtime, std::string&
     return true;
 }
 
-bool writeUserdata(lua_State* L, int index, ScriptRuntime* runtime, std::string& out, bool network)
+bool writeUserdata(lua_State* L, int index, RuntimeCore* runtime, std::string& out, bool network)
 {
     if (isUserdataOf(L, index, "Vector3"))
         appendDatatype(out, Vector3Tag, checkVector3(L, index));
@@ -259,7 +259,7 @@ bool isTableKey(lua_State* L, int index)
     }
 }
 
-bool readTable(lua_State* L, ValueReader& reader, ScriptRuntime* runtime, int depth)
+bool readTable(lua_State* L, ValueReader& reader, RuntimeCore* runtime, int depth)
 {
     uint16_t pairs;
     if (!takeBits(reader, pairs) || pairs > kMaxTablePairs)
@@ -275,7 +275,7 @@ bool readTable(lua_State* L, ValueReader& reader, ScriptRuntime* runtime, int de
     return true;
 }
 
-bool readReference(lua_State* L, ValueReader& reader, ScriptRuntime* runtime, uint8_t tag)
+bool readReference(lua_State* L, ValueReader& reader, RuntimeCore* runtime, uint8_t tag)
 {
     int32_t id;
     if (!takeI32(reader, id))
@@ -312,7 +312,7 @@ bool readEnumItem(lua_State* L, ValueReader& reader)
 // [SECTION] Value lists in and out
 //-----------------------------------------------------------------------------
 
-bool writeValue(lua_State* L, int index, ScriptRuntime* runtime, std::string& out, int depth, bool network)
+bool writeValue(lua_State* L, int index, RuntimeCore* runtime, std::string& out, int depth, bool network)
 {
     if (depth > kMaxValueDepth || out.size() > kMaxPayloadBytes)
         return false;
@@ -347,7 +347,7 @@ bool writeValue(lua_State* L, int index, ScriptRuntime* runtime, std::string& ou
     }
 }
 
-bool writeValues(lua_State* L, int first, int last, ScriptRuntime* runtime, std::string& out, bool network)
+bool writeValues(lua_State* L, int first, int last, RuntimeCore* runtime, std::string& out, bool network)
 {
     out.clear();
     int count = first > last ? 0 : last - first + 1;
@@ -361,7 +361,7 @@ bool writeValues(lua_State* L, int first, int last, ScriptRuntime* runtime, std:
     return out.size() <= kMaxPayloadBytes;
 }
 
-bool readValue(lua_State* L, ValueReader& reader, ScriptRuntime* runtime, int depth)
+bool readValue(lua_State* L, ValueReader& reader, RuntimeCore* runtime, int depth)
 {
     if (depth > kMaxValueDepth || ++reader.valuesRead > kMaxValuesRead)
         return false;
@@ -416,7 +416,7 @@ bool readValue(lua_State* L, ValueReader& reader, ScriptRuntime* runtime, int de
     }
 }
 
-int readValues(lua_State* L, const std::string& payload, ScriptRuntime* runtime)
+int readValues(lua_State* L, const std::string& payload, RuntimeCore* runtime)
 {
     int top = lua_gettop(L);
     if (payload.empty() || payload.size() > kMaxPayloadBytes)

@@ -45,7 +45,7 @@ float cornerRadius(int index, ImVec2 min, ImVec2 max, float u)
     float radius = 6.0f * u;
     const int corner = scriptRuntime->findChildOfClass({script::Object, index, 0}, "UICorner");
     if (corner >= 0) {
-        const UDim& setting = scriptRuntime->objects[corner].cornerRadius;
+        const UDim& setting = scriptRuntime->objects()[corner].cornerRadius;
         radius = shorter * setting.scale + u * setting.offset;
     }
     return radius > 0.0f ? std::min(radius, shorter / 2.0f) : 0.0f;
@@ -56,7 +56,7 @@ void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float r
     const int strokeIndex = scriptRuntime->findChildOfClass({script::Object, index, 0}, "UIStroke");
     if (strokeIndex < 0)
         return;
-    const InstanceRecord& stroke = scriptRuntime->objects[strokeIndex];
+    const InstanceRecord& stroke = scriptRuntime->objects()[strokeIndex];
     if (stroke.strokeThickness > 0.0f && stroke.strokeTransparency < 1.0f)
         drawList->AddRect(min, max, guiColor(stroke.strokeColor, 1.0f - stroke.strokeTransparency), radius,
                           stroke.strokeThickness * u);
@@ -67,7 +67,7 @@ void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float r
 std::vector<int> drawingOrder()
 {
     std::vector<int> order;
-    const std::vector<InstanceRecord>& objects = scriptRuntime->objects;
+    const std::vector<InstanceRecord>& objects = scriptRuntime->objects();
     for (size_t i = 0; i < objects.size(); ++i) {
         if (isDrawnClass(objects[i].className))
             order.push_back(static_cast<int>(i));
@@ -99,7 +99,7 @@ void drawScriptGui(float u)
             continue;
         // A copy: a text box's edit writes into the records while this one
         // is still being drawn.
-        const InstanceRecord record = scriptRuntime->objects[index];
+        const InstanceRecord record = scriptRuntime->objects()[index];
         const ImVec2 min(scriptMin.x * u, scriptMin.y * u);
         const ImVec2 max(scriptMax.x * u, scriptMax.y * u);
         const float radius = cornerRadius(index, min, max, u);

@@ -3,7 +3,7 @@
 // in both modes that can hold it, and decode to the same values.
 #include "fuzz_check.h"
 
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/value_codec.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -103,7 +103,7 @@ bool sameValue(lua_State* L, int a, int b)
 
 // Encodes the `count` values from `first` and checks they decode to equal
 // values; false when this mode refused to encode them.
-bool roundTrips(lua_State* L, ScriptRuntime* runtime, int first, int count, bool network)
+bool roundTrips(lua_State* L, RuntimeCore* runtime, int first, int count, bool network)
 {
     std::string encoded;
     if (!writeValues(L, first, first + count - 1, runtime, encoded, network))
@@ -122,7 +122,7 @@ bool roundTrips(lua_State* L, ScriptRuntime* runtime, int first, int count, bool
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CodecWorld world;
-    ScriptRuntime* runtime = world.runtime.get();
+    RuntimeCore* runtime = &world.runtime->core();
     const std::string payload(reinterpret_cast<const char*>(data), size);
     runtime->hostCall("fuzzing the value codec", [&](lua_State* L) {
         int top = lua_gettop(L);

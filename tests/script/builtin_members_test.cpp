@@ -2,7 +2,7 @@
 // read and written on client and server runtimes.
 #include "script_fixture.h"
 
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ TEST_F(BuiltinMembers, AClientChangesOnlyItsOwnHumanoidsHealth)
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.statement), c.error) << c.statement;
-    EXPECT_EQ(runtime->players[2].humanoid.health, 100.0f);
+    EXPECT_EQ(runtime->core().players[2].humanoid.health, 100.0f);
     EXPECT_TRUE(moves.empty());
 }
 
@@ -129,8 +129,8 @@ TEST_F(BuiltinMembers, AServerMovesCharactersAndSetsMovementAndTeams)
 {
     useRuntime(ScriptSide::Server);
     runtime->playerAdded(3, "Guest", 3);
-    int team = runtime->createObject("Team", "Red");
-    int folder = runtime->createObject("Folder", "NotATeam");
+    int team = runtime->core().createObject("Team", "Red");
+    int folder = runtime->core().createObject("Folder", "NotATeam");
     EXPECT_EQ(printed(R"(
         local guest = game.Players.Guest
         local h = workspace.Guest.Humanoid
@@ -144,8 +144,8 @@ TEST_F(BuiltinMembers, AServerMovesCharactersAndSetsMovementAndTeams)
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].second, glm::vec3(4.0f, 5.0f, 6.0f));
 
-    runtime->objects[folder].parent = {script::Workspace, 0, 0};
-    runtime->objects[team].parent = {script::Teams, 0, 0};
+    runtime->core().objects[folder].parent = {script::Workspace, 0, 0};
+    runtime->core().objects[team].parent = {script::Teams, 0, 0};
     objectReports = 0;
     EXPECT_EQ(printed(R"(
         local guest = game.Players.Guest

@@ -2,6 +2,8 @@
 // recorded callback answering through promises the test keeps.
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include "payload_bytes.h"
 #include "script/data_store.h"
 
@@ -53,7 +55,7 @@ TEST_F(ScriptFixture, ServerWithoutBackendRefusesCalls)
     callbacks.dataStoreRequest = [](const DataStoreRequest&) { return std::future<DataStoreResult>(); };
     rebuild(callbacks, ScriptSide::Server);
     EXPECT_EQ(errorOf(std::string(kStore) + "store:GetAsync('k')"), "DataStores are not available on this server");
-    EXPECT_TRUE(runtime->awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().awaitingReply.empty());
 }
 
 class DataStores : public ScriptFixture {
@@ -96,8 +98,8 @@ TEST_F(DataStores, ThreadResumesOnlyOnceTheFutureIsReady)
     EXPECT_TRUE(takeLines().empty());
     step(0.1f);
     EXPECT_EQ(takeLines(), std::vector<std::string>({"got\thi"}));
-    EXPECT_TRUE(runtime->awaitingReply.empty());
-    EXPECT_TRUE(runtime->pendingDataRequests.empty());
+    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
 }
 
 TEST_F(DataStores, LaterRequestReadyFirstResumesFirst)
@@ -217,9 +219,9 @@ TEST_F(DataStores, CorruptedResultsRaiseInTheScript)
 TEST_F(DataStores, ThreadClosedWhileWaitingIsNeverResumed)
 {
     run("Closed", std::string(kStore) + "store:GetAsync('a') print('closed thread ran')");
-    ASSERT_EQ(runtime->pendingDataRequests.size(), 1u);
-    runtime->closeThread(runtime->pendingDataRequests[0].thread);
-    EXPECT_TRUE(runtime->pendingDataRequests.empty());
+    ASSERT_EQ(runtime->core().pendingDataRequests.size(), 1u);
+    runtime->core().closeThread(runtime->core().pendingDataRequests[0].thread);
+    EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
     answer(0, true, "");
 
     // A thread woken by another script's coroutine.resume has finished by
@@ -236,7 +238,7 @@ TEST_F(DataStores, ThreadClosedWhileWaitingIsNeverResumed)
     answer(1, true, hexEncode(bytes({1, 2})));
     step(0.1f, 2);
     EXPECT_EQ(takeLines(), std::vector<std::string>({"early\tfalse\tnil"}));
-    EXPECT_TRUE(runtime->awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().awaitingReply.empty());
 }
 
 TEST(HexText, EncodesAndDecodes)

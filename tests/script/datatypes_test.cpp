@@ -3,6 +3,7 @@
 #include "script_fixture.h"
 
 #include "script/datatypes.h"
+#include "script/runtime_core.h"
 #include "script/script_refs.h"
 
 #include <lua.h>
@@ -123,7 +124,7 @@ TEST_F(Datatypes, ValuesAreImmutable)
 
 TEST_F(Datatypes, NativeCodeReadsWhatScriptsMade)
 {
-    lua_State* L = runtime->luaState;
+    lua_State* L = runtime->core().luaState;
     pushVector3(L, {1.5f, -2.0f, 3.0f});
     pushColor3(L, {0.1f, 0.2f, 0.3f});
     pushUDim2(L, {1.0f, 2.0f, 3.0f, 4.0f});

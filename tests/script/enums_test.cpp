@@ -3,6 +3,7 @@
 #include "script_fixture.h"
 
 #include "script/datatypes.h"
+#include "script/runtime_core.h"
 #include "script/enums.h"
 
 #include <lua.h>
@@ -100,7 +101,7 @@ TEST_F(Enums, AnEnumArgumentIsAnItemOfItsTypeOrAnItemName)
 
 class LerpValues : public ScriptFixture {
 protected:
-    lua_State* L = runtime->luaState;
+    lua_State* L = runtime->core().luaState;
 
     // Interpolates the two values `setup` pushes and returns the result's
     // text, or "none" when the pair isn't interpolable.

@@ -1,5 +1,7 @@
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include "script/class_predicates.h"
 
 #include <optional>
@@ -20,14 +22,14 @@ class GuiLayoutTest : public ScriptFixture {
 protected:
     int add(const std::string& className, int parent, const std::string& name = "Object")
     {
-        const int index = runtime->createObject(className, name);
-        runtime->objects[index].parent = {script::Object, parent, 0};
+        const int index = runtime->core().createObject(className, name);
+        runtime->core().objects[index].parent = {script::Object, parent, 0};
         return index;
     }
     int screenGui()
     {
-        const int index = runtime->createObject("ScreenGui", "ScreenGui");
-        runtime->objects[index].parent = {script::PlayerGui, runtime->localPlayerId, 0};
+        const int index = runtime->core().createObject("ScreenGui", "ScreenGui");
+        runtime->core().objects[index].parent = {script::PlayerGui, runtime->core().localPlayerId, 0};
         return index;
     }
     // A frame of fixed pixel size at a pixel position.
@@ -35,11 +37,11 @@ protected:
               const std::string& className = "Frame")
     {
         const int index = add(className, parent);
-        runtime->objects[index].size = {0.0f, width, 0.0f, height};
-        runtime->objects[index].position = {0.0f, x, 0.0f, y};
+        runtime->core().objects[index].size = {0.0f, width, 0.0f, height};
+        runtime->core().objects[index].position = {0.0f, x, 0.0f, y};
         return index;
     }
-    InstanceRecord& at(int index) { return runtime->objects[index]; }
+    InstanceRecord& at(int index) { return runtime->core().objects[index]; }
 
     std::optional<Rect> rect(int index, glm::vec2 screen = Screen) const
     {
@@ -127,19 +129,19 @@ TEST_F(GuiLayoutTest, ObjectsOutsideAShownScreenGuiHaveNoRect)
     EXPECT_TRUE(rect(child));
 
     const int inPlayerGui = frame(gui, 10, 10);
-    at(inPlayerGui).parent = {script::PlayerGui, runtime->localPlayerId, 0};
+    at(inPlayerGui).parent = {script::PlayerGui, runtime->core().localPlayerId, 0};
     const int folder = add("Folder", gui);
     const int inFolder = frame(folder, 10, 10);
     const int otherGui = screenGui();
-    at(otherGui).parent = {script::PlayerGui, runtime->localPlayerId + 1, 0};
+    at(otherGui).parent = {script::PlayerGui, runtime->core().localPlayerId + 1, 0};
     const int inOther = frame(otherGui, 10, 10);
-    const int unparented = runtime->createObject("Frame", "Frame");
+    const int unparented = runtime->core().createObject("Frame", "Frame");
     EXPECT_FALSE(rect(inPlayerGui));
     EXPECT_FALSE(rect(inFolder));
     EXPECT_FALSE(rect(inOther));
     EXPECT_FALSE(rect(unparented));
     EXPECT_FALSE(rect(-1));
-    EXPECT_FALSE(rect(static_cast<int>(runtime->objects.size())));
+    EXPECT_FALSE(rect(static_cast<int>(runtime->core().objects.size())));
 
     at(shown).visible = false;
     EXPECT_FALSE(rect(child)) << "a hidden frame hides its subtree";
@@ -289,16 +291,16 @@ TEST_F(GuiClickTest, TopmostVisibleButtonTakesTheClick)
 TEST_F(GuiClickTest, TextBoxEditsAreCutAndFocusLossIsReported)
 {
     int box = -1;
-    int label = runtime->createObject("TextLabel", "Label");
-    for (size_t i = 0; i < runtime->objects.size(); ++i)
-        if (runtime->objects[i].className == "TextBox")
+    int label = runtime->core().createObject("TextLabel", "Label");
+    for (size_t i = 0; i < runtime->core().objects.size(); ++i)
+        if (runtime->core().objects[i].className == "TextBox")
             box = static_cast<int>(i);
     ASSERT_GE(box, 0);
     runtime->setTextBoxText(box, std::string(600, 'x'));
-    EXPECT_EQ(runtime->objects[box].text, std::string(500, 'x'));
-    const std::string labelText = runtime->objects[label].text;
+    EXPECT_EQ(runtime->core().objects[box].text, std::string(500, 'x'));
+    const std::string labelText = runtime->core().objects[label].text;
     runtime->setTextBoxText(label, "changed");
-    EXPECT_EQ(runtime->objects[label].text, labelText);
+    EXPECT_EQ(runtime->core().objects[label].text, labelText);
     runtime->setTextBoxText(-1, "nothing");
     runtime->setTextBoxText(1 << 20, "nothing");
 

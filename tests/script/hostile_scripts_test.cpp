@@ -4,7 +4,7 @@
 #include "script_fixture.h"
 
 #include "platform/game_clock.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "support/hostile_gui_scripts.h"
 
 #include <lua.h>
@@ -26,7 +26,7 @@ protected:
         runtime->playerAdded(1, "Me", 1);
     }
 
-    const HumanoidState& humanoid() { return runtime->players[1].humanoid; }
+    const HumanoidState& humanoid() { return runtime->core().players[1].humanoid; }
 
     std::vector<HumanoidState> reports;
 };
@@ -119,8 +119,8 @@ TEST_F(HostileTimeLimit, AChildsOverrunDoesNotEndItsCaller)
         run("Test", c.source);
         EXPECT_EQ(outputCount(kRunawayText), 1) << c.source << "\n" << allOutput();
         EXPECT_TRUE(outputContains(std::string("[Test] ") + c.printedAfter)) << c.source << "\n" << allOutput();
-        EXPECT_EQ(runtime->overBudgetDepth, 0);
-        EXPECT_EQ(runtime->resumeDepth, 0);
+        EXPECT_EQ(runtime->core().overBudgetDepth, 0);
+        EXPECT_EQ(runtime->core().resumeDepth, 0);
     }
 }
 
@@ -147,8 +147,8 @@ TEST_F(HostileTimeLimit, ACallerStartingRunawaysForeverIsEndedToo)
     EXPECT_FALSE(outputContains("never")) << allOutput();
     EXPECT_GE(outputCount(kRunawayText), 2) << allOutput();
     EXPECT_LE(outputCount(kRunawayText), 3) << allOutput();
-    EXPECT_EQ(runtime->overBudgetDepth, 0);
-    EXPECT_TRUE(runtime->threadRefs.empty());
+    EXPECT_EQ(runtime->core().overBudgetDepth, 0);
+    EXPECT_TRUE(runtime->core().threadRefs.empty());
     run("After", "print('after')");
     EXPECT_TRUE(outputContains("[After] after"));
 }
@@ -216,8 +216,8 @@ TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
         EXPECT_GE(outputCount("threads nested too deeply for the native stack"), 1) << source << "\n"
                                                                                     << allOutput().substr(0, 2000);
         EXPECT_TRUE(outputContains("[Test] unwound")) << source;
-        EXPECT_EQ(runtime->resumeDepth, 0);
-        EXPECT_TRUE(runtime->threadRefs.empty());
+        EXPECT_EQ(runtime->core().resumeDepth, 0);
+        EXPECT_TRUE(runtime->core().threadRefs.empty());
         run("After", "print('after')");
         EXPECT_TRUE(outputContains("[After] after")) << source;
     }
@@ -229,8 +229,8 @@ protected:
 
     int objectNamed(const std::string& name) const
     {
-        for (size_t i = 0; i < runtime->objects.size(); ++i)
-            if (runtime->objects[i].name == name)
+        for (size_t i = 0; i < runtime->core().objects.size(); ++i)
+            if (runtime->core().objects[i].name == name)
                 return int(i);
         return -1;
     }
@@ -259,14 +259,14 @@ TEST_F(HostileGui, EveryRectangleLaidOutIsFiniteAndInReach)
         runtime->playerAdded(1, "Me", 1);
         run("Gui", script.source);
         ASSERT_FALSE(outputContains("Script error")) << script.source << "\n" << allOutput();
-        for (int i = 0; i < int(runtime->objects.size()); ++i) {
+        for (int i = 0; i < int(runtime->core().objects.size()); ++i) {
             glm::vec2 min;
             glm::vec2 max;
             if (!runtime->guiRect(i, screen, min, max))
                 continue;
             for (float coordinate : {min.x, min.y, max.x, max.y})
                 ASSERT_TRUE(std::fabs(coordinate) <= 1.0e6f)
-                    << runtime->objects[i].className << " at " << coordinate << " after\n" << script.source;
+                    << runtime->core().objects[i].className << " at " << coordinate << " after\n" << script.source;
         }
         glm::vec2 min;
         glm::vec2 max;
@@ -364,8 +364,8 @@ TEST_F(HostileLoad, WhatTheBudgetLeavesRunsNextStepInOrder)
                                                 104, 105, 106, 0,   107, 108, 0, 0, 0, 0, 0}));
     for (double duration : durations)
         EXPECT_LE(duration, 0.3 + 1e-9);
-    EXPECT_TRUE(runtime->wakingNow.empty());
-    EXPECT_TRUE(runtime->queuedWakes.empty());
+    EXPECT_TRUE(runtime->core().wakingNow.empty());
+    EXPECT_TRUE(runtime->core().queuedWakes.empty());
 }
 
 // A thread that leftovers hold can still be closed by its script before it
@@ -383,8 +383,8 @@ TEST_F(HostileLoad, ALeftoverThreadClosedMeanwhileIsSkipped)
     timedStep(0.1f);
     timedStep(0.1f);
     EXPECT_EQ(recordedIds(), (std::vector<int> {1}));
-    EXPECT_TRUE(runtime->threadRefs.empty());
-    EXPECT_TRUE(runtime->wakingNow.empty());
+    EXPECT_TRUE(runtime->core().threadRefs.empty());
+    EXPECT_TRUE(runtime->core().wakingNow.empty());
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "script_fixture.h"
 
 #include "script/enums.h"
-#include "script/instance_new.h"
-#include "script/script_runtime.h"
+#include "script/instance_kinds.h"
+#include "script/runtime_core.h"
 #include "world/physics_body.h"
 
 namespace {
@@ -248,8 +248,8 @@ TEST_F(InstanceMethods, ObjectClonesCopyChildrenAndOwnedParts)
               }));
     // Two bricks in the folder, their two copies, the tool's part and its copy.
     int inWorld = 0, toolParts = 0;
-    for (const auto& [partIndex, owner] : runtime->partOwners) {
-        if (runtime->objects[owner].className == "Tool") {
+    for (const auto& [partIndex, owner] : runtime->core().partOwners) {
+        if (runtime->core().objects[owner].className == "Tool") {
             ++toolParts;
             EXPECT_TRUE(parts[partIndex].destroyed);
         } else if (!parts[partIndex].destroyed) {
@@ -263,12 +263,12 @@ TEST_F(InstanceMethods, ObjectClonesCopyChildrenAndOwnedParts)
 
 TEST_F(InstanceMethods, ObjectClonesStopAtTheObjectLimit)
 {
-    int folder = runtime->createObject("Folder", "Full");
-    runtime->objects[folder].parent = {script::Workspace, 0, 0};
-    while (runtime->createObject("Folder", "Filler") >= 0) {
+    int folder = runtime->core().createObject("Folder", "Full");
+    runtime->core().objects[folder].parent = {script::Workspace, 0, 0};
+    while (runtime->core().createObject("Folder", "Filler") >= 0) {
     }
     EXPECT_EQ(errorOf("workspace.Full:Clone()"), "instance limit reached");
-    EXPECT_EQ(int(runtime->objects.size()), kObjectLimit);
+    EXPECT_EQ(int(runtime->core().objects.size()), kObjectLimit);
 }
 
 TEST_F(InstanceMethods, HumanoidDamageAndTools)

@@ -1,7 +1,7 @@
 // Object references, the Instance metatable and the object tree.
 #include "script_fixture.h"
 
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 
 namespace {
 
@@ -152,10 +152,10 @@ TEST_F(ObjectModel, ObjectsLiveUntilDestroyedAndKeepTheirIndex)
         box.Name = "Box"
         Instance.new("StringValue", box).Name = "Label"
     )");
-    ASSERT_EQ(runtime->objects.size(), 2u);
-    runtime->destroyObject(0);
-    EXPECT_FALSE(runtime->objects[0].alive);
-    EXPECT_FALSE(runtime->objects[1].alive);
+    ASSERT_EQ(runtime->core().objects.size(), 2u);
+    runtime->core().destroyObject(0);
+    EXPECT_FALSE(runtime->core().objects[0].alive);
+    EXPECT_FALSE(runtime->core().objects[1].alive);
     EXPECT_EQ(printed(R"(
         print(workspace:FindFirstChild("Box"))
     )"),
@@ -172,7 +172,7 @@ TEST_F(ObjectModel, ObjectsLiveUntilDestroyedAndKeepTheirIndex)
             print(pcall(function() kept.Parent = workspace end))
         end)
     )");
-    runtime->destroyObject(2);
+    runtime->core().destroyObject(2);
     output.clear();
     step(0.1f);
     ASSERT_EQ(output.size(), 4u) << allOutput();
@@ -197,7 +197,7 @@ TEST_F(ObjectModel, PartsLeaveAndReenterTheWorldThroughTheirParent)
 
     // The runtime keeps no reference to the part, so the script finds it by
     // index through a new part's parent.
-    runtime->destroyedParts.clear();
+    runtime->core().destroyedParts.clear();
     run("Back", R"(
         local plate = Instance.new("Part")
         print(plate.Parent)
@@ -236,7 +236,7 @@ TEST_F(ObjectModel, AParentedPartGetsANewBodyAndADestroyedOneIsLocked)
     EXPECT_EQ(parts[ball].parent, -1);
     EXPECT_EQ(changed, (std::vector<int> {ball, ball}));
 
-    runtime->destroyPart(baseplate);
+    runtime->core().destroyPart(baseplate);
     EXPECT_TRUE(parts[baseplate].destroyed);
     EXPECT_TRUE(parts[parentNamed].destroyed);
     EXPECT_FALSE(parts[ball].destroyed); // moved out from under it first
@@ -333,14 +333,14 @@ TEST_F(ObjectModel, IncomingEventsFindOrMakeTheirRemote)
     // Nobody listens yet: the remote is made, the payload is not looked at.
     runtime->remoteReceived("Ping", "\xff", -1);
     EXPECT_TRUE(output.empty());
-    ASSERT_EQ(runtime->objects.size(), 1u);
-    EXPECT_EQ(runtime->objects[0].className, "RemoteEvent");
-    EXPECT_EQ(runtime->objects[0].parent, (script::Ref {script::ReplicatedStorage, 0, 0}));
+    ASSERT_EQ(runtime->core().objects.size(), 1u);
+    EXPECT_EQ(runtime->core().objects[0].className, "RemoteEvent");
+    EXPECT_EQ(runtime->core().objects[0].parent, (script::Ref {script::ReplicatedStorage, 0, 0}));
 
     run("Listener", "game.ReplicatedStorage.Ping.OnClientEvent:Connect(function() print('ran') end)");
     runtime->remoteReceived("Ping", "\xff", -1);
     EXPECT_EQ(output, (std::vector<std::string> {"Dropped malformed RemoteEvent 'Ping'"}));
-    EXPECT_EQ(runtime->objects.size(), 1u);
+    EXPECT_EQ(runtime->core().objects.size(), 1u);
 
     // A reply nobody waits for is ignored.
     runtime->invokeReplyReceived(99, false, "late");

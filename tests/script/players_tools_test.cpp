@@ -2,6 +2,8 @@
 // its Backpack, and what a server gives a player who joins.
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include <algorithm>
 
 namespace {
@@ -12,8 +14,8 @@ protected:
 
     int objectNamed(const std::string& name) const
     {
-        for (int i = 0; i < int(runtime->objects.size()); ++i)
-            if (runtime->objects[i].alive && runtime->objects[i].name == name)
+        for (int i = 0; i < int(runtime->core().objects.size()); ++i)
+            if (runtime->core().objects[i].alive && runtime->core().objects[i].name == name)
                 return i;
         return -1;
     }
@@ -56,10 +58,10 @@ TEST_F(PlayersTools, TouchesFireOncePerContactAgainstTheRotatedBounds)
     EXPECT_EQ(takeLines(), (Lines {"touched\tHumanoidRootPart\tAnn"}));
 
     // A destroyed part forgets its contacts without TouchEnded.
-    runtime->destroyPart(pad);
+    runtime->core().destroyPart(pad);
     moveCharacter(20.0f);
     EXPECT_TRUE(takeLines().empty());
-    EXPECT_TRUE(runtime->touching.empty());
+    EXPECT_TRUE(runtime->core().touching.empty());
 }
 
 TEST_F(PlayersTools, ListenersAddedLaterAndPlayersLeaving)
@@ -69,7 +71,7 @@ TEST_F(PlayersTools, ListenersAddedLaterAndPlayersLeaving)
     runtime->playerAdded(1, "Ann", 10);
     runtime->setPlayerPosition(1, {0.0f, 0.0f, 0.0f});
     step(0.1f);
-    EXPECT_TRUE(runtime->touching.empty());
+    EXPECT_TRUE(runtime->core().touching.empty());
 
     // Listening while the character already stands inside fires at the next
     // step.
@@ -80,7 +82,7 @@ TEST_F(PlayersTools, ListenersAddedLaterAndPlayersLeaving)
 
     run("Ended", "workspace.Wall.TouchEnded:Connect(function() print('ended') end)");
     runtime->playerRemoving(1);
-    EXPECT_TRUE(runtime->touching.empty());
+    EXPECT_TRUE(runtime->core().touching.empty());
     step(0.1f);
     EXPECT_TRUE(takeLines().empty());
 }
@@ -123,12 +125,12 @@ TEST_F(PlayersTools, EquippingKeepsOneToolInTheCharacter)
     const int a = objectNamed("A");
     ASSERT_GE(a, 0);
     runtime->toolAction(7, a);
-    EXPECT_EQ(runtime->objects[a].parent.kind, script::Character);
+    EXPECT_EQ(runtime->core().objects[a].parent.kind, script::Character);
     runtime->toolAction(8, a);
     runtime->toolAction(7, 999);
-    EXPECT_EQ(runtime->objects[a].parent.kind, script::Character);
+    EXPECT_EQ(runtime->core().objects[a].parent.kind, script::Character);
     runtime->toolAction(7, a);
-    EXPECT_EQ(runtime->objects[a].parent.kind, script::Backpack);
+    EXPECT_EQ(runtime->core().objects[a].parent.kind, script::Backpack);
     EXPECT_EQ(takeLines(), (Lines {"A\tequipped", "A\tunequipped"}));
     EXPECT_NE(errorOf("game:GetService('Players'):GetPlayers()[1].Character.Humanoid:EquipTool(workspace)")
                   .find("EquipTool expects a Tool"),

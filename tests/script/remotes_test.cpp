@@ -2,6 +2,8 @@
 // receive, incoming events and replies.
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include "script/value_codec.h"
 
 #include <lua.h>
@@ -49,8 +51,8 @@ protected:
 
     void hostWrite(const std::string& values, std::string& payload)
     {
-        lua_State* L = runtime->luaState;
-        runtime->hostCall("test", [&](lua_State*) {
+        lua_State* L = runtime->core().luaState;
+        runtime->core().hostCall("test", [&](lua_State*) {
             lua_State* thread = lua_newthread(L);
             luaL_sandboxthread(thread);
             std::string source = "return " + values;
@@ -59,7 +61,7 @@ protected:
             luau_load(thread, "=values", bytecode, size, 0);
             std::free(bytecode);
             lua_call(thread, 0, LUA_MULTRET);
-            writeValues(thread, 1, lua_gettop(thread), runtime.get(), payload, true);
+            writeValues(thread, 1, lua_gettop(thread), &runtime->core(), payload, true);
             lua_pop(L, 1);
         });
     }
@@ -126,7 +128,7 @@ TEST_F(Remotes, ADestroyedRemoteSendsNothing)
             print(pcall(invoke, remote, 1))
         end)
     )");
-    runtime->destroyObject(runtime->findRemote("Gone", false));
+    runtime->core().destroyObject(runtime->core().findRemote("Gone", false));
     step(0.1f);
     ASSERT_EQ(output.size(), 2u) << allOutput();
     EXPECT_NE(output[0].find("false\tinstance has been destroyed"), std::string::npos) << output[0];
@@ -161,8 +163,8 @@ TEST_F(Remotes, InvokeServerWaitsForItsOwnReply)
     EXPECT_EQ(output[1], "[Asker] first\t1\tnil");
     EXPECT_EQ(output[2], "[Asker] third\tfalse\t" + std::string(299, 'a') + "b");
     EXPECT_EQ(output[3], "[Asker] fourth\t0");
-    EXPECT_TRUE(runtime->pendingInvokes.empty());
-    EXPECT_TRUE(runtime->awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+    EXPECT_TRUE(runtime->core().awaitingReply.empty());
 }
 
 TEST_F(Remotes, AnErrorReplyRaisesAtTheCallersLine)
@@ -226,8 +228,8 @@ TEST_F(Remotes, WithoutTheSlotsNothingIsSentAndInvokesNeverReturn)
     )");
     EXPECT_TRUE(outputContains("fired"));
     EXPECT_FALSE(outputContains("returned"));
-    EXPECT_EQ(runtime->pendingInvokes.size(), 1u);
-    EXPECT_EQ(runtime->pendingInvokes.begin()->first, 1u);
+    EXPECT_EQ(runtime->core().pendingInvokes.size(), 1u);
+    EXPECT_EQ(runtime->core().pendingInvokes.begin()->first, 1u);
 }
 
 // Odd and hostile arguments end in script errors or harmless values, never

@@ -2,6 +2,7 @@
 // and the protected host calls.
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_state.h"
 
@@ -132,14 +133,14 @@ TEST_F(RuntimeCore, AFullHeapSkipsHostWorkInsteadOfEndingTheClient)
     // Pretend the heap is full from here on, with no garbage left for the
     // collector to find room in; frees and allocations still move the counter
     // by their real sizes.
-    lua_gc(runtime->luaState, LUA_GCCOLLECT, 0);
-    lua_gc(runtime->luaState, LUA_GCSTOP, 0);
+    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
+    lua_gc(runtime->core().luaState, LUA_GCSTOP, 0);
     const uint64_t offset = kScriptHeapLimit - scriptState.clientScriptHeapBytes;
     scriptState.clientScriptHeapBytes += offset;
     run("Late", "print('late')");
     step(0.1f);
     scriptState.clientScriptHeapBytes -= offset;
-    lua_gc(runtime->luaState, LUA_GCRESTART, 0);
+    lua_gc(runtime->core().luaState, LUA_GCRESTART, 0);
 
     EXPECT_FALSE(outputContains("late"));
     EXPECT_TRUE(outputContains("Script error while starting a script: not enough memory")) << allOutput();
@@ -188,8 +189,8 @@ TEST_F(RuntimeCore, HelpersAreHiddenAndDataStoresBelongToServers)
     )");
     EXPECT_TRUE(outputContains("[Probe] nil\tnil\tnil")) << allOutput();
 
-    lua_State* L = runtime->luaState;
-    lua_getref(L, runtime->helpersRef);
+    lua_State* L = runtime->core().luaState;
+    lua_getref(L, runtime->core().helpersRef);
     for (const char* name : {"addItem", "waitForChild", "getAsync", "setAsync", "removeAsync", "updateAsync",
                              "incrementAsync", "invokeServer", "dataRequest", "invoke"}) {
         lua_getfield(L, -1, name);

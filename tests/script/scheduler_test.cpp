@@ -1,6 +1,8 @@
 // Waits, tasks and the per-frame step.
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include "script/script_scheduler.h"
 
 #include <cstdlib>
@@ -126,7 +128,7 @@ TEST_F(Scheduler, ATopLevelYieldEndsTheScriptQuietly)
     EXPECT_FALSE(outputContains("never"));
     EXPECT_TRUE(outputContains("[Waiter] after"));
     EXPECT_TRUE(chat.empty());
-    EXPECT_EQ(runtime->threadRefs.size(), 0u);
+    EXPECT_EQ(runtime->core().threadRefs.size(), 0u);
 }
 
 TEST_F(Scheduler, WaitOutsideAScriptThreadIsAnError)

@@ -1,6 +1,8 @@
 // How script failures are reported and contained.
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include <lua.h>
 
 namespace {
@@ -78,11 +80,11 @@ TEST_F(ScriptErrors, ASyntaxErrorIsReportedOnceAndTheScriptNeverRuns)
 {
     run("Bad", "print('no') local = 1");
     run("Good", "print('yes')");
-    ASSERT_EQ(runtime->scripts.size(), 2u);
+    ASSERT_EQ(runtime->core().scripts.size(), 2u);
     EXPECT_EQ(outputCount("Script error in Bad: "), 1) << allOutput();
     EXPECT_FALSE(outputContains("[Bad]"));
     EXPECT_TRUE(outputContains("[Good] yes"));
-    EXPECT_TRUE(runtime->threadRefs.empty());
+    EXPECT_TRUE(runtime->core().threadRefs.empty());
 }
 
 TEST_F(ScriptErrors, ARunawayLoopIsStoppedEvenInsidePcall)
@@ -99,8 +101,8 @@ TEST_F(ScriptErrors, ARunawayLoopIsStoppedEvenInsidePcall)
     EXPECT_TRUE(outputContains("Script error in Spinner: " + kRunawayText + "\nSpinner:1")) << allOutput();
     EXPECT_TRUE(outputContains("Script error in Stubborn: " + kRunawayText)) << allOutput();
     EXPECT_TRUE(outputContains("[Calm] calm"));
-    EXPECT_EQ(runtime->resumeDepth, 0);
-    EXPECT_EQ(runtime->overBudgetDepth, 0);
+    EXPECT_EQ(runtime->core().resumeDepth, 0);
+    EXPECT_EQ(runtime->core().overBudgetDepth, 0);
 }
 
 TEST_F(ScriptErrors, HandlersShareTheBudgetOfTheResumeThatStartedThem)
@@ -120,8 +122,8 @@ TEST_F(ScriptErrors, SelfStartingTasksAreStoppedAndReported)
     run("Recursive", "local function f() task.spawn(f) end f() print('unwound')");
     EXPECT_TRUE(outputContains("Script error in Recursive: too many nested thread starts")) << allOutput();
     EXPECT_TRUE(outputContains("[Recursive] unwound"));
-    EXPECT_EQ(runtime->resumeDepth, 0);
-    EXPECT_TRUE(runtime->threadRefs.empty());
+    EXPECT_EQ(runtime->core().resumeDepth, 0);
+    EXPECT_TRUE(runtime->core().threadRefs.empty());
 
     // A handler that fires its own event from inside itself.
     output.clear();
@@ -156,13 +158,13 @@ TEST_F(ScriptErrors, AThreadResumedBehindTheSchedulersBackIsNeverResumedStale)
     step(0.1f);
     step(5.0f);
     EXPECT_TRUE(outputContains("[Early] done")) << allOutput();
-    lua_gc(runtime->luaState, LUA_GCCOLLECT, 0);
+    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
     step(6.0f);
     step(6.0f);
     EXPECT_EQ(output.size(), 1u) << allOutput();
-    EXPECT_TRUE(runtime->waiting.empty());
-    EXPECT_TRUE(runtime->threadRefs.empty());
-    EXPECT_TRUE(runtime->queuedWakes.empty());
+    EXPECT_TRUE(runtime->core().waiting.empty());
+    EXPECT_TRUE(runtime->core().threadRefs.empty());
+    EXPECT_TRUE(runtime->core().queuedWakes.empty());
 }
 
 TEST_F(ScriptErrors, AThreadClosedWhileOthersWakeInTheSameStepIsSkipped)
@@ -177,12 +179,12 @@ TEST_F(ScriptErrors, AThreadClosedWhileOthersWakeInTheSameStepIsSkipped)
             print('sleeper woke')
         end)
     )");
-    lua_gc(runtime->luaState, LUA_GCCOLLECT, 0);
+    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
     step(1.0f);
     EXPECT_TRUE(outputContains("closed it")) << allOutput();
     EXPECT_FALSE(outputContains("sleeper woke")) << allOutput();
     EXPECT_TRUE(chat.empty()) << chat[0];
-    EXPECT_TRUE(runtime->threadRefs.empty());
+    EXPECT_TRUE(runtime->core().threadRefs.empty());
 }
 
 // Each of these runs in its own runtime; none may take the process down, and
@@ -227,7 +229,7 @@ TEST_F(ScriptErrors, HostileScriptsNeverCrashTheProcess)
         step(1.0f / 60.0f, 3);
         run("After", "print('after')");
         EXPECT_TRUE(outputContains("[After] after")) << source << "\n" << allOutput();
-        EXPECT_EQ(runtime->resumeDepth, 0) << source;
+        EXPECT_EQ(runtime->core().resumeDepth, 0) << source;
     }
 }
 

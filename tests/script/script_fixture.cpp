@@ -1,5 +1,7 @@
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include "platform/game_clock.h"
 #include "script/script_state.h"
 
@@ -106,7 +108,7 @@ std::string ScriptFixture::errorOf(const std::string& statement)
 
 void ScriptFixture::installGlobal(const char* name, int (*function)(lua_State*))
 {
-    lua_State* L = runtime->luaState;
+    lua_State* L = runtime->core().luaState;
     lua_setreadonly(L, LUA_GLOBALSINDEX, false);
     lua_pushcfunction(L, function, name);
     lua_setglobal(L, name);

@@ -1,6 +1,8 @@
 // Connecting to events, disconnecting, and the order handlers run in.
 #include "script_fixture.h"
 
+#include "script/runtime_core.h"
+
 #include "script/enums.h"
 #include "script/signal_ids.h"
 
@@ -147,9 +149,9 @@ TEST_F(Signals, ConnectChecksItsArgumentsAndGoneOwnersRaise)
             print(pcall(function() return humanoid.Died end))
         end)
     )");
-    EXPECT_EQ(runtime->connections.count({SignalId::Died, 4}), 1u);
+    EXPECT_EQ(runtime->core().connections.count({SignalId::Died, 4}), 1u);
     runtime->playerRemoving(4);
-    EXPECT_EQ(runtime->connections.count({SignalId::Died, 4}), 0u);
+    EXPECT_EQ(runtime->core().connections.count({SignalId::Died, 4}), 0u);
     step(0.1f);
     ASSERT_EQ(output.size(), 1u) << allOutput();
     EXPECT_NE(output[0].find("player has left the game"), std::string::npos) << output[0];

@@ -1,6 +1,8 @@
 // The value list codec: its exact bytes, round trips, the limits on both
 // sides and every kind of malformed payload.
 #include "payload_bytes.h"
+
+#include "script/runtime_core.h"
 #include "script_fixture.h"
 
 #include "script/value_codec.h"
@@ -49,13 +51,13 @@ protected:
         runtime->playerAdded(7, "Seven", 70);
     }
 
-    ~ValueCodec() override { lua_settop(runtime->luaState, 0); }
+    ~ValueCodec() override { lua_settop(runtime->core().luaState, 0); }
 
     // A fresh thread of the runtime's state, left on the main stack until
     // the test ends.
     lua_State* thread()
     {
-        lua_State* L = lua_newthread(runtime->luaState);
+        lua_State* L = lua_newthread(runtime->core().luaState);
         luaL_sandboxthread(L);
         return L;
     }
@@ -75,7 +77,7 @@ protected:
         lua_State* L = thread();
         EXPECT_TRUE(load(L, "return " + values));
         EXPECT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), LUA_OK) << lua_tostring(L, -1);
-        return writeValues(L, 1, lua_gettop(L), runtime.get(), out, network);
+        return writeValues(L, 1, lua_gettop(L), &runtime->core(), out, network);
     }
 
     std::string encoded(const std::string& values, bool network = true)
@@ -97,7 +99,7 @@ protected:
     {
         lua_State* L = thread();
         EXPECT_TRUE(load(L, kDescribe));
-        int count = readValues(L, payload, runtime.get());
+        int count = readValues(L, payload, &runtime->core());
         if (count < 0) {
             EXPECT_EQ(lua_gettop(L), 1);
             return "refused";
@@ -148,7 +150,7 @@ TEST_F(ValueCodec, EachValueHasItsByteLayout)
         EXPECT_EQ(encoded(c.values), c.expected) << c.values;
     std::string out;
     lua_State* L = thread();
-    ASSERT_TRUE(writeValues(L, 1, 0, runtime.get(), out, true));
+    ASSERT_TRUE(writeValues(L, 1, 0, &runtime->core(), out, true));
     EXPECT_EQ(out, bytes({0}));
     EXPECT_EQ(decode(bytes({0})), "");
 }
@@ -173,7 +175,7 @@ TEST_F(ValueCodec, ValuesSurviveTheRoundTrip)
 
     // NaN and the infinities are numbers like any other.
     lua_State* L = thread();
-    ASSERT_EQ(readValues(L, encoded("0 / 0, math.huge, -math.huge"), runtime.get()), 3);
+    ASSERT_EQ(readValues(L, encoded("0 / 0, math.huge, -math.huge"), &runtime->core()), 3);
     EXPECT_TRUE(std::isnan(lua_tonumber(L, 1)));
     EXPECT_EQ(lua_tonumber(L, 2), HUGE_VAL);
     EXPECT_EQ(lua_tonumber(L, 3), -HUGE_VAL);

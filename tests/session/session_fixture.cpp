@@ -3,9 +3,9 @@
 #include "demo_game.h"
 #include "platform/game_clock.h"
 #include "session/chat_log.h"
-#include "script/script_runtime.h"
-#include "script/script_state.h"
 #include "script/client/client_scripts.h"
+#include "script/runtime_core.h"
+#include "script/script_state.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
@@ -139,7 +139,7 @@ int listen(lua_State* L)
 {
     int signalId = static_cast<int>(luaL_checkinteger(L, 1));
     luaL_checktype(L, 2, LUA_TFUNCTION);
-    ScriptRuntime* runtime = runtimeOf(L);
+    RuntimeCore* runtime = runtimeOf(L);
     runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
     return 0;
 }
@@ -149,7 +149,7 @@ int listen(lua_State* L)
 void SessionTest::letScriptsListen()
 {
     ASSERT_TRUE(scriptRuntime);
-    lua_State* L = scriptRuntime->luaState;
+    lua_State* L = scriptRuntime->core().luaState;
     lua_setreadonly(L, LUA_GLOBALSINDEX, false);
     lua_pushcfunction(L, listen, "listen");
     lua_setglobal(L, "listen");

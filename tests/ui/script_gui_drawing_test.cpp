@@ -4,7 +4,7 @@
 
 #include "headless_ui.h"
 #include "script/client/client_scripts.h"
-#include "script/script_runtime.h"
+#include "script/runtime_core.h"
 #include "script/script_state.h"
 #include "support/hostile_gui_scripts.h"
 #include "ui/screens.h"
@@ -135,11 +135,11 @@ TEST_F(ScriptGuiDrawingTest, ZIndexThenCreationOrderDecidesWhatLiesOnTop)
     EXPECT_LT(lastVertex(red), lastVertex(blue));
     EXPECT_EQ(lastVertex(colour(0, 1, 0)), -1);
 
-    scriptRuntime->objects[2].zIndex = 2; // the later frame
+    scriptRuntime->core().objects[2].zIndex = 2; // the later frame
     draw();
     EXPECT_LT(lastVertex(red), lastVertex(blue));
-    scriptRuntime->objects[2].zIndex = 1;
-    scriptRuntime->objects[1].zIndex = 2; // the earlier one
+    scriptRuntime->core().objects[2].zIndex = 1;
+    scriptRuntime->core().objects[1].zIndex = 2; // the earlier one
     draw();
     EXPECT_GT(lastVertex(red), lastVertex(blue));
 }
@@ -302,7 +302,7 @@ TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
         scriptRuntime.reset(); // runtimes of one side share their heap count
         scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
         scriptRuntime->playerAdded(1, "Me", 1);
-        scriptRuntime->callbacks.output = appendScriptOutput;
+        scriptRuntime->core().callbacks.output = appendScriptOutput;
         scriptState.scriptOutputLines.clear();
         scriptRuntime->addScript({"Gui", -1, script.source, true});
         scriptRuntime->step(0.0f);

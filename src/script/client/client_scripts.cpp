@@ -48,12 +48,12 @@ void syncScriptPlayers()
     std::set<int> listed;
     for (const PlayerListEntry& entry : playerList) {
         listed.insert(entry.playerId);
-        if (!scriptRuntime->players.count(entry.playerId))
+        if (!scriptRuntime->hasPlayer(entry.playerId))
             scriptRuntime->playerAdded(entry.playerId, stringFromField(entry.name, sizeof(entry.name)),
                                        entry.userId);
     }
     std::vector<int> leaving;
-    for (const auto& [playerId, player] : scriptRuntime->players)
+    for (int playerId : scriptRuntime->playerIds())
         if (!listed.count(playerId))
             leaving.push_back(playerId);
     for (int playerId : leaving)

@@ -5,6 +5,7 @@
 #include "script/client/client_scripts.h"
 #include "script/client/key_bindings.h"
 #include "script/enums.h"
+#include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_state.h"
 #include "session/chat_log.h"
@@ -70,13 +71,13 @@ TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
 {
     createClientScripts(parts, physics);
     ASSERT_TRUE(scriptRuntime);
-    EXPECT_TRUE(scriptRuntime->isClient);
-    EXPECT_EQ(scriptRuntime->localPlayerId, 5);
-    ASSERT_EQ(scriptRuntime->players.size(), 2u);
-    EXPECT_EQ(scriptRuntime->players[5].name, "Me");
-    EXPECT_EQ(scriptRuntime->players[9].userId, 900);
+    EXPECT_TRUE(scriptRuntime->core().isClient);
+    EXPECT_EQ(scriptRuntime->core().localPlayerId, 5);
+    ASSERT_EQ(scriptRuntime->core().players.size(), 2u);
+    EXPECT_EQ(scriptRuntime->core().players[5].name, "Me");
+    EXPECT_EQ(scriptRuntime->core().players[9].userId, 900);
 
-    const ScriptCallbacks& slots = scriptRuntime->callbacks;
+    const ScriptCallbacks& slots = scriptRuntime->core().callbacks;
     EXPECT_FALSE(slots.partChanged);
     EXPECT_TRUE(slots.humanoidChanged);
     EXPECT_TRUE(slots.moveCharacter);
@@ -130,8 +131,8 @@ TEST_F(ClientScripts, PlayerListChangesReachTheRuntime)
     ASSERT_EQ(scriptState.scriptOutputLines.size(), 2u);
     EXPECT_EQ(scriptState.scriptOutputLines[0], "[Watcher] joined\tNew");
     EXPECT_EQ(scriptState.scriptOutputLines[1], "[Watcher] leaving\tOther");
-    EXPECT_EQ(scriptRuntime->players[5].name, "Me");
-    EXPECT_FALSE(scriptRuntime->players.count(9));
+    EXPECT_EQ(scriptRuntime->core().players[5].name, "Me");
+    EXPECT_FALSE(scriptRuntime->core().players.count(9));
 }
 
 TEST(ScriptOutput, KeepsTheNewestSixtyEntriesCutTo300Bytes)

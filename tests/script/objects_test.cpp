@@ -3,8 +3,8 @@
 // follow a set and sounds.
 #include "script_fixture.h"
 
-#include "script/instance_new.h"
-#include "script/script_runtime.h"
+#include "script/instance_kinds.h"
+#include "script/runtime_core.h"
 
 namespace {
 
@@ -219,10 +219,10 @@ TEST_F(ObjectMembers, TheObjectCapCountsDestroyedRecords)
         for i = 1, 10 do Instance.new("Folder"):Destroy() end
     )"),
               std::vector<std::string> {});
-    while (runtime->createObject("Folder", "Filler") >= 0) {
+    while (runtime->core().createObject("Folder", "Filler") >= 0) {
     }
     EXPECT_EQ(errorOf("Instance.new('Folder')"), "instance limit reached");
-    EXPECT_EQ(int(runtime->objects.size()), kObjectLimit);
+    EXPECT_EQ(int(runtime->core().objects.size()), kObjectLimit);
 }
 
 TEST_F(ObjectMembers, TextFromAToStringThatMakesObjectsStaysSound)

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "script/runtime_core.h"
+#include "script/script_ref.h"
+
+#include <lua.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+struct Part;
+
+// The object model's internal header, for the bindings in src/script.
+//
+// [SECTION] Kind rows
+// [SECTION] Limits and names
+// [SECTION] Resolving references
+// [SECTION] Shared methods and moves
+//
+// The built-in kinds of object reference, each described by tables the
+// Instance metatable walks: one row per member with its getter and setter
+// side by side, one row per method, one row per event. The rows of a kind
+// live in the file named after it (parts.cpp, players.cpp, characters.cpp,
+// services.cpp, tweens.cpp, signals.cpp); script-created objects look their
+// members up by class instead (objects.cpp).
+
+//-----------------------------------------------------------------------------
+// [SECTION] Kind rows
+//-----------------------------------------------------------------------------
+
+// A row whose write is announced afterwards through its kind's `announce`.
+constexpr unsigned kAnnounced = 1;
+
+// One member. `get` pushes the value; `set` takes the value at stack slot 3
+// or raises. A row without a getter is found by writes only, a row without a
+// setter is read-only.
+struct MemberRow {
+    const char* name;
+    void (*get)(lua_State* L, RuntimeCore* runtime, const script::Ref& self);
+    void (*set)(lua_State* L, RuntimeCore* runtime, const script::Ref& self);
+    unsigned flags = 0;
+};
+
+// One method, called with method syntax. `debugName` names it in tracebacks
+// when that differs from the key.
+struct MethodRow {
+    const char* name;
+    lua_CFunction function;
+    const char* debugName = nullptr;
+};
+
+// One event: reading it hands out the Signal of (signal, owner), where the
+// owner is 0 for a service and the reference's id otherwise.
+struct EventRow {
+    const char* name;
+    int signal;
+};
+
+struct InstanceKind {
+    int kind;
+    std::span<const MemberRow> members;
+    std::span<const MethodRow> methods;
+    std::span<const EventRow> events;
+    // Raises when the object is gone; reads call it before the rows.
+    void (*resolve)(lua_State* L, const script::Ref& self) = nullptr;
+    // Runs before every write, whatever the key (a gone object raises there
+    // even for keys the kind doesn't have).
+    void (*beforeSet)(lua_State* L, RuntimeCore* runtime, const script::Ref& self) = nullptr;
+    // Tells the host about a write to a row marked kAnnounced.
+    void (*announce)(RuntimeCore* runtime, const script::Ref& self) = nullptr;
+    // The class a refused write names in "<key> is not a settable property
+    // of <class>"; null: "cannot set <key> on <ClassName>".
+    const char* settableClass = nullptr;
+    // Values rather than instances (EnumItem, InputObject): only their own
+    // rows, no Name, Parent or children.
+    bool valueOnly = false;
+};
+
+// The tables, one per kind that has members of its own.
+extern const InstanceKind kPartKind;
+extern const InstanceKind kPlayerKind;
+extern const InstanceKind kCharacterKind;
+extern const InstanceKind kHumanoidKind;
+extern const InstanceKind kRootPartKind;
+extern const InstanceKind kTweenKind;
+extern const InstanceKind kSignalKind;
+extern const InstanceKind kConnectionKind;
+std::span<const InstanceKind> serviceKinds();
+
+// The table of a kind, or null for a kind without members of its own.
+const InstanceKind* findKind(int kind);
+
+// Fills the registry metatable "Instance" that every object reference
+// carries: member lookup, assignment, equality and text.
+void registerInstanceMetatable(lua_State* L);
+
+// Script-created objects: their members depend on their class. The getter
+// pushes the member and returns true, or returns false when the class has no
+// such key; the setter takes the value at stack slot 3 or raises. Both raise
+// "instance has been destroyed" for a destroyed object.
+bool pushObjectMember(lua_State* L, RuntimeCore* runtime, const script::Ref& ref, const std::string& key);
+void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const std::string& key);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Limits and names
+//-----------------------------------------------------------------------------
+
+// The most parts scripts may bring the world to, and the most objects a
+// runtime keeps (destroyed ones included).
+constexpr int kScriptPartLimit = 480;
+constexpr int kObjectLimit = 4096;
+
+// Names longer than this are cut to it, byte-wise.
+constexpr size_t kNameBytes = 63;
+
+// Name and ClassName of the DataModel and the services ("" for other kinds).
+std::string serviceName(int kind);
+// The PartType item a part shape reads as.
+std::string partTypeName(int shape);
+
+// Instance.new(className [, parent]).
+int l_instanceNew(lua_State* L);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Resolving references
+//-----------------------------------------------------------------------------
+
+// The object a reference names, or a script error when it is gone:
+// "instance has been destroyed", "part no longer exists" (a part out of the
+// world still resolves), "player has left the game".
+InstanceRecord& recordOf(lua_State* L, int objectIndex);
+Part& partOf(lua_State* L, int partIndex);
+PlayerInfo& playerOf(lua_State* L, int playerId);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Shared methods and moves
+//-----------------------------------------------------------------------------
+
+// Methods several kinds share, called with method syntax (the receiver is
+// argument 1).
+// Every instance: the tree.
+int m_findFirstChild(lua_State* L);
+int m_findFirstChildOfClass(lua_State* L);
+int m_getChildren(lua_State* L);
+int m_isA(lua_State* L);
+// Parts and script-created objects; any other receiver raises
+// "<ClassName> cannot be cloned" / "cannot be destroyed".
+int m_clone(lua_State* L);
+int m_destroy(lua_State* L);
+// Players:GetPlayers(), or Team:GetPlayers() for the players on that team.
+int m_getPlayers(lua_State* L);
+// Sound:Play() and Sound:Stop() on a Sound object, and
+// SoundService:PlayLocalSound(sound), which plays a Sound untracked on the
+// client only.
+int m_soundPlay(lua_State* L);
+int m_soundStop(lua_State* L);
+int m_playLocalSound(lua_State* L);
+// TweenService:Create(target, tweenInfo, goals): a stopped Tween of a part or
+// a script-created object.
+int m_tweenCreate(lua_State* L);
+
+// Puts a player's character at a position. Only a server runtime may: the
+// server would undo a client's move, so a client runtime raises instead.
+void moveCharacter(lua_State* L, RuntimeCore* runtime, int playerId, const glm::vec3& position);
+
+// Moves a Tool to a new parent (kind Instance: none). A tool moving into a
+// character Model is equipped: whatever that character held goes back to its
+// Backpack first, since a character holds one tool at a time. Fires
+// Unequipped and Equipped as the tool leaves and enters a character, and
+// tells the toolChanged slot about the old and the new holder.
+void moveTool(RuntimeCore* runtime, int toolIndex, const script::Ref& newParent);
+
+// Pushes the Parent of any reference, or nil.
+void pushParent(lua_State* L, RuntimeCore* runtime, const script::Ref& ref);
+// The two setters of Parent; the new parent is the value at stack slot
+// `valueIndex` (a reference, nil or nothing).
+void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueIndex);
+void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int valueIndex);
+
+// Whether any signal's list still holds the connection.
+bool connectionExists(const RuntimeCore& runtime, int connectionId);

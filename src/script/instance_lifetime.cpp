@@ -1,0 +1,309 @@
+// How instances come and go: Instance.new and the defaults of new objects
+// and parts, Clone, and Destroy.
+//
+// [SECTION] Instance.new
+// [SECTION] Clone
+// [SECTION] Destroy
+#include "script/instance_kinds.h"
+
+#include "script/runtime_core.h"
+#include "script/script_refs.h"
+#include "script/script_text.h"
+#include "world/part.h"
+#include "world/physics_body.h"
+#include "world/physics_world.h"
+
+#include <lualib.h>
+
+#include <algorithm>
+#include <array>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Instance.new
+//-----------------------------------------------------------------------------
+
+namespace {
+
+// The classes Instance.new makes as objects; "Part" makes a world part.
+constexpr std::array<const char*, 23> kCreatableClasses {
+    "Folder",    "IntValue",   "NumberValue", "StringValue",  "BoolValue",    "RemoteEvent",
+    "RemoteFunction", "ClickDetector", "Sound", "Tool",       "Team",         "ScreenGui",
+    "Frame",     "TextLabel",  "TextButton",  "TextBox",      "ImageLabel",   "ImageButton",
+    "UIListLayout", "UIGridLayout", "UIPadding", "UICorner",  "UIStroke",
+};
+
+bool isCreatable(const std::string& className)
+{
+    return std::any_of(kCreatableClasses.begin(), kCreatableClasses.end(),
+                       [&](const char* name) { return className == name; });
+}
+
+// A script's new part stays out of the world until it is parented.
+Part newScriptPart()
+{
+    Part part;
+    part.name = "Part";
+    part.parent = -1;
+    part.destroyed = true;
+    part.position = {0.0f, 5.0f, 0.0f};
+    part.size = {4.0f, 1.0f, 2.0f};
+    part.color = {0.64f, 0.64f, 0.64f};
+    part.anchored = false;
+    part.canCollide = true;
+    part.shape = PartShape::Block;
+    return part;
+}
+
+void applyClassDefaults(InstanceRecord& record)
+{
+    const std::string& name = record.className;
+    if (name == "Frame") {
+        record.size = {0.0f, 100.0f, 0.0f, 100.0f};
+    } else if (name == "TextLabel" || name == "TextButton" || name == "TextBox") {
+        record.size = {0.0f, 200.0f, 0.0f, 50.0f};
+        record.text = name == "TextLabel" ? "Label" : name == "TextButton" ? "Button" : "";
+        if (name == "TextButton")
+            record.backgroundColor3 = {0.88f, 0.88f, 0.88f};
+    } else if (name == "ImageLabel" || name == "ImageButton") {
+        record.size = {0.0f, 100.0f, 0.0f, 100.0f};
+        record.backgroundTransparency = 1.0f;
+    } else if (name == "Sound") {
+        record.volume = 0.5f;
+    }
+}
+
+bool hasParentArgument(lua_State* L)
+{
+    return lua_gettop(L) > 1 && !lua_isnil(L, 2);
+}
+
+} // namespace
+
+int RuntimeCore::createObject(const std::string& className, const std::string& name)
+{
+    if (int(objects.size()) >= kObjectLimit)
+        return -1;
+    InstanceRecord record;
+    record.className = className;
+    record.name = name;
+    applyClassDefaults(record);
+    objects.push_back(std::move(record));
+    return int(objects.size()) - 1;
+}
+
+int l_instanceNew(lua_State* L)
+{
+    const std::string className = checkText(L, 1);
+    RuntimeCore* runtime = runtimeOf(L);
+
+    if (className == "Part") {
+        if (int(runtime->parts->size()) >= kScriptPartLimit)
+            luaL_error(L, "part limit reached (%d)", kScriptPartLimit);
+        runtime->parts->push_back(newScriptPart());
+        int index = int(runtime->parts->size()) - 1;
+        if (hasParentArgument(L))
+            setPartParent(L, runtime, index, 2);
+        pushRef(L, script::Part, index, 0);
+        return 1;
+    }
+
+    if (!isCreatable(className))
+        luaL_error(L, "Instance.new(\"%s\") is not supported", className.c_str());
+    int index = runtime->createObject(className, className);
+    if (index < 0)
+        luaL_error(L, "instance limit reached");
+    if (hasParentArgument(L))
+        setObjectParent(L, runtime, index, 2);
+    pushRef(L, script::Object, index, 0);
+    return 1;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Clone
+//-----------------------------------------------------------------------------
+
+// Copies of script-created objects with their children and the parts they
+// own. A copy starts without a parent, so the tree doesn't see it yet.
+int RuntimeCore::cloneObject(int index)
+{
+    if (!aliveObject(index))
+        return -1;
+    const int copy = createObject(objects[index].className, objects[index].name);
+    if (copy < 0)
+        return -1;
+    objects[copy] = objects[index];
+    objects[copy].parent = {};
+    objects[copy].onServerInvoke = 0;
+    objects[copy].playing = false;
+
+    // The list grows as children are copied; copies hang under the new
+    // record, never under the source, so the scan ends.
+    for (int i = 0; i < int(objects.size()); ++i) {
+        const InstanceRecord& child = objects[i];
+        if (i == copy || !child.alive || child.parent.kind != script::Object || child.parent.id != index)
+            continue;
+        int childCopy = cloneObject(i);
+        if (childCopy >= 0)
+            objects[childCopy].parent = {script::Object, copy, 0};
+    }
+
+    std::vector<int> owned;
+    for (const auto& [partIndex, owner] : partOwners)
+        if (owner == index)
+            owned.push_back(partIndex);
+    // A tool's parts stay out of the world until it is equipped.
+    const bool isTool = objects[copy].className == "Tool";
+    for (int partIndex : owned) {
+        if (int(parts->size()) >= kScriptPartLimit)
+            break;
+        if (partIndex >= int(parts->size()))
+            continue;
+        Part part = (*parts)[partIndex];
+        part.body = nullptr;
+        part.destroyed = isTool || part.destroyed;
+        parts->push_back(part);
+        const int newIndex = int(parts->size()) - 1;
+        partOwners[newIndex] = copy;
+        if (!part.destroyed && !part.isFolder)
+            physics->addPart(&parts->back());
+        if (callbacks.partChanged)
+            callbacks.partChanged(newIndex);
+    }
+    return copy;
+}
+
+namespace {
+
+// The copy starts out of the world, with no body, until a script parents it.
+int clonePart(lua_State* L, RuntimeCore* runtime, int partIndex)
+{
+    if (int(runtime->parts->size()) >= kScriptPartLimit)
+        luaL_error(L, "part limit reached (%d)", kScriptPartLimit);
+    Part copy = partOf(L, partIndex);
+    runtime->partCFrame(copy, copy.position, copy.rotation);
+    copy.body = nullptr;
+    copy.parent = -1;
+    copy.destroyed = true;
+    runtime->parts->push_back(copy);
+    pushRef(L, script::Part, int(runtime->parts->size()) - 1, 0);
+    return 1;
+}
+
+} // namespace
+
+int m_clone(lua_State* L)
+{
+    const script::Ref self = checkInstance(L, 1);
+    RuntimeCore* runtime = runtimeOf(L);
+    if (self.kind == script::Part)
+        return clonePart(L, runtime, self.id);
+    if (self.kind != script::Object)
+        luaL_error(L, "%s cannot be cloned", runtime->classNameOf(self).c_str());
+    recordOf(L, self.id);
+    int index = runtime->cloneObject(self.id);
+    if (index < 0)
+        luaL_error(L, "instance limit reached");
+    pushRef(L, script::Object, index, 0);
+    return 1;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Destroy
+//-----------------------------------------------------------------------------
+
+// Records and parts keep their index for good; only their alive and
+// destroyed flags change.
+namespace {
+
+std::vector<int> aliveObjectsUnder(const RuntimeCore& runtime, const script::Ref& parent)
+{
+    std::vector<int> indices;
+    for (int i = 0; i < int(runtime.objects.size()); ++i) {
+        const InstanceRecord& record = runtime.objects[i];
+        if (record.alive && record.parent.kind == parent.kind && record.parent.id == parent.id)
+            indices.push_back(i);
+    }
+    return indices;
+}
+
+} // namespace
+
+void RuntimeCore::destroyObject(int index)
+{
+    InstanceRecord* record = aliveObject(index);
+    if (!record)
+        return;
+    if (record->className == "Sound")
+        stopSoundObject(index);
+    int holder = -1;
+    if (record->className == "Tool" &&
+        (record->parent.kind == script::Character || record->parent.kind == script::Backpack))
+        holder = record->parent.id;
+    if (record->className == "Team")
+        for (auto& [playerId, player] : players)
+            if (player.team == index)
+                player.team = -1;
+    record->alive = false;
+
+    for (int child : aliveObjectsUnder(*this, {script::Object, index, 0}))
+        destroyObject(child);
+    std::vector<int> ownedParts;
+    for (const auto& [partIndex, owner] : partOwners)
+        if (owner == index)
+            ownedParts.push_back(partIndex);
+    for (int partIndex : ownedParts)
+        destroyPart(partIndex);
+
+    if (holder >= 0 && callbacks.toolChanged)
+        callbacks.toolChanged(holder);
+    if (callbacks.objectsChanged)
+        callbacks.objectsChanged();
+}
+
+void RuntimeCore::destroyPart(int partIndex)
+{
+    // The part and every part below it by part index; parts that belong to
+    // objects are reached through their objects instead.
+    std::vector<int> listed {partIndex};
+    std::vector<bool> seen(parts->size(), false);
+    if (partIndex >= 0 && partIndex < int(parts->size()))
+        seen[partIndex] = true;
+    for (size_t next = 0; next < listed.size(); ++next) {
+        for (int i = 0; i < int(parts->size()); ++i) {
+            if (!seen[i] && (*parts)[i].parent == listed[next]) {
+                seen[i] = true;
+                listed.push_back(i);
+            }
+        }
+    }
+
+    for (int index : listed) {
+        destroyedParts.insert(index);
+        partOwners.erase(index);
+        for (int child : aliveObjectsUnder(*this, {script::Part, index, 0}))
+            destroyObject(child);
+        if (index < 0 || index >= int(parts->size()))
+            continue;
+        Part& part = (*parts)[index];
+        if (part.destroyed)
+            continue;
+        part.destroyed = true;
+        if (part.body)
+            physics->removePart(&part);
+        if (callbacks.partChanged)
+            callbacks.partChanged(index);
+    }
+}
+
+int m_destroy(lua_State* L)
+{
+    const script::Ref self = checkInstance(L, 1);
+    RuntimeCore* runtime = runtimeOf(L);
+    if (self.kind == script::Part)
+        runtime->destroyPart(self.id);
+    else if (self.kind == script::Object)
+        runtime->destroyObject(self.id);
+    else
+        luaL_error(L, "%s cannot be destroyed", runtime->classNameOf(self).c_str());
+    return 0;
+}

@@ -1,0 +1,392 @@
+// Script-created objects: their members by class. Stored fields are one row
+// each (a key of a class, or group of classes, bound to a record field with
+// the clamp, byte cap or enum type its writes go through); the members with
+// rules of their own are rows with a getter and setter side by side.
+//
+// [SECTION] Stored fields
+// [SECTION] Members with rules of their own
+// [SECTION] Methods and events
+// [SECTION] Lookup
+#include "platform/finite.h"
+#include "script/class_predicates.h"
+#include "script/datatypes.h"
+#include "script/enums.h"
+#include "script/instance_kinds.h"
+#include "script/remote_calls.h"
+#include "script/runtime_core.h"
+#include "script/script_refs.h"
+#include "script/script_text.h"
+#include "script/signal_ids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <lualib.h>
+#include <variant>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Stored fields
+//-----------------------------------------------------------------------------
+
+namespace {
+
+using Field = std::variant<bool InstanceRecord::*, float InstanceRecord::*, int InstanceRecord::*,
+    Color3 InstanceRecord::*, UDim InstanceRecord::*, UDim2 InstanceRecord::*, Vector2 InstanceRecord::*,
+    std::string InstanceRecord::*>;
+
+constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+
+struct ObjectField {
+    const char* className; // or null: the group decides
+    bool (*inGroup)(const std::string& className);
+    const char* key;
+    Field field;
+    float low = 0.0f; // floats: the clamp; low == high leaves the value as given
+    float high = 0.0f;
+    int enumType = -1;   // int fields that hold an item of this enum type
+    size_t maxBytes = 0; // strings: the cut
+    const char* onlySettableBy = nullptr;
+};
+
+using R = InstanceRecord;
+
+const ObjectField kObjectFields[] = {
+    {"ClickDetector", nullptr, "MaxActivationDistance", &R::maxActivationDistance, 0.0f, kUnbounded},
+    {"Sound", nullptr, "SoundId", &R::soundId, 0, 0, -1, 47},
+    {"Sound", nullptr, "Volume", &R::volume, 0.0f, 10.0f},
+    {"Sound", nullptr, "Looped", &R::looped},
+    {"Tool", nullptr, "Enabled", &R::visible},
+    {"Tool", nullptr, "ToolTip", &R::text, 0, 0, -1, 100},
+    {"Team", nullptr, "TeamColor", &R::teamColor},
+    {"Team", nullptr, "Color", &R::teamColor},
+    {"Team", nullptr, "AutoAssignable", &R::autoAssignable},
+    {"ScreenGui", nullptr, "Enabled", &R::visible},
+    {nullptr, isLayout, "FillDirection", &R::fillDirection, 0, 0, FillDirection},
+    {nullptr, isLayout, "HorizontalAlignment", &R::horizontalAlignment, 0, 0, HorizontalAlignment},
+    {nullptr, isLayout, "VerticalAlignment", &R::verticalAlignment, 0, 0, VerticalAlignment},
+    {nullptr, isLayout, "SortOrder", &R::sortOrder, 0, 0, SortOrder},
+    {nullptr, isLayout, "Padding", &R::padding, 0, 0, -1, 0, "UIListLayout"},
+    {nullptr, isLayout, "CellSize", &R::cellSize, 0, 0, -1, 0, "UIGridLayout"},
+    {nullptr, isLayout, "CellPadding", &R::cellPadding, 0, 0, -1, 0, "UIGridLayout"},
+    {"UIPadding", nullptr, "PaddingTop", &R::paddingTop},
+    {"UIPadding", nullptr, "PaddingBottom", &R::paddingBottom},
+    {"UIPadding", nullptr, "PaddingLeft", &R::paddingLeft},
+    {"UIPadding", nullptr, "PaddingRight", &R::paddingRight},
+    {"UICorner", nullptr, "CornerRadius", &R::cornerRadius},
+    {"UIStroke", nullptr, "Color", &R::strokeColor},
+    {"UIStroke", nullptr, "Thickness", &R::strokeThickness, 0.0f, 20.0f},
+    {"UIStroke", nullptr, "Transparency", &R::strokeTransparency, 0.0f, 1.0f},
+    {nullptr, isGuiObject, "Position", &R::position},
+    {nullptr, isGuiObject, "Size", &R::size},
+    {nullptr, isGuiObject, "AnchorPoint", &R::anchorPoint},
+    {nullptr, isGuiObject, "BackgroundColor3", &R::backgroundColor3},
+    {nullptr, isGuiObject, "BackgroundTransparency", &R::backgroundTransparency, 0.0f, 1.0f},
+    {nullptr, isGuiObject, "Visible", &R::visible},
+    {nullptr, isGuiObject, "ZIndex", &R::zIndex},
+    {nullptr, isGuiObject, "LayoutOrder", &R::layoutOrder},
+    {nullptr, isTextObject, "TextColor3", &R::textColor3},
+    {nullptr, isTextObject, "TextSize", &R::textSize, 6.0f, 100.0f},
+    {nullptr, isTextObject, "TextXAlignment", &R::textXAlignment, 0, 0, TextXAlignment},
+    {nullptr, isTextObject, "TextWrapped", &R::textWrapped},
+    {"TextBox", nullptr, "PlaceholderText", &R::placeholderText, 0, 0, -1, 200},
+    {nullptr, isImageObject, "Image", &R::image, 0, 0, -1, 63},
+    {nullptr, isImageObject, "ImageColor3", &R::imageColor3},
+    {nullptr, isImageObject, "ImageTransparency", &R::imageTransparency, 0.0f, 1.0f},
+};
+
+template <class... Ts> struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+// Spelled out for compilers without C++20's aggregate deduction (clang 14).
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+const ObjectField* findField(const std::string& className, const std::string& key)
+{
+    for (const ObjectField& row : kObjectFields) {
+        bool ofClass = row.inGroup ? row.inGroup(className) : className == row.className;
+        if (ofClass && key == row.key)
+            return &row;
+    }
+    return nullptr;
+}
+
+// A row whose bounds are equal has no range; any other takes NaN to its low
+// end, so no bad number reaches drawing or sound.
+float clampedNumber(float value, float low, float high)
+{
+    if (low == high)
+        return value;
+    return clampedOrLow(value, low, high);
+}
+
+int checkTruncatedInt(lua_State* L, int index)
+{
+    return truncatedToInt(luaL_checknumber(L, index));
+}
+
+bool pushObjectField(lua_State* L, const InstanceRecord& record, const std::string& key)
+{
+    const ObjectField* row = findField(record.className, key);
+    if (!row)
+        return false;
+    std::visit(Overloaded {
+                   [&](bool R::*f) { lua_pushboolean(L, record.*f); },
+                   [&](float R::*f) { lua_pushnumber(L, record.*f); },
+                   [&](int R::*f) {
+                       if (row->enumType >= 0)
+                           pushEnumItem(L, row->enumType, record.*f);
+                       else
+                           lua_pushnumber(L, record.*f);
+                   },
+                   [&](Color3 R::*f) { pushColor3(L, record.*f); },
+                   [&](UDim R::*f) { pushUDim(L, record.*f); },
+                   [&](UDim2 R::*f) { pushUDim2(L, record.*f); },
+                   [&](Vector2 R::*f) { pushVector2(L, record.*f); },
+                   [&](std::string R::*f) { pushText(L, record.*f); },
+               },
+        row->field);
+    return true;
+}
+
+bool setObjectField(lua_State* L, InstanceRecord& record, const std::string& key)
+{
+    const ObjectField* row = findField(record.className, key);
+    if (!row || (row->onlySettableBy && record.className != row->onlySettableBy))
+        return false;
+    std::visit(Overloaded {
+                   [&](bool R::*f) { record.*f = lua_toboolean(L, 3); },
+                   [&](float R::*f) { record.*f = clampedNumber(float(luaL_checknumber(L, 3)), row->low, row->high); },
+                   [&](int R::*f) {
+                       record.*f = row->enumType >= 0 ? checkEnumArg(L, 3, row->enumType) : checkTruncatedInt(L, 3);
+                   },
+                   [&](Color3 R::*f) { record.*f = clampedColor(checkColor3(L, 3)); },
+                   [&](UDim R::*f) { record.*f = checkUDim(L, 3); },
+                   [&](UDim2 R::*f) { record.*f = checkUDim2(L, 3); },
+                   [&](Vector2 R::*f) { record.*f = checkVector2(L, 3); },
+                   [&](std::string R::*f) {
+                       size_t length = 0;
+                       const char* text = luaL_checklstring(L, 3, &length);
+                       (record.*f).assign(text, std::min(length, row->maxBytes));
+                   },
+               },
+        row->field);
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Members with rules of their own
+//-----------------------------------------------------------------------------
+
+constexpr size_t kStringValueBytes = 200;
+constexpr size_t kTextBytes = 500;
+
+bool everyClass(const std::string&)
+{
+    return true;
+}
+
+// A member of one class, or of a group of classes. The getter pushes the
+// value; the setter takes the value at stack slot 3. Rows marked kAnnounced
+// tell the objectsChanged slot after the write.
+struct ObjectMember {
+    const char* className; // or null: the group decides
+    bool (*inGroup)(const std::string& className);
+    const char* key;
+    void (*get)(lua_State* L, const InstanceRecord& record);
+    void (*set)(lua_State* L, RuntimeCore* runtime, int objectIndex);
+    unsigned flags = 0;
+};
+
+void setParent(lua_State* L, RuntimeCore* runtime, int objectIndex)
+{
+    setObjectParent(L, runtime, objectIndex, 3);
+}
+
+void setName(lua_State* L, RuntimeCore* runtime, int objectIndex)
+{
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, 3, &length);
+    runtime->objects[objectIndex].name.assign(name, std::min(length, kNameBytes));
+}
+
+void getValue(lua_State* L, const InstanceRecord& record)
+{
+    if (record.className == "StringValue")
+        pushText(L, record.text);
+    else if (record.className == "BoolValue")
+        lua_pushboolean(L, record.boolValue);
+    else
+        lua_pushnumber(L, record.numberValue);
+}
+
+void storeValue(lua_State* L, InstanceRecord& record)
+{
+    if (record.className == "IntValue") {
+        record.numberValue = std::round(luaL_checknumber(L, 3));
+    } else if (record.className == "NumberValue") {
+        record.numberValue = luaL_checknumber(L, 3);
+    } else if (record.className == "StringValue") {
+        size_t length = 0;
+        const char* text = luaL_checklstring(L, 3, &length);
+        record.text.assign(text, std::min(length, kStringValueBytes));
+    } else {
+        record.boolValue = lua_toboolean(L, 3);
+    }
+}
+
+// The host hears of the change before the Changed handlers run.
+void setValue(lua_State* L, RuntimeCore* runtime, int objectIndex)
+{
+    storeValue(L, runtime->objects[objectIndex]);
+    if (runtime->callbacks.objectsChanged)
+        runtime->callbacks.objectsChanged();
+    runtime->fire(SignalId::Changed, objectIndex, [objectIndex, runtime](lua_State* T) {
+        getValue(T, runtime->objects[objectIndex]);
+        return 1;
+    });
+}
+
+void getText(lua_State* L, const InstanceRecord& record)
+{
+    pushText(L, record.text);
+}
+
+// A table's __tostring runs script code, which may create objects and move
+// the records, so the record is looked up again after it.
+void setText(lua_State* L, RuntimeCore* runtime, int objectIndex)
+{
+    size_t length = 0;
+    const char* text = luaL_tolstring(L, 3, &length);
+    runtime->objects[objectIndex].text.assign(text, std::min(length, kTextBytes));
+}
+
+void getPlaying(lua_State* L, const InstanceRecord& record)
+{
+    lua_pushboolean(L, record.playing);
+}
+
+void setPlaying(lua_State* L, RuntimeCore* runtime, int objectIndex)
+{
+    if (lua_toboolean(L, 3))
+        runtime->playSoundObject(objectIndex, true);
+    else
+        runtime->stopSoundObject(objectIndex);
+}
+
+void getTrue(lua_State* L, const InstanceRecord&)
+{
+    lua_pushboolean(L, true);
+}
+
+// Accepted for the scripts that set them; nothing here depends on them.
+void ignoreValue(lua_State*, RuntimeCore*, int) {}
+
+void setOnServerInvoke(lua_State* L, RuntimeCore* runtime, int objectIndex)
+{
+    setRemoteMember(L, runtime, runtime->objects[objectIndex], "OnServerInvoke");
+}
+
+// OnServerInvoke and the remotes' methods are read in remote_calls.
+const ObjectMember kObjectMembers[] = {
+    {nullptr, everyClass, "Parent", nullptr, setParent},
+    {nullptr, everyClass, "Name", nullptr, setName, kAnnounced},
+    {nullptr, isValueObject, "Value", getValue, setValue},
+    {nullptr, isTextObject, "Text", getText, setText, kAnnounced},
+    {"Sound", nullptr, "Playing", getPlaying, setPlaying},
+    {"Sound", nullptr, "IsPlaying", getPlaying, nullptr},
+    {"Tool", nullptr, "RequiresHandle", getTrue, ignoreValue, kAnnounced},
+    {"TextBox", nullptr, "ClearTextOnFocus", nullptr, ignoreValue, kAnnounced},
+    {nullptr, isRemote, "OnServerInvoke", nullptr, setOnServerInvoke},
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Methods and events
+//-----------------------------------------------------------------------------
+
+struct ObjectMethod {
+    const char* className; // or null: the group decides
+    bool (*inGroup)(const std::string& className);
+    const char* key;
+    lua_CFunction function;
+};
+
+const ObjectMethod kObjectMethods[] = {
+    {nullptr, everyClass, "Destroy", m_destroy},
+    {nullptr, everyClass, "Clone", m_clone},
+    {"Sound", nullptr, "Play", m_soundPlay},
+    {"Sound", nullptr, "Stop", m_soundStop},
+    {"Team", nullptr, "GetPlayers", m_getPlayers},
+};
+
+struct ObjectEvent {
+    const char* className; // or null: the group decides
+    bool (*inGroup)(const std::string& className);
+    const char* key;
+    int signal;
+};
+
+const ObjectEvent kObjectEvents[] = {
+    {nullptr, isValueObject, "Changed", SignalId::Changed},
+    {nullptr, isRemote, "OnServerEvent", SignalId::OnServerEvent},
+    {nullptr, isRemote, "OnClientEvent", SignalId::OnClientEvent},
+    {"ClickDetector", nullptr, "MouseClick", SignalId::MouseClick},
+    {nullptr, isButton, "MouseButton1Click", SignalId::MouseButton1Click},
+    {"Tool", nullptr, "Activated", SignalId::Activated},
+    {"Tool", nullptr, "Equipped", SignalId::Equipped},
+    {"Tool", nullptr, "Unequipped", SignalId::Unequipped},
+    {"TextBox", nullptr, "FocusLost", SignalId::FocusLost},
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Lookup
+//-----------------------------------------------------------------------------
+
+// The first row of the class with the key (that `usable` accepts), or null.
+template <class Row, size_t N>
+const Row* findClassRow(const Row (&rows)[N], const std::string& className, const std::string& key,
+    bool (*usable)(const Row&) = nullptr)
+{
+    for (const Row& row : rows) {
+        bool ofClass = row.inGroup ? row.inGroup(className) : className == row.className;
+        if (ofClass && key == row.key && (!usable || usable(row)))
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool pushObjectMember(lua_State* L, RuntimeCore*, const script::Ref& ref, const std::string& key)
+{
+    const InstanceRecord& record = recordOf(L, ref.id);
+    const std::string& className = record.className;
+    if (const ObjectMethod* method = findClassRow(kObjectMethods, className, key))
+        return pushMethod(L, method->function, method->key);
+    auto readable = [](const ObjectMember& row) { return row.get != nullptr; };
+    if (const ObjectMember* member = findClassRow(kObjectMembers, className, key, +readable)) {
+        member->get(L, record);
+        return true;
+    }
+    if (pushObjectField(L, record, key))
+        return true;
+    if (const ObjectEvent* event = findClassRow(kObjectEvents, className, key)) {
+        pushRef(L, script::Signal, ref.id, event->signal);
+        return true;
+    }
+    return pushRemoteMember(L, record, key);
+}
+
+void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const std::string& key)
+{
+    InstanceRecord& record = recordOf(L, objectIndex);
+    bool announce = true;
+    auto writable = [](const ObjectMember& row) { return row.set != nullptr; };
+    if (const ObjectMember* member = findClassRow(kObjectMembers, record.className, key, +writable)) {
+        member->set(L, runtime, objectIndex);
+        announce = member->flags & kAnnounced;
+    } else if (!setObjectField(L, record, key)) {
+        luaL_error(L, "%s is not a settable property of %s", key.c_str(), record.className.c_str());
+    }
+    if (announce && runtime->callbacks.objectsChanged)
+        runtime->callbacks.objectsChanged();
+}

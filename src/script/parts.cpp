@@ -1,0 +1,335 @@
+// The Part kind: the world's parts as scripts see them.
+//
+// [SECTION] Where a part is, and its body
+// [SECTION] Member rows
+// [SECTION] Methods and events
+//
+// Placement writes keep the other half of the placement as the part stands
+// now (the body's, for a falling part) so that moving a falling part doesn't
+// snap its rotation back, and the reverse.
+#include "platform/finite.h"
+#include "script/cframe_math.h"
+#include "script/datatypes.h"
+#include "script/enums.h"
+#include "script/instance_kinds.h"
+#include "script/runtime_core.h"
+#include "script/script_refs.h"
+#include "script/signal_ids.h"
+#include "world/angles.h"
+#include "world/part.h"
+#include "world/physics_body.h"
+#include "world/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <lualib.h>
+
+using script::Ref;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Where a part is, and its body
+//-----------------------------------------------------------------------------
+
+// A falling part's fields lag behind its body until the next physics step,
+// so reads go to the body whenever the simulation owns the part.
+void RuntimeCore::partCFrame(const Part& part, glm::vec3& position, glm::vec3& rotation) const
+{
+    position = part.position;
+    rotation = part.rotation;
+    if (part.body && bodyType(part.body) == BodyType::Dynamic) {
+        position = bodyPosition(part.body);
+        rotation = eulerDegreesFromRotation(bodyOrientation(part.body));
+    }
+}
+
+void RuntimeCore::rebuildPartBody(Part& part)
+{
+    if (part.destroyed || part.isFolder)
+        return;
+    if (part.body)
+        physics->removePart(&part);
+    physics->addPart(&part);
+}
+
+namespace {
+
+constexpr float kMinSize = 0.05f;
+constexpr float kMaxSize = 512.0f;
+
+// The smallest mass an impulse divides by, so a body of no mass can't take
+// an infinite velocity.
+constexpr float kMinImpulseMass = 0.001f;
+
+glm::vec3 bodyVelocity(const Part& part)
+{
+    return part.body ? linearVelocity(part.body) : glm::vec3(0.0f);
+}
+
+// Only a ball or a wedge survives as itself: the runtime can't give a
+// script-made cylinder a body, so it becomes a block.
+int shapeOfItem(int partTypeItem)
+{
+    const std::string name = enumItemName(PartType, partTypeItem);
+    if (name == "Ball")
+        return PartShape::Ball;
+    if (name == "Wedge")
+        return PartShape::Wedge;
+    return PartShape::Block;
+}
+
+void syncBody(RuntimeCore* runtime, Part& part)
+{
+    if (part.body)
+        runtime->physics->syncPart(&part);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Member rows
+//-----------------------------------------------------------------------------
+
+// One half of the placement: the position, or the rotation in Euler degrees.
+enum class Half { Position, Rotation };
+
+glm::vec3 placementHalf(lua_State* L, RuntimeCore* runtime, const Ref& self, Half half)
+{
+    glm::vec3 position, rotation;
+    runtime->partCFrame(partOf(L, self.id), position, rotation);
+    return half == Half::Position ? position : rotation;
+}
+
+// Writes one half and keeps the other where the part stands now.
+void setPlacementHalf(lua_State* L, RuntimeCore* runtime, const Ref& self, Half half)
+{
+    Part& part = partOf(L, self.id);
+    glm::vec3 position, rotation;
+    runtime->partCFrame(part, position, rotation);
+    (half == Half::Position ? position : rotation) = checkVector3(L, 3);
+    part.position = position;
+    part.rotation = rotation;
+    syncBody(runtime, part);
+}
+
+void getPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    pushVector3(L, placementHalf(L, runtime, self, Half::Position));
+}
+
+void setPosition(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    setPlacementHalf(L, runtime, self, Half::Position);
+}
+
+void getOrientation(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    pushVector3(L, placementHalf(L, runtime, self, Half::Rotation));
+}
+
+void setOrientation(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    setPlacementHalf(L, runtime, self, Half::Rotation);
+}
+
+void getCFrame(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    glm::vec3 position, rotation;
+    runtime->partCFrame(partOf(L, self.id), position, rotation);
+    pushCFrame(L, cframeFromPositionEuler(position, rotation));
+}
+
+void setCFrame(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    CFrame frame = checkCFrame(L, 3);
+    part.position = frame.position;
+    part.rotation = cframeToEulerDegrees(frame);
+    syncBody(runtime, part);
+}
+
+void getSize(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    pushVector3(L, partOf(L, self.id).size);
+}
+
+void setSize(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    const glm::vec3 size = checkVector3(L, 3);
+    part.size = {clampedOrLow(size.x, kMinSize, kMaxSize), clampedOrLow(size.y, kMinSize, kMaxSize),
+        clampedOrLow(size.z, kMinSize, kMaxSize)};
+    runtime->rebuildPartBody(part);
+}
+
+void getColor(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    const Part& part = partOf(L, self.id);
+    pushColor3(L, {part.color.x, part.color.y, part.color.z});
+}
+
+void setColor(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    Color3 color = clampedColor(checkColor3(L, 3));
+    part.color = {color.r, color.g, color.b};
+}
+
+void getTransparency(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    lua_pushnumber(L, partOf(L, self.id).transparency);
+}
+
+void setTransparency(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    part.transparency = clampedOrLow(float(luaL_checknumber(L, 3)), 0.0f, 1.0f);
+}
+
+void getAnchored(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    lua_pushboolean(L, partOf(L, self.id).anchored);
+}
+
+void setAnchored(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    part.anchored = lua_toboolean(L, 3);
+    syncBody(runtime, part);
+}
+
+void getCanCollide(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    lua_pushboolean(L, partOf(L, self.id).canCollide);
+}
+
+void setCanCollide(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    part.canCollide = lua_toboolean(L, 3);
+    runtime->rebuildPartBody(part);
+}
+
+void getShape(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    pushEnumItem(L, PartType, enumItemIndex(PartType, partTypeName(partOf(L, self.id).shape)));
+}
+
+void setShape(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    part.shape = shapeOfItem(checkEnumArg(L, 3, PartType));
+    runtime->rebuildPartBody(part);
+}
+
+void getVelocity(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    pushVector3(L, bodyVelocity(partOf(L, self.id)));
+}
+
+// Sets the velocity of a falling part; anything else keeps still.
+void setVelocity(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    glm::vec3 velocity = checkVector3(L, 3);
+    if (!part.body || bodyType(part.body) != BodyType::Dynamic)
+        return;
+    wakeBody(part.body);
+    setLinearVelocity(part.body, velocity);
+}
+
+void setName(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    Part& part = partOf(L, self.id);
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, 3, &length);
+    part.name.assign(name, std::min(length, kNameBytes));
+}
+
+void setParent(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    setPartParent(L, runtime, self.id, 3);
+}
+
+// Name and Parent are read through every instance's rows; a velocity only
+// moves the body, so the host hears of nothing.
+const MemberRow kPartMembers[] = {
+    {"Name", nullptr, setName, kAnnounced},
+    {"Parent", nullptr, setParent},
+    {"Position", getPosition, setPosition, kAnnounced},
+    {"Orientation", getOrientation, setOrientation, kAnnounced},
+    {"Rotation", getOrientation, setOrientation, kAnnounced},
+    {"CFrame", getCFrame, setCFrame, kAnnounced},
+    {"Size", getSize, setSize, kAnnounced},
+    {"Color", getColor, setColor, kAnnounced},
+    {"Transparency", getTransparency, setTransparency, kAnnounced},
+    {"Anchored", getAnchored, setAnchored, kAnnounced},
+    {"CanCollide", getCanCollide, setCanCollide, kAnnounced},
+    {"Shape", getShape, setShape, kAnnounced},
+    {"Velocity", getVelocity, setVelocity},
+    {"AssemblyLinearVelocity", getVelocity, setVelocity},
+};
+
+void resolvePart(lua_State* L, const Ref& self)
+{
+    partOf(L, self.id);
+}
+
+void resolvePartForWrite(lua_State* L, RuntimeCore*, const Ref& self)
+{
+    partOf(L, self.id);
+}
+
+// The host redraws the part; a tool's handle changed, so the holder's view
+// of the tool must follow too.
+void announcePart(RuntimeCore* runtime, const Ref& self)
+{
+    auto owner = runtime->partOwners.find(self.id);
+    if (owner != runtime->partOwners.end() && runtime->callbacks.toolChanged) {
+        const InstanceRecord* tool = runtime->aliveObject(owner->second);
+        bool held = tool && tool->className == "Tool" &&
+                    (tool->parent.kind == script::Character || tool->parent.kind == script::Backpack);
+        if (held && tool->parent.id >= 0)
+            runtime->callbacks.toolChanged(tool->parent.id);
+    }
+    if (runtime->callbacks.partChanged)
+        runtime->callbacks.partChanged(self.id);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Methods and events
+//-----------------------------------------------------------------------------
+
+// part:ApplyImpulse(impulse): only bodies the simulation moves take it.
+int m_applyImpulse(lua_State* L)
+{
+    const Ref self = checkInstanceOf(L, 1, script::Part, "Part");
+    Part& part = partOf(L, self.id);
+    if (!part.body || bodyType(part.body) != BodyType::Dynamic)
+        return 0;
+    const glm::vec3 impulse = checkVector3(L, 2);
+    wakeBody(part.body);
+    setLinearVelocity(part.body, linearVelocity(part.body) + impulse / std::max(bodyMass(part.body), kMinImpulseMass));
+    return 0;
+}
+
+const MethodRow kPartMethods[] = {
+    {"ApplyImpulse", m_applyImpulse},
+    {"Destroy", m_destroy},
+    {"Clone", m_clone},
+};
+
+const EventRow kPartEvents[] = {
+    {"Touched", SignalId::Touched},
+    {"TouchEnded", SignalId::TouchEnded},
+};
+
+} // namespace
+
+const InstanceKind kPartKind {
+    .kind = script::Part,
+    .members = kPartMembers,
+    .methods = kPartMethods,
+    .events = kPartEvents,
+    .resolve = resolvePart,
+    .beforeSet = resolvePartForWrite,
+    .announce = announcePart,
+    .settableClass = "Part",
+};

@@ -1,0 +1,286 @@
+#pragma once
+
+// The inside of a script runtime: its Luau state, threads, scheduler and the
+// object model the bindings read and write. Only the runtime's own files
+// include this; the host sees script_runtime.h.
+#include "script/data_store.h"
+#include "script/instance_record.h"
+#include "script/script_callbacks.h"
+#include "script/script_ref.h"
+#include "script/script_runtime.h"
+#include "script/tween_info.h"
+#include "world/character.h"
+
+#include <deque>
+#include <functional>
+#include <future>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+struct lua_State;
+struct Part;
+class PhysicsWorld;
+
+// A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
+// task.defer (nargs >= 0: the function and its arguments wait on the
+// thread's stack).
+struct WaitingThread {
+    lua_State* thread = nullptr;
+    double wakeTime = 0.0;
+    double startTime = 0.0;
+    int nargs = -1;
+};
+
+// The runtime's view of one player. The humanoid starts from the scripts'
+// own defaults, not the character's.
+struct PlayerInfo {
+    std::string name;
+    int userId = 0;
+    glm::vec3 position {0.0f, 0.0f, 0.0f};
+    bool hasCharacter = false; // set once a position was reported
+    HumanoidState humanoid {100.0f, 100.0f, 20.0f, 12.0f};
+    int team = -1; // object index of a Team, -1 = neutral
+};
+
+struct PendingDataRequest {
+    lua_State* thread = nullptr;
+    std::future<DataStoreResult> result;
+};
+
+struct SignalConnection {
+    int id = 0;
+    int functionRef = 0;
+    int scriptIndex = -1;
+};
+
+// One property a tween moves. The registry references keep the values alive;
+// startRef is 0 until the tween is first played.
+struct TweenGoal {
+    std::string property;
+    int startRef = 0;
+    int goalRef = 0;
+};
+
+// One tween made by TweenService:Create. Tweens are never removed while the
+// runtime lives: a tween's number is its index here.
+struct TweenState {
+    int targetRef = 0;
+    std::vector<TweenGoal> goals;
+    TweenInfo info;
+    double elapsed = 0.0;
+    bool playing = false;
+};
+
+// One Luau state in which the game's scripts run, with the object model
+// they see. Everything runs on the main thread. The world's parts and the
+// physics world are borrowed and must outlive the runtime. The bindings reach
+// it through runtimeOf; the host through its ScriptRuntime.
+class RuntimeCore {
+public:
+    using SoundEvent = ScriptSoundEvent;
+
+    RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks, ScriptSide side,
+                int localPlayerId);
+    ~RuntimeCore();
+    RuntimeCore(const RuntimeCore&) = delete;
+    RuntimeCore& operator=(const RuntimeCore&) = delete;
+
+    // What the host calls through ScriptRuntime (described there).
+    void addScript(const ScriptRecord& record);
+    void step(float dt);
+    void playerAdded(int playerId, const std::string& name, int userId);
+    void playerRemoving(int playerId);
+    void setPlayerPosition(int playerId, const glm::vec3& position);
+    void setHumanoidState(int playerId, const HumanoidState& state);
+    void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
+    void remoteReceived(const std::string& name, const std::string& payload, int playerId);
+    void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
+    void toolAction(int playerId, int toolIndex);
+
+    // Threads: every entry into script code goes through resume.
+    lua_State* newThread(int scriptIndex);
+    void resume(lua_State* thread, int nargs);
+    void closeThread(lua_State* thread);
+    void reportError(lua_State* thread);
+    std::string scriptNameOf(lua_State* thread) const;
+
+    // Runs work on the main state inside a protected call, for the host's own
+    // calls into Luau outside any script (making threads, pushing arguments).
+    // A failure there (the heap cap, usually) skips the work with an output
+    // line naming `what`, instead of unwinding into the host.
+    bool hostCall(const char* what, const std::function<void(lua_State*)>& work);
+    // Hands a reply to a thread that yielded waiting for it: `push` puts two
+    // values on the thread, which is then resumed. A thread that is no longer
+    // suspended, or whose values couldn't be pushed, is closed instead.
+    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push);
+
+    // A full collection when the heap refused an allocation since the last
+    // one; called where no collection can be under way.
+    void collectIfHeapRefused();
+
+    // Signals.
+    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
+    bool hasConnections(int signalId, int objectId) const;
+    bool isConnected(int signalId, int objectId, int connectionId) const;
+
+    // Parts travel between peers as their network ids. networkIdOf gives -1
+    // or less for a part without one; partIndexOf gives -1 for an id that
+    // names no part here.
+    int networkIdOf(int partIndex) const;
+    int partIndexOf(int networkId) const;
+
+    // The object tree that scripts navigate.
+    std::string classNameOf(const script::Ref& ref) const;
+    std::string nameOf(const script::Ref& ref) const;
+    std::vector<script::Ref> childrenOf(const script::Ref& ref) const;
+    void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
+    void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
+    bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;
+    bool isA(const script::Ref& ref, const std::string& className) const;
+    // The most steps any walk up the tree may take: one per object and part,
+    // so a whole chain is always seen and a cycle can't hold a walk forever.
+    int walkLimit() const;
+
+    // Script-created objects and their removal.
+    InstanceRecord* aliveObject(int index);
+    const InstanceRecord* aliveObject(int index) const;
+    int createObject(const std::string& className, const std::string& name);
+    // A parentless copy of an alive object with its children and owned
+    // parts; -1 when the object is gone or at the object limit.
+    int cloneObject(int index);
+    int findRemote(const std::string& name, bool create);
+    void destroyObject(int index);
+    void destroyPart(int partIndex);
+    // Plays a Sound object through the playSound slot; a tracked play can be
+    // stopped later and sets Playing (stopping an earlier play first).
+    void playSoundObject(int index, bool tracked);
+    void stopSoundObject(int index);
+
+    // A part's current position and rotation (Euler degrees): its body's for
+    // a falling part, else its fields.
+    void partCFrame(const Part& part, glm::vec3& position, glm::vec3& rotation) const;
+    // A new body from the part's current fields, for changes a body can't
+    // take in place (size, shape, collision).
+    void rebuildPartBody(Part& part);
+
+    // Health clamped to [0, MaxHealth]; a fall to 0 fires Died and restores
+    // the health afterwards.
+    void setHealth(int playerId, float health);
+
+    // Queues a wait or a scheduled function at the end of `waiting`.
+    void scheduleWake(const WaitingThread& entry);
+    // True inside step once its time for scripts is used up: threads and
+    // handlers it would start wait in wakingNow for the next step.
+    bool stepBudgetUsed() const;
+
+    // Script GUIs, for the host through ScriptRuntime (described there).
+    int findChildOfClass(const script::Ref& parent, const std::string& className) const;
+    bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
+    bool guiClick(glm::vec2 point, glm::vec2 screenSize);
+    void setTextBoxText(int index, const std::string& text);
+    void textBoxFocusLost(int index, bool enterPressed);
+
+    // Per-step work of the data stores, tweens and touches.
+    void pollDataStore();
+    void stepTweens(float dt);
+    void detectTouches();
+
+    // The host: what the runtime borrows and whom it acts for. The
+    // constructor sets these first, in this order.
+    std::deque<Part>* parts;
+    PhysicsWorld* physics;
+    ScriptCallbacks callbacks;
+    bool isClient;
+    int localPlayerId;
+
+    // Luau.
+    lua_State* luaState = nullptr;
+    // The read-only "=helpers" table.
+    int helpersRef = 0;
+    // The protected function that hostCall runs its work in.
+    int hostWorkRef = 0;
+
+    // Scripts and their threads.
+    std::vector<ScriptRecord> scripts;
+    std::unordered_map<lua_State*, int> threadRefs;
+    std::unordered_map<lua_State*, int> threadScripts;
+
+    // The scheduler.
+    double gameTime = 0.0;
+    std::vector<WaitingThread> waiting;
+    // The threads and handlers due in the current step, in order. What a
+    // step's time for scripts leaves over waits here for the next step. A
+    // closed thread is blanked out here as well as removed from `waiting`.
+    std::vector<WaitingThread> wakingNow;
+    // How many entries of `waiting` and `wakingNow` name each thread.
+    std::unordered_map<lua_State*, int> queuedWakes;
+    // While step runs: when it began, on the steady clock.
+    bool stepping = false;
+    double stepStart = 0.0;
+    // Game time of the steps whose own work waited behind leftovers; the
+    // next step that does its work hands it to Heartbeat and the tweens.
+    double unsteppedTime = 0.0;
+
+    // The time limit of running script code.
+    double resumeStart = 0.0;
+    int resumeDepth = 0;
+    // The resumeDepth of the resume that overran its time budget, 0 when
+    // none did. Every interrupt raises again until that resume has returned,
+    // so pcall inside it can't swallow the error; whoever started it then
+    // goes on with a fresh budget.
+    int overBudgetDepth = 0;
+    // Steady-clock seconds at which the outermost running resume began;
+    // unlike resumeStart it is never refreshed, so a script that keeps
+    // starting overrunning tasks can't hold the frame for ever.
+    double outermostStart = 0.0;
+
+    // The object model: players, script-created objects, and what the
+    // runtime keeps about the world's parts.
+    std::map<int, PlayerInfo> players;
+    std::vector<InstanceRecord> objects;
+    // Parts inside a Folder or Tool object: part index to object index.
+    std::map<int, int> partOwners;
+    // Parts a script destroyed; their Parent is locked.
+    std::set<int> destroyedParts;
+    // (part index, player id) pairs touching now.
+    std::set<std::pair<int, int>> touching;
+    std::vector<TweenState> tweens;
+    std::vector<std::string> dataStoreNames;
+
+    // Signals: the connected functions of each (signal id, object id).
+    std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;
+    int nextConnectionId = 1;
+
+    // Requests waiting for an answer: data store calls, a client's
+    // InvokeServer calls (by request id), the invocations a server is
+    // handling (each thread with the two numbers its invokeReply call
+    // carries), and the threads that yielded for a reply.
+    std::vector<PendingDataRequest> pendingDataRequests;
+    std::map<unsigned, lua_State*> pendingInvokes;
+    unsigned nextRequestId = 1;
+    std::map<lua_State*, std::pair<int, int>> serverInvokes;
+    std::unordered_set<lua_State*> awaitingReply;
+
+private:
+    void registerGlobals();
+    // Resumes wakingNow's entries in order until they or the step's budget
+    // run out (past the first entry when atLeastOne is set); the rest stay
+    // for the next step.
+    void runDueThreads(bool atLeastOne);
+    void reportScriptError(lua_State* thread, const std::string& message);
+    // What a server does for a player who joins.
+    void autoAssignTeam(int playerId);
+    void giveStarterTools(int playerId);
+    // One step of one playing tween; false when a write failed and stopped it.
+    void advanceTween(int index, float dt);
+};
+
+// The runtime that owns a state or any of its threads.
+RuntimeCore* runtimeOf(lua_State* L);

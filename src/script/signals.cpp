@@ -1,0 +1,156 @@
+// Signals: firing events (one fresh thread per connected function), and
+// the Signal and Connection kinds scripts connect and disconnect through.
+//
+// [SECTION] Firing
+// [SECTION] Signal and Connection (kind rows)
+#include "script/instance_kinds.h"
+#include "script/runtime_core.h"
+#include "script/script_refs.h"
+
+#include <lua.h>
+#include <lualib.h>
+
+#include <algorithm>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Firing
+//-----------------------------------------------------------------------------
+
+void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
+{
+    auto list = connections.find({signalId, objectId});
+    if (list == connections.end())
+        return;
+    // Handlers that connect or disconnect during this fire change later fires
+    // only.
+    const std::vector<SignalConnection> handlers = list->second;
+    for (const SignalConnection& connection : handlers) {
+        // A handler disconnected earlier in this fire doesn't run: its
+        // function reference is released, and the registry slot may already
+        // hold something else.
+        if (!isConnected(signalId, objectId, connection.id))
+            continue;
+        lua_State* thread = nullptr;
+        bool connected = false;
+        int nargs = 0;
+        bool prepared = hostCall("starting an event handler", [&](lua_State*) {
+            thread = newThread(connection.scriptIndex);
+            lua_rawgeti(thread, LUA_REGISTRYINDEX, connection.functionRef);
+            connected = lua_isfunction(thread, -1);
+            if (connected)
+                nargs = pushArgs(thread);
+        });
+        if (!thread)
+            continue;
+        if (!prepared || !connected) {
+            closeThread(thread);
+            continue;
+        }
+        if (resumeDepth == 0 && stepBudgetUsed()) {
+            // The step's time for scripts is used up: the handler runs early
+            // in the next step, after what is already waiting there.
+            wakingNow.push_back({thread, gameTime, gameTime, nargs});
+            ++queuedWakes[thread];
+            continue;
+        }
+        resume(thread, nargs);
+    }
+}
+
+bool RuntimeCore::hasConnections(int signalId, int objectId) const
+{
+    auto list = connections.find({signalId, objectId});
+    return list != connections.end() && !list->second.empty();
+}
+
+bool RuntimeCore::isConnected(int signalId, int objectId, int connectionId) const
+{
+    auto list = connections.find({signalId, objectId});
+    if (list == connections.end())
+        return false;
+    return std::any_of(list->second.begin(), list->second.end(),
+                       [connectionId](const SignalConnection& connection) { return connection.id == connectionId; });
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Signal and Connection (kind rows)
+//-----------------------------------------------------------------------------
+
+namespace {
+
+// signal:Connect(f): appends f to the signal's list and returns the
+// Connection reference.
+int m_connect(lua_State* L)
+{
+    const script::Ref signal = checkInstance(L, 1);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    RuntimeCore* runtime = runtimeOf(L);
+    int id = runtime->nextConnectionId++;
+    auto owner = runtime->threadScripts.find(L);
+    int scriptIndex = owner == runtime->threadScripts.end() ? -1 : owner->second;
+    runtime->connections[{signal.sub, signal.id}].push_back({id, lua_ref(L, 2), scriptIndex});
+    pushRef(L, script::Connection, id, 0);
+    return 1;
+}
+
+// connection:Disconnect(): releases the function and removes the connection;
+// an unknown or already removed one is left alone.
+int m_disconnect(lua_State* L)
+{
+    const script::Ref connection = checkInstance(L, 1);
+    RuntimeCore* runtime = runtimeOf(L);
+    for (auto& [key, list] : runtime->connections) {
+        auto found = std::find_if(list.begin(), list.end(),
+                                  [&](const SignalConnection& entry) { return entry.id == connection.id; });
+        if (found != list.end()) {
+            lua_unref(L, found->functionRef);
+            list.erase(found);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool connectionExists(const RuntimeCore& runtime, int connectionId)
+{
+    return std::any_of(runtime.connections.begin(), runtime.connections.end(), [&](const auto& entry) {
+        return std::any_of(entry.second.begin(), entry.second.end(),
+                           [&](const SignalConnection& connection) { return connection.id == connectionId; });
+    });
+}
+
+namespace {
+
+void getConnected(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
+{
+    lua_pushboolean(L, connectionExists(*runtime, self.id));
+}
+
+const MethodRow kSignalMethods[] = {
+    {"Connect", m_connect},
+    {"connect", m_connect, "Connect"},
+};
+
+const MemberRow kConnectionMembers[] = {
+    {"Connected", getConnected, nullptr},
+};
+
+const MethodRow kConnectionMethods[] = {
+    {"Disconnect", m_disconnect},
+    {"disconnect", m_disconnect, "Disconnect"},
+};
+
+} // namespace
+
+const InstanceKind kSignalKind {
+    .kind = script::Signal,
+    .methods = kSignalMethods,
+};
+
+const InstanceKind kConnectionKind {
+    .kind = script::Connection,
+    .members = kConnectionMembers,
+    .methods = kConnectionMethods,
+};
