@@ -7,7 +7,7 @@
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <string>
 
@@ -46,7 +46,7 @@ void sendChatMessage()
     } else {
         ChatPacket packet {};
         packet.senderId = localPlayerId;
-        writeTextField(packet.senderName, sizeof(packet.senderName), username);
+        writeTextField(packet.senderName, sizeof(packet.senderName), webState.username);
         writeTextField(packet.text, sizeof(packet.text), text);
         if (!sendPacket(gameSocket, static_cast<uint8_t>(PacketType::CHAT), &packet, sizeof(packet)))
             addSystemLine("Could not send chat message.");

@@ -1,7 +1,7 @@
 #include "session/frame_keys.h"
 
 #include "session/mouse_look.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 
 void handleFrameKeys()
@@ -10,7 +10,7 @@ void handleFrameKeys()
         if (!edge.pressed)
             continue;
         if (edge.key == ImGuiKey_F3)
-            debugOverlayVisible = !debugOverlayVisible;
+            interfaceState.debugOverlayVisible = !interfaceState.debugOverlayVisible;
         if (edge.key == ImGuiKey_Escape && mouseLookActive)
             endMouseLook();
     }

@@ -10,8 +10,8 @@
 #include "session/player_card.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
-#include "ui/interface_switches.h"
-#include "web/session_values.h"
+#include "ui/interface_state.h"
+#include "web/web_state.h"
 
 bool connectToGameServer(std::string& error)
 {
@@ -24,17 +24,17 @@ bool connectToGameServer(std::string& error)
     }
     gameSocket = socket;
 
-    if (serverHost[0] == '\0')
-        copyToBuffer(serverHost, kDefaultServerHost);
+    if (webState.serverHost[0] == '\0')
+        copyToBuffer(webState.serverHost, kDefaultServerHost);
     unsigned int address = 0;
-    if (!parseIpv4(serverHost, address)) {
+    if (!parseIpv4(webState.serverHost, address)) {
         error = "Could not find the game server.";
         closeGameConnection();
         return false;
     }
     // Non-blocking with a time limit: a blocking connect to an unreachable
     // host would hold the frame for minutes.
-    if (!connectWithTimeout(gameSocket, address, serverPort, kConnectLimit)) {
+    if (!connectWithTimeout(gameSocket, address, webState.serverPort, kConnectLimit)) {
         error = "Could not connect to the game server.";
         closeGameConnection();
         return false;
@@ -43,9 +43,9 @@ bool connectToGameServer(std::string& error)
     appState = InGame;
 
     JoinPacket join {};
-    bool signedIn = authToken[0] != '\0';
-    writeTextField(join.username, sizeof(join.username), signedIn ? username : "Guest");
-    writeTextField(join.token, sizeof(join.token), signedIn ? authToken : "");
+    bool signedIn = webState.authToken[0] != '\0';
+    writeTextField(join.username, sizeof(join.username), signedIn ? webState.username : "Guest");
+    writeTextField(join.token, sizeof(join.token), signedIn ? webState.authToken : "");
     if (!sendPacket(gameSocket, uint8_t(PacketType::JOIN), &join, sizeof(join))) {
         error = "Connected, but could not send the join packet.";
         closeGameConnection();
@@ -75,5 +75,5 @@ void handleDisconnect(const std::string& reason)
     clearPerGameState();
     closePlayerCard();
     disconnectMessage = reason;
-    pauseMenuOpen = false;
+    interfaceState.pauseMenuOpen = false;
 }

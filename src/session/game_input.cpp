@@ -6,8 +6,7 @@
 #include "session/player_card.h"
 #include "session/script_input.h"
 #include "session/send_packet.h"
-#include "ui/interface_switches.h"
-#include "ui/name_tag_rects.h"
+#include "ui/interface_state.h"
 #include "world/network_ids.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -34,7 +33,7 @@ void sendId(PacketType type, int32_t id)
 
 const NameTagRect* nameTagAt(ImVec2 point)
 {
-    for (const NameTagRect& tag : nameTagRects) {
+    for (const NameTagRect& tag : interfaceState.nameTagRects) {
         if (point.x >= tag.x0 && point.x <= tag.x1 && point.y >= tag.y0 && point.y <= tag.y1)
             return &tag;
     }
@@ -98,9 +97,9 @@ void handleGameInput(float uiScale)
 {
     const ImGuiIO& io = ImGui::GetIO();
     bool cardOpen = playerCard.playerId >= 0;
-    reportScriptKeys(io.WantTextInput || pauseMenuOpen || cardOpen);
+    reportScriptKeys(io.WantTextInput || interfaceState.pauseMenuOpen || cardOpen);
 
-    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) || pauseMenuOpen || cardOpen)
+    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) || interfaceState.pauseMenuOpen || cardOpen)
         return;
     bool handled = io.WantCaptureMouse;
     if (!handled) {

@@ -2,7 +2,7 @@
 
 #include "platform/text_fields.h"
 #include "session/client_state.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 std::string localPlayerName()
 {
@@ -13,7 +13,7 @@ std::string localPlayerName()
         if (!name.empty())
             return name;
     }
-    return stringFromField(username, sizeof(username));
+    return stringFromField(webState.username, sizeof(webState.username));
 }
 
 std::string listedPlayerName(int playerId)

@@ -1,10 +1,10 @@
 // The client process: start-up, the frame loop and shutdown.
 
 #include "audio/sound_manager.h"
+#include "graphics/face_textures.h"
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
 #include "graphics/skybox.h"
-#include "graphics/face_textures.h"
 #include "graphics/window.h"
 #include "platform/close_request.h"
 #include "platform/log_lines.h"
@@ -21,6 +21,7 @@
 #include "session/sign_in_steps.h"
 #include "ui/error_line.h"
 #include "ui/interface_setup.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
@@ -29,7 +30,7 @@
 #include "web/http_client.h"
 #include "web/runtime_environment.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/avatar.h"
 #include "world/physics_world.h"
 
@@ -109,15 +110,15 @@ int runClient(int argc, char** argv)
     std::string savedToken = loadSavedToken(kSavedTokenPath);
     if (parseCommandLine(argc, argv))
         appState = PlayMenu;
-    if (!launchLink.empty()) {
+    if (!webState.launchLink.empty()) {
         std::string error;
-        if (!useLaunchLink(launchLink, error))
+        if (!useLaunchLink(webState.launchLink, error))
             showErrorLine(error);
     }
-    bool tokenGiven = authToken[0] != '\0';
+    bool tokenGiven = webState.authToken[0] != '\0';
     loadAvatar(ownAvatar, "runtime/client/avatar.txt");
     checkTokenAtStartup(tokenGiven, savedToken);
-    if (authToken[0] == '\0' && launchLink.empty() && !closeRequested()) {
+    if (webState.authToken[0] == '\0' && webState.launchLink.empty() && !closeRequested()) {
         std::string signInUrl, error;
         if (startBrowserSignIn(signInUrl, error))
             openUrlInBrowser(signInUrl);
@@ -126,7 +127,7 @@ int runClient(int argc, char** argv)
     loadFaceTextures();
     avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
 
-    if (autoConnect && !closeRequested()) {
+    if (webState.autoConnect && !closeRequested()) {
         std::string error;
         if (!connectToGameServer(error))
             showErrorLine(error);
@@ -148,9 +149,9 @@ int main(int argc, char** argv)
 {
     installCloseRequestHandler();
     prepareRuntimeEnvironment();
-    englishUi = readLanguageFile("runtime/client/language.txt");
+    interfaceState.englishUi = readLanguageFile("runtime/client/language.txt");
 
-    if (installed)
+    if (webState.installed)
         enforceSingleInstance(singleInstanceLockPath());
 
     // The log files need their folder even when the client runs outside an

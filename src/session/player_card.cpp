@@ -5,7 +5,7 @@
 #include "session/client_state.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -74,7 +74,7 @@ void startPost(WebRequestKind kind, const std::string& path, const std::string& 
 {
     playerCard.status.clear();
     setPendingWebRequest(kind, std::async(std::launch::async, postJsonTask, getWebBase() + path, body,
-                                   std::string(authToken)));
+                                   std::string(webState.authToken)));
 }
 
 } // namespace
@@ -123,7 +123,7 @@ void openPlayerCard(int playerId)
     playerCard.reportReasonsOpen = false;
     playerCard.openAnim = 0.0f;
 
-    std::string token = authToken;
+    std::string token = webState.authToken;
     if (userId > 0 && !token.empty()) {
         std::string address = getWebBase() + "/api/users/" + std::to_string(userId);
         setPendingWebRequest(WebRequestKind::Profile, std::async(std::launch::async, fetchProfileTask, address, token));
@@ -168,6 +168,6 @@ void sendPlayerReport(const std::string& reason)
     if (playerCard.userId <= 0 || playerCard.pendingKind != WebRequestKind::None)
         return;
     startPost(WebRequestKind::Report, "/api/reports",
-        "{\"userId\":" + std::to_string(playerCard.userId) + ",\"gameId\":" + std::to_string(gameId)
+        "{\"userId\":" + std::to_string(playerCard.userId) + ",\"gameId\":" + std::to_string(webState.gameId)
             + ",\"reason\":\"" + jsonEscape(reportText(reason)) + "\"}");
 }

@@ -3,6 +3,7 @@
 #include "ui/animated_value.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/theme.h"
 
@@ -58,7 +59,7 @@ bool colorButton(const char* label, ImVec2 size, ImVec4 colour)
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     drawList->AddRectFilled(box.min, box.max, ImGui::GetColorU32(fill), ImGui::GetStyle().FrameRounding);
 
-    ImGui::PushFont(boldFont, 0.0f);
+    ImGui::PushFont(interfaceState.boldFont, 0.0f);
     drawFittedLabel(translateLabel(label), box.min, box.max, kLabelMargin * ImGui::GetFontSize(), true,
                     ImGui::GetColorU32(labelColourOn(colour)));
     ImGui::PopFont();
@@ -99,7 +100,7 @@ bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u)
         drawList->AddRectFilled({box.min.x, centreY - half}, {box.min.x + 3.0f * u, centreY + half},
                                 ImGui::GetColorU32(palette::accent), 2.0f * u);
     }
-    ImGui::PushFont(boldFont, 16.0f);
+    ImGui::PushFont(interfaceState.boldFont, 16.0f);
     ImVec4 textColour = selected ? palette::white : withAlpha(colour, colour.w * (0.75f + 0.25f * hover));
     drawFittedLabel(translateLabel(label), box.min, box.max, 16.0f * u, false, ImGui::GetColorU32(textColour));
     ImGui::PopFont();

@@ -3,7 +3,7 @@
 #include "graphics/camera.h"
 #include "script/script_output.h"
 #include "session/client_state.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "world/character.h"
 
@@ -101,10 +101,10 @@ void drawGameLines()
 
 void drawDebugOverlay(const ImGuiIO& io)
 {
-    if (!debugOverlayVisible)
+    if (!interfaceState.debugOverlayVisible)
         return;
     ImGui::SetNextWindowSize(firstUseSize(), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Debug Info", &debugOverlayVisible)) {
+    if (ImGui::Begin("Debug Info", &interfaceState.debugOverlayVisible)) {
         ImGui::Text("FPS: %.1f", io.Framerate);
         ImGui::Separator();
         // The "###" identifier keeps the header's open state when the

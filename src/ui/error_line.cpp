@@ -1,12 +1,10 @@
 #include "ui/error_line.h"
 
 #include "platform/text_fields.h"
-
-bool errorShown = false;
-char errorText[256] = {};
+#include "ui/interface_state.h"
 
 void showErrorLine(const std::string& text)
 {
-    errorShown = true;
-    writeTextField(errorText, sizeof(errorText), text);
+    interfaceState.errorShown = true;
+    writeTextField(interfaceState.errorText, sizeof(interfaceState.errorText), text);
 }

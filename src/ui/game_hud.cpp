@@ -5,7 +5,7 @@
 #include "ui/connection_cards.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
 #include "ui/theme.h"
 
@@ -15,10 +15,10 @@ namespace {
 
 void handleHudKeys()
 {
-    if (ImGui::GetIO().WantTextInput || pauseMenuOpen)
+    if (ImGui::GetIO().WantTextInput || interfaceState.pauseMenuOpen)
         return;
     if (ImGui::IsKeyPressed(ImGuiKey_Tab, false))
-        playerListVisible = !playerListVisible;
+        interfaceState.playerListVisible = !interfaceState.playerListVisible;
     for (ImGuiKey key : {ImGuiKey_Enter, ImGuiKey_KeypadEnter}) {
         if (ImGui::IsKeyPressed(key, false))
             openChatFromKey(key);
@@ -40,16 +40,16 @@ void drawDock(float u)
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
                          ImGuiWindowFlags_NoNavFocus)) {
-        if (iconButton("Menu", IconKind::Menu, pauseMenuOpen, u)) {
-            leaveConfirmOpen = false;
-            pauseMenuOpen = !pauseMenuOpen;
+        if (iconButton("Menu", IconKind::Menu, interfaceState.pauseMenuOpen, u)) {
+            interfaceState.leaveConfirmOpen = false;
+            interfaceState.pauseMenuOpen = !interfaceState.pauseMenuOpen;
         }
         ImGui::SameLine(0.0f, -1.0f);
-        if (iconButton("Chat", IconKind::Chat, chatVisible, u))
-            chatVisible = !chatVisible;
+        if (iconButton("Chat", IconKind::Chat, interfaceState.chatVisible, u))
+            interfaceState.chatVisible = !interfaceState.chatVisible;
         ImGui::SameLine(0.0f, -1.0f);
-        if (iconButton("Players", IconKind::Players, playerListVisible, u))
-            playerListVisible = !playerListVisible;
+        if (iconButton("Players", IconKind::Players, interfaceState.playerListVisible, u))
+            interfaceState.playerListVisible = !interfaceState.playerListVisible;
     }
     ImGui::End();
     ImGui::PopStyleVar(4);
@@ -76,9 +76,9 @@ void drawGameHud(float uiScale)
     drawDock(uiScale);
     drawHealthBar(uiScale);
     drawHotbar(uiScale);
-    if (chatVisible)
+    if (interfaceState.chatVisible)
         drawChatHud(uiScale);
-    if (connected && playerListVisible)
+    if (connected && interfaceState.playerListVisible)
         drawPlayerList(uiScale);
     drawPauseMenu(uiScale);
     drawPlayerCard(uiScale);

@@ -7,7 +7,7 @@
 #include "session/send_packet.h"
 #include "ui/animated_value.h"
 #include "ui/fonts.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
@@ -24,7 +24,7 @@ constexpr ImGuiKey kSlotKeys[kMaxSlots] = {ImGuiKey_1, ImGuiKey_2, ImGuiKey_3, I
 
 void handleSlotKeys(size_t count)
 {
-    if (ImGui::GetIO().WantTextInput || pauseMenuOpen || playerCard.playerId >= 0)
+    if (ImGui::GetIO().WantTextInput || interfaceState.pauseMenuOpen || playerCard.playerId >= 0)
         return;
     for (size_t i = 0; i < count; ++i) {
         for (int press = keyPressCount(kSlotKeys[i]); press > 0; --press)
@@ -43,7 +43,7 @@ void drawToolIcon(ImDrawList* drawList, ImVec2 c, const ToolSlot& slot, float u)
 void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, const ToolSlot& slot, float u)
 {
     std::string number = std::to_string((index + 1) % 10);
-    ImGui::PushFont(boldFont, 11.0f);
+    ImGui::PushFont(interfaceState.boldFont, 11.0f);
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {min.x + 7.0f * u, min.y + 4.0f * u},
                       ImGui::GetColorU32(palette::muted), number.c_str(), number.c_str() + number.size());
     ImGui::PopFont();

@@ -2,6 +2,7 @@
 
 #include "platform/log_lines.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/theme.h"
 #include "ui/ui_scale.h"
@@ -49,7 +50,7 @@ void stopInterface()
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
-    boldFont = nullptr;
+    interfaceState.boldFont = nullptr;
     clearKeyEdges();
 }
 

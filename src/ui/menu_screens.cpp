@@ -5,6 +5,7 @@
 #include "session/sign_in_steps.h"
 #include "ui/buttons.h"
 #include "ui/error_line.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/screens.h"
@@ -12,14 +13,11 @@
 #include "ui/theme.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
-#include "web/session_values.h"
 #include "web/sign_in.h"
+#include "web/web_state.h"
 
 #include <imgui.h>
 #include <string>
-
-char loginUsername[32] = {};
-char loginPassword[64] = {};
 
 namespace {
 
@@ -27,7 +25,7 @@ constexpr float kDialogWidth = 420.0f;
 
 std::string sessionUserName()
 {
-    return stringFromField(username, sizeof(username));
+    return stringFromField(webState.username, sizeof(webState.username));
 }
 
 std::string signedInLine()
@@ -57,7 +55,7 @@ void startBrowserSignInFromMenu()
     std::string url, error;
     if (startBrowserSignIn(url, error)) {
         openUrlInBrowser(url);
-        errorShown = false;
+        interfaceState.errorShown = false;
     } else {
         showErrorLine(error);
     }
@@ -65,15 +63,15 @@ void startBrowserSignInFromMenu()
 
 void openPasswordLogin()
 {
-    loginPassword[0] = '\0';
+    interfaceState.loginPassword[0] = '\0';
     appState = PasswordLogin;
-    errorShown = false;
+    interfaceState.errorShown = false;
 }
 
 void submitPasswordLogin()
 {
-    std::string user = stringFromField(loginUsername, sizeof(loginUsername));
-    std::string password = stringFromField(loginPassword, sizeof(loginPassword));
+    std::string user = stringFromField(interfaceState.loginUsername, sizeof(interfaceState.loginUsername));
+    std::string password = stringFromField(interfaceState.loginPassword, sizeof(interfaceState.loginPassword));
     if (user.empty() || password.empty()) {
         showErrorLine("Enter your username and password.");
         return;
@@ -83,29 +81,29 @@ void submitPasswordLogin()
         showErrorLine(error);
         return;
     }
-    loginPassword[0] = '\0';
-    errorShown = false;
+    interfaceState.loginPassword[0] = '\0';
+    interfaceState.errorShown = false;
     appState = PlayMenu;
 }
 
 void leavePasswordLogin()
 {
-    loginPassword[0] = '\0';
+    interfaceState.loginPassword[0] = '\0';
     appState = SignIn;
-    errorShown = false;
+    interfaceState.errorShown = false;
 }
 
 void openGameList()
 {
     openUrlInBrowser(getWebBase() + "/games");
-    errorShown = false;
+    interfaceState.errorShown = false;
 }
 
 void switchAccount()
 {
     // The token stays, so the sign-in screen offers "Continue".
     appState = SignIn;
-    errorShown = false;
+    interfaceState.errorShown = false;
 }
 
 void drawSignInScreen(float u)
@@ -113,13 +111,13 @@ void drawSignInScreen(float u)
     drawBackdrop();
     if (beginCenteredDialog("PlayerAuth", kDialogWidth, u)) {
         drawDialogHeader("ZORV", "Sign in to continue with your account.");
-        if (authToken[0] != '\0') {
+        if (webState.authToken[0] != '\0') {
             std::string line = signedInLine();
             ImGui::TextDisabled("%s", line.c_str());
             if (colorButton("Continue", fullWidth(46.0f * u), palette::accent))
                 continueSignedIn();
         }
-        bool waiting = signInServer.listenSocket != kInvalidSocket;
+        bool waiting = webState.signInServer.listenSocket != kInvalidSocket;
         const char* browserLabel = waiting ? "Waiting for browser...##login" : "Sign in with browser##login";
         if (colorButton(browserLabel, fullWidth(46.0f * u), palette::accent))
             startBrowserSignInFromMenu();
@@ -139,13 +137,14 @@ void drawPasswordLogin(float u)
         drawDialogHeader("Log in", "Use your ZORV username and password.");
         std::string userHint = translate("Username");
         ImGui::SetNextItemWidth(-1.0f);
-        ImGui::InputTextWithHint("##username", userHint.c_str(), loginUsername, sizeof(loginUsername));
+        ImGui::InputTextWithHint("##username", userHint.c_str(), interfaceState.loginUsername,
+                                 sizeof(interfaceState.loginUsername));
         ImGui::Spacing();
         std::string passwordHint = translate("Password");
         ImGui::SetNextItemWidth(-1.0f);
-        bool enterPressed =
-            ImGui::InputTextWithHint("##password", passwordHint.c_str(), loginPassword, sizeof(loginPassword),
-                                     ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
+        bool enterPressed = ImGui::InputTextWithHint("##password", passwordHint.c_str(), interfaceState.loginPassword,
+                                                     sizeof(interfaceState.loginPassword),
+                                                     ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
         ImGui::Spacing();
         bool submit = colorButton("Log in##submit", fullWidth(46.0f * u), palette::accent);
         if (colorButton("Back", fullWidth(42.0f * u), palette::ghost))

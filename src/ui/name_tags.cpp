@@ -3,8 +3,8 @@
 #include "graphics/camera.h"
 #include "session/client_state.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
-#include "ui/name_tag_rects.h"
 #include "world/character.h"
 
 #include <algorithm>
@@ -27,12 +27,12 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
 {
     if (appState != InGame || !localCharacter || !disconnectMessage.empty())
         return;
-    nameTagRects.clear();
+    interfaceState.nameTagRects.clear();
 
     const float u = uiScale;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImDrawList* drawList = ImGui::GetBackgroundDrawList();
-    ImFont* font = (boldFont ? boldFont : ImGui::GetFont());
+    ImFont* font = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
     const float size = 15 * ImGui::GetStyle().FontScaleMain;
     const glm::mat4 viewProjection = projection * view;
 
@@ -65,7 +65,7 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
 
         drawCardBackground(drawList, ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), (rect.y1 - rect.y0) / 2,
             0.9f * alpha);
-        nameTagRects.push_back(rect);
+        interfaceState.nameTagRects.push_back(rect);
         if (hasTeam) {
             const glm::vec3& c = team->second.color;
             drawList->AddCircleFilled(ImVec2(rect.x0 + 14 * u, (rect.y0 + rect.y1) / 2), 4 * u,

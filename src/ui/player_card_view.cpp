@@ -6,12 +6,13 @@
 #include "ui/buttons.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/theme.h"
 #include "web/browser_open.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
     drawList->AddCircleFilled(centre, 34 * u, window, 40);
     drawList->AddCircleFilled(centre, 30 * u, colorFromName(playerCard.name), 40);
     std::string initial = avatarInitial(playerCard.name);
-    ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
+    ImFont* bold = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
     float size = 24 * ImGui::GetStyle().FontScaleMain;
     ImVec2 textSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, initial.c_str());
     drawList->AddText(bold, size, ImVec2(centre.x - textSize.x / 2, centre.y - textSize.y / 2),
@@ -122,7 +123,7 @@ void drawActions(float u)
 {
     PlayerCardState& card = playerCard;
     const bool self = card.relationship == "self";
-    const bool signedIn = authToken[0] != '\0';
+    const bool signedIn = webState.authToken[0] != '\0';
     const bool hasUser = card.userId > 0;
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float avail = ImGui::GetContentRegionAvail().x;
@@ -211,7 +212,7 @@ void drawPlayerCard(float uiScale)
             close = true;
 
         ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
-        ImGui::PushFont(boldFont, 20);
+        ImGui::PushFont(interfaceState.boldFont, 20);
         fittedTextLine(playerCard.name);
         ImGui::PopFont();
         ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);

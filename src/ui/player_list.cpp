@@ -5,6 +5,7 @@
 #include "session/player_card.h"
 #include "ui/animated_value.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
@@ -150,7 +151,7 @@ void drawPlayerList(float uiScale)
     const float y = origin.y;
     drawCardBackground(drawList, origin, ImVec2(x + width, y + height), 14 * u, 1.0f);
 
-    ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
+    ImFont* bold = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
     ImFont* regular = ImGui::GetFont();
     const ImU32 white = ImGui::GetColorU32(palette::white);
     const ImU32 muted = ImGui::GetColorU32(palette::muted);

@@ -4,6 +4,7 @@
 #include "script/script_runtime.h"
 #include "session/client_scripts.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
 #include "ui/string_input.h"
 
@@ -130,7 +131,7 @@ void drawScriptGui(float u)
 
 void drawGuiText(ImDrawList* drawList, const InstanceRecord& record, ImVec2 min, ImVec2 max, float u)
 {
-    ImGui::PushFont(record.className == "TextButton" ? boldFont : nullptr, record.textSize);
+    ImGui::PushFont(record.className == "TextButton" ? interfaceState.boldFont : nullptr, record.textSize);
     const bool centred = record.textXAlignment == 1;
     const float padding = centred ? 0.0f : 8.0f * u;
     // One padding's worth comes off the wrap width, centred text included.

@@ -1,4 +1,5 @@
 #include "session/chat_log.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ protected:
     void TearDown() override
     {
         chatLog.clear();
-        englishUi = false;
+        interfaceState.englishUi = false;
     }
 };
 }
@@ -28,7 +29,7 @@ TEST_F(ChatLogTest, KeepsTheNewestEightyLinesInOrder)
 
 TEST_F(ChatLogTest, SystemLinesAreStoredTranslatedPlayerLinesAsReceived)
 {
-    englishUi = false;
+    interfaceState.englishUi = false;
     addChatMessage("System", "Could not send chat message.", true);
     addChatMessage("Bob", "Could not send chat message.", false);
     EXPECT_EQ(chatLog[0].text, "Không gửi được tin nhắn.");

@@ -1,10 +1,10 @@
+#include "platform/text_fields.h"
 #include "session/chat_input.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/local_player_name.h"
-#include "platform/text_fields.h"
 #include "session_fixture.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <chrono>
 #include <cstring>
@@ -99,7 +99,7 @@ TEST_F(ChatSendTest, FailedSendAddsALineAndKeepsTheConnection)
 
 TEST_F(ChatSendTest, LocalPlayerNameComesFromThePlayerListElseTheUserName)
 {
-    copyToBuffer(username, "Signed");
+    copyToBuffer(webState.username, "Signed");
     EXPECT_EQ(localPlayerName(), "Signed");
     connectClient();
     joinDemoWorld(); // we are player 1, "Me"

@@ -5,7 +5,7 @@
 #include "ui/chat_hud.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
 
 #include <GLFW/glfw3.h>
@@ -23,10 +23,10 @@ class GameHudTest : public InterfaceSessionTest {
 protected:
     void TearDown() override
     {
-        chatVisible = true;
-        playerListVisible = true;
-        focusChatInput = false;
-        chatInputActive = false;
+        interfaceState.chatVisible = true;
+        interfaceState.playerListVisible = true;
+        interfaceState.focusChatInput = false;
+        interfaceState.chatInputActive = false;
         InterfaceSessionTest::TearDown();
     }
 
@@ -120,19 +120,19 @@ TEST_F(GameHudTest, TabFlipsThePlayerListAndEnterOpensTheChatUnlessTyping)
     connectClient();
     joinDemoWorld();
     pressKey(ImGuiKey_Tab, hud);
-    EXPECT_FALSE(playerListVisible);
-    pauseMenuOpen = true;
+    EXPECT_FALSE(interfaceState.playerListVisible);
+    interfaceState.pauseMenuOpen = true;
     pressKey(ImGuiKey_Tab, hud);
-    EXPECT_FALSE(playerListVisible);
-    pauseMenuOpen = false;
+    EXPECT_FALSE(interfaceState.playerListVisible);
+    interfaceState.pauseMenuOpen = false;
 
-    chatVisible = false;
+    interfaceState.chatVisible = false;
     pressKey(ImGuiKey_KeypadEnter, hud);
-    EXPECT_TRUE(chatVisible);
+    EXPECT_TRUE(interfaceState.chatVisible);
     ui.frame(hud);
-    EXPECT_TRUE(chatInputActive);
+    EXPECT_TRUE(interfaceState.chatInputActive);
     pressKey(ImGuiKey_Tab, hud); // typing in the chat: the key is the field's
-    EXPECT_FALSE(playerListVisible);
+    EXPECT_FALSE(interfaceState.playerListVisible);
 }
 
 TEST_F(GameHudTest, HotbarKeysAndClicksEquipToolsOfTheFirstTenSlots)
@@ -147,9 +147,9 @@ TEST_F(GameHudTest, HotbarKeysAndClicksEquipToolsOfTheFirstTenSlots)
     ASSERT_NE(hotbar, nullptr);
     EXPECT_FLOAT_EQ(hotbar->Size.x, 10 * 60.0f + 9 * 8.0f);
 
-    pauseMenuOpen = true;
+    interfaceState.pauseMenuOpen = true;
     pressKey(ImGuiKey_2, hud);
-    pauseMenuOpen = false;
+    interfaceState.pauseMenuOpen = false;
     playerCard.playerId = 3; // a card is open (the HUD closes it: 3 is not listed)
     pressKey(ImGuiKey_3, hud);
     closePlayerCard();

@@ -5,8 +5,7 @@
 #include "session/client_state.h"
 #include "session/game_input.h"
 #include "session/player_card.h"
-#include "ui/interface_switches.h"
-#include "ui/name_tag_rects.h"
+#include "ui/interface_state.h"
 #include "world/character.h"
 
 #include <GLFW/glfw3.h>
@@ -25,11 +24,11 @@ protected:
         InterfaceSessionTest::SetUp();
         connectClient();
         joinDemoWorld();
-        nameTagRects.clear();
+        interfaceState.nameTagRects.clear();
     }
     void TearDown() override
     {
-        nameTagRects.clear();
+        interfaceState.nameTagRects.clear();
         InterfaceSessionTest::TearDown();
     }
 
@@ -109,7 +108,7 @@ TEST_F(GameInputTest, NameTagClickOpensTheCardAndSendsNothing)
     toolSlots = {tool(5, true)};
     lookDownAt({40.0f, 0.0f, 40.0f});
     // The click lands exactly on the tag's right edge.
-    nameTagRects = {{7, 100.0f, 100.0f, 200.0f, 120.0f}, {2, 500.0f, 350.0f, middle.x, 370.0f}};
+    interfaceState.nameTagRects = {{7, 100.0f, 100.0f, 200.0f, 120.0f}, {2, 500.0f, 350.0f, middle.x, 370.0f}};
     clickMiddle();
     flushToServer();
     EXPECT_EQ(playerCard.playerId, 2);
@@ -121,9 +120,9 @@ TEST_F(GameInputTest, ClicksAreIgnoredWhileAMenuACardOrAWindowHasTheMouse)
 {
     toolSlots = {tool(5, true)};
     lookDownAt({40.0f, 0.0f, 40.0f});
-    pauseMenuOpen = true;
+    interfaceState.pauseMenuOpen = true;
     clickMiddle();
-    pauseMenuOpen = false;
+    interfaceState.pauseMenuOpen = false;
     playerCard.playerId = 4; // a card is open
     clickMiddle();
     closePlayerCard();
@@ -171,12 +170,12 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 
     auto input = [] { handleGameInput(1.0f); };
     pressKey(ImGuiKey_A, input);
-    pauseMenuOpen = true;
+    interfaceState.pauseMenuOpen = true;
     pressKey(ImGuiKey_Space, input);
-    pauseMenuOpen = false;
+    interfaceState.pauseMenuOpen = false;
     lookAtTheSky();
     clickMiddle();
-    nameTagRects = {{2, 600.0f, 340.0f, 680.0f, 380.0f}};
+    interfaceState.nameTagRects = {{2, 600.0f, 340.0f, 680.0f, 380.0f}};
     clickMiddle();
     settle(2);
 

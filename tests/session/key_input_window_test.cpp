@@ -17,8 +17,7 @@
 #include "support/window_keys.h"
 #include "ui/chat_hud.h"
 #include "ui/interface_setup.h"
-#include "ui/interface_switches.h"
-#include "ui/pause_switches.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
 
 #include <GLFW/glfw3.h>
@@ -65,12 +64,12 @@ protected:
             window.reset();
             glfwDefaultWindowHints();
         }
-        debugOverlayVisible = false;
+        interfaceState.debugOverlayVisible = false;
         mouseLookActive = false;
-        pauseMenuOpen = false;
-        chatVisible = true;
-        focusChatInput = false;
-        chatInputActive = false;
+        interfaceState.pauseMenuOpen = false;
+        interfaceState.chatVisible = true;
+        interfaceState.focusChatInput = false;
+        interfaceState.chatInputActive = false;
         chatInputBuffer[0] = '\0';
         SessionTest::TearDown();
     }
@@ -141,7 +140,7 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
     giveTools(4);
     listenToKeys();
     frame();
-    ASSERT_FALSE(debugOverlayVisible);
+    ASSERT_FALSE(interfaceState.debugOverlayVisible);
 
     // Each key down and up again between two frames: polling the key state
     // once a frame never sees any of them down.
@@ -149,19 +148,19 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
     tapKey(GLFW_KEY_3);
     tapKey(GLFW_KEY_A);
     frame();
-    EXPECT_TRUE(debugOverlayVisible);
+    EXPECT_TRUE(interfaceState.debugOverlayVisible);
     for (int i = 0; i < 3; ++i)
         frame();
-    EXPECT_TRUE(debugOverlayVisible) << "one tap is one press";
+    EXPECT_TRUE(interfaceState.debugOverlayVisible) << "one tap is one press";
 
     // Two taps of F3 in one frame switch the overlay twice.
     tapKey(GLFW_KEY_F3);
     tapKey(GLFW_KEY_F3);
     frame();
-    EXPECT_TRUE(debugOverlayVisible);
+    EXPECT_TRUE(interfaceState.debugOverlayVisible);
     tapKey(GLFW_KEY_F3);
     frame();
-    EXPECT_FALSE(debugOverlayVisible);
+    EXPECT_FALSE(interfaceState.debugOverlayVisible);
 
     flushToServer();
     EXPECT_EQ(equipRequests(), std::vector<uint32_t> {kFirstToolId + 2});
@@ -210,7 +209,7 @@ TEST_F(KeyInputWindowTest, AHeldKeyRepeatingCountsOnceAndItsReleaseOnce)
 TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilReleased)
 {
     frame();
-    ASSERT_FALSE(chatInputActive);
+    ASSERT_FALSE(interfaceState.chatInputActive);
     key(GLFW_KEY_ENTER, GLFW_PRESS);
     // Held for 0.8 s, with GLFW's repeats every other frame: well past the
     // interface library's repeat delay and several of its repeats.
@@ -218,7 +217,7 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     for (int frames = 0; frames < 48; ++frames) {
         frame();
         ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
-        if (frames >= 2 && !chatInputActive)
+        if (frames >= 2 && !interfaceState.chatInputActive)
             everClosed = true;
         if (frames % 2 == 1)
             key(GLFW_KEY_ENTER, GLFW_REPEAT);
@@ -227,7 +226,7 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     key(GLFW_KEY_ENTER, GLFW_RELEASE);
     frame();
     frame();
-    EXPECT_TRUE(chatInputActive);
+    EXPECT_TRUE(interfaceState.chatInputActive);
     EXPECT_TRUE(chatSent().empty());
 
     // Once released, Enter submits what was typed.
@@ -236,7 +235,7 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     tapKey(GLFW_KEY_ENTER);
     for (int i = 0; i < 3; ++i)
         frame();
-    EXPECT_FALSE(chatInputActive);
+    EXPECT_FALSE(interfaceState.chatInputActive);
     ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
     ASSERT_TRUE(server.waitForFrame(testserver::type::CHAT, 2000ms));
     EXPECT_EQ(chatSent(), std::vector<std::string> {"hi"});

@@ -5,7 +5,7 @@
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/player_card.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <chrono>
 #include <thread>
@@ -24,8 +24,8 @@ protected:
         resetSessionValues();
         reset();
         website.setDefaultAnswers();
-        copyToBuffer(webBase, website.base());
-        copyToBuffer(authToken, "card-token");
+        copyToBuffer(webState.webBase, website.base());
+        copyToBuffer(webState.authToken, "card-token");
         localPlayerId = kLocalId;
         listPlayer(kLocalId, "Me", 7);
         listPlayer(kOtherId, "Mai", kOtherUser);
@@ -120,7 +120,7 @@ TEST_F(PlayerCardTest, GuestsUnlistedPlayersAndMissingTokensAskNothing)
     openPlayerCard(99);
     EXPECT_EQ(playerCard.playerId, 3);
 
-    copyToBuffer(authToken, "");
+    copyToBuffer(webState.authToken, "");
     openPlayerCard(kOtherId);
     EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
     sendFriendRequest(); // the card disables the button; the request still goes without a token
@@ -196,7 +196,7 @@ TEST_F(PlayerCardTest, FriendRequestAnswersSetRelationshipAndStatus)
 
 TEST_F(PlayerCardTest, ReportCarriesTheReasonAndTheLastFiveChatLines)
 {
-    gameId = 3;
+    webState.gameId = 3;
     openLoaded(kOtherId);
     playerCard.reportReasonsOpen = true;
     sendPlayerReport("Cheating");

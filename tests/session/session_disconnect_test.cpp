@@ -7,7 +7,7 @@
 #include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/player_card.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "world/character.h"
 
 using namespace std::chrono_literals;
@@ -23,7 +23,7 @@ protected:
         server.send(ts::tools({{1, "Sword", {}, false}}));
         server.send(ts::playerStats(1, {{"Score", "5"}}, true, "Blue", {0, 0, 1}));
         ASSERT_TRUE(stepUntil([] { return !toolSlots.empty() && teamsByPlayer.count(1); }));
-        pauseMenuOpen = true;
+        interfaceState.pauseMenuOpen = true;
         openPlayerCard(2);
     }
 
@@ -38,7 +38,7 @@ protected:
         EXPECT_TRUE(toolSlots.empty());
         EXPECT_TRUE(playerStats.empty());
         EXPECT_TRUE(teamsByPlayer.empty());
-        EXPECT_FALSE(pauseMenuOpen);
+        EXPECT_FALSE(interfaceState.pauseMenuOpen);
         EXPECT_EQ(playerCard.playerId, -1);
         // The world and the characters stay on screen behind the card.
         EXPECT_EQ(parts.size(), 25u);

@@ -2,16 +2,16 @@
 
 #include "demo_game.h"
 #include "platform/game_clock.h"
-#include "session/chat_log.h"
 #include "script/script_runtime.h"
+#include "session/chat_log.h"
 #include "session/client_scripts.h"
 #include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
 #include "session/player_card.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 #include "world/network_ids.h"
 #include "world/pending_part_updates.h"
@@ -45,23 +45,22 @@ void resetSessionState()
     worldPartCount = 0;
     partIndexById.clear();
     pendingPartUpdates.clear();
-    pauseMenuOpen = false;
+    resetInterfaceState();
     closePlayerCard();
-    copyToBuffer(authToken, "");
-    copyToBuffer(username, "Guest");
+    resetWebState();
 }
 
 void SessionTest::SetUp()
 {
     resetSessionState();
-    englishUi = true;
+    interfaceState.englishUi = true;
     setGameClockForTesting([this] { return clockSeconds; });
     physics.init();
     activeParts = &parts;
     activePhysicsWorld = &physics;
     ASSERT_TRUE(server.start());
-    copyToBuffer(serverHost, "127.0.0.1");
-    serverPort = server.port();
+    copyToBuffer(webState.serverHost, "127.0.0.1");
+    webState.serverPort = server.port();
 }
 
 void SessionTest::TearDown()
@@ -71,7 +70,6 @@ void SessionTest::TearDown()
     activeParts = nullptr;
     activePhysicsWorld = nullptr;
     setGameClockForTesting(nullptr);
-    englishUi = false;
     server.stop();
 }
 

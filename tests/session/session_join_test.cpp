@@ -12,7 +12,7 @@
 #include "session/game_connection.h"
 #include "session/message_dispatch.h"
 #include "session/packet_type.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 
 using namespace std::chrono_literals;
@@ -32,9 +32,9 @@ TEST_F(SessionTest, JoinSendsGuestWithoutATokenAndTheSignedInNameWithOne)
     resetSessionState();
 
     ASSERT_TRUE(server.start());
-    serverPort = server.port();
-    copyToBuffer(authToken, "secret-token");
-    copyToBuffer(username, "Alice");
+    webState.serverPort = server.port();
+    copyToBuffer(webState.authToken, "secret-token");
+    copyToBuffer(webState.username, "Alice");
     connectClient();
     join = server.frames().front();
     EXPECT_EQ(ts::textAt(join.payload, 0, 32), "Alice");
@@ -90,17 +90,17 @@ TEST_F(SessionTest, WorldStateBeforeWelcomeBuildsNoCharacterAndDropsScripts)
 TEST_F(SessionTest, ConnectFailuresGiveTheirReasons)
 {
     std::string error;
-    copyToBuffer(serverHost, "not-an-address");
+    copyToBuffer(webState.serverHost, "not-an-address");
     EXPECT_FALSE(connectToGameServer(error));
     EXPECT_EQ(error, "Could not find the game server.");
     EXPECT_FALSE(connected);
 
-    copyToBuffer(serverHost, "");
-    serverPort = server.port();
+    copyToBuffer(webState.serverHost, "");
+    webState.serverPort = server.port();
     server.stop(); // nothing listens on the port any more
     EXPECT_FALSE(connectToGameServer(error));
     EXPECT_EQ(error, "Could not connect to the game server.");
-    EXPECT_STREQ(serverHost, "127.0.0.1"); // an empty host is refilled
+    EXPECT_STREQ(webState.serverHost, "127.0.0.1"); // an empty host is refilled
     EXPECT_EQ(gameSocket, kInvalidSocket);
 }
 

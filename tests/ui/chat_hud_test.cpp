@@ -2,7 +2,7 @@
 #include "session/chat_log.h"
 #include "support/headless_interface.h"
 #include "ui/chat_hud.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -18,9 +18,9 @@ protected:
     {
         chatLog.clear();
         lastChatTime = 0.0;
-        chatAlpha = 1.0f;
-        chatInputActive = false;
-        focusChatInput = false;
+        interfaceState.chatAlpha = 1.0f;
+        interfaceState.chatInputActive = false;
+        interfaceState.focusChatInput = false;
         chatInputBuffer[0] = '\0';
     }
     static ImGuiWindow* chatWindow() { return ImGui::FindWindowByName("ChatHud"); }
@@ -58,27 +58,27 @@ TEST_F(ChatHudTest, ChromeFadesSixSecondsAfterTheLastLineAndHoverBringsItBack)
     ImGui::GetIO().DeltaTime = 0.5f;
     for (int frame = 0; frame < 10; ++frame) // five seconds
         ui.frameWithMouse(away, false, [] { drawChatHud(1.0f); });
-    EXPECT_GT(chatAlpha, 0.99f);
+    EXPECT_GT(interfaceState.chatAlpha, 0.99f);
     for (int frame = 0; frame < 6; ++frame)
         ui.frameWithMouse(away, false, [] { drawChatHud(1.0f); });
-    EXPECT_LT(chatAlpha, 0.05f);
+    EXPECT_LT(interfaceState.chatAlpha, 0.05f);
 
     ImVec2 over {100, 600};
     ui.frameWithMouse(over, false, [] { drawChatHud(1.0f); });
-    EXPECT_GT(chatAlpha, 0.9f);
+    EXPECT_GT(interfaceState.chatAlpha, 0.9f);
 }
 
 TEST_F(ChatHudTest, FocusRequestDropsTheCharactersTypedWithTheOpeningKey)
 {
     HeadlessInterface ui({1280, 720});
     ui.frame([] { drawChatHud(1.0f); });
-    focusChatInput = true;
+    interfaceState.focusChatInput = true;
     ImGui::GetIO().AddInputCharacter('x');
     ui.frame([] { drawChatHud(1.0f); });
-    EXPECT_FALSE(focusChatInput);
+    EXPECT_FALSE(interfaceState.focusChatInput);
     ui.frame([] { drawChatHud(1.0f); });
     ui.frame([] { drawChatHud(1.0f); });
-    EXPECT_TRUE(chatInputActive);
+    EXPECT_TRUE(interfaceState.chatInputActive);
     EXPECT_STREQ(chatInputBuffer, "");
 
     ImGui::GetIO().AddInputCharacter('y');

@@ -4,7 +4,7 @@
 #include "script/script_output.h"
 #include "session/client_state.h"
 #include "ui/debug_overlay.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "world/character.h"
 
@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         GameUiTest::SetUp();
-        debugOverlayVisible = true;
+        interfaceState.debugOverlayVisible = true;
     }
 
     std::string text() { return frameText([] { drawDebugOverlay(ImGui::GetIO()); }); }
@@ -35,7 +35,7 @@ TEST_F(DebugOverlayTest, OutsideAGameShowsOnlyFrameRateAndScriptOutput)
     EXPECT_NE(shown.find("hello from a script"), std::string::npos);
     EXPECT_EQ(shown.find("output appears here"), std::string::npos);
 
-    debugOverlayVisible = false;
+    interfaceState.debugOverlayVisible = false;
     EXPECT_EQ(text().find("FPS"), std::string::npos);
 }
 
@@ -103,7 +103,7 @@ TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGame)
         SCOPED_TRACE(testing::Message() << "scale " << c.uiScale << (c.english ? " English" : " Vietnamese")
                                         << (c.openedBeforeTheGame ? ", opened before the game" : ""));
         useClientLook(c.uiScale);
-        englishUi = c.english;
+        interfaceState.englishUi = c.english;
         auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
         appState = SignIn;
         if (c.openedBeforeTheGame)
@@ -151,7 +151,7 @@ TEST_F(DebugOverlayTest, CloseButtonSwitchesTheOverlayOff)
     }
     ASSERT_GT(at.x, 0.0f);
     click(at, draw);
-    EXPECT_FALSE(debugOverlayVisible);
+    EXPECT_FALSE(interfaceState.debugOverlayVisible);
 }
 
 } // namespace

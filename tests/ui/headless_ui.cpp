@@ -6,12 +6,10 @@
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "session/player_card.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/localisation.h"
-#include "ui/name_tag_rects.h"
-#include "ui/pause_switches.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 
 #include <imgui_internal.h>
@@ -123,20 +121,11 @@ void resetGameValues()
     mutedPlayers.clear();
     disconnectMessage.clear();
     chatLog.clear();
-    copyToBuffer(authToken, "");
-    copyToBuffer(username, "Guest");
-    englishUi = true;
-    pauseMenuOpen = false;
-    leaveConfirmOpen = false;
-    pauseMenuPage = 0;
-    pauseMenuAnim = 0.0f;
-    cameraSensitivity = 0.1f;
-    debugOverlayVisible = false;
-    chatVisible = true;
-    playerListVisible = true;
+    resetWebState();
+    resetInterfaceState();
+    interfaceState.englishUi = true;
     closePlayerCard();
     playerCard = PlayerCardState {};
-    nameTagRects.clear();
     scriptOutputLines.clear();
     mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
 }

@@ -2,10 +2,11 @@
 #include "session/client_state.h"
 #include "support/headless_interface.h"
 #include "ui/error_line.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/menu_screens.h"
 #include "ui/screens.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "web_test_support.h"
 
 #include <cstring>
@@ -19,16 +20,16 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        copyToBuffer(webBase, website.base());
-        loginUsername[0] = '\0';
-        loginPassword[0] = '\0';
+        copyToBuffer(webState.webBase, website.base());
+        interfaceState.loginUsername[0] = '\0';
+        interfaceState.loginPassword[0] = '\0';
     }
     void TearDown() override
     {
-        loginUsername[0] = '\0';
-        loginPassword[0] = '\0';
+        interfaceState.loginUsername[0] = '\0';
+        interfaceState.loginPassword[0] = '\0';
         SessionTest::TearDown();
-        englishUi = false;
+        interfaceState.englishUi = false;
     }
     static bool found(ImVec2 point) { return point.x >= 0.0f; }
 
@@ -46,8 +47,8 @@ TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
     EXPECT_FALSE(found(ui.locate("PlayerAuth", "Continue", signIn)));
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Sign in with browser##login", signIn)));
 
-    copyToBuffer(authToken, "token");
-    copyToBuffer(username, "Ann");
+    copyToBuffer(webState.authToken, "token");
+    copyToBuffer(webState.username, "Ann");
     ImVec2 button = ui.locate("PlayerAuth", "Continue", signIn);
     ASSERT_TRUE(found(button));
     ui.click(button, signIn);
@@ -56,22 +57,22 @@ TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
 
 TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
 {
-    std::strcpy(loginUsername, "ann");
-    std::strcpy(loginPassword, "secret");
+    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerAuth", "Log in", signIn), signIn);
     EXPECT_EQ(appState, PasswordLogin);
-    EXPECT_STREQ(loginUsername, "ann");
-    EXPECT_STREQ(loginPassword, "");
-    EXPECT_FALSE(errorShown);
+    EXPECT_STREQ(interfaceState.loginUsername, "ann");
+    EXPECT_STREQ(interfaceState.loginPassword, "");
+    EXPECT_FALSE(interfaceState.errorShown);
 }
 
 TEST_F(MenuScreensTest, EmptyFieldsNeverReachTheWebsite)
 {
     appState = PasswordLogin;
-    std::strcpy(loginUsername, "ann");
+    std::strcpy(interfaceState.loginUsername, "ann");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
-    EXPECT_STREQ(errorText, "Enter your username and password.");
+    EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
     EXPECT_EQ(appState, PasswordLogin);
 
     EXPECT_TRUE(website.requests().empty());
@@ -81,11 +82,11 @@ TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
 {
     appState = PasswordLogin;
     answer("POST", "/api/login", R"({"success":false,"error":"Wrong password."})");
-    std::strcpy(loginUsername, "ann");
-    std::strcpy(loginPassword, "secret");
+    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(interfaceState.loginPassword, "secret");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
-    EXPECT_STREQ(errorText, "Wrong password.");
-    EXPECT_STREQ(loginPassword, "secret");
+    EXPECT_STREQ(interfaceState.errorText, "Wrong password.");
+    EXPECT_STREQ(interfaceState.loginPassword, "secret");
     EXPECT_EQ(appState, PasswordLogin);
 }
 
@@ -93,14 +94,14 @@ TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
 {
     appState = PasswordLogin;
     website.setDefaultAnswers();
-    std::strcpy(loginUsername, "ann");
-    std::strcpy(loginPassword, "secret");
+    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     submitPasswordLogin();
     EXPECT_EQ(appState, PlayMenu);
-    EXPECT_STREQ(loginPassword, "");
-    EXPECT_FALSE(errorShown);
-    EXPECT_STREQ(authToken, "client-token");
+    EXPECT_STREQ(interfaceState.loginPassword, "");
+    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_STREQ(webState.authToken, "client-token");
     ASSERT_FALSE(chatLog.empty());
     EXPECT_EQ(chatLog.back().text.rfind("Signed in as ", 0), 0u);
 }
@@ -118,29 +119,29 @@ TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
     ASSERT_TRUE(found(userField));
     ui.click(userField, password);
     pressEnter();
-    EXPECT_FALSE(errorShown);
+    EXPECT_FALSE(interfaceState.errorShown);
 
     ui.click(ui.locate("PlayerLogin", "##password", password), password);
     pressEnter();
-    EXPECT_STREQ(errorText, "Enter your username and password.");
+    EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
 }
 
 TEST_F(MenuScreensTest, BackClearsThePasswordAndSwitchAccountKeepsTheToken)
 {
     appState = PasswordLogin;
-    std::strcpy(loginPassword, "secret");
+    std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerLogin", "Back", password), password);
     EXPECT_EQ(appState, SignIn);
-    EXPECT_STREQ(loginPassword, "");
-    EXPECT_FALSE(errorShown);
+    EXPECT_STREQ(interfaceState.loginPassword, "");
+    EXPECT_FALSE(interfaceState.errorShown);
 
     appState = PlayMenu;
-    copyToBuffer(authToken, "token");
+    copyToBuffer(webState.authToken, "token");
     showErrorLine("old");
     ui.click(ui.locate("PlayMenu", "Switch account", playMenu), playMenu);
     EXPECT_EQ(appState, SignIn);
-    EXPECT_FALSE(errorShown);
+    EXPECT_FALSE(interfaceState.errorShown);
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Continue", signIn)));
 }
 
@@ -154,5 +155,5 @@ TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
     ui.click(button, playMenu);
     std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find(website.base() + "/games"), std::string::npos) << output;
-    EXPECT_FALSE(errorShown);
+    EXPECT_FALSE(interfaceState.errorShown);
 }

@@ -5,11 +5,10 @@
 #include "session/client_state.h"
 #include "session/player_card.h"
 #include "support/temp_dir.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/pause_menu.h"
-#include "ui/pause_switches.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 
 #include <imgui_internal.h>
@@ -32,7 +31,7 @@ class PauseMenuTest : public GameUiTest {
 protected:
     void openMenu()
     {
-        pauseMenuOpen = true;
+        interfaceState.pauseMenuOpen = true;
         for (int i = 0; i < 30; ++i)
             frame(drawMenu);
     }
@@ -51,21 +50,21 @@ TEST_F(PauseMenuTest, EscapeClosesTheCardFirstThenTogglesTheMenuAndLeavesTheConf
 
     pressKey(ImGuiKey_Escape, drawMenu);
     EXPECT_EQ(playerCard.playerId, -1);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
 
     pressKey(ImGuiKey_Escape, drawMenu);
-    EXPECT_TRUE(pauseMenuOpen);
+    EXPECT_TRUE(interfaceState.pauseMenuOpen);
 
-    leaveConfirmOpen = true;
+    interfaceState.leaveConfirmOpen = true;
     pressKey(ImGuiKey_Escape, drawMenu);
-    EXPECT_TRUE(pauseMenuOpen);
-    EXPECT_FALSE(leaveConfirmOpen);
+    EXPECT_TRUE(interfaceState.pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.leaveConfirmOpen);
 
     pressKey(ImGuiKey_Escape, drawMenu);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
     for (int i = 0; i < 60; ++i)
         frame(drawMenu);
-    EXPECT_EQ(pauseMenuAnim, 0.0f);
+    EXPECT_EQ(interfaceState.pauseMenuAnim, 0.0f);
 }
 
 TEST_F(PauseMenuTest, PanelHeightFollowsTheDisplayUpTo440)
@@ -92,13 +91,13 @@ TEST_F(PauseMenuTest, RespawnRestoresTheLocalCharacterAndClosesTheMenu)
 
     ASSERT_TRUE(clickSidebar("Respawn"));
     EXPECT_EQ(character->health, character->maxHealth);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
 
     // Without a character the entry only closes the menu.
     localCharacter = nullptr;
     openMenu();
     ASSERT_TRUE(clickSidebar("Respawn"));
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
 }
 
 TEST_F(PauseMenuTest, LeaveClosesTheGameConnection)
@@ -111,7 +110,7 @@ TEST_F(PauseMenuTest, LeaveClosesTheGameConnection)
     openMenu();
 
     ASSERT_TRUE(clickSidebar("Leave game"));
-    EXPECT_TRUE(leaveConfirmOpen);
+    EXPECT_TRUE(interfaceState.leaveConfirmOpen);
     EXPECT_TRUE(connected);
 
     pressKey(ImGuiKey_Enter, drawMenu);
@@ -125,12 +124,12 @@ TEST_F(PauseMenuTest, StayReturnsToThePanel)
 {
     connected = true;
     openMenu();
-    leaveConfirmOpen = true;
+    interfaceState.leaveConfirmOpen = true;
     frame(drawMenu);
     // The confirmation card is 400 wide and centred: "Stay" is its left half.
     ASSERT_TRUE(clickItem(itemId("GameMenu/LeaveConfirm", "Stay"), 520.0f, drawMenu));
-    EXPECT_FALSE(leaveConfirmOpen);
-    EXPECT_TRUE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.leaveConfirmOpen);
+    EXPECT_TRUE(interfaceState.pauseMenuOpen);
     EXPECT_TRUE(connected);
 }
 
@@ -157,7 +156,7 @@ TEST_F(PauseMenuTest, PlayersPageListsTheLocalPlayerFirstAndOpensCards)
     io->MousePos.y = second;
     click(io->MousePos, drawMenu);
     EXPECT_EQ(playerCard.playerId, 3);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
 }
 
 class SettingsPageTest : public PauseMenuTest {
@@ -171,7 +170,7 @@ protected:
         ASSERT_EQ(::mkdir(dir.file("runtime").c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(dir.file("runtime/client").c_str(), 0700), 0);
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-        pauseMenuPage = 1;
+        interfaceState.pauseMenuPage = 1;
         openMenu();
     }
     void TearDown() override
@@ -189,18 +188,18 @@ protected:
 TEST_F(SettingsPageTest, LanguageButtonSwitchesAndWritesTheLanguageFile)
 {
     ASSERT_TRUE(clickItem(contentItem("English##language"), kContentRight - 60, drawMenu));
-    EXPECT_FALSE(englishUi);
+    EXPECT_FALSE(interfaceState.englishUi);
     EXPECT_EQ(readWholeFile(dir.file("runtime/client/language.txt")), "vi");
     EXPECT_EQ(translate("Paused"), "Tạm dừng");
 
     ASSERT_TRUE(clickItem(contentItem("Tiếng Việt##language"), kContentRight - 60, drawMenu));
-    EXPECT_TRUE(englishUi);
+    EXPECT_TRUE(interfaceState.englishUi);
     EXPECT_EQ(readWholeFile(dir.file("runtime/client/language.txt")), "en");
 }
 
 TEST_F(SettingsPageTest, SensitivityRightClickResetsAndTogglesFlipSwitches)
 {
-    cameraSensitivity = 0.4f;
+    interfaceState.cameraSensitivity = 0.4f;
     mainCamera.mouseSensitivity = 0.4f;
     ImVec2 slider = findItem(contentItem("##mouseSensitivity"), kContentRight - 110, drawMenu);
     ASSERT_GT(slider.x, 0.0f);
@@ -208,11 +207,11 @@ TEST_F(SettingsPageTest, SensitivityRightClickResetsAndTogglesFlipSwitches)
     frame(drawMenu);
     io->MouseDown[1] = false;
     frame(drawMenu);
-    EXPECT_EQ(cameraSensitivity, 0.1f);
+    EXPECT_EQ(interfaceState.cameraSensitivity, 0.1f);
     EXPECT_EQ(mainCamera.mouseSensitivity, 0.1f);
 
     ASSERT_TRUE(clickItem(contentItem("##showDebug"), kContentRight - 22, drawMenu));
-    EXPECT_TRUE(debugOverlayVisible);
+    EXPECT_TRUE(interfaceState.debugOverlayVisible);
 }
 
 } // namespace

@@ -4,9 +4,10 @@
 #include "session/client_state.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
+#include "ui/interface_state.h"
 #include "ui/name_tags.h"
 #include "ui/player_list.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -80,7 +81,7 @@ TEST_F(PlayerListTest, ColumnsComeFromTheFirstPlayerWithStatistics)
 
 TEST_F(PlayerListTest, NamesComeFromTheListOrFallBack)
 {
-    copyToBuffer(username, "signed-in");
+    copyToBuffer(webState.username, "signed-in");
     localPlayerId = 8;
     listPlayer(2, "Listed");
     EXPECT_EQ(listedPlayerName(8), "signed-in");
@@ -138,8 +139,8 @@ TEST_F(NameTagTest, TagSitsOnTheProjectedAnchor)
 {
     addRemote(4, "Mai", glm::vec3(2.0f, 0.1f, -10.0f)); // anchor (2, 4, -10): ndc (0.2, 0.4)
     draw();
-    ASSERT_EQ(nameTagRects.size(), 1u);
-    const NameTagRect& tag = nameTagRects[0];
+    ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+    const NameTagRect& tag = interfaceState.nameTagRects[0];
     ImVec2 text = ImGui::GetFont()->CalcTextSizeA(15, FLT_MAX, 0, "Mai");
     float sx = (0.2f / 2 + 0.5f) * 800;
     float sy = (0.5f - 0.4f / 2) * 800;
@@ -152,8 +153,8 @@ TEST_F(NameTagTest, TagSitsOnTheProjectedAnchor)
     // A team adds its dot's width.
     teamsByPlayer[4] = TeamInfo {"Red", {1, 0, 0}};
     draw();
-    ASSERT_EQ(nameTagRects.size(), 1u);
-    EXPECT_NEAR(nameTagRects[0].x1 - nameTagRects[0].x0, text.x + 12 + 20, 0.01f);
+    ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+    EXPECT_NEAR(interfaceState.nameTagRects[0].x1 - interfaceState.nameTagRects[0].x0, text.x + 12 + 20, 0.01f);
 }
 
 TEST_F(NameTagTest, DistanceBehindAndOffScreenDecideWhichTagsDraw)
@@ -164,8 +165,8 @@ TEST_F(NameTagTest, DistanceBehindAndOffScreenDecideWhichTagsDraw)
     addRemote(4, "Aside", glm::vec3(13, -3.9f, -10)); // ndc x 1.3
     addRemote(5, "", glm::vec3(0, -3.9f, -20));
     draw();
-    ASSERT_EQ(nameTagRects.size(), 1u);
-    EXPECT_EQ(nameTagRects[0].playerId, 1);
+    ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+    EXPECT_EQ(interfaceState.nameTagRects[0].playerId, 1);
 
     bool faded = false;
     for (const ImDrawVert& vertex : ImGui::GetBackgroundDrawList(ImGui::GetMainViewport())->VtxBuffer)
@@ -177,11 +178,11 @@ TEST_F(NameTagTest, NothingOutsideALiveGameAndRectsKept)
 {
     addRemote(1, "Mai", glm::vec3(0, 0, -10));
     draw();
-    ASSERT_EQ(nameTagRects.size(), 1u);
+    ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
     disconnectMessage = "Connection lost.";
     remoteCharacters.clear();
     draw();
-    EXPECT_EQ(nameTagRects.size(), 1u);
+    EXPECT_EQ(interfaceState.nameTagRects.size(), 1u);
 }
 
 } // namespace

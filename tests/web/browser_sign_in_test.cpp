@@ -2,10 +2,11 @@
 #include "session/client_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/error_line.h"
+#include "ui/interface_state.h"
 #include "web/browser_sign_in.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
 #include "web/url_text.h"
+#include "web/web_state.h"
 
 #include "web_test_support.h"
 
@@ -72,7 +73,7 @@ protected:
     void TearDown() override
     {
         server.stop();
-        signInServer.stop();
+        webState.signInServer.stop();
         SessionTest::TearDown();
     }
 
@@ -294,22 +295,22 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
 {
     server.stop();
     website.setDefaultAnswers();
-    copyToBuffer(webBase, website.base());
+    copyToBuffer(webState.webBase, website.base());
     std::string url, startError;
     ASSERT_TRUE(startBrowserSignIn(url, startError)) << startError;
     EXPECT_EQ(url.rfind(website.base() + "/login?client=player&redirect=", 0), 0u) << url;
 
-    errorShown = true;
-    BrowserConnection browser(signInServer.port);
-    browser.send(authLine("state=" + signInServer.expectedState + "&token=browser-token&username=bee"));
+    interfaceState.errorShown = true;
+    BrowserConnection browser(webState.signInServer.port);
+    browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
     for (int i = 0; i < 50 && appState != PlayMenu; ++i) {
         pollBrowserSignIn();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(appState, PlayMenu);
-    EXPECT_FALSE(errorShown);
-    EXPECT_STREQ(authToken, "browser-token");
-    EXPECT_STREQ(username, "tester");
+    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_STREQ(webState.authToken, "browser-token");
+    EXPECT_STREQ(webState.username, "tester");
     EXPECT_EQ(loadSavedToken(tokenFile()), "browser-token");
     ASSERT_FALSE(chatLog.empty());
     EXPECT_EQ(chatLog.back().text, "Signed in as tester.");
@@ -318,7 +319,7 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
 TEST_F(BrowserSignInTest, FrameStepShowsFailures)
 {
     server.stop();
-    copyToBuffer(webBase, website.base());
+    copyToBuffer(webState.webBase, website.base());
     answer("POST", "/api/verify", R"({"success":false})");
     struct Case {
         std::string query;
@@ -331,17 +332,17 @@ TEST_F(BrowserSignInTest, FrameStepShowsFailures)
     for (const Case& c : cases) {
         std::string url, startError;
         ASSERT_TRUE(startBrowserSignIn(url, startError));
-        errorShown = false;
-        BrowserConnection browser(signInServer.port);
-        browser.send(authLine("state=" + signInServer.expectedState + c.query));
-        for (int i = 0; i < 50 && !errorShown; ++i) {
+        interfaceState.errorShown = false;
+        BrowserConnection browser(webState.signInServer.port);
+        browser.send(authLine("state=" + webState.signInServer.expectedState + c.query));
+        for (int i = 0; i < 50 && !interfaceState.errorShown; ++i) {
             pollBrowserSignIn();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_TRUE(errorShown);
-        EXPECT_STREQ(errorText, c.error);
+        EXPECT_TRUE(interfaceState.errorShown);
+        EXPECT_STREQ(interfaceState.errorText, c.error);
         EXPECT_EQ(appState, SignIn);
-        EXPECT_STREQ(authToken, "");
+        EXPECT_STREQ(webState.authToken, "");
     }
 }
 

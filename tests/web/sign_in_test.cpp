@@ -1,10 +1,10 @@
+#include "platform/process_paths.h"
 #include "session/chat_log.h"
 #include "session/client_state.h"
-#include "platform/process_paths.h"
 #include "session/sign_in_steps.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
 #include "web/sign_in.h"
+#include "web/web_state.h"
 #include "world/avatar.h"
 
 #include "web_test_support.h"
@@ -37,8 +37,8 @@ TEST_F(SignInTest, AcceptedTokenBecomesTheSession)
     std::string error;
     std::string token(300, 'k');
     ASSERT_TRUE(signIn(token, true, error)) << error;
-    EXPECT_EQ(std::string(authToken), std::string(255, 'k'));
-    EXPECT_STREQ(username, "tester");
+    EXPECT_EQ(std::string(webState.authToken), std::string(255, 'k'));
+    EXPECT_STREQ(webState.username, "tester");
 
     // The website and the saved file see the whole token.
     auto requests = website.requests();
@@ -67,7 +67,7 @@ TEST_F(SignInTest, FallbackNameAndRememberFalse)
     answer("POST", "/api/verify", R"({"success":true})");
     std::string error;
     ASSERT_TRUE(signIn("tok", false, error));
-    EXPECT_STREQ(username, "Player");
+    EXPECT_STREQ(webState.username, "Player");
     EXPECT_FALSE(pathExists(tokenFile()));
 }
 
@@ -91,8 +91,8 @@ TEST_F(SignInTest, RefusedTokensLeaveTheSessionAlone)
         std::string error;
         EXPECT_FALSE(signIn(c.token, true, error));
         EXPECT_EQ(error, c.error) << c.verifyAnswer;
-        EXPECT_STREQ(authToken, "");
-        EXPECT_STREQ(username, "Guest");
+        EXPECT_STREQ(webState.authToken, "");
+        EXPECT_STREQ(webState.username, "Guest");
     }
     EXPECT_EQ(requestsTo("/api/avatar"), 0);
     EXPECT_FALSE(pathExists(tokenFile()));
@@ -110,7 +110,7 @@ TEST_F(SignInTest, UnreachableWebsiteIsRefused)
 TEST_F(SignInTest, PasswordSignInExchangesTheToken)
 {
     website.setDefaultAnswers();
-    copyToBuffer(webBase, website.base());
+    copyToBuffer(webState.webBase, website.base());
     std::string error;
     ASSERT_TRUE(passwordSignIn("an\"na", "p\\w\n", error)) << error;
 
@@ -123,7 +123,7 @@ TEST_F(SignInTest, PasswordSignInExchangesTheToken)
     EXPECT_EQ(requests[1].header("Authorization"), "Bearer login-token");
     EXPECT_EQ(requests[2].path, "/api/verify");
     EXPECT_EQ(requests[2].header("Authorization"), "Bearer client-token");
-    EXPECT_STREQ(authToken, "client-token");
+    EXPECT_STREQ(webState.authToken, "client-token");
     EXPECT_EQ(loadSavedToken(tokenFile()), "client-token");
     ASSERT_FALSE(chatLog.empty());
     EXPECT_TRUE(chatLog.back().system);
@@ -135,11 +135,11 @@ TEST_F(SignInTest, PasswordSignInKeepsLoginTokenWithoutExchange)
     website.setDefaultAnswers();
     answer("POST", "/api/client/token", R"({"success":false})");
     answer("POST", "/api/verify", R"({"success":true})");
-    copyToBuffer(webBase, website.base());
+    copyToBuffer(webState.webBase, website.base());
     std::string error;
     ASSERT_TRUE(passwordSignIn("anna", "pw", error)) << error;
-    EXPECT_STREQ(authToken, "login-token");
-    EXPECT_STREQ(username, "anna"); // the typed name is the fallback
+    EXPECT_STREQ(webState.authToken, "login-token");
+    EXPECT_STREQ(webState.username, "anna"); // the typed name is the fallback
 }
 
 TEST_F(SignInTest, PasswordSignInErrors)
@@ -156,26 +156,26 @@ TEST_F(SignInTest, PasswordSignInErrors)
         {"", "", "Could not reach ZORV. Check your connection."},
         {R"({"token":"t","error":"ignored"})", R"({"success":false})", "The website login could not be verified."},
     };
-    copyToBuffer(webBase, website.base());
+    copyToBuffer(webState.webBase, website.base());
     for (const Case& c : cases) {
         answer("POST", "/api/login", c.loginAnswer);
         answer("POST", "/api/verify", c.verifyAnswer);
         std::string error;
         EXPECT_FALSE(passwordSignIn("anna", "pw", error));
         EXPECT_EQ(error, c.error) << c.loginAnswer;
-        EXPECT_STREQ(authToken, "");
+        EXPECT_STREQ(webState.authToken, "");
     }
     EXPECT_TRUE(chatLog.empty());
 }
 
 TEST_F(SignInTest, StartupCheckOfAGivenToken)
 {
-    copyToBuffer(webBase, website.base());
-    copyToBuffer(authToken, "given");
+    copyToBuffer(webState.webBase, website.base());
+    copyToBuffer(webState.authToken, "given");
     answer("POST", "/api/verify", R"({"success":false})");
     checkTokenAtStartup(true, "saved");
     EXPECT_EQ(appState, SignIn); // stays where the command line left it
-    EXPECT_STREQ(authToken, "given");
+    EXPECT_STREQ(webState.authToken, "given");
     ASSERT_EQ(chatLog.size(), 1u);
     EXPECT_EQ(chatLog.back().sender, "System");
     EXPECT_EQ(chatLog.back().text, "The website login could not be verified.");
@@ -189,19 +189,19 @@ TEST_F(SignInTest, StartupCheckOfAGivenToken)
 
 TEST_F(SignInTest, StartupCheckOfTheSavedToken)
 {
-    copyToBuffer(webBase, website.base());
+    copyToBuffer(webState.webBase, website.base());
     writeWholeFile(tokenFile(), "saved\r\n");
     answer("POST", "/api/verify", R"({"success":true,"username":"sam"})");
     checkTokenAtStartup(false, loadSavedToken(tokenFile()));
     EXPECT_EQ(appState, PlayMenu);
-    EXPECT_STREQ(authToken, "saved");
-    EXPECT_STREQ(username, "sam");
+    EXPECT_STREQ(webState.authToken, "saved");
+    EXPECT_STREQ(webState.username, "sam");
     EXPECT_EQ(readWholeFile(tokenFile()), "saved\r\n"); // not rewritten
 
     answer("POST", "/api/verify", "");
     checkTokenAtStartup(false, "saved");
     EXPECT_EQ(appState, SignIn);
-    EXPECT_STREQ(authToken, "");
+    EXPECT_STREQ(webState.authToken, "");
     ASSERT_EQ(chatLog.size(), 1u);
     EXPECT_TRUE(chatLog.back().system);
 

@@ -3,8 +3,9 @@
 #include "session/chat_log.h"
 #include "session/client_state.h"
 #include "ui/error_line.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/avatar.h"
 
 #include <climits>
@@ -57,19 +58,10 @@ void SessionTest::resetSession()
 
 void resetSessionValues()
 {
-    copyToBuffer(authToken, "");
-    copyToBuffer(username, "Guest");
-    copyToBuffer(serverHost, kDefaultServerHost);
-    copyToBuffer(webBase, defaultWebBase);
-    serverPort = kDefaultServerPort;
-    gameId = 0;
-    autoConnect = false;
-    launchLink.clear();
-    configWeb.clear();
+    resetWebState();
     appState = SignIn;
     chatLog.clear();
-    errorShown = false;
-    errorText[0] = '\0';
     ownAvatar = AvatarData {};
-    englishUi = true;
+    resetInterfaceState();
+    interfaceState.englishUi = true;
 }
