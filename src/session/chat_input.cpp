@@ -3,15 +3,14 @@
 #include "platform/text_fields.h"
 #include "session/chat_filter.h"
 #include "session/chat_log.h"
-#include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
+#include "session/session_state.h"
 #include "web/web_state.h"
 
 #include <string>
 
-char chatInputBuffer[kChatInputBytes] = {};
 
 namespace {
 
@@ -35,21 +34,23 @@ void addSystemLine(const char* text)
 
 void sendChatMessage()
 {
-    std::string text = trimmed(stringFromField(chatInputBuffer, sizeof(chatInputBuffer)));
+    std::string text = trimmed(stringFromField(sessionState.chatInputBuffer, sizeof(sessionState.chatInputBuffer)));
     if (text.empty())
         return;
 
     if (isChatMessageBlocked(text)) {
         addSystemLine("Message blocked by chat filter.");
-    } else if (appState != InGame || !connected || gameSocket == kInvalidSocket) {
+    } else if (sessionState.appState != InGame || !sessionState.connection.connected
+               || sessionState.connection.gameSocket == kInvalidSocket) {
         addSystemLine("Chat is available after joining an online game.");
     } else {
         ChatPacket packet {};
-        packet.senderId = localPlayerId;
+        packet.senderId = sessionState.connection.localPlayerId;
         writeTextField(packet.senderName, sizeof(packet.senderName), webState.username);
         writeTextField(packet.text, sizeof(packet.text), text);
-        if (!sendPacket(gameSocket, static_cast<uint8_t>(PacketType::CHAT), &packet, sizeof(packet)))
+        SocketHandle socket = sessionState.connection.gameSocket;
+        if (!sendPacket(socket, static_cast<uint8_t>(PacketType::CHAT), &packet, sizeof(packet)))
             addSystemLine("Could not send chat message.");
     }
-    chatInputBuffer[0] = '\0';
+    sessionState.chatInputBuffer[0] = '\0';
 }

@@ -4,9 +4,6 @@
 
 constexpr size_t kChatInputBytes = 256;
 
-// The chat window's input line, zero-terminated.
-extern char chatInputBuffer[kChatInputBytes];
-
 // Submits the input line: filtered, then sent as a CHAT message when in a
 // connected game. The player's own line shows up only when the server relays
 // it back. A blank input is left alone; anything else clears the input.

@@ -1,17 +1,15 @@
 #include "session/chat_log.h"
 
+#include "session/session_state.h"
 #include "ui/localisation.h"
 #include "ui/ui_clock.h"
-
-std::deque<ChatLine> chatLog;
-double lastChatTime = 0.0;
 
 void addChatMessage(const std::string& sender, const std::string& text, bool system)
 {
     if (text.empty())
         return;
-    chatLog.push_back({sender, system ? translate(text) : text, system});
-    lastChatTime = uiClockSeconds();
-    while (chatLog.size() > kChatLogLines)
-        chatLog.pop_front();
+    sessionState.chatLog.push_back({sender, system ? translate(text) : text, system});
+    sessionState.lastChatTime = uiClockSeconds();
+    while (sessionState.chatLog.size() > kChatLogLines)
+        sessionState.chatLog.pop_front();
 }

@@ -12,11 +12,6 @@ struct ChatLine {
 
 constexpr size_t kChatLogLines = 80;
 
-// Oldest first; the newest 80 lines are kept.
-extern std::deque<ChatLine> chatLog;
-// Interface time of the last added line; the chat window fades after it.
-extern double lastChatTime;
-
 // The only way anything adds a line. System texts are translated now, so the
 // log holds what is shown.
 void addChatMessage(const std::string& sender, const std::string& text, bool system);

@@ -1,17 +1,17 @@
 #include "session/frame_clock.h"
 
 #include "platform/game_clock.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 
 void startFrameClock()
 {
-    lastFrameTime = static_cast<float>(gameClockSeconds());
+    sessionState.lastFrameTime = static_cast<float>(gameClockSeconds());
 }
 
 float advanceFrameClock()
 {
     float now = static_cast<float>(gameClockSeconds());
-    frameDeltaTime = now - lastFrameTime;
-    lastFrameTime = now;
-    return frameDeltaTime;
+    sessionState.frameDeltaTime = now - sessionState.lastFrameTime;
+    sessionState.lastFrameTime = now;
+    return sessionState.frameDeltaTime;
 }

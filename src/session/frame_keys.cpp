@@ -1,6 +1,7 @@
 #include "session/frame_keys.h"
 
 #include "session/mouse_look.h"
+#include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
 
@@ -11,7 +12,7 @@ void handleFrameKeys()
             continue;
         if (edge.key == ImGuiKey_F3)
             interfaceState.debugOverlayVisible = !interfaceState.debugOverlayVisible;
-        if (edge.key == ImGuiKey_Escape && mouseLookActive)
+        if (edge.key == ImGuiKey_Escape && sessionState.mouseLookActive)
             endMouseLook();
     }
 }

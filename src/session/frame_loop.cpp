@@ -12,11 +12,11 @@
 #include "platform/log_lines.h"
 #include "session/character_input.h"
 #include "session/client_scripts.h"
-#include "session/client_state.h"
 #include "session/frame_clock.h"
 #include "session/frame_keys.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/debug_overlay.h"
 #include "ui/interface_setup.h"
@@ -46,7 +46,7 @@ void clearToSky(const Window& window)
 
 void drawScreens(float uiScale)
 {
-    switch (appState) {
+    switch (sessionState.appState) {
     case SignIn: drawSignInScreen(uiScale); break;
     case PasswordLogin: drawPasswordLogin(uiScale); break;
     case PlayMenu: drawPlayMenu(uiScale); break;
@@ -56,7 +56,7 @@ void drawScreens(float uiScale)
 
 void shutdownClient()
 {
-    scriptRuntime.reset();
+    sessionState.game.scriptRuntime.reset();
     shutdownAudio();
 }
 
@@ -80,7 +80,7 @@ void runFrameLoop(FrameObjects& objects)
 
         advanceFrameClock();
 
-        applyMouseLook(frameDeltaTime);
+        applyMouseLook(sessionState.frameDeltaTime);
 
         beginInterfaceFrame();
         if (frameCounter < kLoggedFrames)
@@ -94,7 +94,7 @@ void runFrameLoop(FrameObjects& objects)
         drawScreens(objects.uiScale);
         drawGameHud(objects.uiScale);
 
-        if (appState != InGame) {
+        if (sessionState.appState != InGame) {
             clearToSky(window);
             renderInterfaceFrame();
             window.swapBuffers();
@@ -102,7 +102,7 @@ void runFrameLoop(FrameObjects& objects)
             continue;
         }
 
-        runGameFrameSteps(frameDeltaTime, readCharacterInput(window.handle, frameDeltaTime));
+        runGameFrameSteps(sessionState.frameDeltaTime, readCharacterInput(window.handle, sessionState.frameDeltaTime));
 
         glm::mat4 lightSpace = objects.shadowMap.lightSpaceMatrix(worldLightPosition);
         renderShadowPass(objects.renderer, objects.shadowMap, objects.worldParts, lightSpace);

@@ -4,12 +4,11 @@
 #include "platform/tcp_socket.h"
 #include "platform/text_fields.h"
 #include "session/chat_log.h"
-#include "session/client_state.h"
-#include "session/game_reset.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
+#include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "web/web_state.h"
 
@@ -22,7 +21,7 @@ bool connectToGameServer(std::string& error)
         error = "Could not create network socket.";
         return false;
     }
-    gameSocket = socket;
+    sessionState.connection.gameSocket = socket;
 
     if (webState.serverHost[0] == '\0')
         copyToBuffer(webState.serverHost, kDefaultServerHost);
@@ -34,22 +33,22 @@ bool connectToGameServer(std::string& error)
     }
     // Non-blocking with a time limit: a blocking connect to an unreachable
     // host would hold the frame for minutes.
-    if (!connectWithTimeout(gameSocket, address, webState.serverPort, kConnectLimit)) {
+    if (!connectWithTimeout(sessionState.connection.gameSocket, address, webState.serverPort, kConnectLimit)) {
         error = "Could not connect to the game server.";
         closeGameConnection();
         return false;
     }
-    connected = true;
-    appState = InGame;
+    sessionState.connection.connected = true;
+    sessionState.appState = InGame;
 
     JoinPacket join {};
     bool signedIn = webState.authToken[0] != '\0';
     writeTextField(join.username, sizeof(join.username), signedIn ? webState.username : "Guest");
     writeTextField(join.token, sizeof(join.token), signedIn ? webState.authToken : "");
-    if (!sendPacket(gameSocket, uint8_t(PacketType::JOIN), &join, sizeof(join))) {
+    if (!sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::JOIN), &join, sizeof(join))) {
         error = "Connected, but could not send the join packet.";
         closeGameConnection();
-        appState = PlayMenu;
+        sessionState.appState = PlayMenu;
         return false;
     }
     addChatMessage("System", "Joining online game...", true);
@@ -58,14 +57,9 @@ bool connectToGameServer(std::string& error)
 
 void closeGameConnection()
 {
-    if (gameSocket != kInvalidSocket) {
-        closeSocket(gameSocket);
-        gameSocket = kInvalidSocket;
-    }
-    receiveBuffer.clear();
-    connected = false;
-    localPlayerId = -1;
-    playerList.clear();
+    if (sessionState.connection.gameSocket != kInvalidSocket)
+        closeSocket(sessionState.connection.gameSocket);
+    sessionState.connection = ConnectionState {};
 }
 
 void handleDisconnect(const std::string& reason)
@@ -74,6 +68,6 @@ void handleDisconnect(const std::string& reason)
     closeGameConnection();
     clearPerGameState();
     closePlayerCard();
-    disconnectMessage = reason;
+    sessionState.disconnectMessage = reason;
     interfaceState.pauseMenuOpen = false;
 }

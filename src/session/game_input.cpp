@@ -1,11 +1,11 @@
 #include "session/game_input.h"
 
 #include "graphics/camera.h"
-#include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/script_input.h"
 #include "session/send_packet.h"
+#include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "world/network_ids.h"
 #include "world/part.h"
@@ -22,13 +22,13 @@ constexpr float kPickDistance = 1000.0f;
 
 bool gameConnectionUp()
 {
-    return connected && gameSocket != kInvalidSocket;
+    return sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket;
 }
 
 void sendId(PacketType type, int32_t id)
 {
     // A failed send is left to the next state send to notice.
-    sendPacket(gameSocket, static_cast<uint8_t>(type), &id, sizeof(id));
+    sendPacket(sessionState.connection.gameSocket, static_cast<uint8_t>(type), &id, sizeof(id));
 }
 
 const NameTagRect* nameTagAt(ImVec2 point)
@@ -47,7 +47,7 @@ void clickWorld()
     int id = networkIdFromPartIndex(pickPartUnderMouse());
     if (id >= 0 && gameConnectionUp())
         sendId(PacketType::PART_CLICK, id);
-    for (const ToolSlot& slot : toolSlots) {
+    for (const ToolSlot& slot : sessionState.game.toolSlots) {
         if (slot.equipped == 0)
             continue;
         int32_t toolId = static_cast<int32_t>(slot.toolId);
@@ -67,7 +67,7 @@ bool isCharacterBody(const std::deque<Part>& parts, const Part& part)
 
 int pickPartUnderMouse()
 {
-    if (activeParts == nullptr || activePhysicsWorld == nullptr)
+    if (sessionState.activeParts == nullptr || sessionState.activePhysicsWorld == nullptr)
         return -1;
     const ImGuiIO& io = ImGui::GetIO();
     float width = io.DisplaySize.x;
@@ -82,9 +82,9 @@ int pickPartUnderMouse()
     glm::vec3 direction = glm::normalize(glm::vec3(farPoint) / farPoint.w - from);
 
     RaycastHit hit;
-    if (!activePhysicsWorld->raycast(from, from + kPickDistance * direction, hit) || hit.part == nullptr)
+    if (!sessionState.activePhysicsWorld->raycast(from, from + kPickDistance * direction, hit) || hit.part == nullptr)
         return -1;
-    std::deque<Part>& parts = *activeParts;
+    std::deque<Part>& parts = *sessionState.activeParts;
     for (size_t index = 0; index < parts.size(); ++index) {
         if (&parts[index] != hit.part)
             continue;
@@ -96,7 +96,7 @@ int pickPartUnderMouse()
 void handleGameInput(float uiScale)
 {
     const ImGuiIO& io = ImGui::GetIO();
-    bool cardOpen = playerCard.playerId >= 0;
+    bool cardOpen = sessionState.playerCard.playerId >= 0;
     reportScriptKeys(io.WantTextInput || interfaceState.pauseMenuOpen || cardOpen);
 
     if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) || interfaceState.pauseMenuOpen || cardOpen)

@@ -12,12 +12,12 @@
 #include "platform/message_box.h"
 #include "platform/process_paths.h"
 #include "platform/single_instance.h"
-#include "session/client_state.h"
 #include "session/fatal_error.h"
 #include "session/frame_loop.h"
 #include "session/game_connection.h"
 #include "session/launch_link_steps.h"
 #include "session/mouse_look.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/error_line.h"
 #include "ui/interface_setup.h"
@@ -101,15 +101,15 @@ int runClient(int argc, char** argv)
     logLine("ShadowMap Initialized.");
 
     std::deque<Part> worldParts;
-    activeParts = &worldParts;
-    activePhysicsWorld = &physics;
+    sessionState.activeParts = &worldParts;
+    sessionState.activePhysicsWorld = &physics;
 
     logLine("Network Initialized.");
 
     setRequestWaitHook(keepWindowAnswering);
     std::string savedToken = loadSavedToken(kSavedTokenPath);
     if (parseCommandLine(argc, argv))
-        appState = PlayMenu;
+        sessionState.appState = PlayMenu;
     if (!webState.launchLink.empty()) {
         std::string error;
         if (!useLaunchLink(webState.launchLink, error))

@@ -1,7 +1,7 @@
 #include "session/sign_in_steps.h"
 
 #include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "ui/error_line.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
@@ -38,15 +38,15 @@ void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
     if (tokenGiven) {
         std::string token = stringFromField(webState.authToken, sizeof(webState.authToken));
         if (completeSignIn(token, "Player", getWebBase(), true, error))
-            appState = PlayMenu;
+            sessionState.appState = PlayMenu;
         else
             addChatMessage("System", error, true);
     } else if (!savedToken.empty()) {
         if (completeSignIn(savedToken, "Player", getWebBase(), false, error)) {
-            appState = PlayMenu;
+            sessionState.appState = PlayMenu;
         } else {
             copyToBuffer(webState.authToken, "");
-            appState = SignIn;
+            sessionState.appState = SignIn;
             addChatMessage("System", error, true);
         }
     }
@@ -60,7 +60,7 @@ void pollBrowserSignIn()
     int result = webState.signInServer.poll(token, name, error);
     if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
         interfaceState.errorShown = false;
-        appState = PlayMenu;
+        sessionState.appState = PlayMenu;
         addChatMessage("System", translate("Signed in as ") + webState.username + ".", true);
         return;
     }

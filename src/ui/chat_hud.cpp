@@ -2,6 +2,7 @@
 
 #include "session/chat_input.h"
 #include "session/chat_log.h"
+#include "session/session_state.h"
 #include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
@@ -28,8 +29,8 @@ constexpr float kStickToBottomPixels = 4.0f;
 void noteActivity(ImVec2 min, ImVec2 max)
 {
     if (interfaceState.chatInputActive || interfaceState.focusChatInput || ImGui::IsMouseHoveringRect(min, max, false))
-        lastChatTime = ImGui::GetTime();
-    float target = ImGui::GetTime() - lastChatTime < kFadeDelaySeconds ? 1.0f : 0.0f;
+        sessionState.lastChatTime = ImGui::GetTime();
+    float target = ImGui::GetTime() - sessionState.lastChatTime < kFadeDelaySeconds ? 1.0f : 0.0f;
     interfaceState.chatAlpha = followTarget(interfaceState.chatAlpha, target, kFadeRate, ImGui::GetIO().DeltaTime);
 }
 
@@ -38,7 +39,7 @@ void drawMessages(float u, float frameHeight)
     ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, withAlpha(palette::white, 0.25f * interfaceState.chatAlpha));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 4.0f * u});
     if (ImGui::BeginChild("ChatMessages", {0.0f, -(8.0f * u + frameHeight)}, ImGuiChildFlags_None)) {
-        for (const ChatLine& line : chatLog)
+        for (const ChatLine& line : sessionState.chatLog)
             drawChatLine(line);
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kStickToBottomPixels)
             ImGui::SetScrollHereY(1.0f);
@@ -80,8 +81,8 @@ void drawInputLine(float frameHeight)
     }
     ImGui::SetNextItemWidth(-FLT_MIN);
     std::string hint = translate("Press Enter to chat");
-    if (ImGui::InputTextWithHint("##chatInput", hint.c_str(), chatInputBuffer, sizeof(chatInputBuffer),
-                                 ImGuiInputTextFlags_EnterReturnsTrue))
+    char* input = sessionState.chatInputBuffer;
+    if (ImGui::InputTextWithHint("##chatInput", hint.c_str(), input, kChatInputBytes, ImGuiInputTextFlags_EnterReturnsTrue))
         sendChatMessage();
     interfaceState.chatInputActive = ImGui::IsItemActive();
     ImGui::PopStyleVar();

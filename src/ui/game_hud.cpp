@@ -1,5 +1,5 @@
-#include "session/client_state.h"
 #include "session/game_input.h"
+#include "session/session_state.h"
 #include "ui/buttons.h"
 #include "ui/chat_hud.h"
 #include "ui/connection_cards.h"
@@ -60,13 +60,13 @@ void drawDock(float u)
 
 void drawGameHud(float uiScale)
 {
-    if (appState != InGame)
+    if (sessionState.appState != InGame)
         return;
-    if (!disconnectMessage.empty()) {
+    if (!sessionState.disconnectMessage.empty()) {
         drawDisconnectedCard(uiScale);
         return;
     }
-    if (localCharacter == nullptr) {
+    if (sessionState.localCharacter == nullptr) {
         drawLoadingCard(uiScale);
         return;
     }
@@ -78,7 +78,7 @@ void drawGameHud(float uiScale)
     drawHotbar(uiScale);
     if (interfaceState.chatVisible)
         drawChatHud(uiScale);
-    if (connected && interfaceState.playerListVisible)
+    if (sessionState.connection.connected && interfaceState.playerListVisible)
         drawPlayerList(uiScale);
     drawPauseMenu(uiScale);
     drawPlayerCard(uiScale);

@@ -1,6 +1,6 @@
 #include "ui/health_bar.h"
 
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
@@ -78,9 +78,10 @@ std::string healthNumberText(float health)
 
 void drawHealthBar(float u)
 {
-    if (localCharacter == nullptr)
+    if (sessionState.localCharacter == nullptr)
         return;
-    updateHealthBar(localCharacter->health, localCharacter->maxHealth, ImGui::GetIO().DeltaTime);
+    const Character& character = *sessionState.localCharacter;
+    updateHealthBar(character.health, character.maxHealth, ImGui::GetIO().DeltaTime);
     float v = interfaceState.healthBarVisibility;
     if (v < 0.01f)
         return;
@@ -94,7 +95,7 @@ void drawHealthBar(float u)
     ImVec2 heart {min.x + 17.0f * u + 2.0f * u, min.y + 17.0f * u};
     drawHeart(drawList, heart, u, v);
 
-    std::string number = healthNumberText(localCharacter->health);
+    std::string number = healthNumberText(sessionState.localCharacter->health);
     ImGui::PushFont(interfaceState.boldFont, 15.0f);
     ImVec2 numberSize = ImGui::CalcTextSize(number.c_str(), number.c_str() + number.size());
     float numberLeft = max.x - 0.45f * height - numberSize.x;

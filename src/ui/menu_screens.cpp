@@ -1,7 +1,7 @@
 #include "ui/menu_screens.h"
 
 #include "platform/text_fields.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/buttons.h"
 #include "ui/error_line.h"
@@ -47,7 +47,7 @@ ImVec2 fullWidth(float height)
 void continueSignedIn()
 {
     // The token is not checked again here: it was at start-up.
-    appState = PlayMenu;
+    sessionState.appState = PlayMenu;
 }
 
 void startBrowserSignInFromMenu()
@@ -64,7 +64,7 @@ void startBrowserSignInFromMenu()
 void openPasswordLogin()
 {
     interfaceState.loginPassword[0] = '\0';
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     interfaceState.errorShown = false;
 }
 
@@ -83,13 +83,13 @@ void submitPasswordLogin()
     }
     interfaceState.loginPassword[0] = '\0';
     interfaceState.errorShown = false;
-    appState = PlayMenu;
+    sessionState.appState = PlayMenu;
 }
 
 void leavePasswordLogin()
 {
     interfaceState.loginPassword[0] = '\0';
-    appState = SignIn;
+    sessionState.appState = SignIn;
     interfaceState.errorShown = false;
 }
 
@@ -102,7 +102,7 @@ void openGameList()
 void switchAccount()
 {
     // The token stays, so the sign-in screen offers "Continue".
-    appState = SignIn;
+    sessionState.appState = SignIn;
     interfaceState.errorShown = false;
 }
 
@@ -142,9 +142,10 @@ void drawPasswordLogin(float u)
         ImGui::Spacing();
         std::string passwordHint = translate("Password");
         ImGui::SetNextItemWidth(-1.0f);
-        bool enterPressed = ImGui::InputTextWithHint("##password", passwordHint.c_str(), interfaceState.loginPassword,
-                                                     sizeof(interfaceState.loginPassword),
-                                                     ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
+        bool enterPressed =
+            ImGui::InputTextWithHint("##password", passwordHint.c_str(), interfaceState.loginPassword,
+                                     sizeof(interfaceState.loginPassword),
+                                     ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
         ImGui::Spacing();
         bool submit = colorButton("Log in##submit", fullWidth(46.0f * u), palette::accent);
         if (colorButton("Back", fullWidth(42.0f * u), palette::ghost))

@@ -1,10 +1,10 @@
 #include "ui/pause_menu.h"
 
 #include "graphics/camera.h"
-#include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/animated_value.h"
 #include "ui/avatar_initial.h"
 #include "ui/buttons.h"
@@ -66,7 +66,7 @@ void handleKeys()
     if (ImGui::GetIO().WantTextInput)
         return;
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
-        if (playerCard.playerId >= 0) {
+        if (sessionState.playerCard.playerId >= 0) {
             closePlayerCard();
         } else if (!interfaceState.pauseMenuOpen) {
             interfaceState.pauseMenuOpen = true;
@@ -192,8 +192,8 @@ void drawPauseMenu(float uiScale)
     ImGui::PopStyleVar();
 
     if (respawn) {
-        if (localCharacter)
-            localCharacter->respawn();
+        if (sessionState.localCharacter)
+            sessionState.localCharacter->respawn();
         closeMenu();
     }
     if (leave)
@@ -230,7 +230,7 @@ void drawPlayersTab(float uiScale)
 
         ImVec2 namePos(square.x + avatar + 12 * uiScale, row.y + (rowHeight - nameSize) / 2);
         drawList->AddText(bold, nameSize, namePos, ImGui::GetColorU32(palette::white), name.c_str());
-        if (id == localPlayerId) {
+        if (id == sessionState.connection.localPlayerId) {
             float nameWidth = bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, name.c_str()).x;
             drawList->AddText(bold, nameSize, ImVec2(namePos.x + nameWidth + 8 * uiScale, namePos.y),
                 ImGui::GetColorU32(palette::accent), translate("You").c_str());

@@ -5,6 +5,7 @@
 
 #include "script/script_output.h"
 #include "session/client_scripts.h"
+#include "session/session_state.h"
 #include "world/network_ids.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ TEST_F(RemoteSession, EventsAndInvokesTravelThroughTheSession)
 {
     connectClient();
     joinDemoWorld();
-    ASSERT_NE(scriptRuntime, nullptr);
+    ASSERT_NE(sessionState.game.scriptRuntime, nullptr);
     scriptOutputLines.clear();
 
     server.send(testserver::clientScript("Client", -1, R"(

@@ -1,7 +1,7 @@
 #include "interface_session.h"
-#include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/chat_hud.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
@@ -69,7 +69,7 @@ TEST_F(GameHudTest, DisconnectedCardAloneThenReconnectJoinsAgain)
     connectClient();
     joinDemoWorld();
     server.closeClient();
-    ASSERT_TRUE(stepUntil([] { return !disconnectMessage.empty(); }));
+    ASSERT_TRUE(stepUntil([] { return !sessionState.disconnectMessage.empty(); }));
     // The test server takes one player at a time: let it let go of the old one.
     ASSERT_TRUE(server.waitForClientGone(2000ms));
     ui.frame(hud);
@@ -78,8 +78,8 @@ TEST_F(GameHudTest, DisconnectedCardAloneThenReconnectJoinsAgain)
     EXPECT_FALSE(windowShown("ChatHud"));
 
     click(reconnectButton, hud);
-    EXPECT_TRUE(disconnectMessage.empty());
-    EXPECT_TRUE(connected);
+    EXPECT_TRUE(sessionState.disconnectMessage.empty());
+    EXPECT_TRUE(sessionState.connection.connected);
     EXPECT_TRUE(server.waitForFrame(testserver::type::JOIN, 2000ms, 2));
 }
 
@@ -89,7 +89,7 @@ TEST_F(GameHudTest, FailedReconnectShowsTheErrorOnTheCard)
     handleDisconnect("Server closed the connection.");
     server.stop();
     click(reconnectButton, hud);
-    EXPECT_EQ(disconnectMessage, "Could not connect to the game server.");
+    EXPECT_EQ(sessionState.disconnectMessage, "Could not connect to the game server.");
     ui.frame(hud);
     EXPECT_TRUE(windowShown("Disconnected"));
 }
@@ -107,8 +107,8 @@ TEST_F(GameHudTest, QuitClosesTheConnectionAndAsksTheWindowToClose)
     joinDemoWorld();
     handleDisconnect("Kicked.");
     click(quitButton, hud);
-    EXPECT_FALSE(connected);
-    EXPECT_EQ(gameSocket, kInvalidSocket);
+    EXPECT_FALSE(sessionState.connection.connected);
+    EXPECT_EQ(sessionState.connection.gameSocket, kInvalidSocket);
     EXPECT_TRUE(glfwWindowShouldClose(window));
 
     glfwMakeContextCurrent(nullptr);
@@ -150,12 +150,12 @@ TEST_F(GameHudTest, HotbarKeysAndClicksEquipToolsOfTheFirstTenSlots)
     interfaceState.pauseMenuOpen = true;
     pressKey(ImGuiKey_2, hud);
     interfaceState.pauseMenuOpen = false;
-    playerCard.playerId = 3; // a card is open (the HUD closes it: 3 is not listed)
+    sessionState.playerCard.playerId = 3; // a card is open (the HUD closes it: 3 is not listed)
     pressKey(ImGuiKey_3, hud);
     closePlayerCard();
-    connected = false;
+    sessionState.connection.connected = false;
     pressKey(ImGuiKey_4, hud);
-    connected = true;
+    sessionState.connection.connected = true;
 
     flushToServer();
     EXPECT_EQ(equipRequests(), (std::vector<uint32_t> {kFirstToolId, kFirstToolId + 9, kFirstToolId + 2}));

@@ -8,11 +8,11 @@
 #include "session/chat_input.h"
 #include "session/chat_log.h"
 #include "session/client_scripts.h"
-#include "session/client_state.h"
 #include "session/frame_keys.h"
 #include "session/mouse_look.h"
 #include "session/packet_type.h"
 #include "session/send_packet.h"
+#include "session/session_state.h"
 #include "session_fixture.h"
 #include "support/window_keys.h"
 #include "ui/chat_hud.h"
@@ -65,12 +65,12 @@ protected:
             glfwDefaultWindowHints();
         }
         interfaceState.debugOverlayVisible = false;
-        mouseLookActive = false;
+        sessionState.mouseLookActive = false;
         interfaceState.pauseMenuOpen = false;
         interfaceState.chatVisible = true;
         interfaceState.focusChatInput = false;
         interfaceState.chatInputActive = false;
-        chatInputBuffer[0] = '\0';
+        sessionState.chatInputBuffer[0] = '\0';
         SessionTest::TearDown();
     }
 
@@ -94,7 +94,7 @@ protected:
     {
         size_t before = server.frameCount(testserver::type::EQUIP_TOOL);
         uint32_t marker = 0x7fff0000;
-        ASSERT_TRUE(sendPacket(gameSocket, static_cast<uint8_t>(PacketType::EQUIP_TOOL), &marker, sizeof(marker)));
+        ASSERT_TRUE(sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::EQUIP_TOOL), &marker, sizeof(marker)));
         ASSERT_TRUE(server.waitForFrame(testserver::type::EQUIP_TOOL, 2000ms, before + 1));
     }
 
@@ -123,7 +123,7 @@ protected:
     void listenToKeys()
     {
         letScriptsListen();
-        scriptRuntime->addScript({"Keys", -1, R"(
+        sessionState.game.scriptRuntime->addScript({"Keys", -1, R"(
             listen(12, function(input) print("began", input.KeyCode) end)
             listen(13, function(input) print("ended", input.KeyCode) end)
         )", true});
@@ -180,10 +180,10 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
     }
 
     // A tap of Escape ends a mouse-look drag.
-    mouseLookActive = true;
+    sessionState.mouseLookActive = true;
     tapKey(GLFW_KEY_ESCAPE);
     frame();
-    EXPECT_FALSE(mouseLookActive);
+    EXPECT_FALSE(sessionState.mouseLookActive);
 }
 
 TEST_F(KeyInputWindowTest, AHeldKeyRepeatingCountsOnceAndItsReleaseOnce)
@@ -216,7 +216,7 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     bool everClosed = false;
     for (int frames = 0; frames < 48; ++frames) {
         frame();
-        ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
+        ASSERT_TRUE(sessionState.disconnectMessage.empty()) << sessionState.disconnectMessage;
         if (frames >= 2 && !interfaceState.chatInputActive)
             everClosed = true;
         if (frames % 2 == 1)
@@ -236,7 +236,7 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     for (int i = 0; i < 3; ++i)
         frame();
     EXPECT_FALSE(interfaceState.chatInputActive);
-    ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
+    ASSERT_TRUE(sessionState.disconnectMessage.empty()) << sessionState.disconnectMessage;
     ASSERT_TRUE(server.waitForFrame(testserver::type::CHAT, 2000ms));
     EXPECT_EQ(chatSent(), std::vector<std::string> {"hi"});
 }

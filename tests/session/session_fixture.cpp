@@ -5,10 +5,10 @@
 #include "script/script_runtime.h"
 #include "session/chat_log.h"
 #include "session/client_scripts.h"
-#include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "web/web_state.h"
@@ -23,41 +23,24 @@
 
 using namespace std::chrono_literals;
 
-void resetSessionState()
+void resetClientState()
 {
-    closeGameConnection();
-    scriptRuntime.reset();
-    delete localCharacter;
-    localCharacter = nullptr;
-    for (auto& [id, character] : remoteCharacters)
-        delete character;
-    remoteCharacters.clear();
-    appState = SignIn;
-    receiveCounter = 0;
-    playerNames.clear();
-    playerStats.clear();
-    teamsByPlayer.clear();
-    mutedPlayers.clear();
-    toolSlots.clear();
-    heldTools.clear();
-    disconnectMessage.clear();
-    chatLog.clear();
+    resetSessionState();
+    resetInterfaceState();
+    resetWebState();
     worldPartCount = 0;
     partIndexById.clear();
     pendingPartUpdates.clear();
-    resetInterfaceState();
-    closePlayerCard();
-    resetWebState();
 }
 
 void SessionTest::SetUp()
 {
-    resetSessionState();
+    resetClientState();
     interfaceState.englishUi = true;
     setGameClockForTesting([this] { return clockSeconds; });
     physics.init();
-    activeParts = &parts;
-    activePhysicsWorld = &physics;
+    sessionState.activeParts = &parts;
+    sessionState.activePhysicsWorld = &physics;
     ASSERT_TRUE(server.start());
     copyToBuffer(webState.serverHost, "127.0.0.1");
     webState.serverPort = server.port();
@@ -65,10 +48,10 @@ void SessionTest::SetUp()
 
 void SessionTest::TearDown()
 {
-    resetSessionState();
+    resetClientState();
     physics.clear();
-    activeParts = nullptr;
-    activePhysicsWorld = nullptr;
+    sessionState.activeParts = nullptr;
+    sessionState.activePhysicsWorld = nullptr;
     setGameClockForTesting(nullptr);
     server.stop();
 }
@@ -111,12 +94,12 @@ void SessionTest::joinDemoWorld()
     server.send(testserver::playerList({me, bot}));
     server.send(testserver::worldState(testserver::DemoGame::world()));
     server.send(testserver::playerJoin(2, "Bot"));
-    ASSERT_TRUE(stepUntil([] { return remoteCharacters.count(2) == 1; }));
+    ASSERT_TRUE(stepUntil([] { return sessionState.remoteCharacters.count(2) == 1; }));
 }
 
 bool SessionTest::chatHas(const std::string& text) const
 {
-    for (const ChatLine& line : chatLog) {
+    for (const ChatLine& line : sessionState.chatLog) {
         if (line.text == text)
             return true;
     }
@@ -147,8 +130,8 @@ int listen(lua_State* L)
 
 void SessionTest::letScriptsListen()
 {
-    ASSERT_TRUE(scriptRuntime);
-    lua_State* L = scriptRuntime->luaState;
+    ASSERT_TRUE(sessionState.game.scriptRuntime);
+    lua_State* L = sessionState.game.scriptRuntime->luaState;
     lua_setreadonly(L, LUA_GLOBALSINDEX, false);
     lua_pushcfunction(L, listen, "listen");
     lua_setglobal(L, "listen");
@@ -157,12 +140,12 @@ void SessionTest::letScriptsListen()
 
 void SessionTest::giveToolSlots(uint32_t firstId, size_t count)
 {
-    toolSlots.clear();
+    sessionState.game.toolSlots.clear();
     for (size_t i = 0; i < count; ++i) {
         ToolSlot slot {};
         slot.toolId = firstId + static_cast<uint32_t>(i);
         std::strcpy(slot.name, "Tool");
-        toolSlots.push_back(slot);
+        sessionState.game.toolSlots.push_back(slot);
     }
 }
 

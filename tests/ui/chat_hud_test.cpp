@@ -1,5 +1,6 @@
 #include "session/chat_input.h"
 #include "session/chat_log.h"
+#include "session/session_state.h"
 #include "support/headless_interface.h"
 #include "ui/chat_hud.h"
 #include "ui/interface_state.h"
@@ -16,12 +17,12 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        chatLog.clear();
-        lastChatTime = 0.0;
+        sessionState.chatLog.clear();
+        sessionState.lastChatTime = 0.0;
         interfaceState.chatAlpha = 1.0f;
         interfaceState.chatInputActive = false;
         interfaceState.focusChatInput = false;
-        chatInputBuffer[0] = '\0';
+        sessionState.chatInputBuffer[0] = '\0';
     }
     static ImGuiWindow* chatWindow() { return ImGui::FindWindowByName("ChatHud"); }
 };
@@ -79,11 +80,11 @@ TEST_F(ChatHudTest, FocusRequestDropsTheCharactersTypedWithTheOpeningKey)
     ui.frame([] { drawChatHud(1.0f); });
     ui.frame([] { drawChatHud(1.0f); });
     EXPECT_TRUE(interfaceState.chatInputActive);
-    EXPECT_STREQ(chatInputBuffer, "");
+    EXPECT_STREQ(sessionState.chatInputBuffer, "");
 
     ImGui::GetIO().AddInputCharacter('y');
     ui.frame([] { drawChatHud(1.0f); });
-    EXPECT_STREQ(chatInputBuffer, "y");
+    EXPECT_STREQ(sessionState.chatInputBuffer, "y");
 }
 
 TEST_F(ChatHudTest, LongPlayerLineWrapsUnderTheSender)

@@ -6,8 +6,8 @@
 
 #include "platform/tcp_socket.h"
 #include "platform/text_fields.h"
-#include "session/client_state.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/connection_cards.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
@@ -24,6 +24,14 @@
 
 namespace {
 
+// In a game with the pause menu open on `page`.
+void pauseMenuAt(int page)
+{
+    sessionState.appState = InGame;
+    interfaceState.pauseMenuOpen = true;
+    interfaceState.pauseMenuPage = page;
+}
+
 const std::string kEllipsis = "\xE2\x80\xA6";
 
 struct Screen;
@@ -34,7 +42,7 @@ protected:
     // with a long name.
     static void listPlayersForCard(int userId)
     {
-        localPlayerId = 1;
+        sessionState.connection.localPlayerId = 1;
         listPlayer(1, "Me", 7);
         listPlayer(2, "Nguyễn Phương Thảo", userId);
     }
@@ -42,13 +50,7 @@ protected:
     static std::vector<Screen> everyScreen();
     static void resetScreenState()
     {
-        closePlayerCard();
-        playerList.clear();
-        playerNames.clear();
-        mutedPlayers.clear();
-        localPlayerId = -1;
-        appState = SignIn;
-        disconnectMessage.clear();
+        resetSessionState();
         // A screen case pretends to wait on a listener it never opened.
         webState.signInServer.listenSocket = kInvalidSocket;
         resetWebState();
@@ -114,7 +116,7 @@ std::function<void()> FittedTextTest::cardOf(int userId, bool signedIn, std::fun
         copyToBuffer(webState.authToken, "");
         openPlayerCard(2);
         copyToBuffer(webState.authToken, signedIn ? "token" : "");
-        change(playerCard);
+        change(sessionState.playerCard);
     };
 }
 
@@ -129,19 +131,26 @@ std::vector<Screen> FittedTextTest::everyScreen()
          {"Waiting for browser...##login", "Log in", "Sign up"}},
         {"password", [] {}, drawPasswordLogin, {"Log in##submit", "Back"}},
         {"play menu", [] {}, drawPlayMenu, {"Open game list", "Switch account"}},
-        {"disconnected", [] { appState = InGame; disconnectMessage = "Lost connection to the game server."; },
+        {"disconnected",
+         [] {
+             sessionState.appState = InGame;
+             sessionState.disconnectMessage = "Lost connection to the game server.";
+         },
          drawDisconnectedCard, {"Quit", "Reconnect"}},
-        {"pause menu, players", [] { appState = InGame; interfaceState.pauseMenuOpen = true; interfaceState.pauseMenuPage = 0; }, drawPauseMenu,
+        {"pause menu, players", [] { pauseMenuAt(0); }, drawPauseMenu,
          {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
-        {"pause menu, settings", [] { appState = InGame; interfaceState.pauseMenuOpen = true; interfaceState.pauseMenuPage = 1; }, drawPauseMenu,
+        {"pause menu, settings", [] { pauseMenuAt(1); }, drawPauseMenu,
          {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
         {"leave confirmation",
-         [] { appState = InGame; interfaceState.pauseMenuOpen = true; interfaceState.leaveConfirmOpen = true; }, drawPauseMenu,
-         {"Stay", "Leave"}},
+         [] {
+             pauseMenuAt(0);
+             interfaceState.leaveConfirmOpen = true;
+         },
+         drawPauseMenu, {"Stay", "Leave"}},
         {"card, guest", cardOf(0, true, none), drawPlayerCard,
          {"Mute", "Report##report", "Guests can't be added", "View profile"}},
-        {"card, muted guest", cardOf(0, true, [](PlayerCardState& card) { mutedPlayers.insert(card.playerId); }),
-         drawPlayerCard, {"Unmute", "Report##report", "Guests can't be added", "View profile"}},
+        {"card, muted guest",
+         cardOf(0, true, [](PlayerCardState& card) { sessionState.mutedPlayers.insert(card.playerId); }), drawPlayerCard, {"Unmute", "Report##report", "Guests can't be added", "View profile"}},
         {"card, signed out", cardOf(7, false, none), drawPlayerCard,
          {"Mute", "Report##report", "Sign in to add friends", "View profile"}},
         {"card, sending a request",

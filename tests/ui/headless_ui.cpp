@@ -4,8 +4,8 @@
 #include "platform/text_fields.h"
 #include "script/script_output.h"
 #include "session/chat_log.h"
-#include "session/client_state.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/localisation.h"
@@ -109,23 +109,13 @@ namespace {
 
 void resetGameValues()
 {
-    appState = SignIn;
-    connected = false;
-    localPlayerId = -1;
-    localCharacter = nullptr;
-    remoteCharacters.clear();
-    playerList.clear();
-    playerNames.clear();
-    playerStats.clear();
-    teamsByPlayer.clear();
-    mutedPlayers.clear();
-    disconnectMessage.clear();
-    chatLog.clear();
+    // The characters belong to the fixture, which deletes them itself.
+    sessionState.localCharacter = nullptr;
+    sessionState.remoteCharacters.clear();
+    resetSessionState();
     resetWebState();
     resetInterfaceState();
     interfaceState.englishUi = true;
-    closePlayerCard();
-    playerCard = PlayerCardState {};
     scriptOutputLines.clear();
     mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
 }
@@ -152,8 +142,8 @@ void GameUiTest::listPlayer(int playerId, const std::string& name, int userId)
     entry.playerId = playerId;
     writeTextField(entry.name, sizeof(entry.name), name);
     entry.userId = userId;
-    playerList.push_back(entry);
-    playerNames[playerId] = name;
+    sessionState.connection.playerList.push_back(entry);
+    sessionState.playerNames[playerId] = name;
 }
 
 Character* GameUiTest::addCharacter(glm::vec3 root, bool remote)

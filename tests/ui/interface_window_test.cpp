@@ -3,7 +3,7 @@
 // installed, and frames drawn by Mesa and read back.
 
 #include "graphics/window.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "support/window_keys.h"
 #include "ui/error_line.h"
 #include "ui/fonts.h"
@@ -106,7 +106,7 @@ protected:
 
     static void resetScreens()
     {
-        appState = SignIn;
+        resetSessionState();
         resetInterfaceState();
     }
 
@@ -169,7 +169,7 @@ protected:
 
 TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     auto draw = [&] { drawPasswordLogin(uiScale); };
     ImVec2 field;
     ASSERT_TRUE(pointAt("PlayerLogin", "##password", draw, field));
@@ -189,7 +189,7 @@ TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
 
 TEST_F(InterfaceWindowTest, EscapeTappedWithinOneFrameOpensThePauseMenuAndTwoTapsCloseItAgain)
 {
-    appState = InGame;
+    sessionState.appState = InGame;
     auto draw = [&] { drawPauseMenu(uiScale); };
     frame(draw);
     ASSERT_FALSE(interfaceState.pauseMenuOpen);

@@ -1,5 +1,5 @@
 #include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "support/headless_interface.h"
 #include "ui/error_line.h"
 #include "ui/interface_state.h"
@@ -52,7 +52,7 @@ TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
     ImVec2 button = ui.locate("PlayerAuth", "Continue", signIn);
     ASSERT_TRUE(found(button));
     ui.click(button, signIn);
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
 }
 
 TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
@@ -61,7 +61,7 @@ TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
     std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerAuth", "Log in", signIn), signIn);
-    EXPECT_EQ(appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, PasswordLogin);
     EXPECT_STREQ(interfaceState.loginUsername, "ann");
     EXPECT_STREQ(interfaceState.loginPassword, "");
     EXPECT_FALSE(interfaceState.errorShown);
@@ -69,46 +69,46 @@ TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
 
 TEST_F(MenuScreensTest, EmptyFieldsNeverReachTheWebsite)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     std::strcpy(interfaceState.loginUsername, "ann");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
     EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
-    EXPECT_EQ(appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, PasswordLogin);
 
     EXPECT_TRUE(website.requests().empty());
 }
 
 TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     answer("POST", "/api/login", R"({"success":false,"error":"Wrong password."})");
     std::strcpy(interfaceState.loginUsername, "ann");
     std::strcpy(interfaceState.loginPassword, "secret");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
     EXPECT_STREQ(interfaceState.errorText, "Wrong password.");
     EXPECT_STREQ(interfaceState.loginPassword, "secret");
-    EXPECT_EQ(appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, PasswordLogin);
 }
 
 TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     website.setDefaultAnswers();
     std::strcpy(interfaceState.loginUsername, "ann");
     std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     submitPasswordLogin();
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
     EXPECT_STREQ(interfaceState.loginPassword, "");
     EXPECT_FALSE(interfaceState.errorShown);
     EXPECT_STREQ(webState.authToken, "client-token");
-    ASSERT_FALSE(chatLog.empty());
-    EXPECT_EQ(chatLog.back().text.rfind("Signed in as ", 0), 0u);
+    ASSERT_FALSE(sessionState.chatLog.empty());
+    EXPECT_EQ(sessionState.chatLog.back().text.rfind("Signed in as ", 0), 0u);
 }
 
 TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     auto pressEnter = [&] {
         ui.setKey(ImGuiKey_Enter, true);
         ui.frame(password);
@@ -128,26 +128,26 @@ TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
 
 TEST_F(MenuScreensTest, BackClearsThePasswordAndSwitchAccountKeepsTheToken)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerLogin", "Back", password), password);
-    EXPECT_EQ(appState, SignIn);
+    EXPECT_EQ(sessionState.appState, SignIn);
     EXPECT_STREQ(interfaceState.loginPassword, "");
     EXPECT_FALSE(interfaceState.errorShown);
 
-    appState = PlayMenu;
+    sessionState.appState = PlayMenu;
     copyToBuffer(webState.authToken, "token");
     showErrorLine("old");
     ui.click(ui.locate("PlayMenu", "Switch account", playMenu), playMenu);
-    EXPECT_EQ(appState, SignIn);
+    EXPECT_EQ(sessionState.appState, SignIn);
     EXPECT_FALSE(interfaceState.errorShown);
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Continue", signIn)));
 }
 
 TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
 {
-    appState = PlayMenu;
+    sessionState.appState = PlayMenu;
     showErrorLine("old");
     ImVec2 button = ui.locate("PlayMenu", "Open game list", playMenu);
     ASSERT_TRUE(found(button));

@@ -2,8 +2,8 @@
 
 #include "graphics/camera.h"
 #include "platform/tcp_socket.h"
-#include "session/client_state.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "support/temp_dir.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
@@ -46,10 +46,10 @@ TEST_F(PauseMenuTest, EscapeClosesTheCardFirstThenTogglesTheMenuAndLeavesTheConf
 {
     listPlayer(4, "Mai");
     openPlayerCard(4);
-    ASSERT_EQ(playerCard.playerId, 4);
+    ASSERT_EQ(sessionState.playerCard.playerId, 4);
 
     pressKey(ImGuiKey_Escape, drawMenu);
-    EXPECT_EQ(playerCard.playerId, -1);
+    EXPECT_EQ(sessionState.playerCard.playerId, -1);
     EXPECT_FALSE(interfaceState.pauseMenuOpen);
 
     pressKey(ImGuiKey_Escape, drawMenu);
@@ -85,7 +85,7 @@ TEST_F(PauseMenuTest, PanelHeightFollowsTheDisplayUpTo440)
 TEST_F(PauseMenuTest, RespawnRestoresTheLocalCharacterAndClosesTheMenu)
 {
     Character* character = addCharacter(glm::vec3(0, 3, 0), false);
-    localCharacter = character;
+    sessionState.localCharacter = character;
     character->health = 10.0f;
     openMenu();
 
@@ -94,7 +94,7 @@ TEST_F(PauseMenuTest, RespawnRestoresTheLocalCharacterAndClosesTheMenu)
     EXPECT_FALSE(interfaceState.pauseMenuOpen);
 
     // Without a character the entry only closes the menu.
-    localCharacter = nullptr;
+    sessionState.localCharacter = nullptr;
     openMenu();
     ASSERT_TRUE(clickSidebar("Respawn"));
     EXPECT_FALSE(interfaceState.pauseMenuOpen);
@@ -104,25 +104,25 @@ TEST_F(PauseMenuTest, LeaveClosesTheGameConnection)
 {
     SocketHandle listener = listenOnLoopback(0);
     ASSERT_NE(listener, kInvalidSocket);
-    gameSocket = createTcpSocket();
-    connected = true;
+    sessionState.connection.gameSocket = createTcpSocket();
+    sessionState.connection.connected = true;
     listPlayer(1, "Me");
     openMenu();
 
     ASSERT_TRUE(clickSidebar("Leave game"));
     EXPECT_TRUE(interfaceState.leaveConfirmOpen);
-    EXPECT_TRUE(connected);
+    EXPECT_TRUE(sessionState.connection.connected);
 
     pressKey(ImGuiKey_Enter, drawMenu);
-    EXPECT_FALSE(connected);
-    EXPECT_EQ(gameSocket, kInvalidSocket);
-    EXPECT_TRUE(playerList.empty());
+    EXPECT_FALSE(sessionState.connection.connected);
+    EXPECT_EQ(sessionState.connection.gameSocket, kInvalidSocket);
+    EXPECT_TRUE(sessionState.connection.playerList.empty());
     closeSocket(listener);
 }
 
 TEST_F(PauseMenuTest, StayReturnsToThePanel)
 {
-    connected = true;
+    sessionState.connection.connected = true;
     openMenu();
     interfaceState.leaveConfirmOpen = true;
     frame(drawMenu);
@@ -130,7 +130,7 @@ TEST_F(PauseMenuTest, StayReturnsToThePanel)
     ASSERT_TRUE(clickItem(itemId("GameMenu/LeaveConfirm", "Stay"), 520.0f, drawMenu));
     EXPECT_FALSE(interfaceState.leaveConfirmOpen);
     EXPECT_TRUE(interfaceState.pauseMenuOpen);
-    EXPECT_TRUE(connected);
+    EXPECT_TRUE(sessionState.connection.connected);
 }
 
 TEST_F(PauseMenuTest, PlayersPageListsTheLocalPlayerFirstAndOpensCards)
@@ -138,7 +138,7 @@ TEST_F(PauseMenuTest, PlayersPageListsTheLocalPlayerFirstAndOpensCards)
     listPlayer(2, "An");
     listPlayer(7, "Me");
     listPlayer(3, "Binh");
-    localPlayerId = 7;
+    sessionState.connection.localPlayerId = 7;
     openMenu();
 
     auto rowY = [&](int id) {
@@ -155,7 +155,7 @@ TEST_F(PauseMenuTest, PlayersPageListsTheLocalPlayerFirstAndOpensCards)
 
     io->MousePos.y = second;
     click(io->MousePos, drawMenu);
-    EXPECT_EQ(playerCard.playerId, 3);
+    EXPECT_EQ(sessionState.playerCard.playerId, 3);
     EXPECT_FALSE(interfaceState.pauseMenuOpen);
 }
 

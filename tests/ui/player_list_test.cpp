@@ -1,9 +1,9 @@
 #include "headless_ui.h"
 
 #include "graphics/camera.h"
-#include "session/client_state.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/name_tags.h"
 #include "ui/player_list.h"
@@ -29,7 +29,7 @@ TEST_F(PlayerListTest, LocalPlayerFirstAndOverflowCountsHiddenPlayers)
 {
     for (int id = 1; id <= 12; ++id)
         listPlayer(id, "P" + std::to_string(id));
-    localPlayerId = 5;
+    sessionState.connection.localPlayerId = 5;
 
     std::vector<PlayerListRow> rows = playerListRows(720, 1.0f);
     ASSERT_EQ(rows.size(), 10u);
@@ -50,10 +50,10 @@ TEST_F(PlayerListTest, TeamsGroupBySortedNameWithNeutralLast)
     listPlayer(2, "B");
     listPlayer(3, "C");
     listPlayer(4, "D");
-    localPlayerId = 3;
-    teamsByPlayer[1] = TeamInfo {"Red", {1, 0, 0}};
-    teamsByPlayer[3] = TeamInfo {"Blue", {0, 0, 1}};
-    teamsByPlayer[4] = TeamInfo {"Red", {0.5f, 0, 0}};
+    sessionState.connection.localPlayerId = 3;
+    sessionState.game.teamsByPlayer[1] = TeamInfo {"Red", {1, 0, 0}};
+    sessionState.game.teamsByPlayer[3] = TeamInfo {"Blue", {0, 0, 1}};
+    sessionState.game.teamsByPlayer[4] = TeamInfo {"Red", {0.5f, 0, 0}};
 
     std::vector<PlayerListRow> rows = playerListRows(720, 1.0f);
     EXPECT_EQ(playerIdsOf(rows), (std::vector<int> {-1, 3, -1, 1, 4, -1, 2}));
@@ -73,16 +73,16 @@ TEST_F(PlayerListTest, ColumnsComeFromTheFirstPlayerWithStatistics)
 {
     listPlayer(1, "A");
     listPlayer(2, "B");
-    localPlayerId = 1;
-    playerStats[1] = {};
-    playerStats[2] = {{"Kills", "1"}, {"Deaths", "2"}, {"Score", "3"}, {"Level", "4"}, {"Gold", "5"}};
+    sessionState.connection.localPlayerId = 1;
+    sessionState.game.playerStats[1] = {};
+    sessionState.game.playerStats[2] = {{"Kills", "1"}, {"Deaths", "2"}, {"Score", "3"}, {"Level", "4"}, {"Gold", "5"}};
     EXPECT_EQ(playerListColumns(), (std::vector<std::string> {"Kills", "Deaths", "Score"}));
 }
 
 TEST_F(PlayerListTest, NamesComeFromTheListOrFallBack)
 {
     copyToBuffer(webState.username, "signed-in");
-    localPlayerId = 8;
+    sessionState.connection.localPlayerId = 8;
     listPlayer(2, "Listed");
     EXPECT_EQ(listedPlayerName(8), "signed-in");
     EXPECT_EQ(listedPlayerName(2), "Listed");
@@ -95,7 +95,7 @@ TEST_F(PlayerListTest, ClickingARowOpensThatPlayersCard)
 {
     listPlayer(1, "A");
     listPlayer(2, "B");
-    localPlayerId = 1;
+    sessionState.connection.localPlayerId = 1;
     auto draw = [] { drawPlayerList(1.0f); };
     frame(draw);
     ImGuiWindow* list = windowNamed("PlayerList");
@@ -104,7 +104,7 @@ TEST_F(PlayerListTest, ClickingARowOpensThatPlayersCard)
     EXPECT_FLOAT_EQ(list->Size.y, 2 * 30 + 38 + 8);
     ImGuiID row = ImHashStr("row", 0, list->GetID(2));
     ASSERT_TRUE(clickItem(row, 1280 - 12 - 105, draw));
-    EXPECT_EQ(playerCard.playerId, 2);
+    EXPECT_EQ(sessionState.playerCard.playerId, 2);
 }
 
 // A camera at the origin looking down -Z with a 90-degree, square view onto
@@ -115,8 +115,8 @@ protected:
     {
         GameUiTest::SetUp();
         io->DisplaySize = ImVec2(800, 800);
-        appState = InGame;
-        localCharacter = addCharacter(glm::vec3(0, 0, 5), false);
+        sessionState.appState = InGame;
+        sessionState.localCharacter = addCharacter(glm::vec3(0, 0, 5), false);
         mainCamera.position = glm::vec3(0.0f);
     }
 
@@ -128,7 +128,7 @@ protected:
     void addRemote(int id, const std::string& name, glm::vec3 root)
     {
         listPlayer(id, name);
-        remoteCharacters[id] = addCharacter(root, true);
+        sessionState.remoteCharacters[id] = addCharacter(root, true);
     }
 
     glm::mat4 view {1.0f};
@@ -151,7 +151,7 @@ TEST_F(NameTagTest, TagSitsOnTheProjectedAnchor)
     EXPECT_NEAR(tag.y0, sy - text.y - 6, 0.01f);
 
     // A team adds its dot's width.
-    teamsByPlayer[4] = TeamInfo {"Red", {1, 0, 0}};
+    sessionState.game.teamsByPlayer[4] = TeamInfo {"Red", {1, 0, 0}};
     draw();
     ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
     EXPECT_NEAR(interfaceState.nameTagRects[0].x1 - interfaceState.nameTagRects[0].x0, text.x + 12 + 20, 0.01f);
@@ -179,8 +179,8 @@ TEST_F(NameTagTest, NothingOutsideALiveGameAndRectsKept)
     addRemote(1, "Mai", glm::vec3(0, 0, -10));
     draw();
     ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
-    disconnectMessage = "Connection lost.";
-    remoteCharacters.clear();
+    sessionState.disconnectMessage = "Connection lost.";
+    sessionState.remoteCharacters.clear();
     draw();
     EXPECT_EQ(interfaceState.nameTagRects.size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "script/script_output.h"
 #include "script/script_runtime.h"
 #include "session/client_scripts.h"
+#include "session/session_state.h"
 #include "support/hostile_gui_scripts.h"
 #include "ui/screens.h"
 #include "world/physics_world.h"
@@ -29,13 +30,14 @@ protected:
         ImGui::GetStyle().AntiAliasedLines = false;
         ScriptCallbacks callbacks;
         callbacks.output = appendScriptOutput;
-        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), ScriptSide::Client, 1);
-        scriptRuntime->playerAdded(1, "Me", 1);
+        sessionState.game.scriptRuntime =
+            std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), ScriptSide::Client, 1);
+        sessionState.game.scriptRuntime->playerAdded(1, "Me", 1);
         scriptOutputLines.clear();
     }
     void TearDown() override
     {
-        scriptRuntime.reset();
+        sessionState.game.scriptRuntime.reset();
         imageTextures.erase("face");
         HeadlessUi::TearDown();
     }
@@ -43,12 +45,12 @@ protected:
     // Runs a script after a ScreenGui `gui` has been made for it.
     void build(const std::string& source)
     {
-        scriptRuntime->addScript({"Gui", -1,
+        sessionState.game.scriptRuntime->addScript({"Gui", -1,
                                   "local gui = Instance.new('ScreenGui')\n"
                                   "gui.Parent = game.Players.LocalPlayer.PlayerGui\n" +
                                       source,
                                   true});
-        scriptRuntime->step(0.0f);
+        sessionState.game.scriptRuntime->step(0.0f);
     }
     void draw() { frame([] { drawScriptGui(1.0f); }); }
 
@@ -106,7 +108,7 @@ protected:
 
 TEST_F(ScriptGuiDrawingTest, NothingWithoutARuntime)
 {
-    scriptRuntime.reset();
+    sessionState.game.scriptRuntime.reset();
     draw();
     EXPECT_EQ(ImGui::GetBackgroundDrawList(ImGui::GetMainViewport())->VtxBuffer.Size, 0);
 }
@@ -131,11 +133,11 @@ TEST_F(ScriptGuiDrawingTest, ZIndexThenCreationOrderDecidesWhatLiesOnTop)
     EXPECT_LT(lastVertex(red), lastVertex(blue));
     EXPECT_EQ(lastVertex(colour(0, 1, 0)), -1);
 
-    scriptRuntime->objects[2].zIndex = 2; // the later frame
+    sessionState.game.scriptRuntime->objects[2].zIndex = 2; // the later frame
     draw();
     EXPECT_LT(lastVertex(red), lastVertex(blue));
-    scriptRuntime->objects[2].zIndex = 1;
-    scriptRuntime->objects[1].zIndex = 2; // the earlier one
+    sessionState.game.scriptRuntime->objects[2].zIndex = 1;
+    sessionState.game.scriptRuntime->objects[1].zIndex = 2; // the earlier one
     draw();
     EXPECT_GT(lastVertex(red), lastVertex(blue));
 }
@@ -295,13 +297,14 @@ TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
 {
     imageTextures["face"] = 7;
     for (const HostileGuiScript& script : hostileGuiScripts()) {
-        scriptRuntime.reset(); // runtimes of one side share their heap count
-        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
-        scriptRuntime->playerAdded(1, "Me", 1);
-        scriptRuntime->callbacks.output = appendScriptOutput;
+        sessionState.game.scriptRuntime.reset(); // runtimes of one side share their heap count
+        sessionState.game.scriptRuntime =
+            std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
+        sessionState.game.scriptRuntime->playerAdded(1, "Me", 1);
+        sessionState.game.scriptRuntime->callbacks.output = appendScriptOutput;
         scriptOutputLines.clear();
-        scriptRuntime->addScript({"Gui", -1, script.source, true});
-        scriptRuntime->step(0.0f);
+        sessionState.game.scriptRuntime->addScript({"Gui", -1, script.source, true});
+        sessionState.game.scriptRuntime->step(0.0f);
         ASSERT_TRUE(scriptOutputLines.empty()) << script.source << "\n" << scriptOutputLines.front();
 
         draw();

@@ -1,5 +1,5 @@
 #include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/error_line.h"
 #include "ui/interface_state.h"
@@ -303,17 +303,17 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
     interfaceState.errorShown = true;
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
-    for (int i = 0; i < 50 && appState != PlayMenu; ++i) {
+    for (int i = 0; i < 50 && sessionState.appState != PlayMenu; ++i) {
         pollBrowserSignIn();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
     EXPECT_FALSE(interfaceState.errorShown);
     EXPECT_STREQ(webState.authToken, "browser-token");
     EXPECT_STREQ(webState.username, "tester");
     EXPECT_EQ(loadSavedToken(tokenFile()), "browser-token");
-    ASSERT_FALSE(chatLog.empty());
-    EXPECT_EQ(chatLog.back().text, "Signed in as tester.");
+    ASSERT_FALSE(sessionState.chatLog.empty());
+    EXPECT_EQ(sessionState.chatLog.back().text, "Signed in as tester.");
 }
 
 TEST_F(BrowserSignInTest, FrameStepShowsFailures)
@@ -341,7 +341,7 @@ TEST_F(BrowserSignInTest, FrameStepShowsFailures)
         }
         EXPECT_TRUE(interfaceState.errorShown);
         EXPECT_STREQ(interfaceState.errorText, c.error);
-        EXPECT_EQ(appState, SignIn);
+        EXPECT_EQ(sessionState.appState, SignIn);
         EXPECT_STREQ(webState.authToken, "");
     }
 }

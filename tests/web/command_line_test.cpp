@@ -1,4 +1,4 @@
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "web/command_line.h"
 #include "web/web_state.h"
 
@@ -25,7 +25,7 @@ protected:
         for (std::string& arg : args)
             argv.push_back(arg.data());
         if (parseCommandLine(static_cast<int>(argv.size()), argv.data()))
-            appState = PlayMenu;
+            sessionState.appState = PlayMenu;
     }
 };
 
@@ -39,7 +39,7 @@ TEST_F(CommandLineTest, OptionsSetTheSessionValues)
     EXPECT_STREQ(webState.webBase, "http://localhost:8080");
     EXPECT_EQ(webState.gameId, 12);
     EXPECT_TRUE(webState.autoConnect);
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
 }
 
 TEST_F(CommandLineTest, RejectedValuesAreStillConsumed)
@@ -71,11 +71,11 @@ TEST_F(CommandLineTest, TokenAndLaunchLinks)
 {
     parse({"--token"});
     EXPECT_STREQ(webState.authToken, "");
-    EXPECT_EQ(appState, SignIn);
+    EXPECT_EQ(sessionState.appState, SignIn);
 
     parse({"--token", std::string(300, 't')});
     EXPECT_EQ(std::string(webState.authToken), std::string(255, 't'));
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
 
     parse({"zorv://", "zorv://launch?ticket=2", "zorv:/", "--server", std::string(40, '1')});
     EXPECT_EQ(webState.launchLink, "zorv://launch?ticket=2");

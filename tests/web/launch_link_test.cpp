@@ -1,5 +1,5 @@
-#include "session/client_state.h"
 #include "session/launch_link_steps.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "web/launch_link.h"
 #include "web/saved_token.h"
@@ -34,7 +34,7 @@ protected:
         EXPECT_EQ(std::string(webState.webBase), website.base());
         EXPECT_EQ(webState.gameId, 0);
         EXPECT_FALSE(webState.autoConnect);
-        EXPECT_EQ(appState, SignIn);
+        EXPECT_EQ(sessionState.appState, SignIn);
     }
 };
 
@@ -59,7 +59,7 @@ TEST_F(LaunchLinkTest, RedeemedTicketFillsTheSession)
     EXPECT_EQ(webState.serverPort, 4321);
     EXPECT_EQ(webState.gameId, 17);
     EXPECT_TRUE(webState.autoConnect);
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
 }
 
 TEST_F(LaunchLinkTest, GameIdBelowOneBecomesNone)

@@ -1,6 +1,6 @@
 #include "platform/process_paths.h"
 #include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "web/saved_token.h"
 #include "web/sign_in.h"
@@ -125,9 +125,9 @@ TEST_F(SignInTest, PasswordSignInExchangesTheToken)
     EXPECT_EQ(requests[2].header("Authorization"), "Bearer client-token");
     EXPECT_STREQ(webState.authToken, "client-token");
     EXPECT_EQ(loadSavedToken(tokenFile()), "client-token");
-    ASSERT_FALSE(chatLog.empty());
-    EXPECT_TRUE(chatLog.back().system);
-    EXPECT_EQ(chatLog.back().text, "Signed in as tester.");
+    ASSERT_FALSE(sessionState.chatLog.empty());
+    EXPECT_TRUE(sessionState.chatLog.back().system);
+    EXPECT_EQ(sessionState.chatLog.back().text, "Signed in as tester.");
 }
 
 TEST_F(SignInTest, PasswordSignInKeepsLoginTokenWithoutExchange)
@@ -165,7 +165,7 @@ TEST_F(SignInTest, PasswordSignInErrors)
         EXPECT_EQ(error, c.error) << c.loginAnswer;
         EXPECT_STREQ(webState.authToken, "");
     }
-    EXPECT_TRUE(chatLog.empty());
+    EXPECT_TRUE(sessionState.chatLog.empty());
 }
 
 TEST_F(SignInTest, StartupCheckOfAGivenToken)
@@ -174,16 +174,16 @@ TEST_F(SignInTest, StartupCheckOfAGivenToken)
     copyToBuffer(webState.authToken, "given");
     answer("POST", "/api/verify", R"({"success":false})");
     checkTokenAtStartup(true, "saved");
-    EXPECT_EQ(appState, SignIn); // stays where the command line left it
+    EXPECT_EQ(sessionState.appState, SignIn); // stays where the command line left it
     EXPECT_STREQ(webState.authToken, "given");
-    ASSERT_EQ(chatLog.size(), 1u);
-    EXPECT_EQ(chatLog.back().sender, "System");
-    EXPECT_EQ(chatLog.back().text, "The website login could not be verified.");
+    ASSERT_EQ(sessionState.chatLog.size(), 1u);
+    EXPECT_EQ(sessionState.chatLog.back().sender, "System");
+    EXPECT_EQ(sessionState.chatLog.back().text, "The website login could not be verified.");
     EXPECT_EQ(website.requests().at(0).header("Authorization"), "Bearer given"); // the saved one is not tried
 
     answer("POST", "/api/verify", R"({"success":true})");
     checkTokenAtStartup(true, "");
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
     EXPECT_EQ(loadSavedToken(tokenFile()), "given"); // remembered
 }
 
@@ -193,17 +193,17 @@ TEST_F(SignInTest, StartupCheckOfTheSavedToken)
     writeWholeFile(tokenFile(), "saved\r\n");
     answer("POST", "/api/verify", R"({"success":true,"username":"sam"})");
     checkTokenAtStartup(false, loadSavedToken(tokenFile()));
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
     EXPECT_STREQ(webState.authToken, "saved");
     EXPECT_STREQ(webState.username, "sam");
     EXPECT_EQ(readWholeFile(tokenFile()), "saved\r\n"); // not rewritten
 
     answer("POST", "/api/verify", "");
     checkTokenAtStartup(false, "saved");
-    EXPECT_EQ(appState, SignIn);
+    EXPECT_EQ(sessionState.appState, SignIn);
     EXPECT_STREQ(webState.authToken, "");
-    ASSERT_EQ(chatLog.size(), 1u);
-    EXPECT_TRUE(chatLog.back().system);
+    ASSERT_EQ(sessionState.chatLog.size(), 1u);
+    EXPECT_TRUE(sessionState.chatLog.back().system);
 
     // Neither token: nothing is asked.
     website.clearRequests();

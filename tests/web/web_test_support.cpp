@@ -1,7 +1,7 @@
 #include "web_test_support.h"
 
 #include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "ui/error_line.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
@@ -59,8 +59,7 @@ void SessionTest::resetSession()
 void resetSessionValues()
 {
     resetWebState();
-    appState = SignIn;
-    chatLog.clear();
+    resetSessionState();
     ownAvatar = AvatarData {};
     resetInterfaceState();
     interfaceState.englishUi = true;

@@ -4,7 +4,7 @@
 #include "world_records.h"
 
 #include "platform/game_clock.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "session/world_payloads.h"
 #include "world/network_ids.h"
 #include "world/pending_part_updates.h"
@@ -18,16 +18,16 @@ protected:
         PhysicsFixture::SetUp();
         reset();
         setGameClockForTesting([this] { return clock; });
-        activeParts = &parts;
-        activePhysicsWorld = &physics;
+        sessionState.activeParts = &parts;
+        sessionState.activePhysicsWorld = &physics;
     }
 
     void TearDown() override
     {
         reset();
         setGameClockForTesting(nullptr);
-        activeParts = nullptr;
-        activePhysicsWorld = nullptr;
+        sessionState.activeParts = nullptr;
+        sessionState.activePhysicsWorld = nullptr;
     }
 
     void load(const std::vector<RecordSpec>& records)
