@@ -2,7 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"

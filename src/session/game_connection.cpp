@@ -3,7 +3,7 @@
 #include "platform/log_lines.h"
 #include "platform/tcp_socket.h"
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/protocol_records.h"

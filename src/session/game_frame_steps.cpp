@@ -6,8 +6,11 @@
 #include "platform/log_lines.h"
 #include "script/script_runtime.h"
 #include "session/client_scripts.h"
-#include "session/local_player_state.h"
+#include "session/game_connection.h"
+#include "session/packet_type.h"
+#include "session/protocol_records.h"
 #include "session/receive_messages.h"
+#include "session/send_packet.h"
 #include "session/session_state.h"
 #include "world/character.h"
 #include "world/hold_server_parts.h"
@@ -16,8 +19,38 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 namespace {
+
+// Below this the stick is at rest; the remote view shows an idle pose.
+constexpr float kMovingThreshold = 0.1f;
+
+// Sends this frame's PLAYER_STATE when connected with a local character and
+// a player id; a failed send is a lost connection.
+void sendLocalPlayerState()
+{
+    try {
+        const ConnectionState& connection = sessionState.connection;
+        if (!connection.connected || connection.gameSocket == kInvalidSocket || sessionState.localCharacter == nullptr
+            || connection.localPlayerId == -1)
+            return;
+        PlayerStatePacket state {};
+        state.playerId = sessionState.connection.localPlayerId;
+        glm::vec3 position = sessionState.localCharacter->getPosition();
+        state.position[0] = position.x;
+        state.position[1] = position.y;
+        state.position[2] = position.z;
+        state.yaw = sessionState.localCharacter->yaw;
+        state.moving = glm::length(sessionState.localCharacter->moveDirection) > kMovingThreshold ? 1 : 0;
+        state.airborne = sessionState.localCharacter->airborne ? 1 : 0;
+        state.health = sessionState.localCharacter->health;
+        if (!sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::PLAYER_STATE), &state, sizeof(state)))
+            handleDisconnect("Lost connection to the game server.");
+    } catch (...) {
+        logErrorLine("ERROR: Exception getting character state");
+    }
+}
 
 void moveLocalCharacter(float dt, const CharacterInput& input)
 {

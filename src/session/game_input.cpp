@@ -1,12 +1,21 @@
+// The frame's game input outside character movement: key events and clicks
+// for the client scripts, then a click on a name tag or the world.
+//
+// [SECTION] Script input
+// [SECTION] Clicks and picking
+
 #include "session/game_input.h"
 
 #include "graphics/camera.h"
+#include "script/enums.h"
+#include "script/key_bindings.h"
+#include "script/script_runtime.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
-#include "session/script_input.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
+#include "ui/key_edges.h"
 #include "world/network_ids.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -15,6 +24,62 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 #include <imgui.h>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Script input
+//-----------------------------------------------------------------------------
+
+// Nothing reaches the scripts while no script runtime exists.
+namespace {
+
+int keyboardInputType()
+{
+    static const int type = userInputTypeFromName("Keyboard");
+    return type;
+}
+
+int mouseButton1InputType()
+{
+    static const int type = userInputTypeFromName("MouseButton1");
+    return type;
+}
+
+// The frame's key presses and releases of the script key table (the key
+// edges, so a tap within one frame counts), as the scripts' keyboard input.
+void reportScriptKeys(bool gameProcessed)
+{
+    if (!sessionState.game.scriptRuntime)
+        return;
+    // Table order; a key's own presses and releases keep the order they
+    // came in, so a tap within one frame begins and then ends.
+    for (const KeyBinding& binding : keyBindingTable()) {
+        for (const KeyEdge& edge : frameKeyEdges()) {
+            if (edge.key == binding.imguiKey)
+                sessionState.game.scriptRuntime->inputEvent(edge.pressed, binding.keyCode, keyboardInputType(),
+                                                            gameProcessed);
+        }
+    }
+}
+
+// A left click at `point` in unscaled interface units; true when a script
+// button took it.
+bool clickScriptGui(glm::vec2 point, glm::vec2 screenSize)
+{
+    return sessionState.game.scriptRuntime && sessionState.game.scriptRuntime->guiClick(point, screenSize);
+}
+
+// The left button's press, as the scripts' MouseButton1 input.
+void reportScriptMouseClick(bool gameProcessed)
+{
+    if (sessionState.game.scriptRuntime)
+        sessionState.game.scriptRuntime->inputEvent(true, 0, mouseButton1InputType(), gameProcessed);
+}
+
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Clicks and picking
+//-----------------------------------------------------------------------------
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"
 #include "script/script_runtime.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/client_scripts.h"
 #include "session/game_connection.h"
 #include "session/message_handlers.h"

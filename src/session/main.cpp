@@ -12,17 +12,16 @@
 #include "platform/message_box.h"
 #include "platform/process_paths.h"
 #include "platform/single_instance.h"
-#include "session/fatal_error.h"
 #include "session/frame_loop.h"
 #include "session/game_connection.h"
 #include "session/launch_link_steps.h"
 #include "session/mouse_look.h"
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
-#include "ui/error_line.h"
 #include "ui/interface_setup.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
+#include "ui/menu_screens.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
 #include "web/client_update.h"
@@ -50,6 +49,12 @@ bool shadersPresent()
 {
     std::ifstream vertex("shaders/vertex.glsl");
     return vertex.is_open();
+}
+
+// The error box of main's fatal handler.
+void showFatalError(const char* text)
+{
+    showErrorBox(translate("ZORV stopped because of an error"), text ? text : "");
 }
 
 // Start-up waits for the website before the frame loop runs; meanwhile the

@@ -1,7 +1,7 @@
 #include "session/player_card.h"
 
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"

@@ -5,7 +5,7 @@
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/client_scripts.h"
 #include "session/message_handlers.h"
 #include "session/mouse_look.h"

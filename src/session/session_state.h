@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/tcp_socket.h"
-#include "session/chat_input.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/player_card.h"
 #include "session/protocol_records.h"
 

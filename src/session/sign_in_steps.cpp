@@ -1,10 +1,10 @@
 #include "session/sign_in_steps.h"
 
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
-#include "ui/error_line.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
+#include "ui/menu_screens.h"
 #include "web/browser_sign_in.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"

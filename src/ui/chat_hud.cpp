@@ -1,7 +1,6 @@
 #include "ui/chat_hud.h"
 
-#include "session/chat_input.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
 #include "ui/animated_value.h"
 #include "ui/fonts.h"

@@ -4,7 +4,6 @@
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/buttons.h"
-#include "ui/error_line.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
@@ -42,6 +41,12 @@ ImVec2 fullWidth(float height)
     return {-1.0f, height};
 }
 
+}
+
+void showErrorLine(const std::string& text)
+{
+    interfaceState.errorShown = true;
+    writeTextField(interfaceState.errorText, sizeof(interfaceState.errorText), text);
 }
 
 void continueSignedIn()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The menu screens' actions, one per button.
 void continueSignedIn();
 void startBrowserSignInFromMenu();
@@ -8,3 +10,7 @@ void submitPasswordLogin();
 void leavePasswordLogin();
 void openGameList();
 void switchAccount();
+
+// Shows `text` (at most 255 bytes) on the error line of the sign-in, password
+// and play screens.
+void showErrorLine(const std::string& text);

@@ -8,7 +8,7 @@
 
 #include "messages.h"
 #include "platform/finite.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/client_scripts.h"
 #include "session/frame_cutter.h"
 #include "session/message_dispatch.h"

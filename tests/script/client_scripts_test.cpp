@@ -5,7 +5,7 @@
 #include "script/key_bindings.h"
 #include "script/script_heap.h"
 #include "script/script_output.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/client_callbacks.h"
 #include "session/client_scripts.h"
 #include "session/packet_type.h"

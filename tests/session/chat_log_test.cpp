@@ -1,4 +1,4 @@
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"

@@ -1,6 +1,5 @@
 #include "platform/text_fields.h"
-#include "session/chat_input.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/local_player_name.h"
 #include "session/session_state.h"
 #include "session_fixture.h"

@@ -2,7 +2,7 @@
 #include "session_fixture.h"
 
 #include "platform/game_clock.h"
-#include "session/frame_clock.h"
+#include "session/frame_loop.h"
 #include "session/game_frame_steps.h"
 #include "session/session_state.h"
 #include "world/character.h"

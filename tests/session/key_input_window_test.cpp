@@ -5,10 +5,9 @@
 
 #include "graphics/window.h"
 #include "script/script_output.h"
-#include "session/chat_input.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/client_scripts.h"
-#include "session/frame_keys.h"
+#include "session/frame_loop.h"
 #include "session/mouse_look.h"
 #include "session/packet_type.h"
 #include "session/send_packet.h"

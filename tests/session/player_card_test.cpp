@@ -2,7 +2,7 @@
 
 #include "platform/close_request.h"
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "web/web_state.h"

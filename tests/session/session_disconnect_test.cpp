@@ -3,7 +3,7 @@
 
 #include "demo_game.h"
 
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/client_scripts.h"
 #include "session/player_card.h"
 #include "session/session_state.h"

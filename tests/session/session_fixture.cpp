@@ -3,7 +3,7 @@
 #include "demo_game.h"
 #include "platform/game_clock.h"
 #include "script/script_runtime.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/client_scripts.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"

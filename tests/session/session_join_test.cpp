@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "script/script_output.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/client_scripts.h"
 #include "session/game_connection.h"
 #include "session/message_dispatch.h"

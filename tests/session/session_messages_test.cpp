@@ -1,7 +1,7 @@
 // What each server message does to the session once joined.
 #include "session_fixture.h"
 
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
 #include "world/character.h"
 

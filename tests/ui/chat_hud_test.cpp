@@ -1,5 +1,4 @@
-#include "session/chat_input.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
 #include "support/headless_interface.h"
 #include "ui/chat_hud.h"

@@ -3,7 +3,7 @@
 #include "graphics/camera.h"
 #include "platform/text_fields.h"
 #include "script/script_output.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"

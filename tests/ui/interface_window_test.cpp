@@ -5,7 +5,6 @@
 #include "graphics/window.h"
 #include "session/session_state.h"
 #include "support/window_keys.h"
-#include "ui/error_line.h"
 #include "ui/fonts.h"
 #include "ui/interface_setup.h"
 #include "ui/interface_state.h"

@@ -1,6 +1,6 @@
 #include "support/headless_interface.h"
-#include "ui/error_line.h"
 #include "ui/interface_state.h"
+#include "ui/menu_screens.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
 #include "web/web_state.h"

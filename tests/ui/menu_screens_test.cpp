@@ -1,7 +1,6 @@
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
 #include "support/headless_interface.h"
-#include "ui/error_line.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/menu_screens.h"

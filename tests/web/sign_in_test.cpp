@@ -1,5 +1,5 @@
 #include "platform/process_paths.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "web/saved_token.h"

@@ -1,10 +1,10 @@
 #include "web_test_support.h"
 
-#include "session/chat_log.h"
+#include "session/chat.h"
 #include "session/session_state.h"
-#include "ui/error_line.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
+#include "ui/menu_screens.h"
 #include "web/web_state.h"
 #include "world/avatar.h"
 
