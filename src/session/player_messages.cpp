@@ -9,7 +9,6 @@
 #include "session/client_scripts.h"
 #include "session/message_handlers.h"
 #include "session/mouse_look.h"
-#include "session/nonfinite_warning.h"
 #include "session/packed_vec3.h"
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
@@ -31,6 +30,23 @@
 namespace {
 
 constexpr uint32_t kMaxPlayerId = 1000;
+
+// Messages that carry numbers straight into characters or physics. One with
+// NaN or infinity is dropped; the first of each kind is logged.
+enum class NonFiniteSource {
+    PlayerState,
+    HumanoidState,
+    Teleport,
+};
+
+void warnNonFiniteOnce(NonFiniteSource source)
+{
+    static const char* const kSourceNames[] = {"PLAYER_STATE", "HUMANOID_STATE", "TELEPORT"};
+    int index = static_cast<int>(source);
+    if (!sessionState.nonFiniteWarned.insert(index).second)
+        return;
+    logErrorLine("WARNING: Ignoring ", kSourceNames[index], " with non-finite values");
+}
 
 // The avatar a joining player shows until the player list says otherwise.
 struct RemoteAvatar {

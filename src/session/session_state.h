@@ -101,6 +101,10 @@ struct SessionState {
     // Superseded requests: destroying the future of a running task would
     // wait for it, so they are kept here until a poll finds them finished.
     std::vector<std::future<std::string>> parkedWebRequests;
+
+    // The kinds of message with non-finite numbers already logged; each is
+    // logged once.
+    std::set<int> nonFiniteWarned;
 };
 
 extern SessionState sessionState;

@@ -2,7 +2,6 @@
 
 #include "session/chat.h"
 #include "session/session_state.h"
-#include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
@@ -10,6 +9,7 @@
 #include "ui/name_colour.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -17,8 +17,6 @@
 
 namespace {
 
-// The key that opened the chat, until it is released.
-ImGuiKey openingKey = ImGuiKey_None;
 
 constexpr double kFadeDelaySeconds = 6.0;
 constexpr float kFadeRate = 6.0f;
@@ -54,13 +52,13 @@ void drawMessages(float u, float frameHeight)
 // frame on, for as long as it is claimed every frame.
 void holdOpeningKey()
 {
-    if (openingKey == ImGuiKey_None)
+    if (interfaceState.chatOpeningKey == ImGuiKey_None)
         return;
-    if (!ImGui::IsKeyDown(openingKey)) {
-        openingKey = ImGuiKey_None;
+    if (!ImGui::IsKeyDown(interfaceState.chatOpeningKey)) {
+        interfaceState.chatOpeningKey = ImGuiKey_None;
         return;
     }
-    ImGui::Shortcut(openingKey, ImGuiInputFlags_RouteGlobal | ImGuiInputFlags_RouteOverActive);
+    ImGui::Shortcut(interfaceState.chatOpeningKey, ImGuiInputFlags_RouteGlobal | ImGuiInputFlags_RouteOverActive);
 }
 
 void drawInputLine(float frameHeight)
@@ -94,7 +92,7 @@ void openChatFromKey(ImGuiKey key)
 {
     interfaceState.chatVisible = true;
     interfaceState.focusChatInput = true;
-    openingKey = key;
+    interfaceState.chatOpeningKey = key;
 }
 
 void drawChatHud(float u)

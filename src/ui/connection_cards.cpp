@@ -2,11 +2,11 @@
 
 #include "session/game_connection.h"
 #include "session/session_state.h"
-#include "ui/buttons.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <GLFW/glfw3.h>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "session/game_input.h"
 #include "session/session_state.h"
-#include "ui/buttons.h"
 #include "ui/chat_hud.h"
 #include "ui/connection_cards.h"
 #include "ui/health_bar.h"
@@ -8,6 +7,7 @@
 #include "ui/interface_state.h"
 #include "ui/screens.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 

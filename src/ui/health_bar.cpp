@@ -1,11 +1,11 @@
 #include "ui/health_bar.h"
 
 #include "session/session_state.h"
-#include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 #include "world/character.h"
 
 #include <algorithm>

@@ -5,12 +5,12 @@
 #include "session/player_card.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
-#include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <imgui.h>

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <vector>
+#include "ui/fitted_text.h"
+#include "ui/key_edges.h"
 
-struct ImFont;
+#include <imgui.h>
+#include <vector>
 
 // Where a player's name tag was drawn this frame, in screen pixels; a click
 // inside (edges included) opens that player's card.
@@ -46,6 +48,16 @@ struct InterfaceState {
     float chatAlpha = 1.0f;
     // The input line was being edited at the end of the previous frame.
     bool chatInputActive = false;
+    // The key that opened the chat, until it is released.
+    ImGuiKey chatOpeningKey = ImGuiKey_None;
+
+    // The key edges of the window (key_edges.h); they belong to one
+    // interface context.
+    KeyEdgeState keyEdges;
+
+    // The texts fitText placed in frame placedFrame, for checks of the layout.
+    std::vector<PlacedText> placedTexts;
+    int placedFrame = -1;
 
     // The password screen's fields, edited in place.
     char loginUsername[32] = {};

@@ -5,9 +5,7 @@
 #include "session/local_player_name.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
-#include "ui/animated_value.h"
 #include "ui/avatar_initial.h"
-#include "ui/buttons.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
@@ -16,6 +14,7 @@
 #include "ui/player_list.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 #include "world/character.h"
 
 #include <GLFW/glfw3.h>

@@ -3,7 +3,6 @@
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/avatar_initial.h"
-#include "ui/buttons.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
@@ -11,6 +10,7 @@
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 #include "web/browser_open.h"
 #include "web/web_state.h"
 

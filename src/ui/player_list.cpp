@@ -3,13 +3,13 @@
 #include "session/local_player_name.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
-#include "ui/animated_value.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/screens.h"
-#include "ui/string_input.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <cstdint>
