@@ -8,11 +8,11 @@
 namespace {
 class ChatLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { sessionState.chatLog.clear(); }
+    void SetUp() override { resetSessionState(); }
     void TearDown() override
     {
-        sessionState.chatLog.clear();
-        interfaceState.englishUi = false;
+        resetSessionState();
+        resetInterfaceState();
     }
 };
 }

@@ -21,15 +21,6 @@ constexpr uint32_t kFirstToolId = 100;
 
 class GameHudTest : public InterfaceSessionTest {
 protected:
-    void TearDown() override
-    {
-        interfaceState.chatVisible = true;
-        interfaceState.playerListVisible = true;
-        interfaceState.focusChatInput = false;
-        interfaceState.chatInputActive = false;
-        InterfaceSessionTest::TearDown();
-    }
-
     static bool windowShown(const char* name)
     {
         ImGuiWindow* window = ImGui::FindWindowByName(name);

@@ -26,11 +26,6 @@ protected:
         joinDemoWorld();
         interfaceState.nameTagRects.clear();
     }
-    void TearDown() override
-    {
-        interfaceState.nameTagRects.clear();
-        InterfaceSessionTest::TearDown();
-    }
 
     // The camera straight above `target`, looking down at it through the
     // middle of the display.

@@ -63,13 +63,6 @@ protected:
             window.reset();
             glfwDefaultWindowHints();
         }
-        interfaceState.debugOverlayVisible = false;
-        sessionState.mouseLookActive = false;
-        interfaceState.pauseMenuOpen = false;
-        interfaceState.chatVisible = true;
-        interfaceState.focusChatInput = false;
-        interfaceState.chatInputActive = false;
-        sessionState.chatInputBuffer[0] = '\0';
         SessionTest::TearDown();
     }
 

@@ -16,12 +16,8 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        sessionState.chatLog.clear();
-        sessionState.lastChatTime = 0.0;
-        interfaceState.chatAlpha = 1.0f;
-        interfaceState.chatInputActive = false;
-        interfaceState.focusChatInput = false;
-        sessionState.chatInputBuffer[0] = '\0';
+        resetSessionState();
+        resetInterfaceState();
     }
     static ImGuiWindow* chatWindow() { return ImGui::FindWindowByName("ChatHud"); }
 };

@@ -13,9 +13,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        interfaceState.healthDisplay = 1.0f;
-        interfaceState.healthTrail = 1.0f;
-        interfaceState.healthBarVisibility = 0.0f;
+        resetInterfaceState();
     }
     static void frames(int count, float health, float maxHealth = 100.0f)
     {

@@ -9,7 +9,7 @@ namespace {
 
 class LocalisationTest : public ::testing::Test {
 protected:
-    void TearDown() override { interfaceState.englishUi = false; }
+    void TearDown() override { resetInterfaceState(); }
 };
 
 }

@@ -20,13 +20,9 @@ protected:
     {
         SessionTest::SetUp();
         copyToBuffer(webState.webBase, website.base());
-        interfaceState.loginUsername[0] = '\0';
-        interfaceState.loginPassword[0] = '\0';
     }
     void TearDown() override
     {
-        interfaceState.loginUsername[0] = '\0';
-        interfaceState.loginPassword[0] = '\0';
         SessionTest::TearDown();
         interfaceState.englishUi = false;
     }
