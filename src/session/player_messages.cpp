@@ -9,7 +9,6 @@
 #include "session/client_scripts.h"
 #include "session/message_handlers.h"
 #include "session/mouse_look.h"
-#include "session/packed_vec3.h"
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
 #include "session/session_state.h"
