@@ -1,5 +1,10 @@
 // Handlers of the messages about players: who this client is, who joins and
 // leaves, where the others are, and the local character's humanoid values.
+//
+// [SECTION] Shared steps
+// [SECTION] Joining and leaving
+// [SECTION] Positions, the player list and statistics
+// [SECTION] The local character
 
 #include "graphics/face_textures.h"
 #include "platform/finite.h"
@@ -25,6 +30,10 @@
 #include <memory>
 #include <new>
 #include <set>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Shared steps
+//-----------------------------------------------------------------------------
 
 namespace {
 
@@ -123,6 +132,10 @@ void recolourCharacter(const Character& character, const PlayerListEntry& entry)
 
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Joining and leaving
+//-----------------------------------------------------------------------------
+
 void handleWelcome(const char* payload, uint32_t length)
 {
     if (length < 4) {
@@ -203,6 +216,10 @@ void handlePlayerLeave(const char* payload, uint32_t length)
     }
     logLine("Player ", id, " left, removed character and parts");
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Positions, the player list and statistics
+//-----------------------------------------------------------------------------
 
 void handlePlayerState(const char* payload, uint32_t length)
 {
@@ -303,6 +320,10 @@ void handlePlayerStats(const char* payload, uint32_t length)
         sessionState.game.teamsByPlayer.erase(id);
     }
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] The local character
+//-----------------------------------------------------------------------------
 
 void handleHumanoidState(const char* payload, uint32_t length)
 {

@@ -1,3 +1,11 @@
+// The pause menu: its keys and actions, the panel with its sidebar and the
+// leave confirmation, and the tabs.
+//
+// [SECTION] Keys and actions
+// [SECTION] Panel
+// [SECTION] Menu
+// [SECTION] Tabs
+
 #include "ui/pause_menu.h"
 
 #include "graphics/camera.h"
@@ -46,6 +54,10 @@ constexpr ControlsRow kControlsRows[] = {
 
 const char* const kPageTitles[] = {"Players", "Settings", "Controls"};
 
+//-----------------------------------------------------------------------------
+// [SECTION] Keys and actions
+//-----------------------------------------------------------------------------
+
 void closeMenu()
 {
     interfaceState.pauseMenuOpen = false;
@@ -81,6 +93,10 @@ void handleKeys()
         (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)))
         leaveGame();
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Panel
+//-----------------------------------------------------------------------------
 
 // Returns whether "Leave" was pressed.
 bool drawLeaveConfirmation(float uiScale, float slide)
@@ -164,6 +180,10 @@ bool drawPanel(float uiScale, float slide)
 
 } // namespace
 
+//-----------------------------------------------------------------------------
+// [SECTION] Menu
+//-----------------------------------------------------------------------------
+
 void drawPauseMenu(float uiScale)
 {
     handleKeys();
@@ -198,6 +218,10 @@ void drawPauseMenu(float uiScale)
     if (leave)
         leaveGame();
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Tabs
+//-----------------------------------------------------------------------------
 
 void drawPlayersTab(float uiScale)
 {
