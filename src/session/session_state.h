@@ -52,8 +52,8 @@ struct ConnectionState {
 // clear it (clearPerGameState).
 struct GameState {
     // The client's one runtime; empty while there is none (before the first
-    // full world state, after a disconnect). First, so that it is gone before
-    // the values beside it are cleared, as its host callbacks may read them.
+    // full world state, after a disconnect). Declared first, so a fresh
+    // GameState releases the runtime before it clears the values beside it.
     std::unique_ptr<ScriptRuntime> scriptRuntime;
     std::map<int, std::vector<PlayerStat>> playerStats;
     std::map<int, TeamInfo> teamsByPlayer;
@@ -68,7 +68,8 @@ struct SessionState {
     GameState game;
     int receiveCounter = 0;
 
-    // Owned; only dropCharacters deletes them. Their parts stay in the world.
+    // Owned: deleted when their player leaves, when an update of theirs
+    // throws, and all at once by dropCharacters before a new world.
     Character* localCharacter = nullptr;
     std::map<int, Character*> remoteCharacters;
 
