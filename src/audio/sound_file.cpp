@@ -17,6 +17,11 @@ struct SndfileCloser {
 
 }
 
+std::string soundFilePath(const std::string& name)
+{
+    return "assets/sounds/" + name + ".wav";
+}
+
 bool decodeSoundFile(const std::string& path, DecodedSound& sound, std::string& error)
 {
     SF_INFO info {};

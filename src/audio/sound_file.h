@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+// "assets/sounds/<name>.wav", relative to the working directory; only names
+// that isValidAssetName accepts may be put in.
+std::string soundFilePath(const std::string& name);
+
 // A sound file decoded whole into memory: float samples, interleaved, one or
 // two channels.
 struct DecodedSound {

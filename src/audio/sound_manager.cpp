@@ -1,42 +1,26 @@
 #include "audio/sound_manager.h"
 
-#include "audio/audio_output.h"
-#include "audio/playing_sound.h"
 #include "audio/sound_file.h"
-#include "audio/sound_name.h"
-#include "audio/sound_table.h"
 #include "platform/asset_name.h"
 #include "platform/finite.h"
 
 #include <AL/al.h>
-#include <AL/alc.h>
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <vector>
 
-bool audioAvailable = false;
+AudioState audioState;
 
 namespace {
 
-struct AudioEngine {
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-    // Whether sources of any channel layout can be placed in the world;
-    // without it the mixer neither places nor fades stereo data, so
-    // positional stereo sounds are mixed to mono first.
-    bool spatializeAnyLayout = false;
-};
-
-AudioEngine audioEngine;
-
-// Kept sounds by id (0 and above) and fire-and-forget sounds in start
-// order. Removing a sound from either stops it and frees its data.
-std::map<int, std::unique_ptr<PlayingSound>> activeSounds;
-std::vector<std::unique_ptr<PlayingSound>> oneShotSounds;
-
 constexpr float kMaxVolume = 10.0f;
+
+// Set by tests before initAudio and kept across shutdowns, so it is not part
+// of the state that shutdownAudio starts over.
+AudioOutputOpener& installedOpener()
+{
+    static AudioOutputOpener opener;
+    return opener;
+}
 
 // NaN reaches us from scripts (a Volume of 0/0); it means no sensible
 // level, so it is silence rather than whatever the mixer makes of it.
@@ -53,16 +37,32 @@ std::unique_ptr<PlayingSound> loadSound(const std::string& name, bool spatial)
     std::string ignored; // a sound that can't be played is dropped without a word
     if (!decodeSoundFile(soundFilePath(name), decoded, ignored))
         return nullptr;
-    if (spatial && decoded.channels > 1 && !audioEngine.spatializeAnyLayout)
+    if (spatial && decoded.channels > 1 && !audioState.spatializeAnyLayout)
         mixDownToMono(decoded);
     return PlayingSound::create(decoded, ignored);
 }
 
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] The output device
+//-----------------------------------------------------------------------------
+
+void setAudioOutputOpener(AudioOutputOpener opener)
+{
+    installedOpener() = std::move(opener);
+}
+
+AudioOutput openAudioOutput()
+{
+    if (installedOpener())
+        return installedOpener()();
+    return AudioOutput {alcOpenDevice(nullptr), {}};
+}
+
 bool initAudio()
 {
-    if (audioAvailable)
+    if (audioState.audioAvailable)
         return true;
     AudioOutput output = openAudioOutput();
     if (!output.device)
@@ -77,14 +77,31 @@ bool initAudio()
         return false;
     }
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
-    audioEngine = {output.device, context, alIsExtensionPresent("AL_SOFT_source_spatialize") == AL_TRUE};
-    audioAvailable = true;
+    audioState.device = output.device;
+    audioState.context = context;
+    audioState.spatializeAnyLayout = alIsExtensionPresent("AL_SOFT_source_spatialize") == AL_TRUE;
+    audioState.audioAvailable = true;
     return true;
 }
 
+void shutdownAudio()
+{
+    if (!audioState.audioAvailable)
+        return;
+    stopAllSounds();
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(audioState.context);
+    alcCloseDevice(audioState.device);
+    audioState = AudioState {};
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Playing sounds
+//-----------------------------------------------------------------------------
+
 void playSound(int id, const std::string& name, float volume, bool looped, bool spatial, glm::vec3 position)
 {
-    if (!audioAvailable)
+    if (!audioState.audioAvailable)
         return;
     std::unique_ptr<PlayingSound> sound = loadSound(name, spatial);
     if (!sound)
@@ -92,33 +109,34 @@ void playSound(int id, const std::string& name, float volume, bool looped, bool 
     sound->setVolume(clampVolume(volume));
     sound->setLooping(looped);
     if (spatial)
-        sound->placeInWorld(position, audioEngine.spatializeAnyLayout);
+        sound->placeInWorld(position, audioState.spatializeAnyLayout);
     else
-        sound->placeOnListener(audioEngine.spatializeAnyLayout);
+        sound->placeOnListener(audioState.spatializeAnyLayout);
     if (!sound->start())
         return;
 
     if (id < 0)
-        oneShotSounds.push_back(std::move(sound));
+        audioState.oneShotSounds.push_back(std::move(sound));
     else
-        activeSounds[id] = std::move(sound); // frees the sound it replaces
+        audioState.activeSounds[id] = std::move(sound); // frees the sound it replaces
 }
 
 void stopSound(int id)
 {
-    activeSounds.erase(id);
+    audioState.activeSounds.erase(id);
 }
 
 void stopAllSounds()
 {
+    auto& activeSounds = audioState.activeSounds;
     while (!activeSounds.empty())
         activeSounds.erase(activeSounds.begin());
-    oneShotSounds.clear();
+    audioState.oneShotSounds.clear();
 }
 
 void updateListener(glm::vec3 position, glm::vec3 direction)
 {
-    if (!audioAvailable)
+    if (!audioState.audioAvailable)
         return;
     alListener3f(AL_POSITION, position.x, position.y, position.z);
     const ALfloat orientation[6] = {direction.x, direction.y, direction.z, 0.0f, 1.0f, 0.0f};
@@ -127,39 +145,32 @@ void updateListener(glm::vec3 position, glm::vec3 direction)
 
 void releaseFinishedSounds()
 {
-    std::erase_if(oneShotSounds, [](const std::unique_ptr<PlayingSound>& sound) { return sound->finished(); });
-    std::erase_if(activeSounds, [](const auto& entry) { return entry.second->finished(); });
+    std::erase_if(audioState.oneShotSounds,
+                  [](const std::unique_ptr<PlayingSound>& sound) { return sound->finished(); });
+    std::erase_if(audioState.activeSounds, [](const auto& entry) { return entry.second->finished(); });
 }
 
-void shutdownAudio()
-{
-    if (!audioAvailable)
-        return;
-    stopAllSounds();
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(audioEngine.context);
-    alcCloseDevice(audioEngine.device);
-    audioEngine = {};
-    audioAvailable = false;
-}
+//-----------------------------------------------------------------------------
+// [SECTION] A read-only look at the sounds
+//-----------------------------------------------------------------------------
 
 std::size_t keptSoundCount()
 {
-    return activeSounds.size();
+    return audioState.activeSounds.size();
 }
 
 std::size_t oneShotSoundCount()
 {
-    return oneShotSounds.size();
+    return audioState.oneShotSounds.size();
 }
 
 bool isSoundKept(int id)
 {
-    return activeSounds.contains(id);
+    return audioState.activeSounds.contains(id);
 }
 
 bool isSoundPlaying(int id)
 {
-    auto found = activeSounds.find(id);
-    return found != activeSounds.end() && found->second->playing();
+    auto found = audioState.activeSounds.find(id);
+    return found != audioState.activeSounds.end() && found->second->playing();
 }

@@ -1,21 +1,83 @@
 #pragma once
 
-#include <glm/vec3.hpp>
-#include <string>
-
 // The sound manager: one output device mixed by OpenAL Soft on its own
 // thread, driven from the main thread only. Sounds come from the game
 // server and from client scripts; ids 0 and above are kept (and can be
 // replaced or stopped by id), negative ids are fire-and-forget.
 //
 // Audio is optional: until initAudio succeeds every function does nothing.
+//
+// [SECTION] The audio state
+// [SECTION] The output device
+// [SECTION] Playing sounds
+// [SECTION] A read-only look at the sounds
 
-// True while the output device is open.
-extern bool audioAvailable;
+#include "audio/playing_sound.h"
+
+#include <AL/alc.h>
+#include <cstddef>
+#include <functional>
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+//-----------------------------------------------------------------------------
+// [SECTION] The audio state
+//-----------------------------------------------------------------------------
+
+// The audio layer's process-wide values, in one place; only the sound
+// manager changes them. shutdownAudio starts them over once the device is
+// closed.
+struct AudioState {
+    // True while the output device is open.
+    bool audioAvailable = false;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    // Whether sources of any channel layout can be placed in the world;
+    // without it the mixer neither places nor fades stereo data, so
+    // positional stereo sounds are mixed to mono first.
+    bool spatializeAnyLayout = false;
+    // Kept sounds by id (0 and above) and fire-and-forget sounds in start
+    // order. Removing a sound from either stops it and frees its data.
+    std::map<int, std::unique_ptr<PlayingSound>> activeSounds;
+    std::vector<std::unique_ptr<PlayingSound>> oneShotSounds;
+};
+
+extern AudioState audioState;
+
+//-----------------------------------------------------------------------------
+// [SECTION] The output device
+//-----------------------------------------------------------------------------
+
+// Where the sound manager's mix goes. Normally the system's default output
+// device; tests install an opener that hands back OpenAL Soft's loopback
+// device so they can render and inspect the mix themselves.
+struct AudioOutput {
+    ALCdevice* device = nullptr; // null when no device could be opened
+    std::vector<ALCint> contextAttributes; // key/value pairs, without the closing 0
+};
+
+using AudioOutputOpener = std::function<AudioOutput()>;
+
+// An empty opener restores the default output device. Takes effect at the
+// next initAudio; the sound manager closes whatever device it was handed.
+// The opener outlives shutdownAudio.
+void setAudioOutputOpener(AudioOutputOpener opener);
+
+AudioOutput openAudioOutput();
 
 // Opens the output device. Returns true at once when it is already open; a
 // failure leaves audio off and the next call tries again.
 bool initAudio();
+
+// Stops every sound and closes the device.
+void shutdownAudio();
+
+//-----------------------------------------------------------------------------
+// [SECTION] Playing sounds
+//-----------------------------------------------------------------------------
 
 // Plays "assets/sounds/<name>.wav", decoded whole into memory. Names are 1
 // to 40 ASCII letters, digits, '_' or '-'. The volume is linear (1 = the
@@ -40,5 +102,15 @@ void updateListener(glm::vec3 position, glm::vec3 direction);
 // Frees every sound that has played to its end. Looping sounds never end.
 void releaseFinishedSounds();
 
-// Stops every sound and closes the device.
-void shutdownAudio();
+//-----------------------------------------------------------------------------
+// [SECTION] A read-only look at the sounds
+//-----------------------------------------------------------------------------
+
+// Sounds kept under an id (ids 0 and above).
+std::size_t keptSoundCount();
+// Fire-and-forget sounds (negative ids) not yet released.
+std::size_t oneShotSoundCount();
+bool isSoundKept(int id);
+// Kept and not yet at its end. A sound that has ended stays kept until
+// releaseFinishedSounds frees it.
+bool isSoundPlaying(int id);

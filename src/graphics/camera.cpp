@@ -9,8 +9,6 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 }
 
-Camera mainCamera(glm::vec3(0.0f, 5.0f, 10.0f), glm::vec3(0.0f, 1.0f, 0.0f), -90.0f, 0.0f);
-
 Camera::Camera(glm::vec3 position_, glm::vec3 worldUp_, float yaw_, float pitch_)
     : position(position_), worldUp(worldUp_), yaw(yaw_), pitch(pitch_)
 {

@@ -26,7 +26,3 @@ public:
     float mouseSensitivity = 0.1f;
     float zoom = 45.0f;
 };
-
-// The one view camera: moved by the character's follow and the mouse look,
-// read by drawing, picking, name tags and the debug overlay.
-extern Camera mainCamera;

@@ -1,6 +1,10 @@
 #include "graphics/part_meshes.h"
 
+#include "world/angles.h"
+
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <initializer_list>
 
 namespace {
@@ -76,4 +80,11 @@ SphereMesh buildSphereMesh()
         }
     }
     return mesh;
+}
+
+glm::mat4 partModelMatrix(const Part& part)
+{
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), part.position);
+    model *= glm::mat4_cast(rotationFromEulerDegrees(part.rotation));
+    return glm::scale(model, part.size);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "world/part.h"
+
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -21,3 +24,7 @@ struct SphereMesh {
     std::vector<uint32_t> indices;    // 6144
 };
 SphereMesh buildSphereMesh();
+
+// Where a part's unit mesh goes: scaled to the part's size, turned by its
+// Euler angles (X first, then Y, then Z, about fixed axes), then moved.
+glm::mat4 partModelMatrix(const Part& part);

@@ -1,7 +1,6 @@
 #include "graphics/renderer.h"
 
 #include "graphics/part_meshes.h"
-#include "graphics/part_model_matrix.h"
 #include "platform/log_lines.h"
 
 #include <cstddef>

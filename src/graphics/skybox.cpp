@@ -59,8 +59,6 @@ bool facesFormOneCube(const std::array<SkyFace, 6>& faces)
 
 } // namespace
 
-const std::vector<std::string> skyFaceFiles = {"right.jpg", "left.jpg", "top.jpg", "bottom.jpg", "front.jpg", "back.jpg"};
-
 Skybox::~Skybox()
 {
     delete shader;

@@ -33,4 +33,5 @@ public:
 };
 
 // The face files in upload order.
-extern const std::vector<std::string> skyFaceFiles;
+inline const std::vector<std::string> skyFaceFiles = {"right.jpg", "left.jpg", "top.jpg", "bottom.jpg", "front.jpg",
+                                                      "back.jpg"};

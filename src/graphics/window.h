@@ -1,6 +1,10 @@
 #pragma once
 
-#include "graphics/gl_headers.h"
+// One place that decides how the GL and windowing headers meet: epoxy supplies
+// every GL declaration, so GLFW must not pull in the system's own GL header.
+#include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <string>
 

@@ -1,11 +1,19 @@
 #include "platform/desktop_integration.h"
 
 #include "platform/launch_program.h"
-#include "platform/private_file.h"
+#include "platform/private_files.h"
 #include "platform/process_paths.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -43,6 +51,28 @@ std::string quotedExecArgument(const std::string& path)
     return value;
 }
 
+// Runs a dialog program and waits for the user to close it; false when it
+// could not be run.
+bool runDialog(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    // 127 is the shell convention for "could not run"; any other exit means
+    // the user saw the box.
+    return WIFEXITED(status) && WEXITSTATUS(status) != 127;
+}
+
 void makeFolders(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -51,6 +81,10 @@ void makeFolders(const std::string& path)
 }
 
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] The desktop and its user
+//-----------------------------------------------------------------------------
 
 bool desktopIntegrationAllowed()
 {
@@ -62,6 +96,38 @@ bool displayAvailable()
 {
     return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
 }
+
+std::string userMessagesLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0] != '\0')
+            return value;
+    }
+    return {};
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] The error box
+//-----------------------------------------------------------------------------
+
+void showErrorBox(const std::string& caption, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (!displayAvailable() || !desktopIntegrationAllowed())
+        return;
+
+    // Each candidate gets the text as a plain argument, never through a shell.
+    if (runDialog({"zenity", "--error", "--title", caption, "--text", text, "--no-markup"}))
+        return;
+    if (runDialog({"kdialog", "--title", caption, "--error", text}))
+        return;
+    runDialog({"xmessage", "-center", "-title", caption, text});
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Default handlers
+//-----------------------------------------------------------------------------
 
 std::string handlerEntryPath(const std::string& fileName)
 {
@@ -94,6 +160,10 @@ bool installHandlerEntry(const HandlerEntry& entry)
         return true;
     return launchDetached({"xdg-mime", "default", entry.fileName, entry.mimeType});
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Opening addresses
+//-----------------------------------------------------------------------------
 
 bool startUrlOpener(const std::string& url)
 {

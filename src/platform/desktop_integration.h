@@ -2,9 +2,19 @@
 
 #include <string>
 
-// The user's desktop: dialogs, the browser and default handlers. Test runs
-// and unattended runs switch all of it off with ZORV_NO_DESKTOP=1, so that
-// nothing they do shows a window or changes the user's settings.
+// The user's desktop: dialogs, the browser, default handlers and the
+// language the user reads. Test runs and unattended runs switch all of it
+// off with ZORV_NO_DESKTOP=1, so that nothing they do shows a window or
+// changes the user's settings.
+//
+// [SECTION] The desktop and its user
+// [SECTION] The error box
+// [SECTION] Default handlers
+// [SECTION] Opening addresses
+
+//-----------------------------------------------------------------------------
+// [SECTION] The desktop and its user
+//-----------------------------------------------------------------------------
 
 // Whether the desktop may be touched at all: ZORV_NO_DESKTOP unset, empty
 // or "0".
@@ -12,6 +22,23 @@ bool desktopIntegrationAllowed();
 
 // Whether there is a display to show a window on (X11 or Wayland).
 bool displayAvailable();
+
+// The locale that picks the language of the user's messages: the first of
+// LC_ALL, LC_MESSAGES and LANG that is set and not empty; "" when none is.
+// Read whether or not the desktop may be touched.
+std::string userMessagesLocale();
+
+//-----------------------------------------------------------------------------
+// [SECTION] The error box
+//-----------------------------------------------------------------------------
+
+// A modal error box. The text always goes to standard error first; a desktop
+// dialog is shown only when a display exists and the desktop may be touched.
+void showErrorBox(const std::string& caption, const std::string& text);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Default handlers
+//-----------------------------------------------------------------------------
 
 // A desktop entry that makes a program the handler of a MIME type (such as
 // "x-scheme-handler/<scheme>"), starting it with the link as its only argument.
@@ -32,6 +59,10 @@ std::string handlerEntryText(const HandlerEntry& entry);
 // Writes the entry and, where the desktop may be touched and xdg-mime is
 // installed, makes it the type's default handler.
 bool installHandlerEntry(const HandlerEntry& entry);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Opening addresses
+//-----------------------------------------------------------------------------
 
 // Hands an address to the desktop's opener (xdg-open) without waiting;
 // false when the opener could not be started.

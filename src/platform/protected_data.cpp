@@ -1,8 +1,7 @@
 #include "platform/protected_data.h"
 
-#include "platform/private_file.h"
+#include "platform/private_files.h"
 #include "platform/process_paths.h"
-#include "platform/secure_random.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +115,28 @@ bool runCipher(bool seal, const std::string& key, const unsigned char* nonce, co
 }
 
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Secure random bytes
+//-----------------------------------------------------------------------------
+
+bool fillSecureRandom(unsigned char* buffer, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::getrandom(buffer + done, length - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Data sealed for the user
+//-----------------------------------------------------------------------------
 
 std::string userKeyPath()
 {

@@ -1,6 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// The client's secrets: random bytes from the system's cryptographic source,
+// and data sealed for the user.
+//
+// [SECTION] Secure random bytes
+// [SECTION] Data sealed for the user
+
+//-----------------------------------------------------------------------------
+// [SECTION] Secure random bytes
+//-----------------------------------------------------------------------------
+
+// Fills `buffer` from the system's cryptographic random source; false when the
+// source fails (the buffer's contents are then unspecified).
+bool fillSecureRandom(unsigned char* buffer, size_t length);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Data sealed for the user
+//-----------------------------------------------------------------------------
 
 // Bytes sealed so that only the current user on this machine can open them:
 // AES-256-GCM under a per-user key that lives in its own owner-only file

@@ -4,7 +4,7 @@
 
 #include "script/character_moves.h"
 #include "script/data_store.h"
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/event_members.h"
 #include "script/instance_methods.h"

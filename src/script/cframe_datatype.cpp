@@ -1,10 +1,9 @@
 // The CFrame datatype as scripts see it. Components are listed row by row
 // (GetComponents, tostring, the twelve-number constructor) although the
 // matrix is stored column by column.
-#include "script/cframe_datatype.h"
+#include "script/datatypes.h"
 
 #include "script/cframe_math.h"
-#include "script/datatype_access.h"
 #include "script/function_fields.h"
 #include "script/script_refs.h"
 #include "script/script_text.h"

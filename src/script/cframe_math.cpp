@@ -1,6 +1,6 @@
 #include "script/cframe_math.h"
 
-#include "world/euler_angles.h"
+#include "world/angles.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>

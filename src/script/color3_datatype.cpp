@@ -1,8 +1,6 @@
-#include "script/color3_datatype.h"
+#include "script/datatypes.h"
 
 #include "platform/finite.h"
-#include "script/datatype_access.h"
-#include "script/datatype_text.h"
 #include "script/function_fields.h"
 #include "script/script_refs.h"
 #include "script/script_text.h"

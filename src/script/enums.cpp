@@ -1,5 +1,6 @@
 #include "script/enums.h"
 
+#include "script/script_keys.h"
 #include "script/script_refs.h"
 #include "script/script_text.h"
 
@@ -12,14 +13,9 @@ namespace {
 
 std::vector<std::string> buildKeyCodeItems()
 {
-    std::vector<std::string> items {"Unknown"};
-    for (char letter = 'A'; letter <= 'Z'; ++letter)
-        items.emplace_back(1, letter);
-    for (const char* digit : {"Zero", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"})
-        items.emplace_back(digit);
-    for (const char* key : {"Space", "Return", "Tab", "Backspace", "Escape", "LeftShift", "RightShift",
-                            "LeftControl", "RightControl", "LeftAlt", "RightAlt", "Up", "Down", "Left", "Right"})
-        items.emplace_back(key);
+    std::vector<std::string> items;
+    for (const ScriptKeyRow& row : kScriptKeys)
+        items.emplace_back(row.name);
     return items;
 }
 

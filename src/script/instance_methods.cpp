@@ -1,6 +1,6 @@
 #include "script/instance_methods.h"
 
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/instance_new.h"
 #include "script/object_resolvers.h"
 #include "script/script_refs.h"

@@ -2,8 +2,7 @@
 
 #include "platform/finite.h"
 #include "script/class_predicates.h"
-#include "script/color3_datatype.h"
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/script_text.h"
 

@@ -2,7 +2,7 @@
 // fields lag behind its body until the next physics step, so reads go to the
 // body whenever the simulation owns the part.
 #include "script/script_runtime.h"
-#include "world/euler_angles.h"
+#include "world/angles.h"
 #include "world/part.h"
 #include "world/physics_body.h"
 #include "world/physics_world.h"

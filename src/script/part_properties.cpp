@@ -5,8 +5,7 @@
 
 #include "platform/finite.h"
 #include "script/cframe_math.h"
-#include "script/color3_datatype.h"
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/object_names.h"
 #include "script/object_resolvers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/humanoid_state.h"
+#include "world/character.h"
 
 #include <glm/vec3.hpp>
 #include <string>

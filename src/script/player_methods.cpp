@@ -1,7 +1,7 @@
 #include "script/player_methods.h"
 
 #include "script/character_moves.h"
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/object_resolvers.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"

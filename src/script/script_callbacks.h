@@ -1,7 +1,7 @@
 #pragma once
 
-#include "script/data_store_types.h"
-#include "world/humanoid_state.h"
+#include "script/data_store.h"
+#include "world/character.h"
 
 #include <functional>
 #include <future>

@@ -9,10 +9,10 @@
 #include "script/instance_metatable.h"
 #include "script/instance_new.h"
 #include "script/remote_calls.h"
-#include "script/run_time_limit.h"
-#include "script/script_heap.h"
+#include "script/script_limits.h"
 #include "script/script_refs.h"
 #include "script/script_scheduler.h"
+#include "script/script_state.h"
 
 #include <lua.h>
 #include <luacode.h>
@@ -47,7 +47,7 @@ ScriptRuntime::ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, Scr
       isClient(side == ScriptSide::Client),
       localPlayerId(localPlayerId)
 {
-    uint64_t& heapBytes = isClient ? clientScriptHeapBytes : serverScriptHeapBytes;
+    uint64_t& heapBytes = isClient ? scriptState.clientScriptHeapBytes : scriptState.serverScriptHeapBytes;
     heapBytes = 0;
     luaState = lua_newstate(scriptAlloc, &heapBytes);
     if (!luaState)
@@ -106,9 +106,9 @@ void ScriptRuntime::registerGlobals()
 
 void ScriptRuntime::collectIfHeapRefused()
 {
-    if (!scriptHeapRefused)
+    if (!scriptState.scriptHeapRefused)
         return;
-    scriptHeapRefused = false;
+    scriptState.scriptHeapRefused = false;
     lua_gc(luaState, LUA_GCCOLLECT, 0);
 }
 
@@ -124,7 +124,7 @@ bool ScriptRuntime::hostCall(const char* what, const std::function<void(lua_Stat
     };
     int status = attempt();
     // A full heap may be mostly garbage that nothing else would collect.
-    if (status == LUA_ERRMEM && scriptHeapRefused) {
+    if (status == LUA_ERRMEM && scriptState.scriptHeapRefused) {
         lua_settop(luaState, top);
         collectIfHeapRefused();
         status = attempt();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "script/data_store_types.h"
+#include "script/data_store.h"
 #include "script/instance_record.h"
 #include "script/player_info.h"
 #include "script/script_callbacks.h"
 #include "script/script_record.h"
 #include "script/script_ref.h"
 #include "script/tween_info.h"
-#include "world/humanoid_state.h"
+#include "world/character.h"
 
 #include <deque>
 #include <functional>
@@ -262,7 +262,3 @@ private:
 
 // The runtime that owns a state or any of its threads.
 ScriptRuntime* runtimeOf(lua_State* L);
-
-// Game time at which the last script error reached the chat; kept across
-// runtimes so a new world doesn't reopen the throttle.
-extern double lastErrorPopupTime;

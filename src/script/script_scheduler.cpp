@@ -2,7 +2,7 @@
 #include "script/script_scheduler.h"
 
 #include "script/function_fields.h"
-#include "script/run_time_limit.h"
+#include "script/script_limits.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"
 

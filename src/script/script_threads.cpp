@@ -1,11 +1,11 @@
 // Making, resuming and discarding script threads, error reports, and adding
 // scripts.
 #include "platform/native_stack.h"
-#include "script/run_time_limit.h"
 #include "script/script_compile.h"
-#include "script/script_heap.h"
+#include "script/script_limits.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
+#include "script/script_state.h"
 #include "script/value_codec.h"
 
 #include <lua.h>
@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-double lastErrorPopupTime = -1000.0;
 
 namespace {
 
@@ -114,8 +112,8 @@ void ScriptRuntime::reportScriptError(lua_State* thread, const std::string& mess
     std::string text = "Script error in " + scriptNameOf(thread) + ": " + message;
     if (callbacks.output)
         callbacks.output(text + "\n" + lua_debugtrace(thread));
-    if (callbacks.chatLine && std::fabs(gameTime - lastErrorPopupTime) >= kChatErrorInterval) {
-        lastErrorPopupTime = gameTime;
+    if (callbacks.chatLine && std::fabs(gameTime - scriptState.lastErrorPopupTime) >= kChatErrorInterval) {
+        scriptState.lastErrorPopupTime = gameTime;
         callbacks.chatLine(text.substr(0, kChatErrorBytes));
     }
 }

@@ -1,6 +1,6 @@
 #include "script/service_methods.h"
 
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/object_names.h"
 #include "script/script_refs.h"

@@ -4,7 +4,7 @@
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"
-#include "world/euler_angles.h"
+#include "world/angles.h"
 #include "world/part.h"
 
 #include <glm/gtc/quaternion.hpp>

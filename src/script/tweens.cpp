@@ -1,8 +1,8 @@
 #include "script/tween_methods.h"
 
+#include "script/datatypes.h"
 #include "script/easing.h"
 #include "script/enums.h"
-#include "script/lerp_values.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"

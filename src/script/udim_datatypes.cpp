@@ -1,7 +1,5 @@
-#include "script/udim_datatypes.h"
+#include "script/datatypes.h"
 
-#include "script/datatype_access.h"
-#include "script/datatype_text.h"
 #include "script/function_fields.h"
 #include "script/script_refs.h"
 #include "script/script_text.h"

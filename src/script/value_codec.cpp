@@ -1,17 +1,58 @@
+// The binary value list: its bounds and tags, then writing and reading.
+//
+// [SECTION] Format
+// [SECTION] Writing
+// [SECTION] Reading
+// [SECTION] Value lists in and out
 #include "script/value_codec.h"
 
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/script_refs.h"
 #include "script/script_runtime.h"
-#include "script/value_codec_limits.h"
 
 #include <lua.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Format
+//-----------------------------------------------------------------------------
+
+// The bounds of an encoded value list, the same on both sides.
+constexpr size_t kMaxPayloadBytes = 16384;
+constexpr int kMaxValueCount = 32;
+constexpr size_t kMaxStringBytes = 4096;
+constexpr int kMaxTablePairs = 256;
+constexpr int kMaxValueDepth = 6;
+// Every value read from one payload, keys and nested values included.
+constexpr int kMaxValuesRead = 4096;
+
+// The tag byte in front of each encoded value.
+enum ValueTag : unsigned char {
+    NilTag = 0,
+    FalseTag = 1,
+    TrueTag = 2,
+    NumberTag = 3,
+    StringTag = 4,
+    Vector3Tag = 5,
+    Color3Tag = 6,
+    Vector2Tag = 7,
+    CFrameTag = 8,
+    UDim2Tag = 9,
+    PartTag = 10,
+    PlayerTag = 11,
+    TableTag = 12,
+    EnumItemTag = 13,
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Writing
+//-----------------------------------------------------------------------------
 
 // Little-endian whatever the host: each field is written and read byte by
 // byte from its bit pattern.
@@ -143,7 +184,11 @@ bool writeUserdata(lua_State* L, int index, ScriptRuntime* runtime, std::string&
     return true;
 }
 
-// Reading: each take fails when fewer bytes are left than it needs.
+//-----------------------------------------------------------------------------
+// [SECTION] Reading
+//-----------------------------------------------------------------------------
+
+// Each take fails when fewer bytes are left than it needs.
 bool take(ValueReader& reader, void* data, size_t size)
 {
     if (size_t(reader.end - reader.position) < size)
@@ -262,6 +307,10 @@ bool readEnumItem(lua_State* L, ValueReader& reader)
 }
 
 } // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Value lists in and out
+//-----------------------------------------------------------------------------
 
 bool writeValue(lua_State* L, int index, ScriptRuntime* runtime, std::string& out, int depth, bool network)
 {

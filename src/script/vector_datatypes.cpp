@@ -1,9 +1,7 @@
 // Vector3 and Vector2 share their arithmetic: both are run as glm vectors of
 // floats with a traits type naming the script type.
-#include "script/vector_datatypes.h"
+#include "script/datatypes.h"
 
-#include "script/datatype_access.h"
-#include "script/datatype_text.h"
 #include "script/function_fields.h"
 #include "script/script_refs.h"
 #include "script/script_text.h"

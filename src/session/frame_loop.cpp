@@ -8,8 +8,8 @@
 #include "session/frame_loop.h"
 
 #include "audio/sound_manager.h"
-#include "graphics/camera.h"
-#include "graphics/face_textures.h"
+#include "graphics/graphics_state.h"
+#include "graphics/textures.h"
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
 #include "graphics/skybox.h"
@@ -18,8 +18,8 @@
 #include "platform/game_clock.h"
 #include "platform/close_request.h"
 #include "platform/log_lines.h"
+#include "script/client/client_scripts.h"
 #include "session/character_input.h"
-#include "session/client_scripts.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"
 #include "session/session_state.h"
@@ -153,11 +153,12 @@ void runFrameLoop(FrameObjects& objects)
         renderShadowPass(objects.renderer, objects.shadowMap, objects.worldParts, lightSpace);
         int width = window.getWidth();
         int height = window.getHeight();
-        renderMainPass(objects.renderer, objects.skybox, objects.shadowMap, objects.worldParts, mainCamera, 0, width,
-                       height, lightSpace, defaultFaceTexture);
+        const Camera& camera = graphicsState.mainCamera;
+        renderMainPass(objects.renderer, objects.skybox, objects.shadowMap, objects.worldParts, camera, 0, width,
+                       height, lightSpace, graphicsState.defaultFaceTexture);
 
-        drawNameTags(mainCamera.getViewMatrix(),
-                     mainCamera.getProjectionMatrix(static_cast<float>(width), static_cast<float>(height)),
+        drawNameTags(camera.getViewMatrix(),
+                     camera.getProjectionMatrix(static_cast<float>(width), static_cast<float>(height)),
                      objects.uiScale);
         if (!renderInterfaceFrame() && frameCounter < kLoggedFrames)
             logLine("ImGui DrawData is NULL");

@@ -1,11 +1,11 @@
 #include "session/game_frame_steps.h"
 
 #include "audio/sound_manager.h"
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
+#include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
-#include "session/client_scripts.h"
 #include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
@@ -13,7 +13,7 @@
 #include "session/send_packet.h"
 #include "session/session_state.h"
 #include "world/character.h"
-#include "world/hold_server_parts.h"
+#include "world/server_parts.h"
 #include "world/physics_world.h"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ void moveLocalCharacter(float dt, const CharacterInput& input)
         return;
     try {
         sessionState.localCharacter->handleInput(input.forward, input.back, input.left, input.right, input.jump,
-                                                 mainCamera.yaw, input.zoom, dt);
+                                                 graphicsState.mainCamera.yaw, input.zoom, dt);
     } catch (...) {
         logErrorLine("ERROR: Exception processing character input");
     }
@@ -68,7 +68,7 @@ void updateCharacters(float dt)
 {
     if (sessionState.localCharacter != nullptr) {
         try {
-            sessionState.localCharacter->update(dt, &mainCamera.position, mainCamera.front);
+            sessionState.localCharacter->update(dt, &graphicsState.mainCamera.position, graphicsState.mainCamera.front);
         } catch (...) {
             logErrorLine("ERROR: Exception updating local character");
             delete sessionState.localCharacter; // its parts stay in the world
@@ -145,7 +145,7 @@ void runGameFrameSteps(float dt, const CharacterInput& input)
     moveLocalCharacter(dt, input);
     updateCharacters(dt);
     applyHeldTools();
-    updateListener(mainCamera.position, mainCamera.front);
+    updateListener(graphicsState.mainCamera.position, graphicsState.mainCamera.front);
     releaseFinishedSounds();
     stepScripts(dt);
     if (sessionState.connection.connected && sessionState.activePhysicsWorld != nullptr) {

@@ -6,9 +6,9 @@
 
 #include "session/game_input.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
+#include "script/client/key_bindings.h"
 #include "script/enums.h"
-#include "script/key_bindings.h"
 #include "script/script_runtime.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
@@ -16,7 +16,7 @@
 #include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -55,8 +55,8 @@ void reportScriptKeys(bool gameProcessed)
     for (const KeyBinding& binding : keyBindingTable()) {
         for (const KeyEdge& edge : frameKeyEdges()) {
             if (edge.key == binding.imguiKey)
-                sessionState.game.scriptRuntime->inputEvent(edge.pressed, binding.keyCode, keyboardInputType(),
-                                                            gameProcessed);
+                sessionState.game.scriptRuntime->inputEvent(edge.pressed, static_cast<int>(binding.key),
+                                                            keyboardInputType(), gameProcessed);
         }
     }
 }
@@ -140,7 +140,8 @@ int pickPartUnderMouse()
     if (width <= 0.0f || height <= 0.0f)
         return -1;
     glm::vec2 ndc {2.0f * io.MousePos.x / width - 1.0f, 1.0f - 2.0f * io.MousePos.y / height};
-    glm::mat4 inverse = glm::inverse(mainCamera.getProjectionMatrix(width, height) * mainCamera.getViewMatrix());
+    const Camera& camera = graphicsState.mainCamera;
+    glm::mat4 inverse = glm::inverse(camera.getProjectionMatrix(width, height) * camera.getViewMatrix());
     glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
     glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
     glm::vec3 from = glm::vec3(nearPoint) / nearPoint.w;

@@ -1,15 +1,14 @@
 // The client process: start-up, the frame loop and shutdown.
 
 #include "audio/sound_manager.h"
-#include "graphics/face_textures.h"
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
 #include "graphics/skybox.h"
+#include "graphics/textures.h"
 #include "graphics/window.h"
 #include "platform/close_request.h"
+#include "platform/desktop_integration.h"
 #include "platform/log_lines.h"
-#include "platform/log_redirect.h"
-#include "platform/message_box.h"
 #include "platform/process_paths.h"
 #include "platform/single_instance.h"
 #include "session/frame_loop.h"
@@ -32,6 +31,7 @@
 #include "web/web_state.h"
 #include "world/avatar.h"
 #include "world/physics_world.h"
+#include "world/world_state.h"
 
 #include <GLFW/glfw3.h>
 #include <deque>
@@ -121,7 +121,7 @@ int runClient(int argc, char** argv)
             showErrorLine(error);
     }
     bool tokenGiven = webState.authToken[0] != '\0';
-    loadAvatar(ownAvatar, "runtime/client/avatar.txt");
+    loadAvatar(worldState.ownAvatar, "runtime/client/avatar.txt");
     checkTokenAtStartup(tokenGiven, savedToken);
     if (webState.authToken[0] == '\0' && webState.launchLink.empty() && !closeRequested()) {
         std::string signInUrl, error;
@@ -130,7 +130,7 @@ int runClient(int argc, char** argv)
     }
 
     loadFaceTextures();
-    avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
+    worldState.avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
 
     if (webState.autoConnect && !closeRequested()) {
         std::string error;

@@ -1,6 +1,6 @@
 #include "session/mouse_look.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "session/session_state.h"
 
 #include <GLFW/glfw3.h>
@@ -61,5 +61,6 @@ void applyMouseLook(float dt)
     float k = 1.0f - std::exp(-18.0f * std::min(dt, 0.1f));
     sessionState.smoothedLookDelta += k * (sessionState.rawLookDelta - sessionState.smoothedLookDelta);
     sessionState.rawLookDelta = {0.0f, 0.0f};
-    mainCamera.processMouseMovement(sessionState.smoothedLookDelta.x, sessionState.smoothedLookDelta.y, true);
+    graphicsState.mainCamera.processMouseMovement(sessionState.smoothedLookDelta.x, sessionState.smoothedLookDelta.y,
+                                                  true);
 }

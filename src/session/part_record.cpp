@@ -3,7 +3,7 @@
 #include "platform/text_fields.h"
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
-#include "world/network_ids.h"
+#include "world/server_parts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,12 +6,12 @@
 // [SECTION] Positions, the player list and statistics
 // [SECTION] The local character
 
-#include "graphics/face_textures.h"
+#include "graphics/textures.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"
+#include "script/client/client_scripts.h"
 #include "session/chat.h"
-#include "session/client_scripts.h"
 #include "session/message_handlers.h"
 #include "session/mouse_look.h"
 #include "session/protocol_records.h"
@@ -21,7 +21,7 @@
 #include "world/avatar.h"
 #include "world/character.h"
 #include "world/player_parts.h"
-#include "world/spawn_point.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <glm/common.hpp>
@@ -94,7 +94,7 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
                                                      avatar.colors[3], avatar.colors[4], avatar.colors[5]);
         character->setFaceTexture(faceTextureId(avatar.face));
         character->setNetworkControlled(true);
-        applyAccessories(character.get(), avatar.items);
+        applyAccessories(character.get(), worldState.avatarItemCatalogue, avatar.items);
         sessionState.remoteCharacters[id] = character.release();
         logLine("Successfully created remote character for player ", id, " with avatar colors");
     } catch (const std::bad_alloc& error) {
@@ -284,7 +284,8 @@ void handlePlayerList(const char* payload, uint32_t length)
             continue;
         try {
             recolourCharacter(*found->second, entry);
-            applyAccessories(found->second, stringFromField(entry.items, sizeof(entry.items)));
+            applyAccessories(found->second, worldState.avatarItemCatalogue,
+                             stringFromField(entry.items, sizeof(entry.items)));
             logLine("Updated avatar colors for player ", id);
         } catch (...) {
             logErrorLine("ERROR: Exception updating avatar colors for player ", id);

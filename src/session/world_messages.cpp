@@ -1,9 +1,9 @@
 // Handlers of the world messages: the full world state, added parts and
 // moved parts.
 
-#include "graphics/face_textures.h"
+#include "graphics/textures.h"
 #include "platform/log_lines.h"
-#include "session/client_scripts.h"
+#include "script/client/client_scripts.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
 #include "session/session_state.h"
@@ -11,7 +11,7 @@
 #include "world/avatar.h"
 #include "world/character.h"
 #include "world/physics_world.h"
-#include "world/spawn_point.h"
+#include "world/world_state.h"
 
 #include <cstring>
 
@@ -21,11 +21,12 @@ void createLocalCharacter()
 {
     glm::vec3 spawn = spawnPoint(*sessionState.activeParts);
     logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
+    const AvatarData& ownAvatar = worldState.ownAvatar;
     sessionState.localCharacter = new Character(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
                                                 ownAvatar.headColor, ownAvatar.torsoColor, ownAvatar.leftArmColor,
                                                 ownAvatar.rightArmColor, ownAvatar.leftLegColor, ownAvatar.rightLegColor);
     sessionState.localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
-    applyAccessories(sessionState.localCharacter, ownAvatar.items);
+    applyAccessories(sessionState.localCharacter, worldState.avatarItemCatalogue, ownAvatar.items);
     sessionState.localCharacter->update(0.0f, nullptr);
 }
 

@@ -4,9 +4,7 @@
 #include "session/part_record.h"
 #include "session/protocol_records.h"
 #include "world/part.h"
-#include "world/part_add.h"
-#include "world/world_state.h"
-#include "world/world_update.h"
+#include "world/server_parts.h"
 
 #include <cstring>
 #include <vector>

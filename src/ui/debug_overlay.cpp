@@ -1,7 +1,7 @@
 #include "ui/debug_overlay.h"
 
-#include "graphics/camera.h"
-#include "script/script_output.h"
+#include "graphics/graphics_state.h"
+#include "script/script_state.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
@@ -46,9 +46,9 @@ ImVec2 firstUseSize()
 void drawScriptOutput()
 {
     ImGui::BeginChild("ScriptOutput", ImVec2(0, kOutputHeight), ImGuiChildFlags_Borders);
-    if (scriptOutputLines.empty())
+    if (scriptState.scriptOutputLines.empty())
         ImGui::TextDisabled("%s", translate(kPlaceholder).c_str());
-    for (const std::string& line : scriptOutputLines)
+    for (const std::string& line : scriptState.scriptOutputLines)
         ImGui::TextWrapped("%s", line.c_str());
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kFollowSlack)
         ImGui::SetScrollHereY(1.0f);
@@ -68,9 +68,10 @@ void drawCharacterLines(const Character& character)
 void drawGameLines()
 {
     ImGui::Text("=== CAMERA ===");
-    ImGui::Text("Position: (%.2f, %.2f, %.2f)", mainCamera.position.x, mainCamera.position.y, mainCamera.position.z);
-    ImGui::Text("Yaw: %.2f", mainCamera.yaw);
-    ImGui::Text("Pitch: %.2f", mainCamera.pitch);
+    const Camera& camera = graphicsState.mainCamera;
+    ImGui::Text("Position: (%.2f, %.2f, %.2f)", camera.position.x, camera.position.y, camera.position.z);
+    ImGui::Text("Yaw: %.2f", camera.yaw);
+    ImGui::Text("Pitch: %.2f", camera.pitch);
     ImGui::Separator();
     if (!sessionState.localCharacter)
         return;

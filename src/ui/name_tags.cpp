@@ -1,6 +1,6 @@
 #include "ui/name_tags.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "session/session_state.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
@@ -49,7 +49,7 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
         glm::vec3 ndc = glm::vec3(clip) / clip.w;
         if (std::abs(ndc.x) > kScreenMargin || std::abs(ndc.y) > kScreenMargin)
             continue;
-        float distance = glm::length(anchor - mainCamera.position);
+        float distance = glm::length(anchor - graphicsState.mainCamera.position);
         float alpha = std::clamp(1.0f - (distance - kFullyVisibleDistance) / kFadeDistance, 0.0f, 1.0f);
         if (alpha <= 0.0f)
             continue;

@@ -8,7 +8,7 @@
 
 #include "ui/pause_menu.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
@@ -276,11 +276,11 @@ void drawSettings(float uiScale)
     if (ImGui::SliderFloat("##mouseSensitivity", &sensitivity, kMinSensitivity, kMaxSensitivity, "%.3f")) {
         // Ctrl+click typing can leave the slider's range.
         sensitivity = std::clamp(sensitivity, kMinSensitivity, kMaxSensitivity);
-        mainCamera.mouseSensitivity = interfaceState.cameraSensitivity;
+        graphicsState.mainCamera.mouseSensitivity = interfaceState.cameraSensitivity;
     }
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
         interfaceState.cameraSensitivity = kDefaultSensitivity;
-        mainCamera.mouseSensitivity = kDefaultSensitivity;
+        graphicsState.mainCamera.mouseSensitivity = kDefaultSensitivity;
     }
     ImGui::SetItemTooltip("%s", translate("Right-click to reset").c_str());
 

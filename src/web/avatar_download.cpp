@@ -3,6 +3,7 @@
 #include "web/http_client.h"
 #include "web/json_fields.h"
 #include "world/avatar.h"
+#include "world/world_state.h"
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/vec3.hpp>
@@ -33,10 +34,10 @@ void fetchAvatar(const std::string& token, const std::string& webBase)
     if (!answerSucceeded(answer))
         return;
     for (const ColourMember& member : kColourMembers) {
-        glm::vec3& colour = ownAvatar.*member.field;
+        glm::vec3& colour = worldState.ownAvatar.*member.field;
         jsonVec3Field(answer, member.key, glm::value_ptr(colour));
     }
-    ownAvatar.face = validFaceName(jsonStringField(answer, "faceId"));
-    ownAvatar.items = jsonStringField(answer, "accessories");
-    saveAvatar(ownAvatar, kAvatarPath);
+    worldState.ownAvatar.face = validFaceName(jsonStringField(answer, "faceId"));
+    worldState.ownAvatar.items = jsonStringField(answer, "accessories");
+    saveAvatar(worldState.ownAvatar, kAvatarPath);
 }

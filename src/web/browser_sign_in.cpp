@@ -1,6 +1,6 @@
 #include "web/browser_sign_in.h"
 
-#include "platform/secure_random.h"
+#include "platform/protected_data.h"
 #include "web/url_text.h"
 #include "web/web_state.h"
 

@@ -1,6 +1,6 @@
 #include "web/package_signature.h"
 
-#include "platform/private_file.h"
+#include "platform/private_files.h"
 
 #include <cstdio>
 #include <memory>

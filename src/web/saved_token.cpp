@@ -1,6 +1,6 @@
 #include "web/saved_token.h"
 
-#include "platform/private_file.h"
+#include "platform/private_files.h"
 #include "platform/protected_data.h"
 
 std::string loadSavedToken(const std::string& path)

@@ -1,16 +1,12 @@
 #include "world/avatar.h"
 
 #include "platform/log_lines.h"
-#include "world/character.h"
 #include "platform/finite.h"
+#include "world/character.h"
 
 #include <charconv>
 #include <fstream>
 #include <sstream>
-
-AvatarData ownAvatar;
-AvatarItemCatalogue avatarItemCatalogue;
-const std::string defaultFaceName = "classic";
 
 namespace {
 
@@ -122,11 +118,11 @@ std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalo
     return parts;
 }
 
-void applyAccessories(Character* character, const std::string& items)
+void applyAccessories(Character* character, const AvatarItemCatalogue& catalogue, const std::string& items)
 {
     if (character == nullptr)
         return;
-    character->setAccessories(items, resolveAvatarItems(avatarItemCatalogue, items));
+    character->setAccessories(items, resolveAvatarItems(catalogue, items));
 }
 
 void loadAvatar(AvatarData& avatar, const std::string& path)

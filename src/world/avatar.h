@@ -1,14 +1,12 @@
 #pragma once
 
-#include "world/avatar_item_part.h"
+#include "world/character.h"
 
 #include <glm/vec3.hpp>
 #include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
-
-class Character;
 
 // What makes a character look like its player.
 struct AvatarData {
@@ -24,11 +22,8 @@ struct AvatarData {
 
 using AvatarItemCatalogue = std::map<std::string, std::vector<AvatarItemPart>>;
 
-extern AvatarData ownAvatar;
-extern AvatarItemCatalogue avatarItemCatalogue;
-
 // The face a head wears when its own is unknown or missing.
-extern const std::string defaultFaceName; // "classic"
+inline const std::string defaultFaceName = "classic";
 
 bool isKnownFace(const std::string& name);
 std::string validFaceName(const std::string& name);
@@ -36,7 +31,9 @@ std::string validFaceName(const std::string& name);
 AvatarItemCatalogue loadAvatarItems(const std::string& path);
 AvatarItemCatalogue readAvatarItems(std::istream& in);
 std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalogue, const std::string& items);
-void applyAccessories(Character* character, const std::string& items);
+// Dresses the character in the items the catalogue knows; a null character
+// is left alone.
+void applyAccessories(Character* character, const AvatarItemCatalogue& catalogue, const std::string& items);
 
 void loadAvatar(AvatarData& avatar, const std::string& path);
 void saveAvatar(const AvatarData& avatar, const std::string& path);

@@ -1,8 +1,7 @@
 #include "world/character.h"
 
-#include "world/euler_angles.h"
 #include "platform/finite.h"
-#include "world/normalize_angle.h"
+#include "world/angles.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -22,6 +21,20 @@ constexpr float kRootSweepRadius = 0.5f; // half the root's smallest side
 
 glm::quat yawOnly(float degrees) { return rotationFromEulerDegrees({0.0f, degrees, 0.0f}); }
 
+}
+
+glm::vec3 spawnPoint(const std::deque<Part>& parts)
+{
+    for (const Part& part : parts) {
+        if (!part.isSpawnLocation)
+            continue;
+        // A spawn location with a broken position can't place anyone; the
+        // next one can.
+        glm::vec3 spawn = part.position + glm::vec3(0.0f, 5.0f, 0.0f);
+        if (isFinite(spawn))
+            return spawn;
+    }
+    return {0.0f, 10.0f, 0.0f};
 }
 
 Character::Character(glm::vec3 spawn, PhysicsWorld* physics, std::deque<Part>* parts, glm::vec3 headColor,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/avatar_item_part.h"
+#include "world/part.h"
 
 #include <deque>
 #include <glm/vec3.hpp>
@@ -9,7 +9,30 @@
 
 class PhysicsWorld;
 class btRigidBody;
-struct Part;
+
+// A character's humanoid values, passed between characters, the game protocol
+// (HUMANOID_STATE carries exactly these four floats) and the script runtime.
+struct HumanoidState {
+    float health = 100.0f;
+    float maxHealth = 100.0f;
+    float walkSpeed = 20.0f;
+    float jumpPower = 12.0f;
+};
+
+// Where characters appear: 5 above the first spawn location part, or
+// (0, 10, 0) without one.
+glm::vec3 spawnPoint(const std::deque<Part>& parts);
+
+// One part of an avatar accessory item, placed relative to the head centre in
+// the character's frame (+Y up, +Z forward).
+struct AvatarItemPart {
+    int shape = PartShape::Block; // Block, Ball or Wedge
+    glm::vec3 size {1.0f};
+    glm::vec3 offset {0.0f};
+    float pitch = 0.0f; // degrees
+    float yaw = 0.0f;   // degrees, added to the character's facing
+    glm::vec3 color {0.6f};
+};
 
 // An accessory part and where it sits relative to the head centre.
 struct AccessoryAttachment {

@@ -2,8 +2,7 @@
 // of the world, the procedural pose of the limbs and the camera follow.
 #include "world/character.h"
 
-#include "world/euler_angles.h"
-#include "world/normalize_angle.h"
+#include "world/angles.h"
 #include "world/part.h"
 #include "world/physics_body.h"
 #include "world/physics_world.h"

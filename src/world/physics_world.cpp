@@ -1,7 +1,7 @@
 #include "world/physics_world.h"
 
 #include "world/bullet_math.h"
-#include "world/euler_angles.h"
+#include "world/angles.h"
 #include "platform/finite.h"
 #include "world/part.h"
 

@@ -1,18 +1,43 @@
 #pragma once
 
-#include <cstdint>
-#include <deque>
-#include <functional>
+#include "world/avatar.h"
 
-class PhysicsWorld;
-struct Part;
+#include <glm/vec3.hpp>
+#include <map>
 
-// Gives part `index` of a full world state. Called after the network id
-// tables are reset for the new world, since a part's parent id is read
-// against them.
-using WorldStatePart = std::function<Part(uint32_t index)>;
+// The world layer's process-wide values, in one place. Each field keeps the
+// name it had as a variable of its own.
 
-// The world side of WORLD_STATE: drops every body and part, resets the
-// network id tables for a world of `count` parts, then builds the world from
-// partAt(0) .. partAt(count - 1).
-void loadWorldState(uint32_t count, const WorldStatePart& partAt, std::deque<Part>& parts, PhysicsWorld& physics);
+// The last server transform of a part, kept for a second so that the part
+// is held there every frame until the next update arrives.
+struct PendingPartUpdate {
+    glm::vec3 position {0.0f};
+    glm::vec3 rotation {0.0f}; // Euler degrees
+    float receivedAt = 0.0f;   // seconds on the game clock
+};
+
+// The values of one world the server sent. They start over with every full
+// world state (resetReplicatedWorld).
+struct ReplicatedWorld {
+    // The server names parts by network id. Ids below the count of the last
+    // full world state are part indices; parts added later are mapped
+    // explicitly.
+    int worldPartCount = 0;
+    std::map<int, int> partIndexById;
+    // By part index.
+    std::map<int, PendingPartUpdate> pendingPartUpdates;
+};
+
+struct WorldState {
+    // The signed-in player's own avatar, from the avatar file or the website.
+    AvatarData ownAvatar;
+    // Accessory items by name, loaded once at start-up.
+    AvatarItemCatalogue avatarItemCatalogue;
+    ReplicatedWorld replicated;
+};
+
+extern WorldState worldState;
+
+// Starts the values of one world over, for a world of `partCount` parts.
+// Every full world state does this; tests do it between worlds.
+void resetReplicatedWorld(int partCount = 0);

@@ -1,10 +1,8 @@
 // Starting the sound manager: with and without a device, and again after a
 // failure.
 
-#include "audio/audio_output.h"
 #include "audio/sound_fixtures.h"
 #include "audio/sound_manager.h"
-#include "audio/sound_table.h"
 #include "audio/sound_test.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -18,7 +16,7 @@ TEST_F(AudioStart, EveryFunctionDoesNothingBeforeInit)
 {
     addSine("tone", 1, 1.0f, 0.05f);
     callEverySoundFunction();
-    EXPECT_FALSE(audioAvailable);
+    EXPECT_FALSE(audioState.audioAvailable);
     EXPECT_EQ(keptSoundCount(), 0u);
     EXPECT_EQ(oneShotSoundCount(), 0u);
     EXPECT_EQ(output.timesOpened(), 0);
@@ -33,7 +31,7 @@ TEST_F(AudioStart, FailedInitLeavesAudioOffAndTheNextInitTriesAgain)
         return AudioOutput {};
     });
     EXPECT_FALSE(initAudio());
-    EXPECT_FALSE(audioAvailable);
+    EXPECT_FALSE(audioState.audioAvailable);
     playSound(1, "tone", 1.0f, true, false, {});
     EXPECT_EQ(keptSoundCount(), 0u);
     EXPECT_FALSE(initAudio());

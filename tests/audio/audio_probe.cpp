@@ -8,7 +8,6 @@
 //   audio_probe plays          a device opens: sounds play and end in real time
 
 #include "audio/sound_manager.h"
-#include "audio/sound_table.h"
 #include "audio/sound_test.h"
 
 #include <chrono>
@@ -31,7 +30,7 @@ void check(bool holds, const char* what)
 void unavailable()
 {
     check(!initAudio(), "init fails without a device");
-    check(!audioAvailable, "audio stays off");
+    check(!audioState.audioAvailable, "audio stays off");
     callEverySoundFunction();
     check(keptSoundCount() == 0 && oneShotSoundCount() == 0, "nothing is played");
     check(!initAudio(), "a second init tries again and fails again");
@@ -52,7 +51,7 @@ void plays()
     check(oneShotSoundCount() == 0, "the short sound is freed once the device has played it");
     check(isSoundPlaying(5), "the looping sound keeps playing");
     shutdownAudio();
-    check(!audioAvailable && keptSoundCount() == 0, "shutdown closes the device and frees the sounds");
+    check(!audioState.audioAvailable && keptSoundCount() == 0, "shutdown closes the device and frees the sounds");
 }
 
 }

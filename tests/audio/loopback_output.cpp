@@ -1,7 +1,7 @@
 #define AL_ALEXT_PROTOTYPES
 #include "audio/loopback_output.h"
 
-#include "audio/audio_output.h"
+#include "audio/sound_manager.h"
 
 #include <AL/alext.h>
 #include <cmath>

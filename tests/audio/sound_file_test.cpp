@@ -2,7 +2,6 @@
 
 #include "audio/sound_file.h"
 #include "audio/sound_fixtures.h"
-#include "audio/sound_name.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 
 #include "audio/sound_fixtures.h"
 #include "audio/sound_manager.h"
-#include "audio/sound_table.h"
 #include "audio/sound_test.h"
 
 #include <sndfile.h>
@@ -121,7 +120,7 @@ TEST_F(SoundLifecycle, ShutdownFreesEverySoundAndLaterCallsDoNothing)
     EXPECT_EQ(output.timesOpened(), 1);
 
     shutdownAudio();
-    EXPECT_FALSE(audioAvailable);
+    EXPECT_FALSE(audioState.audioAvailable);
     EXPECT_EQ(keptSoundCount(), 0u);
     EXPECT_EQ(oneShotSoundCount(), 0u);
 

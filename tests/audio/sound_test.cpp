@@ -1,6 +1,5 @@
 #include "audio/sound_test.h"
 
-#include "audio/audio_output.h"
 #include "audio/sound_fixtures.h"
 #include "audio/sound_manager.h"
 

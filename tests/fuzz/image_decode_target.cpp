@@ -4,7 +4,7 @@
 #include "fuzz_check.h"
 
 #include "graphics/image_decode.h"
-#include "graphics/texture_loader.h"
+#include "graphics/textures.h"
 
 #include <cstdint>
 #include <stb_image.h>

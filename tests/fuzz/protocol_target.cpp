@@ -8,8 +8,8 @@
 
 #include "messages.h"
 #include "platform/finite.h"
+#include "script/client/client_scripts.h"
 #include "session/chat.h"
-#include "session/client_scripts.h"
 #include "session/frame_cutter.h"
 #include "session/message_dispatch.h"
 #include "session/packet_rules.h"
@@ -18,9 +18,8 @@
 #include "session/world_payloads.h"
 #include "world/avatar.h"
 #include "world/character.h"
-#include "world/network_ids.h"
+#include "world/world_state.h"
 #include "world/part.h"
-#include "world/pending_part_updates.h"
 #include "world/physics_world.h"
 
 #include <cmath>
@@ -46,7 +45,7 @@ struct SessionWorld {
         sessionState.activeParts = &parts;
         sessionState.activePhysicsWorld = &physics;
         // Item names in player lists then dress characters for real.
-        avatarItemCatalogue = loadAvatarItems(ZORV_ASSETS_DIR "/avatar-items.txt");
+        worldState.avatarItemCatalogue = loadAvatarItems(ZORV_ASSETS_DIR "/avatar-items.txt");
 
         ts::TestPlayer me {1, "Me"};
         ts::TestPlayer bot {2, "Bot"};

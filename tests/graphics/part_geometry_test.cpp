@@ -1,5 +1,4 @@
 #include "graphics/part_meshes.h"
-#include "graphics/part_model_matrix.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>

@@ -1,6 +1,6 @@
 #include "pixel_scene.h"
 
-#include "graphics/texture_loader.h"
+#include "graphics/textures.h"
 #include "support/temp_dir.h"
 
 #include <limits>

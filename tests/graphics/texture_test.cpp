@@ -1,8 +1,7 @@
 #include "gl_test_support.h"
 
-#include "graphics/face_textures.h"
-#include "graphics/image_textures.h"
-#include "graphics/texture_loader.h"
+#include "graphics/graphics_state.h"
+#include "graphics/textures.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -140,9 +139,9 @@ TEST_F(TextureTest, ShippedFacesAllLoad)
 {
     ScopedWorkingDirectory inSource(ZORV_SOURCE_DIR);
     std::string out = stdoutOf(loadFaceTextures);
-    ASSERT_EQ(faceTextures.size(), faceTable.size()) << out;
+    ASSERT_EQ(graphicsState.faceTextures.size(), faceTable.size()) << out;
     for (const FaceEntry& face : faceTable) {
-        GLuint texture = faceTextures.at(face.faceName);
+        GLuint texture = graphicsState.faceTextures.at(face.faceName);
         EXPECT_NE(out.find("Face Texture Loaded: " + face.faceName + " (ID: " + std::to_string(texture) + ")\n"),
                   std::string::npos);
         EXPECT_EQ(faceTextureId(face.faceName), texture);
@@ -150,8 +149,8 @@ TEST_F(TextureTest, ShippedFacesAllLoad)
         EXPECT_EQ(levelValue(texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA) << face.path;
         EXPECT_EQ(levelValue(texture, 0, GL_TEXTURE_WIDTH), levelValue(texture, 0, GL_TEXTURE_HEIGHT));
     }
-    EXPECT_EQ(defaultFaceTexture, faceTextures.at("classic"));
-    EXPECT_EQ(faceTextureId("no such face"), defaultFaceTexture);
+    EXPECT_EQ(graphicsState.defaultFaceTexture, graphicsState.faceTextures.at("classic"));
+    EXPECT_EQ(faceTextureId("no such face"), graphicsState.defaultFaceTexture);
     EXPECT_EQ(out.find("WARNING"), std::string::npos);
 }
 
@@ -163,17 +162,17 @@ TEST_F(TextureTest, FacesFallBackToTheDefaultThenToNone)
     ScopedWorkingDirectory inDir(dir.path());
 
     std::string out = stdoutOf(loadFaceTextures);
-    EXPECT_EQ(faceTextures.size(), 1u);
-    EXPECT_NE(defaultFaceTexture, 0u);
-    EXPECT_EQ(faceTextureId("wink"), defaultFaceTexture);
-    EXPECT_EQ(faceTextureId("happy"), defaultFaceTexture);
+    EXPECT_EQ(graphicsState.faceTextures.size(), 1u);
+    EXPECT_NE(graphicsState.defaultFaceTexture, 0u);
+    EXPECT_EQ(faceTextureId("wink"), graphicsState.defaultFaceTexture);
+    EXPECT_EQ(faceTextureId("happy"), graphicsState.defaultFaceTexture);
     EXPECT_NE(out.find("Texture file not found: assets/faces/face-happy.png\n"), std::string::npos);
     EXPECT_EQ(out.find("WARNING"), std::string::npos);
 
     std::filesystem::remove(dir.file("assets/faces/face.png"));
     out = stdoutOf(loadFaceTextures);
-    EXPECT_TRUE(faceTextures.empty());
-    EXPECT_EQ(defaultFaceTexture, 0u);
+    EXPECT_TRUE(graphicsState.faceTextures.empty());
+    EXPECT_EQ(graphicsState.defaultFaceTexture, 0u);
     EXPECT_EQ(faceTextureId("classic"), 0u);
     EXPECT_NE(out.find("WARNING: Face textures failed to load! Check if face PNG files exist and are valid.\n"),
               std::string::npos)
@@ -191,7 +190,7 @@ TEST_F(TextureTest, ImageCacheNeverRetries)
         EXPECT_EQ(imageTexture(""), 0u);
     });
     EXPECT_EQ(out, "");
-    EXPECT_EQ(imageTextures.at("../present"), 0u);
+    EXPECT_EQ(graphicsState.imageTextures.at("../present"), 0u);
 
     GLuint present = 0;
     out = stdoutOf([&] { present = imageTexture("present"); });

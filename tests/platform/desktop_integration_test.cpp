@@ -1,5 +1,4 @@
 #include "platform/desktop_integration.h"
-#include "platform/message_box.h"
 
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // and their errors, run through real scripts.
 #include "script_fixture.h"
 
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/script_refs.h"
 
 #include <lua.h>

@@ -2,9 +2,8 @@
 // script values.
 #include "script_fixture.h"
 
-#include "script/datatype_access.h"
+#include "script/datatypes.h"
 #include "script/enums.h"
-#include "script/lerp_values.h"
 
 #include <lua.h>
 #include <lualib.h>

@@ -2,7 +2,8 @@
 // and the protected host calls.
 #include "script_fixture.h"
 
-#include "script/script_heap.h"
+#include "script/script_limits.h"
+#include "script/script_state.h"
 
 #include <lua.h>
 
@@ -103,7 +104,7 @@ TEST(ScriptHeap, TheCapItselfIsAllowedAndOneByteMoreIsNot)
 
 TEST_F(RuntimeCore, AScriptOverTheHeapCapFailsAloneAndTheCounterEmptiesWithTheRuntime)
 {
-    EXPECT_GT(clientScriptHeapBytes, 0u);
+    EXPECT_GT(scriptState.clientScriptHeapBytes, 0u);
     run("Hog", R"(
         local keep = string.rep("x", 32 * 1024 * 1024)
         print(#keep)
@@ -116,7 +117,7 @@ TEST_F(RuntimeCore, AScriptOverTheHeapCapFailsAloneAndTheCounterEmptiesWithTheRu
     EXPECT_TRUE(outputContains("Script error in Hog: not enough memory")) << allOutput();
     EXPECT_TRUE(outputContains("[Light] fine"));
     runtime.reset();
-    EXPECT_EQ(clientScriptHeapBytes, 0u);
+    EXPECT_EQ(scriptState.clientScriptHeapBytes, 0u);
 }
 
 // With the heap full, the host's own calls into Luau (starting a script or a
@@ -133,11 +134,11 @@ TEST_F(RuntimeCore, AFullHeapSkipsHostWorkInsteadOfEndingTheClient)
     // by their real sizes.
     lua_gc(runtime->luaState, LUA_GCCOLLECT, 0);
     lua_gc(runtime->luaState, LUA_GCSTOP, 0);
-    const uint64_t offset = kScriptHeapLimit - clientScriptHeapBytes;
-    clientScriptHeapBytes += offset;
+    const uint64_t offset = kScriptHeapLimit - scriptState.clientScriptHeapBytes;
+    scriptState.clientScriptHeapBytes += offset;
     run("Late", "print('late')");
     step(0.1f);
-    clientScriptHeapBytes -= offset;
+    scriptState.clientScriptHeapBytes -= offset;
     lua_gc(runtime->luaState, LUA_GCRESTART, 0);
 
     EXPECT_FALSE(outputContains("late"));

@@ -1,6 +1,7 @@
 #include "script_fixture.h"
 
 #include "platform/game_clock.h"
+#include "script/script_state.h"
 
 #include <lua.h>
 #include <lualib.h>
@@ -10,7 +11,7 @@
 
 ScriptFixture::ScriptFixture()
 {
-    lastErrorPopupTime = -1000.0;
+    resetScriptState();
     physics.init();
     rebuild(recordingCallbacks());
 }

@@ -1,7 +1,8 @@
 #include "interface_session.h"
-#include "script/script_output.h"
+#include "graphics/graphics_state.h"
+#include "script/client/client_scripts.h"
+#include "script/script_state.h"
 #include "script/signal_ids.h"
-#include "session/client_scripts.h"
 #include "session/game_input.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
@@ -31,9 +32,12 @@ protected:
     // middle of the display.
     static void lookDownAt(glm::vec3 target)
     {
-        mainCamera = Camera(target + glm::vec3(0.0f, 20.0f, 0.0f), {0.0f, 1.0f, 0.0f}, -90.0f, -89.9f);
+        graphicsState.mainCamera = Camera(target + glm::vec3(0.0f, 20.0f, 0.0f), {0.0f, 1.0f, 0.0f}, -90.0f, -89.9f);
     }
-    static void lookAtTheSky() { mainCamera = Camera({40.0f, 5.0f, 40.0f}, {0.0f, 1.0f, 0.0f}, -90.0f, 89.0f); }
+    static void lookAtTheSky()
+    {
+        graphicsState.mainCamera = Camera({40.0f, 5.0f, 40.0f}, {0.0f, 1.0f, 0.0f}, -90.0f, 89.0f);
+    }
 
     static ToolSlot tool(uint32_t id, bool equipped)
     {
@@ -151,7 +155,7 @@ TEST_F(GameInputTest, NothingIsSentWithoutAConnection)
 TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 {
     letScriptsListen();
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
     sessionState.game.scriptRuntime->addScript({"Input", -1, R"(
         local function report(what)
             return function(input, gameProcessed)
@@ -174,7 +178,7 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
     clickMiddle();
     settle(2);
 
-    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    std::vector<std::string> lines(scriptState.scriptOutputLines.begin(), scriptState.scriptOutputLines.end());
     EXPECT_EQ(lines, (std::vector<std::string> {
                          "[script] began\tEnum.KeyCode.A\tEnum.UserInputType.Keyboard\tfalse",
                          "[script] ended\tEnum.KeyCode.A\tEnum.UserInputType.Keyboard\tfalse",
@@ -188,7 +192,7 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 TEST_F(GameInputTest, ScriptButtonUnderTheMouseTakesTheClickBeforeTheWorld)
 {
     ASSERT_TRUE(sessionState.game.scriptRuntime);
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
     // At UI scale 2 the middle of the display is (320, 180) in script units.
     sessionState.game.scriptRuntime->addScript({"Gui", -1, R"(
         local gui = Instance.new("ScreenGui")
@@ -206,7 +210,7 @@ TEST_F(GameInputTest, ScriptButtonUnderTheMouseTakesTheClickBeforeTheWorld)
     flushToServer();
     settle(2);
 
-    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    std::vector<std::string> lines(scriptState.scriptOutputLines.begin(), scriptState.scriptOutputLines.end());
     EXPECT_EQ(lines, std::vector<std::string> {"[Gui] button clicked"});
     EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 1u) << "only the click beside the button reaches the world";
 }

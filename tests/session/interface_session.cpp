@@ -1,5 +1,6 @@
 #include "interface_session.h"
 
+#include "graphics/graphics_state.h"
 #include "session/packet_type.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
@@ -14,12 +15,12 @@ constexpr uint32_t kMarkerToolId = 0x7fff0000;
 void InterfaceSessionTest::SetUp()
 {
     SessionTest::SetUp();
-    savedCamera = mainCamera;
+    savedCamera = graphicsState.mainCamera;
 }
 
 void InterfaceSessionTest::TearDown()
 {
-    mainCamera = savedCamera;
+    graphicsState.mainCamera = savedCamera;
     SessionTest::TearDown();
 }
 

@@ -4,7 +4,7 @@
 // against the test server, the real physics world, interface frames run by
 // hand with the mouse and keys set by the test.
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "session_fixture.h"
 #include "support/headless_interface.h"
 
@@ -28,5 +28,5 @@ protected:
     size_t sentCount(uint8_t type) const { return server.frameCount(type); }
 
     HeadlessInterface ui {{1280.0f, 720.0f}};
-    Camera savedCamera = mainCamera;
+    Camera savedCamera = graphicsState.mainCamera;
 };

@@ -4,9 +4,9 @@
 // each frame runs as the frame loop runs it.
 
 #include "graphics/window.h"
-#include "script/script_output.h"
+#include "script/client/client_scripts.h"
+#include "script/script_state.h"
 #include "session/chat.h"
-#include "session/client_scripts.h"
 #include "session/frame_loop.h"
 #include "session/mouse_look.h"
 #include "session/packet_type.h"
@@ -120,7 +120,7 @@ protected:
             listen(13, function(input) print("ended", input.KeyCode) end)
         )", true});
         settle(2);
-        scriptOutputLines.clear();
+        scriptState.scriptOutputLines.clear();
     }
 
     std::unique_ptr<Window> window;
@@ -158,9 +158,9 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
     EXPECT_EQ(equipRequests(), std::vector<uint32_t> {kFirstToolId + 2});
     // The scripts saw each tapped key of their table go down and then up,
     // once.
-    stepUntil([] { return scriptOutputLines.size() >= 4; });
+    stepUntil([] { return scriptState.scriptOutputLines.size() >= 4; });
     settle(5);
-    std::vector<std::string> lines(scriptOutputLines.begin(), scriptOutputLines.end());
+    std::vector<std::string> lines(scriptState.scriptOutputLines.begin(), scriptState.scriptOutputLines.end());
     ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
     for (const char* keyCode : {"Three", "A"}) {
         auto at = [&](const std::string& what) {

@@ -1,6 +1,6 @@
 #include "session/part_record.h"
 #include "session/protocol_records.h"
-#include "world/network_ids.h"
+#include "world/world_state.h"
 
 #include "wire_writer.h"
 
@@ -31,13 +31,12 @@ class PartRecordTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        worldPartCount = 10;
-        partIndexById = {{900, 42}};
+        resetReplicatedWorld(10);
+        worldState.replicated.partIndexById = {{900, 42}};
     }
     void TearDown() override
     {
-        worldPartCount = 0;
-        partIndexById.clear();
+        resetReplicatedWorld();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "web_test_support.h"
+#include "client_session.h"
 
 #include "platform/close_request.h"
 #include "platform/text_fields.h"
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         WebsiteTest::SetUp();
-        resetSessionValues();
+        resetClientValues();
         reset();
         website.setDefaultAnswers();
         copyToBuffer(webState.webBase, website.base());
@@ -35,7 +35,7 @@ protected:
     void TearDown() override
     {
         reset();
-        resetSessionValues();
+        resetClientValues();
         WebsiteTest::TearDown();
     }
 

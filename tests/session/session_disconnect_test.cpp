@@ -3,8 +3,8 @@
 
 #include "demo_game.h"
 
+#include "script/client/client_scripts.h"
 #include "session/chat.h"
-#include "session/client_scripts.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"

@@ -3,8 +3,9 @@
 #include "demo_game.h"
 #include "platform/game_clock.h"
 #include "script/script_runtime.h"
+#include "script/client/client_scripts.h"
+#include "script/script_state.h"
 #include "session/chat.h"
-#include "session/client_scripts.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
 #include "session/player_card.h"
@@ -13,8 +14,7 @@
 #include "ui/localisation.h"
 #include "web/web_state.h"
 #include "world/character.h"
-#include "world/network_ids.h"
-#include "world/pending_part_updates.h"
+#include "world/world_state.h"
 
 #include <cstring>
 #include <lua.h>
@@ -26,11 +26,12 @@ using namespace std::chrono_literals;
 void resetClientState()
 {
     resetSessionState();
+    // After the runtime is gone: the script values may only be reset with no
+    // runtime alive.
+    resetScriptState();
     resetInterfaceState();
     resetWebState();
-    worldPartCount = 0;
-    partIndexById.clear();
-    pendingPartUpdates.clear();
+    resetReplicatedWorld();
 }
 
 void SessionTest::SetUp()

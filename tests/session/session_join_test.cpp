@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "script/script_output.h"
+#include "script/client/client_scripts.h"
+#include "script/script_state.h"
 #include "session/chat.h"
-#include "session/client_scripts.h"
 #include "session/game_connection.h"
 #include "session/message_dispatch.h"
 #include "session/packet_type.h"
@@ -109,27 +109,27 @@ TEST_F(SessionTest, EachWorldStateGetsAFreshScriptRuntime)
     connectClient();
     joinDemoWorld();
     ASSERT_NE(sessionState.game.scriptRuntime, nullptr);
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
     // A waiting script belongs to its runtime: a new world ends it.
     server.send(ts::clientScript("Waiter", -1, "wait(0.5) print('woke in the old world')"));
     server.send(ts::clientScript("Hello", -1, "print('first world')"));
-    ASSERT_TRUE(stepUntil([] { return scriptOutputLines.size() == 1; }));
+    ASSERT_TRUE(stepUntil([] { return scriptState.scriptOutputLines.size() == 1; }));
     server.send(ts::worldState(ts::DemoGame::world()));
     server.send(ts::clientScript("Hello", -1, "print('second world')"));
-    ASSERT_TRUE(stepUntil([] { return scriptOutputLines.size() == 2; }));
+    ASSERT_TRUE(stepUntil([] { return scriptState.scriptOutputLines.size() == 2; }));
     // The old runtime is gone, not reused: its waiting thread never wakes.
     // (Its address says nothing: the allocator may hand the same one out.)
     settle(60); // well past the old script's wait
-    ASSERT_EQ(scriptOutputLines.size(), 2u);
-    EXPECT_EQ(scriptOutputLines[0], "[Hello] first world");
-    EXPECT_EQ(scriptOutputLines[1], "[Hello] second world");
+    ASSERT_EQ(scriptState.scriptOutputLines.size(), 2u);
+    EXPECT_EQ(scriptState.scriptOutputLines[0], "[Hello] first world");
+    EXPECT_EQ(scriptState.scriptOutputLines[1], "[Hello] second world");
 }
 
 TEST_F(SessionTest, HandlersRefuseCarriedLengthsBeyondThePayload)
 {
     connectClient();
     joinDemoWorld();
-    scriptOutputLines.clear();
+    scriptState.scriptOutputLines.clear();
     // Handed straight to the handlers, past the size rules: a header that
     // claims more bytes than there are must not be read past its end.
     std::vector<char> script(72, 0);
@@ -143,5 +143,5 @@ TEST_F(SessionTest, HandlersRefuseCarriedLengthsBeyondThePayload)
     std::memcpy(reply.data() + 5, &claimed, sizeof(claimed));
     dispatchMessage(uint8_t(PacketType::INVOKE_RESULT), reply.data(), 9);
     settle();
-    EXPECT_TRUE(scriptOutputLines.empty());
+    EXPECT_TRUE(scriptState.scriptOutputLines.empty());
 }

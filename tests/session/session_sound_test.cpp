@@ -3,11 +3,9 @@
 
 #include "demo_game.h"
 
-#include "audio/audio_output.h"
 #include "audio/loopback_output.h"
 #include "audio/sound_fixtures.h"
 #include "audio/sound_manager.h"
-#include "audio/sound_table.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "headless_ui.h"
 
-#include "graphics/camera.h"
-#include "script/script_output.h"
+#include "graphics/graphics_state.h"
+#include "script/script_state.h"
 #include "session/session_state.h"
 #include "ui/debug_overlay.h"
 #include "ui/interface_state.h"
@@ -42,7 +42,7 @@ TEST_F(DebugOverlayTest, OutsideAGameShowsOnlyFrameRateAndScriptOutput)
 TEST_F(DebugOverlayTest, InAGameShowsCameraThenPlayerNetworkAndRemoteSections)
 {
     sessionState.appState = InGame;
-    mainCamera.position = glm::vec3(1.5f, 2.25f, -3.0f);
+    graphicsState.mainCamera.position = glm::vec3(1.5f, 2.25f, -3.0f);
     std::string shown = text();
     EXPECT_NE(shown.find("=== CAMERA ==="), std::string::npos);
     EXPECT_NE(shown.find("Position: (1.50, 2.25, -3.00)"), std::string::npos);
@@ -115,7 +115,7 @@ TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGame)
             sessionState.localCharacter = addCharacter(glm::vec3(-1000, 5, -1000), false);
             sessionState.remoteCharacters[2] = addCharacter(glm::vec3(30, 5, 30), true);
         }
-        mainCamera.position = glm::vec3(-1000.0f, 20.0f, -1000.0f);
+        graphicsState.mainCamera.position = glm::vec3(-1000.0f, 20.0f, -1000.0f);
         for (int i = 0; i < 3; ++i)
             frame(draw);
         ImGuiWindow* window = windowNamed("Debug Info");

@@ -1,8 +1,8 @@
 #include "headless_ui.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "platform/text_fields.h"
-#include "script/script_output.h"
+#include "script/script_state.h"
 #include "session/chat.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
@@ -116,8 +116,8 @@ void resetGameValues()
     resetWebState();
     resetInterfaceState();
     interfaceState.englishUi = true;
-    scriptOutputLines.clear();
-    mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
+    resetScriptState();
+    graphicsState.mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
 }
 
 } // namespace

@@ -4,23 +4,23 @@
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
 #include "web/web_state.h"
-#include "web_test_support.h"
+#include "client_session.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class MenuBrowserSignInTest : public SessionTest {
+class MenuBrowserSignInTest : public ClientSessionTest {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        ClientSessionTest::SetUp();
         copyToBuffer(webState.webBase, website.base());
     }
     void TearDown() override
     {
         webState.signInServer.stop();
-        SessionTest::TearDown();
+        ClientSessionTest::TearDown();
     }
     static void signIn() { drawSignInScreen(1.0f); }
 

@@ -6,7 +6,7 @@
 #include "ui/menu_screens.h"
 #include "ui/screens.h"
 #include "web/web_state.h"
-#include "web_test_support.h"
+#include "client_session.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,16 +14,16 @@
 namespace {
 
 // The menu screens against the test website, in a sandboxed session.
-class MenuScreensTest : public SessionTest {
+class MenuScreensTest : public ClientSessionTest {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        ClientSessionTest::SetUp();
         copyToBuffer(webState.webBase, website.base());
     }
     void TearDown() override
     {
-        SessionTest::TearDown();
+        ClientSessionTest::TearDown();
         interfaceState.englishUi = false;
     }
     static bool found(ImVec2 point) { return point.x >= 0.0f; }

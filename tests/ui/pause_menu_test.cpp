@@ -1,6 +1,6 @@
 #include "headless_ui.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "platform/tcp_socket.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
@@ -200,7 +200,7 @@ TEST_F(SettingsPageTest, LanguageButtonSwitchesAndWritesTheLanguageFile)
 TEST_F(SettingsPageTest, SensitivityRightClickResetsAndTogglesFlipSwitches)
 {
     interfaceState.cameraSensitivity = 0.4f;
-    mainCamera.mouseSensitivity = 0.4f;
+    graphicsState.mainCamera.mouseSensitivity = 0.4f;
     ImVec2 slider = findItem(contentItem("##mouseSensitivity"), kContentRight - 110, drawMenu);
     ASSERT_GT(slider.x, 0.0f);
     io->MouseDown[1] = true;
@@ -208,7 +208,7 @@ TEST_F(SettingsPageTest, SensitivityRightClickResetsAndTogglesFlipSwitches)
     io->MouseDown[1] = false;
     frame(drawMenu);
     EXPECT_EQ(interfaceState.cameraSensitivity, 0.1f);
-    EXPECT_EQ(mainCamera.mouseSensitivity, 0.1f);
+    EXPECT_EQ(graphicsState.mainCamera.mouseSensitivity, 0.1f);
 
     ASSERT_TRUE(clickItem(contentItem("##showDebug"), kContentRight - 22, drawMenu));
     EXPECT_TRUE(interfaceState.debugOverlayVisible);

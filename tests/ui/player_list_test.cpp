@@ -1,6 +1,6 @@
 #include "headless_ui.h"
 
-#include "graphics/camera.h"
+#include "graphics/graphics_state.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
@@ -117,7 +117,7 @@ protected:
         io->DisplaySize = ImVec2(800, 800);
         sessionState.appState = InGame;
         sessionState.localCharacter = addCharacter(glm::vec3(0, 0, 5), false);
-        mainCamera.position = glm::vec3(0.0f);
+        graphicsState.mainCamera.position = glm::vec3(0.0f);
     }
 
     void draw()

@@ -1,10 +1,11 @@
 // Before anything that pulls in the system GL header.
-#include "graphics/image_textures.h"
+#include "graphics/graphics_state.h"
+#include "graphics/textures.h"
 
 #include "headless_ui.h"
-#include "script/script_output.h"
+#include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
-#include "session/client_scripts.h"
+#include "script/script_state.h"
 #include "session/session_state.h"
 #include "support/hostile_gui_scripts.h"
 #include "ui/screens.h"
@@ -33,12 +34,12 @@ protected:
         sessionState.game.scriptRuntime =
             std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), ScriptSide::Client, 1);
         sessionState.game.scriptRuntime->playerAdded(1, "Me", 1);
-        scriptOutputLines.clear();
+        scriptState.scriptOutputLines.clear();
     }
     void TearDown() override
     {
         sessionState.game.scriptRuntime.reset();
-        imageTextures.erase("face");
+        graphicsState.imageTextures.erase("face");
         HeadlessUi::TearDown();
     }
 
@@ -100,7 +101,10 @@ protected:
             value = std::max(value, vertex.pos.x);
         return value;
     }
-    std::vector<std::string> lines() const { return {scriptOutputLines.begin(), scriptOutputLines.end()}; }
+    std::vector<std::string> lines() const
+    {
+        return {scriptState.scriptOutputLines.begin(), scriptState.scriptOutputLines.end()};
+    }
 
     std::deque<Part> parts;
     PhysicsWorld physics;
@@ -221,7 +225,7 @@ TEST_F(ScriptGuiDrawingTest, TextAlignmentPaddingAndClipping)
 
 TEST_F(ScriptGuiDrawingTest, ImagesAndStrokes)
 {
-    imageTextures["face"] = 7; // a cached texture, so no GPU is needed
+    graphicsState.imageTextures["face"] = 7; // a cached texture, so no GPU is needed
     build(R"(
         local function image(x, name)
             local i = Instance.new("ImageLabel")
@@ -295,17 +299,18 @@ TEST_F(ScriptGuiDrawingTest, TextBoxEditsReachTheScript)
 // and every vertex it makes must be finite and within reach of the screen.
 TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
 {
-    imageTextures["face"] = 7;
+    graphicsState.imageTextures["face"] = 7;
     for (const HostileGuiScript& script : hostileGuiScripts()) {
         sessionState.game.scriptRuntime.reset(); // runtimes of one side share their heap count
         sessionState.game.scriptRuntime =
             std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
         sessionState.game.scriptRuntime->playerAdded(1, "Me", 1);
         sessionState.game.scriptRuntime->callbacks.output = appendScriptOutput;
-        scriptOutputLines.clear();
+        scriptState.scriptOutputLines.clear();
         sessionState.game.scriptRuntime->addScript({"Gui", -1, script.source, true});
         sessionState.game.scriptRuntime->step(0.0f);
-        ASSERT_TRUE(scriptOutputLines.empty()) << script.source << "\n" << scriptOutputLines.front();
+        const std::deque<std::string>& output = scriptState.scriptOutputLines;
+        ASSERT_TRUE(output.empty()) << script.source << "\n" << output.front();
 
         draw();
         ui->frameWithMouse({250.0f, 60.0f}, false, [] { drawScriptGui(1.5f); });

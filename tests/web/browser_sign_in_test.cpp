@@ -1,13 +1,9 @@
-#include "session/chat.h"
-#include "session/session_state.h"
-#include "session/sign_in_steps.h"
-#include "ui/interface_state.h"
-#include "ui/menu_screens.h"
 #include "web/browser_sign_in.h"
 #include "web/saved_token.h"
 #include "web/url_text.h"
 #include "web/web_state.h"
 
+#include "browser_connection.h"
 #include "web_test_support.h"
 
 #include <arpa/inet.h>
@@ -19,48 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A browser's side of one connection to the listener.
-class BrowserConnection {
-public:
-    explicit BrowserConnection(int port)
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    }
-    ~BrowserConnection() { ::close(socket_); }
-
-    bool connected() const { return connected_; }
-    void send(const std::string& text) { ASSERT_EQ(::send(socket_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size())); }
-
-    // Whatever the listener wrote before closing; "" when it closed silently.
-    // Returns early with `stillOpen` when nothing came within the wait.
-    std::string answer(bool* stillOpen = nullptr, int waitMs = 1000)
-    {
-        std::string data;
-        char buffer[4096];
-        for (;;) {
-            pollfd entry {socket_, POLLIN, 0};
-            if (::poll(&entry, 1, waitMs) <= 0) {
-                if (stillOpen)
-                    *stillOpen = true;
-                return data;
-            }
-            ssize_t n = ::recv(socket_, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                return data;
-            data.append(buffer, static_cast<size_t>(n));
-        }
-    }
-
-private:
-    int socket_ = -1;
-    bool connected_ = false;
-};
 
 class BrowserSignInTest : public SessionTest {
 protected:
@@ -99,8 +53,6 @@ protected:
             *result = r;
         return browser.answer();
     }
-
-    std::string authLine(const std::string& query) const { return "GET /auth?" + query + " HTTP/1.1\r\nHost: x\r\n\r\n"; }
 
     SignInServer server;
     std::string token, name, error;
@@ -289,61 +241,6 @@ TEST_F(BrowserSignInTest, AllPortsBusy)
     EXPECT_EQ(server.listenSocket, kInvalidSocket);
     for (SocketHandle socket : held)
         closeSocket(socket);
-}
-
-TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
-{
-    server.stop();
-    website.setDefaultAnswers();
-    copyToBuffer(webState.webBase, website.base());
-    std::string url, startError;
-    ASSERT_TRUE(startBrowserSignIn(url, startError)) << startError;
-    EXPECT_EQ(url.rfind(website.base() + "/login?client=player&redirect=", 0), 0u) << url;
-
-    interfaceState.errorShown = true;
-    BrowserConnection browser(webState.signInServer.port);
-    browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
-    for (int i = 0; i < 50 && sessionState.appState != PlayMenu; ++i) {
-        pollBrowserSignIn();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(sessionState.appState, PlayMenu);
-    EXPECT_FALSE(interfaceState.errorShown);
-    EXPECT_STREQ(webState.authToken, "browser-token");
-    EXPECT_STREQ(webState.username, "tester");
-    EXPECT_EQ(loadSavedToken(tokenFile()), "browser-token");
-    ASSERT_FALSE(sessionState.chatLog.empty());
-    EXPECT_EQ(sessionState.chatLog.back().text, "Signed in as tester.");
-}
-
-TEST_F(BrowserSignInTest, FrameStepShowsFailures)
-{
-    server.stop();
-    copyToBuffer(webState.webBase, website.base());
-    answer("POST", "/api/verify", R"({"success":false})");
-    struct Case {
-        std::string query;
-        const char* error;
-    };
-    const std::vector<Case> cases = {
-        {"&token=refused&username=bee", "The website login could not be verified."},
-        {"&username=bee", "The browser did not return a session."},
-    };
-    for (const Case& c : cases) {
-        std::string url, startError;
-        ASSERT_TRUE(startBrowserSignIn(url, startError));
-        interfaceState.errorShown = false;
-        BrowserConnection browser(webState.signInServer.port);
-        browser.send(authLine("state=" + webState.signInServer.expectedState + c.query));
-        for (int i = 0; i < 50 && !interfaceState.errorShown; ++i) {
-            pollBrowserSignIn();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_TRUE(interfaceState.errorShown);
-        EXPECT_STREQ(interfaceState.errorText, c.error);
-        EXPECT_EQ(sessionState.appState, SignIn);
-        EXPECT_STREQ(webState.authToken, "");
-    }
 }
 
 TEST(RandomHex, LowerCaseDigitsTwoPerByte)

@@ -1,7 +1,7 @@
 #include "web/client_update.h"
 
 #include "platform/close_request.h"
-#include "platform/user_locale.h"
+#include "platform/desktop_integration.h"
 #include "web/runtime_environment.h"
 #include "web/web_address.h"
 #include "web/web_state.h"

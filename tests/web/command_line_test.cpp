@@ -1,4 +1,3 @@
-#include "session/session_state.h"
 #include "web/command_line.h"
 #include "web/web_state.h"
 
@@ -15,18 +14,24 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset() { resetSessionValues(); }
+    void reset()
+    {
+        resetSessionValues();
+        playMenu = false;
+    }
 
-    // Applies the screen switch as start-up does.
-    static void parse(std::vector<std::string> args)
+    // Remembers a request for the play menu, as start-up's screen switch does.
+    void parse(std::vector<std::string> args)
     {
         args.insert(args.begin(), "zorv-client");
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         if (parseCommandLine(static_cast<int>(argv.size()), argv.data()))
-            sessionState.appState = PlayMenu;
+            playMenu = true;
     }
+
+    bool playMenu = false;
 };
 
 }
@@ -39,7 +44,7 @@ TEST_F(CommandLineTest, OptionsSetTheSessionValues)
     EXPECT_STREQ(webState.webBase, "http://localhost:8080");
     EXPECT_EQ(webState.gameId, 12);
     EXPECT_TRUE(webState.autoConnect);
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_TRUE(playMenu);
 }
 
 TEST_F(CommandLineTest, RejectedValuesAreStillConsumed)
@@ -71,11 +76,11 @@ TEST_F(CommandLineTest, TokenAndLaunchLinks)
 {
     parse({"--token"});
     EXPECT_STREQ(webState.authToken, "");
-    EXPECT_EQ(sessionState.appState, SignIn);
+    EXPECT_FALSE(playMenu);
 
     parse({"--token", std::string(300, 't')});
     EXPECT_EQ(std::string(webState.authToken), std::string(255, 't'));
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_TRUE(playMenu);
 
     parse({"zorv://", "zorv://launch?ticket=2", "zorv:/", "--server", std::string(40, '1')});
     EXPECT_EQ(webState.launchLink, "zorv://launch?ticket=2");

@@ -1,12 +1,8 @@
 #include "web_test_support.h"
 
-#include "session/chat.h"
-#include "session/session_state.h"
-#include "ui/interface_state.h"
-#include "ui/localisation.h"
-#include "ui/menu_screens.h"
 #include "web/web_state.h"
 #include "world/avatar.h"
+#include "world/world_state.h"
 
 #include <climits>
 #include <cstdlib>
@@ -59,8 +55,5 @@ void SessionTest::resetSession()
 void resetSessionValues()
 {
     resetWebState();
-    resetSessionState();
-    ownAvatar = AvatarData {};
-    resetInterfaceState();
-    interfaceState.englishUi = true;
+    worldState.ownAvatar = AvatarData {};
 }

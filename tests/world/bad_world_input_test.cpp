@@ -1,7 +1,7 @@
 #include "world_fixture.h"
 
 #include "platform/finite.h"
-#include "session/world_payloads.h"
+#include "world/server_parts.h"
 
 #include <cmath>
 #include <limits>
@@ -43,8 +43,7 @@ TEST_F(BadWorldInputTest, PartsWithBrokenNumbersGetNoBodyAndTheWorldStaysSound)
     for (size_t i = 2; i < parts.size(); ++i)
         EXPECT_EQ(parts[i].body, nullptr) << i;
 
-    std::vector<char> add = partAddPayload(500, loose({0, kNan, 0}));
-    applyPartAddPayload(add.data(), parts, physics);
+    applyPartUpdate(500, partFromSpec(loose({0, kNan, 0})), parts, physics);
     EXPECT_EQ(parts.back().body, nullptr);
 
     run(2.0f);

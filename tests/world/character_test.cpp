@@ -1,15 +1,15 @@
 #include "physics_fixture.h"
 
-#include "graphics/camera.h"
 #include "world/character.h"
-#include "world/euler_angles.h"
 #include "platform/finite.h"
-#include "world/normalize_angle.h"
+#include "world/angles.h"
 #include "world/physics_body.h"
 #include "world/player_parts.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 #include <limits>
 #include <memory>
 
@@ -17,6 +17,23 @@ namespace {
 
 const float kNan = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
+
+// What the character's follow and movement use of a camera: the eye, where it
+// looks (yaw and pitch in degrees: yaw 90 looks along +Z, positive pitch looks
+// up) and that yaw.
+struct FollowCamera {
+    FollowCamera(glm::vec3 eye, float yawDegrees, float pitchDegrees = 0.0f)
+        : position(eye), yaw(yawDegrees)
+    {
+        float yawRadians = glm::radians(yawDegrees), pitchRadians = glm::radians(pitchDegrees);
+        front = glm::normalize(glm::vec3(std::cos(yawRadians) * std::cos(pitchRadians), std::sin(pitchRadians),
+                                         std::sin(yawRadians) * std::cos(pitchRadians)));
+    }
+
+    glm::vec3 position;
+    glm::vec3 front;
+    float yaw;
+};
 
 // A character standing on a floor at the origin, and a camera behind it
 // looking along +Z (so "right" is -X).
@@ -44,7 +61,7 @@ protected:
         character->handleInput(held('W'), held('S'), held('A'), held('D'), held(' '), camera.yaw, 0.0f, dt);
     }
 
-    Camera camera {glm::vec3(0, 5, -10), glm::vec3(0, 1, 0), 90.0f, 0.0f};
+    FollowCamera camera {glm::vec3(0, 5, -10), 90.0f};
     std::unique_ptr<Character> character;
 };
 
@@ -388,14 +405,14 @@ TEST_F(CharacterTest, EyeStaysInFrontOfPartsBehindTheCharacter)
     run(0.5f);
     const float dt = 1.0f / 60.0f;
     // Looking up from the default distance would put the eye under the floor.
-    Camera lookingUp(glm::vec3(0.0f), {0, 1, 0}, 90.0f, 40.0f);
+    FollowCamera lookingUp(glm::vec3(0.0f), 90.0f, 40.0f);
     character->update(dt, &lookingUp.position, lookingUp.front);
     EXPECT_GT(lookingUp.position.y, 0.2f);
     EXPECT_LT(lookingUp.position.z, root().position.z - 3.0f); // still behind the character
 
     // A wall behind the back: the eye stays on this side of it.
     Part& wall = add(makePart(PartShape::Block, {0, 5, -6}, {20, 10, 1}));
-    Camera level(glm::vec3(0.0f), {0, 1, 0}, 90.0f, 0.0f);
+    FollowCamera level(glm::vec3(0.0f), 90.0f);
     character->update(dt, &level.position, level.front);
     EXPECT_GT(level.position.z, -5.5f + 0.2f);
     EXPECT_LT(level.position.z, root().position.z);

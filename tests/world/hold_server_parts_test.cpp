@@ -1,8 +1,7 @@
 #include "world_fixture.h"
 
-#include "world/hold_server_parts.h"
+#include "world/server_parts.h"
 #include "world/physics_body.h"
-#include "session/world_payloads.h"
 
 namespace {
 
@@ -21,8 +20,7 @@ protected:
 
     void update(int id, glm::vec3 position)
     {
-        std::vector<char> payload = worldUpdatePayload({{id, position}});
-        applyWorldUpdatePayload(payload.data(), uint32_t(payload.size()), parts, physics);
+        applyWorldUpdate({{id, position}}, parts, physics);
     }
 };
 
@@ -56,7 +54,7 @@ TEST_F(HoldServerPartsTest, AnUpdateHoldsItsPartForOneSecond)
         clock = 100.0 + c.age;
         holdServerParts(parts, physics);
         EXPECT_EQ(parts[0].position == glm::vec3(1, 2, 3), c.applied) << c.age;
-        EXPECT_EQ(pendingPartUpdates.count(0) == 1, c.kept) << c.age;
+        EXPECT_EQ(worldState.replicated.pendingPartUpdates.count(0) == 1, c.kept) << c.age;
     }
 }
 
@@ -72,8 +70,8 @@ TEST_F(HoldServerPartsTest, EntriesOfPartsThatDontQualifyWaitUntilTheyExpire)
     EXPECT_EQ(parts[0].position, glm::vec3(0));
     EXPECT_EQ(parts[2].position, glm::vec3(5, 5, 5));
     EXPECT_EQ(parts[3].position, glm::vec3(0));
-    EXPECT_EQ(pendingPartUpdates.size(), 3u);
+    EXPECT_EQ(worldState.replicated.pendingPartUpdates.size(), 3u);
     clock += 0.6;
     holdServerParts(parts, physics);
-    EXPECT_TRUE(pendingPartUpdates.empty());
+    EXPECT_TRUE(worldState.replicated.pendingPartUpdates.empty());
 }

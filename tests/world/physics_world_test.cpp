@@ -1,6 +1,6 @@
 #include "physics_fixture.h"
 
-#include "world/euler_angles.h"
+#include "world/angles.h"
 #include "world/physics_body.h"
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "part_spec.h"
 #include "physics_fixture.h"
-#include "world_records.h"
 
 #include "platform/game_clock.h"
-#include "session/session_state.h"
-#include "session/world_payloads.h"
-#include "world/network_ids.h"
-#include "world/pending_part_updates.h"
+#include "world/server_parts.h"
+#include "world/world_state.h"
 
-// A world built from a WORLD_STATE, with the id tables and the clock reset
-// around each test.
+#include <vector>
+
+// A world built from a full world state, with the id tables and the clock
+// reset around each test.
 class WorldFixture : public PhysicsFixture {
 protected:
     void SetUp() override
@@ -18,31 +18,23 @@ protected:
         PhysicsFixture::SetUp();
         reset();
         setGameClockForTesting([this] { return clock; });
-        sessionState.activeParts = &parts;
-        sessionState.activePhysicsWorld = &physics;
     }
 
     void TearDown() override
     {
         reset();
         setGameClockForTesting(nullptr);
-        sessionState.activeParts = nullptr;
-        sessionState.activePhysicsWorld = nullptr;
     }
 
     void load(const std::vector<RecordSpec>& records)
     {
-        std::vector<char> bytes = stateRecords(records);
-        loadWorldStateRecords(bytes.data(), uint32_t(records.size()), parts, physics);
+        loadWorldState(
+            uint32_t(records.size()), [&records](uint32_t index) { return partFromSpec(records[index]); }, parts,
+            physics);
     }
 
     double clock = 100.0;
 
 private:
-    static void reset()
-    {
-        worldPartCount = 0;
-        partIndexById.clear();
-        pendingPartUpdates.clear();
-    }
+    static void reset() { resetReplicatedWorld(); }
 };

@@ -1,0 +1,111 @@
+# The layers, bottom up: a folder may include, and its library link, only the
+# layers below it. graphics and audio stand side by side and use neither the
+# other; the application's folders (session, ui and the script runtime's
+# client glue) call each other and build as one library, zorv_app.
+#
+# Included by the build, which checks the libraries' links when it is
+# configured, and run as a script (cmake -DZORV_SOURCE_DIR=... -P
+# Layers.cmake) by the test that checks the includes of src/ and tests/.
+
+set(ZORV_APPLICATION_LEVEL 5)
+set(ZORV_LAYER_LEVELS
+  platform=0
+  world=1
+  graphics=2
+  audio=2
+  script=3
+  web=4
+  session=5
+  ui=5
+  script/client=5)
+
+# The level of a folder under src/ or tests/ ("script/client", "world"), or
+# "" for folders that are no layer (test support, fuzz targets).
+function(zorv_layer_level folder out)
+  set(level "")
+  foreach(entry IN LISTS ZORV_LAYER_LEVELS)
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 name)
+    list(GET pair 1 value)
+    if(folder STREQUAL name)
+      set(level ${value})
+    endif()
+  endforeach()
+  set(${out} "${level}" PARENT_SCOPE)
+endfunction()
+
+# Whether code in folder `from` may use folder `to`.
+function(zorv_layer_allows from to out)
+  zorv_layer_level("${from}" fromLevel)
+  zorv_layer_level("${to}" toLevel)
+  set(allowed TRUE)
+  if(NOT fromLevel STREQUAL "" AND NOT toLevel STREQUAL "" AND NOT from STREQUAL to)
+    if(NOT toLevel LESS fromLevel AND NOT (fromLevel EQUAL ZORV_APPLICATION_LEVEL AND toLevel EQUAL ZORV_APPLICATION_LEVEL))
+      set(allowed FALSE)
+    endif()
+  endif()
+  set(${out} ${allowed} PARENT_SCOPE)
+endfunction()
+
+# The folder a path under src/ or tests/ belongs to: "script/client" for the
+# client glue, else its first component; "" for a file at the top.
+function(zorv_layer_folder path out)
+  if(path MATCHES "^script/client/")
+    set(folder script/client)
+  elseif(path MATCHES "^([a-z_]+)/")
+    set(folder ${CMAKE_MATCH_1})
+  else()
+    set(folder "")
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when a layer's library links one that is not below it.
+function(zorv_check_layer_links)
+  foreach(library zorv_platform zorv_world zorv_graphics zorv_audio zorv_script zorv_web zorv_app)
+    string(REGEX REPLACE "^zorv_" "" from ${library})
+    string(REPLACE "app" "session" from ${from})
+    get_target_property(links ${library} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link MATCHES "^zorv_(platform|world|graphics|audio|script|web|app)$")
+        string(REPLACE "app" "session" to ${CMAKE_MATCH_1})
+        zorv_layer_allows(${from} ${to} allowed)
+        if(NOT allowed)
+          message(FATAL_ERROR "${library} links ${link}, which is not a layer below it (see ARCHITECTURE.md)")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Lists every #include "folder/..." in src/ and tests/ that points at a layer
+# not below the including file's own, and fails when there is one.
+function(zorv_check_layer_includes sourceDir)
+  set(wrong "")
+  foreach(top src tests)
+    file(GLOB_RECURSE files "${sourceDir}/${top}/*.cpp" "${sourceDir}/${top}/*.h")
+    foreach(file IN LISTS files)
+      file(RELATIVE_PATH path "${sourceDir}/${top}" "${file}")
+      zorv_layer_folder("${path}" from)
+      if(from STREQUAL "")
+        continue()
+      endif()
+      file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+        zorv_layer_folder("${included}" to)
+        zorv_layer_allows("${from}" "${to}" allowed)
+        if(NOT allowed)
+          string(APPEND wrong "  ${top}/${path} includes ${included}\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(NOT wrong STREQUAL "")
+    message(FATAL_ERROR "Includes that point up a layer (see ARCHITECTURE.md):\n${wrong}")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  zorv_check_layer_includes("${ZORV_SOURCE_DIR}")
+endif()

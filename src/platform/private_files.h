@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// Files and folders that nobody else can get in between: whole files
+// replaced in one step or read without following links, and fresh folders
+// only this user can enter.
+
+// Replaces `path` in one step: the bytes go to a fresh temporary file beside it
+// (created exclusively with `mode`, so nobody else can have it open), which is
+// then renamed over the old file. A failure leaves the old file as it was.
+bool writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, std::string& error);
+
+// Reads a whole regular file; false when it cannot be opened or read, and
+// when the path names a symbolic link (not followed) or anything else that
+// is not a regular file.
+bool readWholeRegularFile(const std::string& path, std::string& bytes);
+
+// The system's temporary folder: $TMPDIR when it names an absolute path,
+// else /tmp.
+std::string temporaryFolder();
+
+// Creates a new folder only this user can enter (0700) from `pattern`, whose
+// last six characters must be "XXXXXX"; they become a unique, unguessable
+// name. Returns the folder's path, or "" with an English reason in `error`.
+std::string makePrivateFolder(const std::string& pattern, std::string& error);

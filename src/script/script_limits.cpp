@@ -1,0 +1,68 @@
+#include "script/script_limits.h"
+
+#include "platform/game_clock.h"
+#include "script/script_runtime.h"
+#include "script/script_state.h"
+
+#include <lualib.h>
+
+#include <cstdlib>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Heap
+//-----------------------------------------------------------------------------
+
+void* scriptAlloc(void* counter, void* block, size_t oldSize, size_t newSize)
+{
+    uint64_t& bytes = *static_cast<uint64_t*>(counter);
+    if (newSize == 0) {
+        if (block) {
+            std::free(block);
+            bytes -= oldSize;
+        }
+        return nullptr;
+    }
+    // Unsigned arithmetic: a shrink wraps the delta, and the sum still comes
+    // out as the smaller total.
+    uint64_t delta = uint64_t(newSize) - (block ? uint64_t(oldSize) : 0);
+    if (newSize > kScriptHeapLimit || bytes + delta > kScriptHeapLimit) {
+        scriptState.scriptHeapRefused = true;
+        return nullptr;
+    }
+    void* resized = std::realloc(block, newSize);
+    if (!resized)
+        return nullptr;
+    bytes += delta;
+    return resized;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Run time
+//-----------------------------------------------------------------------------
+
+double nowSeconds()
+{
+    return gameClockSeconds();
+}
+
+void scriptInterrupt(lua_State* L, int gc)
+{
+    if (gc >= 0)
+        return;
+    ScriptRuntime* runtime = runtimeOf(L);
+    if (runtime->resumeDepth == 0)
+        return;
+    if (runtime->overBudgetDepth == 0) {
+        const double now = nowSeconds();
+        if (now - runtime->outermostStart > kOutermostResumeLimitSeconds)
+            runtime->overBudgetDepth = 1; // everything started by the host ends
+        else if (now - runtime->resumeStart > kRunTimeLimitSeconds)
+            runtime->overBudgetDepth = runtime->resumeDepth;
+        else
+            return;
+    }
+    // Stay over until the resume that overran returns: a pcall in the script
+    // would otherwise catch the error and loop on.
+    luaL_error(L, "script ran for over %g second(s) without yielding; add task.wait() inside long loops",
+               kRunTimeLimitSeconds);
+}

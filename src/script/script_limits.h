@@ -1,0 +1,39 @@
+#pragma once
+
+// What one script may take: bytes of heap, and time without yielding. A
+// script over either limit gets an error; the runtime carries on.
+
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Heap
+//-----------------------------------------------------------------------------
+
+// The most a script heap may hold; landing exactly on it is allowed.
+constexpr uint64_t kScriptHeapLimit = 64ull * 1024 * 1024;
+
+// Luau's allocator with a heap counter of scriptState as its user value. A
+// refused request sets scriptState.scriptHeapRefused and comes back to the
+// script that made it as Luau's memory error.
+void* scriptAlloc(void* counter, void* block, size_t oldSize, size_t newSize);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Run time
+//-----------------------------------------------------------------------------
+
+// One second of wall time per outermost resume; a script that runs longer
+// without yielding is stopped with an error.
+constexpr double kRunTimeLimitSeconds = 1.0;
+// The most one outermost resume may hold the frame, everything it started
+// included, although each overrun inside it hands its caller a fresh budget.
+constexpr double kOutermostResumeLimitSeconds = 2.0 * kRunTimeLimitSeconds;
+
+// Seconds on the client's steady clock.
+double nowSeconds();
+
+// Luau's interrupt callback: raises the run-time limit error in the running
+// script thread once the outermost resume has overrun its budget.
+void scriptInterrupt(lua_State* L, int gc);

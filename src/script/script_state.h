@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+// The script layer's process-wide values: what outlives a single runtime.
+struct ScriptState {
+    // Bytes held by the script heaps of each side. A runtime zeroes its
+    // side's counter when it is built, so a side must destroy its old
+    // runtime first.
+    uint64_t clientScriptHeapBytes = 0;
+    uint64_t serverScriptHeapBytes = 0;
+    // Set when a heap request was refused. Luau paces its collector by
+    // growth, so a heap stuck at the cap would never be collected: the
+    // runtime runs a full collection at its next safe point instead.
+    bool scriptHeapRefused = false;
+    // The newest script output entries, oldest first, for the debug overlay.
+    // Kept for the whole process; an entry may span lines (an error and its
+    // traceback).
+    std::deque<std::string> scriptOutputLines;
+    // Game time at which the last script error reached the chat; kept across
+    // runtimes so a new world doesn't reopen the throttle.
+    double lastErrorPopupTime = -1000.0;
+};
+
+extern ScriptState scriptState;
+
+// Back to the values a fresh process starts with. Only while no runtime is
+// alive: a live runtime's frees would take its heap counter below zero.
+void resetScriptState();
+
+// scriptOutputLines keeps this many entries, each cut to this many bytes.
+constexpr size_t kScriptOutputEntries = 60;
+constexpr size_t kScriptOutputEntryBytes = 300;
+
+// The client runtime's output sink: the whole line to standard output, its
+// first 300 bytes to scriptState.scriptOutputLines.
+void appendScriptOutput(const std::string& line);

@@ -1,3 +1,0 @@
-#include "world/pending_part_updates.h"
-
-std::map<int, PendingPartUpdate> pendingPartUpdates;

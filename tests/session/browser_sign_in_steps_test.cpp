@@ -1,0 +1,82 @@
+#include "session/chat.h"
+#include "session/session_state.h"
+#include "session/sign_in_steps.h"
+#include "ui/interface_state.h"
+#include "web/browser_sign_in.h"
+#include "web/saved_token.h"
+#include "web/web_state.h"
+
+#include "browser_connection.h"
+#include "client_session.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The frame step of the browser sign-in against the test website.
+class BrowserSignInTest : public ClientSessionTest {
+protected:
+    void TearDown() override
+    {
+        webState.signInServer.stop();
+        ClientSessionTest::TearDown();
+    }
+};
+
+}
+
+TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
+{
+    website.setDefaultAnswers();
+    copyToBuffer(webState.webBase, website.base());
+    std::string url, startError;
+    ASSERT_TRUE(startBrowserSignIn(url, startError)) << startError;
+    EXPECT_EQ(url.rfind(website.base() + "/login?client=player&redirect=", 0), 0u) << url;
+
+    interfaceState.errorShown = true;
+    BrowserConnection browser(webState.signInServer.port);
+    browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
+    for (int i = 0; i < 50 && sessionState.appState != PlayMenu; ++i) {
+        pollBrowserSignIn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_STREQ(webState.authToken, "browser-token");
+    EXPECT_STREQ(webState.username, "tester");
+    EXPECT_EQ(loadSavedToken(tokenFile()), "browser-token");
+    ASSERT_FALSE(sessionState.chatLog.empty());
+    EXPECT_EQ(sessionState.chatLog.back().text, "Signed in as tester.");
+}
+
+TEST_F(BrowserSignInTest, FrameStepShowsFailures)
+{
+    copyToBuffer(webState.webBase, website.base());
+    answer("POST", "/api/verify", R"({"success":false})");
+    struct Case {
+        std::string query;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"&token=refused&username=bee", "The website login could not be verified."},
+        {"&username=bee", "The browser did not return a session."},
+    };
+    for (const Case& c : cases) {
+        std::string url, startError;
+        ASSERT_TRUE(startBrowserSignIn(url, startError));
+        interfaceState.errorShown = false;
+        BrowserConnection browser(webState.signInServer.port);
+        browser.send(authLine("state=" + webState.signInServer.expectedState + c.query));
+        for (int i = 0; i < 50 && !interfaceState.errorShown; ++i) {
+            pollBrowserSignIn();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(interfaceState.errorShown);
+        EXPECT_STREQ(interfaceState.errorText, c.error);
+        EXPECT_EQ(sessionState.appState, SignIn);
+        EXPECT_STREQ(webState.authToken, "");
+    }
+}
