@@ -1,9 +1,9 @@
 // One game frame's steps that don't draw (receive and dispatch, the state
 // send, characters, physics) with the largest world and 20 other players.
 #include "messages.h"
-#include "session/client_state.h"
 #include "session/game_frame_steps.h"
 #include "session/message_dispatch.h"
+#include "session/session_state.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -49,14 +49,14 @@ void BM_GameFrameWithoutDrawing(benchmark::State& state)
     std::deque<Part> parts;
     PhysicsWorld physics;
     physics.init();
-    activeParts = &parts;
-    activePhysicsWorld = &physics;
+    sessionState.activeParts = &parts;
+    sessionState.activePhysicsWorld = &physics;
 
     int ends[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
-    gameSocket = ends[0];
-    connected = true;
-    appState = InGame;
+    sessionState.connection.gameSocket = ends[0];
+    sessionState.connection.connected = true;
+    sessionState.appState = InGame;
 
     deliver(ts::welcome(1));
     deliver(ts::worldState(largestWorld()));
@@ -85,12 +85,12 @@ void BM_GameFrameWithoutDrawing(benchmark::State& state)
     }
     state.counters["parts"] = double(parts.size());
 
-    connected = false;
-    gameSocket = kInvalidSocket;
+    sessionState.connection.connected = false;
+    sessionState.connection.gameSocket = kInvalidSocket;
     close(ends[0]);
     close(ends[1]);
-    activeParts = nullptr;
-    activePhysicsWorld = nullptr;
+    sessionState.activeParts = nullptr;
+    sessionState.activePhysicsWorld = nullptr;
 }
 BENCHMARK(BM_GameFrameWithoutDrawing)->Unit(benchmark::kMicrosecond);
 

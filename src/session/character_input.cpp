@@ -1,6 +1,6 @@
 #include "session/character_input.h"
 
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -18,7 +18,7 @@ CharacterInput readCharacterInput(GLFWwindow* window, float dt)
     const ImGuiIO* io = ImGui::GetCurrentContext() ? &ImGui::GetIO() : nullptr;
     if (io && io->WantCaptureKeyboard)
         return input;
-    if (pauseMenuOpen)
+    if (interfaceState.pauseMenuOpen)
         return input;
     input.allowed = true;
     input.forward = down(window, GLFW_KEY_W);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "session/packet_type.h"
+
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 enum class CutResult {
@@ -12,13 +16,28 @@ enum class CutResult {
 // before it stay in the batch and the bad bytes stay in `received`.
 CutResult cutFrames(std::vector<char>& received, std::vector<char>& batch);
 
-// Walks the frames of a batch that cutFrames produced.
+// One frame of a batch that cutFrames produced.
 struct FrameView {
     unsigned char type;
     const char* payload;
     unsigned int length;
 };
-template <typename Visit>
-void forEachFrame(const std::vector<char>& batch, Visit visit);
 
-#include "session/frame_cutter_inl.h"
+// Walks the frames of a batch that cutFrames produced; returning false from
+// `visit` stops the walk.
+template <typename Visit>
+void forEachFrame(const std::vector<char>& batch, Visit visit)
+{
+    size_t offset = 0;
+    while (offset + kFrameHeaderSize <= batch.size()) {
+        FrameView frame {};
+        frame.type = static_cast<unsigned char>(batch[offset]);
+        uint32_t length = 0;
+        std::memcpy(&length, batch.data() + offset + 1, sizeof(length));
+        frame.length = length;
+        frame.payload = batch.data() + offset + kFrameHeaderSize;
+        offset += kFrameHeaderSize + length;
+        if (!visit(frame))
+            return;
+    }
+}

@@ -1,3 +1,10 @@
+// The frame loop: each frame's order of input, interface, game steps and
+// drawing, with the frame clock and the loop's own keys.
+//
+// [SECTION] Frame clock
+// [SECTION] Frame keys
+// [SECTION] Frame loop
+
 #include "session/frame_loop.h"
 
 #include "audio/sound_manager.h"
@@ -8,18 +15,19 @@
 #include "graphics/skybox.h"
 #include "graphics/window.h"
 #include "graphics/world_passes.h"
+#include "platform/game_clock.h"
 #include "platform/close_request.h"
 #include "platform/log_lines.h"
 #include "script/client/client_scripts.h"
 #include "session/character_input.h"
-#include "session/client_state.h"
-#include "session/frame_clock.h"
-#include "session/frame_keys.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/debug_overlay.h"
 #include "ui/interface_setup.h"
+#include "ui/interface_state.h"
+#include "ui/key_edges.h"
 #include "ui/name_tags.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
@@ -28,6 +36,43 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Frame clock
+//-----------------------------------------------------------------------------
+
+void startFrameClock()
+{
+    sessionState.lastFrameTime = static_cast<float>(gameClockSeconds());
+}
+
+float advanceFrameClock()
+{
+    float now = static_cast<float>(gameClockSeconds());
+    sessionState.frameDeltaTime = now - sessionState.lastFrameTime;
+    sessionState.lastFrameTime = now;
+    return sessionState.frameDeltaTime;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Frame keys
+//-----------------------------------------------------------------------------
+
+void handleFrameKeys()
+{
+    for (const KeyEdge& edge : frameKeyEdges()) {
+        if (!edge.pressed)
+            continue;
+        if (edge.key == ImGuiKey_F3)
+            interfaceState.debugOverlayVisible = !interfaceState.debugOverlayVisible;
+        if (edge.key == ImGuiKey_Escape && sessionState.mouseLookActive)
+            endMouseLook();
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Frame loop
+//-----------------------------------------------------------------------------
 
 namespace {
 
@@ -46,7 +91,7 @@ void clearToSky(const Window& window)
 
 void drawScreens(float uiScale)
 {
-    switch (appState) {
+    switch (sessionState.appState) {
     case SignIn: drawSignInScreen(uiScale); break;
     case PasswordLogin: drawPasswordLogin(uiScale); break;
     case PlayMenu: drawPlayMenu(uiScale); break;
@@ -56,7 +101,7 @@ void drawScreens(float uiScale)
 
 void shutdownClient()
 {
-    scriptRuntime.reset();
+    sessionState.game.scriptRuntime.reset();
     shutdownAudio();
 }
 
@@ -80,7 +125,7 @@ void runFrameLoop(FrameObjects& objects)
 
         advanceFrameClock();
 
-        applyMouseLook(frameDeltaTime);
+        applyMouseLook(sessionState.frameDeltaTime);
 
         beginInterfaceFrame();
         if (frameCounter < kLoggedFrames)
@@ -94,7 +139,7 @@ void runFrameLoop(FrameObjects& objects)
         drawScreens(objects.uiScale);
         drawGameHud(objects.uiScale);
 
-        if (appState != InGame) {
+        if (sessionState.appState != InGame) {
             clearToSky(window);
             renderInterfaceFrame();
             window.swapBuffers();
@@ -102,7 +147,7 @@ void runFrameLoop(FrameObjects& objects)
             continue;
         }
 
-        runGameFrameSteps(frameDeltaTime, readCharacterInput(window.handle, frameDeltaTime));
+        runGameFrameSteps(sessionState.frameDeltaTime, readCharacterInput(window.handle, sessionState.frameDeltaTime));
 
         glm::mat4 lightSpace = objects.shadowMap.lightSpaceMatrix(worldLightPosition);
         renderShadowPass(objects.renderer, objects.shadowMap, objects.worldParts, lightSpace);

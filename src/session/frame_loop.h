@@ -23,3 +23,15 @@ struct FrameObjects {
 // Runs frames until the window is asked to close, then shuts down the script
 // runtime and the sound.
 void runFrameLoop(FrameObjects& objects);
+
+// The frame time step: seconds since the previous frame, variable and not
+// clamped. The first frame counts from the start of the frame loop, not from
+// the start of the process: start-up can take seconds, and a first step
+// that long would drop a freshly spawned character through the floor.
+void startFrameClock();
+float advanceFrameClock();
+
+// The frame loop's own keys, once per frame after the interface frame has
+// begun: each press of F3 switches the debug overlay, a press of Escape ends
+// a mouse-look drag.
+void handleFrameKeys();

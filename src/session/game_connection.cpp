@@ -3,15 +3,14 @@
 #include "platform/log_lines.h"
 #include "platform/tcp_socket.h"
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
-#include "session/game_reset.h"
+#include "session/chat.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
-#include "ui/interface_switches.h"
-#include "web/session_values.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
+#include "web/web_state.h"
 
 bool connectToGameServer(std::string& error)
 {
@@ -22,34 +21,34 @@ bool connectToGameServer(std::string& error)
         error = "Could not create network socket.";
         return false;
     }
-    gameSocket = socket;
+    sessionState.connection.gameSocket = socket;
 
-    if (serverHost[0] == '\0')
-        copyToBuffer(serverHost, kDefaultServerHost);
+    if (webState.serverHost[0] == '\0')
+        copyToBuffer(webState.serverHost, kDefaultServerHost);
     unsigned int address = 0;
-    if (!parseIpv4(serverHost, address)) {
+    if (!parseIpv4(webState.serverHost, address)) {
         error = "Could not find the game server.";
         closeGameConnection();
         return false;
     }
     // Non-blocking with a time limit: a blocking connect to an unreachable
     // host would hold the frame for minutes.
-    if (!connectWithTimeout(gameSocket, address, serverPort, kConnectLimit)) {
+    if (!connectWithTimeout(sessionState.connection.gameSocket, address, webState.serverPort, kConnectLimit)) {
         error = "Could not connect to the game server.";
         closeGameConnection();
         return false;
     }
-    connected = true;
-    appState = InGame;
+    sessionState.connection.connected = true;
+    sessionState.appState = InGame;
 
     JoinPacket join {};
-    bool signedIn = authToken[0] != '\0';
-    writeTextField(join.username, sizeof(join.username), signedIn ? username : "Guest");
-    writeTextField(join.token, sizeof(join.token), signedIn ? authToken : "");
-    if (!sendPacket(gameSocket, uint8_t(PacketType::JOIN), &join, sizeof(join))) {
+    bool signedIn = webState.authToken[0] != '\0';
+    writeTextField(join.username, sizeof(join.username), signedIn ? webState.username : "Guest");
+    writeTextField(join.token, sizeof(join.token), signedIn ? webState.authToken : "");
+    if (!sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::JOIN), &join, sizeof(join))) {
         error = "Connected, but could not send the join packet.";
         closeGameConnection();
-        appState = PlayMenu;
+        sessionState.appState = PlayMenu;
         return false;
     }
     addChatMessage("System", "Joining online game...", true);
@@ -58,14 +57,9 @@ bool connectToGameServer(std::string& error)
 
 void closeGameConnection()
 {
-    if (gameSocket != kInvalidSocket) {
-        closeSocket(gameSocket);
-        gameSocket = kInvalidSocket;
-    }
-    receiveBuffer.clear();
-    connected = false;
-    localPlayerId = -1;
-    playerList.clear();
+    if (sessionState.connection.gameSocket != kInvalidSocket)
+        closeSocket(sessionState.connection.gameSocket);
+    sessionState.connection = ConnectionState {};
 }
 
 void handleDisconnect(const std::string& reason)
@@ -74,6 +68,6 @@ void handleDisconnect(const std::string& reason)
     closeGameConnection();
     clearPerGameState();
     closePlayerCard();
-    disconnectMessage = reason;
-    pauseMenuOpen = false;
+    sessionState.disconnectMessage = reason;
+    interfaceState.pauseMenuOpen = false;
 }

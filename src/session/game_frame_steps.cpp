@@ -6,9 +6,12 @@
 #include "platform/log_lines.h"
 #include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
-#include "session/client_state.h"
-#include "session/local_player_state.h"
+#include "session/game_connection.h"
+#include "session/packet_type.h"
+#include "session/protocol_records.h"
 #include "session/receive_messages.h"
+#include "session/send_packet.h"
+#include "session/session_state.h"
 #include "world/character.h"
 #include "world/server_parts.h"
 #include "world/physics_world.h"
@@ -16,16 +19,46 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 namespace {
 
+// Below this the stick is at rest; the remote view shows an idle pose.
+constexpr float kMovingThreshold = 0.1f;
+
+// Sends this frame's PLAYER_STATE when connected with a local character and
+// a player id; a failed send is a lost connection.
+void sendLocalPlayerState()
+{
+    try {
+        const ConnectionState& connection = sessionState.connection;
+        if (!connection.connected || connection.gameSocket == kInvalidSocket || sessionState.localCharacter == nullptr
+            || connection.localPlayerId == -1)
+            return;
+        PlayerStatePacket state {};
+        state.playerId = sessionState.connection.localPlayerId;
+        glm::vec3 position = sessionState.localCharacter->getPosition();
+        state.position[0] = position.x;
+        state.position[1] = position.y;
+        state.position[2] = position.z;
+        state.yaw = sessionState.localCharacter->yaw;
+        state.moving = glm::length(sessionState.localCharacter->moveDirection) > kMovingThreshold ? 1 : 0;
+        state.airborne = sessionState.localCharacter->airborne ? 1 : 0;
+        state.health = sessionState.localCharacter->health;
+        if (!sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::PLAYER_STATE), &state, sizeof(state)))
+            handleDisconnect("Lost connection to the game server.");
+    } catch (...) {
+        logErrorLine("ERROR: Exception getting character state");
+    }
+}
+
 void moveLocalCharacter(float dt, const CharacterInput& input)
 {
-    if (!connected || localCharacter == nullptr || !input.allowed)
+    if (!sessionState.connection.connected || sessionState.localCharacter == nullptr || !input.allowed)
         return;
     try {
-        localCharacter->handleInput(input.forward, input.back, input.left, input.right, input.jump,
-                                    graphicsState.mainCamera.yaw, input.zoom, dt);
+        sessionState.localCharacter->handleInput(input.forward, input.back, input.left, input.right, input.jump,
+                                                 graphicsState.mainCamera.yaw, input.zoom, dt);
     } catch (...) {
         logErrorLine("ERROR: Exception processing character input");
     }
@@ -33,18 +66,18 @@ void moveLocalCharacter(float dt, const CharacterInput& input)
 
 void updateCharacters(float dt)
 {
-    if (localCharacter != nullptr) {
+    if (sessionState.localCharacter != nullptr) {
         try {
-            localCharacter->update(dt, &graphicsState.mainCamera.position, graphicsState.mainCamera.front);
+            sessionState.localCharacter->update(dt, &graphicsState.mainCamera.position, graphicsState.mainCamera.front);
         } catch (...) {
             logErrorLine("ERROR: Exception updating local character");
-            delete localCharacter; // its parts stay in the world
-            localCharacter = nullptr;
+            delete sessionState.localCharacter; // its parts stay in the world
+            sessionState.localCharacter = nullptr;
         }
     }
-    for (auto entry = remoteCharacters.begin(); entry != remoteCharacters.end();) {
+    for (auto entry = sessionState.remoteCharacters.begin(); entry != sessionState.remoteCharacters.end();) {
         if (entry->second == nullptr) {
-            entry = remoteCharacters.erase(entry);
+            entry = sessionState.remoteCharacters.erase(entry);
             continue;
         }
         try {
@@ -53,7 +86,7 @@ void updateCharacters(float dt)
         } catch (...) {
             logErrorLine("ERROR: Exception updating remote character ", entry->first, ", removing");
             delete entry->second;
-            entry = remoteCharacters.erase(entry);
+            entry = sessionState.remoteCharacters.erase(entry);
         }
     }
 }
@@ -66,13 +99,13 @@ bool validHeldTool(const HeldToolState& record)
 
 void applyHeldTools()
 {
-    for (const auto& [playerId, record] : heldTools) {
+    for (const auto& [playerId, record] : sessionState.game.heldTools) {
         Character* character = nullptr;
-        if (playerId == localPlayerId) {
-            character = localCharacter;
+        if (playerId == sessionState.connection.localPlayerId) {
+            character = sessionState.localCharacter;
         } else {
-            auto found = remoteCharacters.find(playerId);
-            character = found == remoteCharacters.end() ? nullptr : found->second;
+            auto found = sessionState.remoteCharacters.find(playerId);
+            character = found == sessionState.remoteCharacters.end() ? nullptr : found->second;
         }
         if (character == nullptr)
             continue;
@@ -85,27 +118,28 @@ void applyHeldTools()
 
 void stepScripts(float dt)
 {
-    if (!scriptRuntime || localCharacter == nullptr)
+    if (!sessionState.game.scriptRuntime || sessionState.localCharacter == nullptr)
         return;
-    scriptRuntime->setPlayerPosition(localPlayerId, localCharacter->getPosition());
+    sessionState.game.scriptRuntime->setPlayerPosition(sessionState.connection.localPlayerId,
+                                                       sessionState.localCharacter->getPosition());
     HumanoidState humanoid;
-    humanoid.health = localCharacter->health;
-    humanoid.maxHealth = localCharacter->maxHealth;
-    humanoid.walkSpeed = localCharacter->walkSpeed;
-    humanoid.jumpPower = localCharacter->jumpPower;
-    scriptRuntime->setHumanoidState(localPlayerId, humanoid);
-    for (const auto& [playerId, character] : remoteCharacters) {
+    humanoid.health = sessionState.localCharacter->health;
+    humanoid.maxHealth = sessionState.localCharacter->maxHealth;
+    humanoid.walkSpeed = sessionState.localCharacter->walkSpeed;
+    humanoid.jumpPower = sessionState.localCharacter->jumpPower;
+    sessionState.game.scriptRuntime->setHumanoidState(sessionState.connection.localPlayerId, humanoid);
+    for (const auto& [playerId, character] : sessionState.remoteCharacters) {
         if (character != nullptr)
-            scriptRuntime->setPlayerPosition(playerId, character->getPosition());
+            sessionState.game.scriptRuntime->setPlayerPosition(playerId, character->getPosition());
     }
-    scriptRuntime->step(dt);
+    sessionState.game.scriptRuntime->step(dt);
 }
 
 }
 
 void runGameFrameSteps(float dt, const CharacterInput& input)
 {
-    if (connected && gameSocket != kInvalidSocket)
+    if (sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket)
         receiveGameMessages();
     sendLocalPlayerState();
     moveLocalCharacter(dt, input);
@@ -114,9 +148,9 @@ void runGameFrameSteps(float dt, const CharacterInput& input)
     updateListener(graphicsState.mainCamera.position, graphicsState.mainCamera.front);
     releaseFinishedSounds();
     stepScripts(dt);
-    if (connected && activePhysicsWorld != nullptr) {
-        if (activeParts != nullptr)
-            holdServerParts(*activeParts, *activePhysicsWorld);
-        activePhysicsWorld->step(dt);
+    if (sessionState.connection.connected && sessionState.activePhysicsWorld != nullptr) {
+        if (sessionState.activeParts != nullptr)
+            holdServerParts(*sessionState.activeParts, *sessionState.activePhysicsWorld);
+        sessionState.activePhysicsWorld->step(dt);
     }
 }

@@ -1,13 +1,21 @@
+// The frame's game input outside character movement: key events and clicks
+// for the client scripts, then a click on a name tag or the world.
+//
+// [SECTION] Script input
+// [SECTION] Clicks and picking
+
 #include "session/game_input.h"
 
 #include "graphics/graphics_state.h"
-#include "session/client_state.h"
+#include "script/client/key_bindings.h"
+#include "script/enums.h"
+#include "script/script_runtime.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
-#include "session/script_input.h"
 #include "session/send_packet.h"
-#include "ui/interface_switches.h"
-#include "ui/name_tag_rects.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
+#include "ui/key_edges.h"
 #include "world/server_parts.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -17,24 +25,80 @@
 #include <glm/matrix.hpp>
 #include <imgui.h>
 
+//-----------------------------------------------------------------------------
+// [SECTION] Script input
+//-----------------------------------------------------------------------------
+
+// Nothing reaches the scripts while no script runtime exists.
+namespace {
+
+int keyboardInputType()
+{
+    static const int type = userInputTypeFromName("Keyboard");
+    return type;
+}
+
+int mouseButton1InputType()
+{
+    static const int type = userInputTypeFromName("MouseButton1");
+    return type;
+}
+
+// The frame's key presses and releases of the script key table (the key
+// edges, so a tap within one frame counts), as the scripts' keyboard input.
+void reportScriptKeys(bool gameProcessed)
+{
+    if (!sessionState.game.scriptRuntime)
+        return;
+    // Table order; a key's own presses and releases keep the order they
+    // came in, so a tap within one frame begins and then ends.
+    for (const KeyBinding& binding : keyBindingTable()) {
+        for (const KeyEdge& edge : frameKeyEdges()) {
+            if (edge.key == binding.imguiKey)
+                sessionState.game.scriptRuntime->inputEvent(edge.pressed, static_cast<int>(binding.key),
+                                                            keyboardInputType(), gameProcessed);
+        }
+    }
+}
+
+// A left click at `point` in unscaled interface units; true when a script
+// button took it.
+bool clickScriptGui(glm::vec2 point, glm::vec2 screenSize)
+{
+    return sessionState.game.scriptRuntime && sessionState.game.scriptRuntime->guiClick(point, screenSize);
+}
+
+// The left button's press, as the scripts' MouseButton1 input.
+void reportScriptMouseClick(bool gameProcessed)
+{
+    if (sessionState.game.scriptRuntime)
+        sessionState.game.scriptRuntime->inputEvent(true, 0, mouseButton1InputType(), gameProcessed);
+}
+
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Clicks and picking
+//-----------------------------------------------------------------------------
+
 namespace {
 
 constexpr float kPickDistance = 1000.0f;
 
 bool gameConnectionUp()
 {
-    return connected && gameSocket != kInvalidSocket;
+    return sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket;
 }
 
 void sendId(PacketType type, int32_t id)
 {
     // A failed send is left to the next state send to notice.
-    sendPacket(gameSocket, static_cast<uint8_t>(type), &id, sizeof(id));
+    sendPacket(sessionState.connection.gameSocket, static_cast<uint8_t>(type), &id, sizeof(id));
 }
 
 const NameTagRect* nameTagAt(ImVec2 point)
 {
-    for (const NameTagRect& tag : nameTagRects) {
+    for (const NameTagRect& tag : interfaceState.nameTagRects) {
         if (point.x >= tag.x0 && point.x <= tag.x1 && point.y >= tag.y0 && point.y <= tag.y1)
             return &tag;
     }
@@ -48,7 +112,7 @@ void clickWorld()
     int id = networkIdFromPartIndex(pickPartUnderMouse());
     if (id >= 0 && gameConnectionUp())
         sendId(PacketType::PART_CLICK, id);
-    for (const ToolSlot& slot : toolSlots) {
+    for (const ToolSlot& slot : sessionState.game.toolSlots) {
         if (slot.equipped == 0)
             continue;
         int32_t toolId = static_cast<int32_t>(slot.toolId);
@@ -68,7 +132,7 @@ bool isCharacterBody(const std::deque<Part>& parts, const Part& part)
 
 int pickPartUnderMouse()
 {
-    if (activeParts == nullptr || activePhysicsWorld == nullptr)
+    if (sessionState.activeParts == nullptr || sessionState.activePhysicsWorld == nullptr)
         return -1;
     const ImGuiIO& io = ImGui::GetIO();
     float width = io.DisplaySize.x;
@@ -84,9 +148,9 @@ int pickPartUnderMouse()
     glm::vec3 direction = glm::normalize(glm::vec3(farPoint) / farPoint.w - from);
 
     RaycastHit hit;
-    if (!activePhysicsWorld->raycast(from, from + kPickDistance * direction, hit) || hit.part == nullptr)
+    if (!sessionState.activePhysicsWorld->raycast(from, from + kPickDistance * direction, hit) || hit.part == nullptr)
         return -1;
-    std::deque<Part>& parts = *activeParts;
+    std::deque<Part>& parts = *sessionState.activeParts;
     for (size_t index = 0; index < parts.size(); ++index) {
         if (&parts[index] != hit.part)
             continue;
@@ -98,10 +162,10 @@ int pickPartUnderMouse()
 void handleGameInput(float uiScale)
 {
     const ImGuiIO& io = ImGui::GetIO();
-    bool cardOpen = playerCard.playerId >= 0;
-    reportScriptKeys(io.WantTextInput || pauseMenuOpen || cardOpen);
+    bool cardOpen = sessionState.playerCard.playerId >= 0;
+    reportScriptKeys(io.WantTextInput || interfaceState.pauseMenuOpen || cardOpen);
 
-    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) || pauseMenuOpen || cardOpen)
+    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) || interfaceState.pauseMenuOpen || cardOpen)
         return;
     bool handled = io.WantCaptureMouse;
     if (!handled) {

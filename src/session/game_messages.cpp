@@ -6,12 +6,12 @@
 #include "platform/text_fields.h"
 #include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/game_connection.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
+#include "session/session_state.h"
 #include "ui/localisation.h"
 #include "world/server_parts.h"
 
@@ -26,7 +26,7 @@ void handleChat(const char* payload, uint32_t length)
         return;
     }
     auto packet = readPacket<ChatPacket>(payload);
-    if (mutedPlayers.count(packet.senderId))
+    if (sessionState.mutedPlayers.count(packet.senderId))
         return;
     std::string sender = stringFromField(packet.senderName, sizeof(packet.senderName));
     addChatMessage(sender.empty() ? "Player" : sender, stringFromField(packet.text, sizeof(packet.text)),
@@ -40,37 +40,37 @@ void handleClientScript(const char* payload, uint32_t length)
     auto header = readPacket<ClientScriptHeader>(payload);
     if (header.sourceLength > length - sizeof(header))
         return;
-    if (!scriptRuntime)
+    if (!sessionState.game.scriptRuntime)
         return; // before the first world state or after a disconnect: lost
     ScriptRecord record;
     record.name = stringFromField(header.name, sizeof(header.name));
     record.partIndex = partIndexFromNetworkId(header.partId);
     record.source.assign(payload + sizeof(header), header.sourceLength);
     record.isLocal = true;
-    scriptRuntime->addScript(record);
+    sessionState.game.scriptRuntime->addScript(record);
 }
 
 void handleRemoteEvent(const char* payload, uint32_t length)
 {
-    if (length < sizeof(RemoteEventHeader) || !scriptRuntime)
+    if (length < sizeof(RemoteEventHeader) || !sessionState.game.scriptRuntime)
         return;
     auto header = readPacket<RemoteEventHeader>(payload);
     if (header.dataLength > length - sizeof(header))
         return;
     std::string name = stringFromField(header.name, sizeof(header.name));
     std::string values(payload + sizeof(header), header.dataLength);
-    scriptRuntime->remoteReceived(name, values, -1);
+    sessionState.game.scriptRuntime->remoteReceived(name, values, -1);
 }
 
 void handleInvokeResult(const char* payload, uint32_t length)
 {
-    if (length < sizeof(InvokeResultHeader) || !scriptRuntime)
+    if (length < sizeof(InvokeResultHeader) || !sessionState.game.scriptRuntime)
         return;
     auto header = readPacket<InvokeResultHeader>(payload);
     if (header.dataLength > length - sizeof(header))
         return;
     std::string data(payload + sizeof(header), header.dataLength);
-    scriptRuntime->invokeReplyReceived(header.requestId, header.success != 0, data);
+    sessionState.game.scriptRuntime->invokeReplyReceived(header.requestId, header.success != 0, data);
 }
 
 void handlePlaySound(const char* payload, uint32_t length)
@@ -99,7 +99,7 @@ void handleTools(const char* payload, uint32_t length)
     if (length < sizeof(ToolsPacket))
         return;
     auto packet = readPacket<ToolsPacket>(payload);
-    toolSlots.assign(packet.slots, packet.slots + std::min<int>(packet.count, 10));
+    sessionState.game.toolSlots.assign(packet.slots, packet.slots + std::min<int>(packet.count, 10));
 }
 
 void handleHeldTool(const char* payload, uint32_t length)
@@ -107,7 +107,7 @@ void handleHeldTool(const char* payload, uint32_t length)
     if (length < sizeof(HeldToolState))
         return;
     auto record = readPacket<HeldToolState>(payload);
-    heldTools[static_cast<int>(record.playerId)] = record;
+    sessionState.game.heldTools[static_cast<int>(record.playerId)] = record;
 }
 
 void handleKick(const char* payload, uint32_t length)

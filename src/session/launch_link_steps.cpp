@@ -1,6 +1,6 @@
 #include "session/launch_link_steps.h"
 
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "ui/localisation.h"
 #include "web/launch_link.h"
 
@@ -31,6 +31,6 @@ bool useLaunchLink(const std::string& link, std::string& error)
         error = launchLinkMessage(failure);
         return false;
     }
-    appState = PlayMenu;
+    sessionState.appState = PlayMenu;
     return true;
 }

@@ -11,16 +11,16 @@
 #include "platform/log_lines.h"
 #include "platform/process_paths.h"
 #include "platform/single_instance.h"
-#include "session/client_state.h"
-#include "session/fatal_error.h"
 #include "session/frame_loop.h"
 #include "session/game_connection.h"
 #include "session/launch_link_steps.h"
 #include "session/mouse_look.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
-#include "ui/error_line.h"
 #include "ui/interface_setup.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
+#include "ui/menu_screens.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
 #include "web/client_update.h"
@@ -28,7 +28,7 @@
 #include "web/http_client.h"
 #include "web/runtime_environment.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/avatar.h"
 #include "world/physics_world.h"
 #include "world/world_state.h"
@@ -49,6 +49,12 @@ bool shadersPresent()
 {
     std::ifstream vertex("shaders/vertex.glsl");
     return vertex.is_open();
+}
+
+// The error box of main's fatal handler.
+void showFatalError(const char* text)
+{
+    showErrorBox(translate("ZORV stopped because of an error"), text ? text : "");
 }
 
 // Start-up waits for the website before the frame loop runs; meanwhile the
@@ -100,24 +106,24 @@ int runClient(int argc, char** argv)
     logLine("ShadowMap Initialized.");
 
     std::deque<Part> worldParts;
-    activeParts = &worldParts;
-    activePhysicsWorld = &physics;
+    sessionState.activeParts = &worldParts;
+    sessionState.activePhysicsWorld = &physics;
 
     logLine("Network Initialized.");
 
     setRequestWaitHook(keepWindowAnswering);
     std::string savedToken = loadSavedToken(kSavedTokenPath);
     if (parseCommandLine(argc, argv))
-        appState = PlayMenu;
-    if (!launchLink.empty()) {
+        sessionState.appState = PlayMenu;
+    if (!webState.launchLink.empty()) {
         std::string error;
-        if (!useLaunchLink(launchLink, error))
+        if (!useLaunchLink(webState.launchLink, error))
             showErrorLine(error);
     }
-    bool tokenGiven = authToken[0] != '\0';
+    bool tokenGiven = webState.authToken[0] != '\0';
     loadAvatar(worldState.ownAvatar, "runtime/client/avatar.txt");
     checkTokenAtStartup(tokenGiven, savedToken);
-    if (authToken[0] == '\0' && launchLink.empty() && !closeRequested()) {
+    if (webState.authToken[0] == '\0' && webState.launchLink.empty() && !closeRequested()) {
         std::string signInUrl, error;
         if (startBrowserSignIn(signInUrl, error))
             openUrlInBrowser(signInUrl);
@@ -126,7 +132,7 @@ int runClient(int argc, char** argv)
     loadFaceTextures();
     worldState.avatarItemCatalogue = loadAvatarItems("assets/avatar-items.txt");
 
-    if (autoConnect && !closeRequested()) {
+    if (webState.autoConnect && !closeRequested()) {
         std::string error;
         if (!connectToGameServer(error))
             showErrorLine(error);
@@ -148,9 +154,9 @@ int main(int argc, char** argv)
 {
     installCloseRequestHandler();
     prepareRuntimeEnvironment();
-    englishUi = readLanguageFile("runtime/client/language.txt");
+    interfaceState.englishUi = readLanguageFile("runtime/client/language.txt");
 
-    if (installed)
+    if (webState.installed)
         enforceSingleInstance(singleInstanceLockPath());
 
     // The log files need their folder even when the client runs outside an

@@ -4,12 +4,7 @@
 
 struct GLFWwindow;
 
-// Right-button drag turns the camera. The cursor callback accumulates raw
-// movement; the frame loop smooths it and hands it to the camera.
-extern bool mouseLookActive;
-extern glm::vec2 lastCursorPos;
-extern glm::vec2 rawLookDelta;
-extern glm::vec2 smoothedLookDelta;
+// Right-button drag turns the camera (the values are in session_state.h).
 
 void onCursorPos(GLFWwindow* window, double x, double y);
 // Ends a drag and gives the cursor back (a new player id, Escape).

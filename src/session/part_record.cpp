@@ -1,8 +1,8 @@
 #include "session/part_record.h"
 
 #include "platform/text_fields.h"
-#include "session/packed_vec3.h"
 #include "session/protocol_records.h"
+#include "session/read_packet.h"
 #include "world/server_parts.h"
 
 #include <algorithm>

@@ -1,18 +1,16 @@
 #include "session/player_card.h"
 
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
+#include "session/session_state.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 
-PlayerCardState playerCard;
-std::vector<std::future<std::string>> parkedWebRequests;
 
 namespace {
 
@@ -31,34 +29,35 @@ std::string playerNameOf(const PlayerListEntry& entry)
 // Applies one finished answer to the open card.
 void applyAnswer(WebRequestKind kind, const std::string& body)
 {
+    PlayerCardState& card = sessionState.playerCard;
     std::string relationship = jsonStringField(body, "relationship");
-    if (!relationship.empty() && playerCard.relationship != "self")
-        playerCard.relationship = relationship;
+    if (!relationship.empty() && card.relationship != "self")
+        card.relationship = relationship;
     if (kind == WebRequestKind::Profile) {
         std::string friendCount = jsonNumberField(body, "friendCount");
         if (!friendCount.empty())
-            playerCard.friendCount = std::atoi(friendCount.c_str());
-        playerCard.createdAt = jsonStringField(body, "createdAt").substr(0, 10);
+            card.friendCount = std::atoi(friendCount.c_str());
+        card.createdAt = jsonStringField(body, "createdAt").substr(0, 10);
     }
     std::string error = jsonStringField(body, "error");
     if (body.empty())
-        playerCard.status = "Couldn't reach the website.";
+        card.status = "Couldn't reach the website.";
     else if (error.find("already friends") != std::string::npos)
-        playerCard.relationship = "friends";
+        card.relationship = "friends";
     else if (!error.empty())
-        playerCard.status = error;
+        card.status = error;
     else if (kind == WebRequestKind::FriendRequest)
-        playerCard.status = playerCard.relationship == "friends" ? "You're now friends!" : "Friend request sent.";
+        card.status = card.relationship == "friends" ? "You're now friends!" : "Friend request sent.";
     else if (kind == WebRequestKind::Report)
-        playerCard.status = "Thanks. The report was sent.";
+        card.status = "Thanks. The report was sent.";
 }
 
 // The reason, then the reported player's last chat lines, each after " | ".
 std::string reportText(const std::string& reason)
 {
     std::deque<std::string> lines;
-    for (const ChatLine& line : chatLog) {
-        if (line.system || line.sender != playerCard.name)
+    for (const ChatLine& line : sessionState.chatLog) {
+        if (line.system || line.sender != sessionState.playerCard.name)
             continue;
         lines.push_back(line.text);
         if (lines.size() > kReportedChatLines)
@@ -72,9 +71,9 @@ std::string reportText(const std::string& reason)
 
 void startPost(WebRequestKind kind, const std::string& path, const std::string& body)
 {
-    playerCard.status.clear();
+    sessionState.playerCard.status.clear();
     setPendingWebRequest(kind, std::async(std::launch::async, postJsonTask, getWebBase() + path, body,
-                                   std::string(authToken)));
+                                   std::string(webState.authToken)));
 }
 
 } // namespace
@@ -91,16 +90,16 @@ std::string postJsonTask(std::string address, std::string body, std::string toke
 
 void setPendingWebRequest(WebRequestKind kind, std::future<std::string>&& request)
 {
-    if (playerCard.pendingRequest.valid())
-        parkedWebRequests.push_back(std::move(playerCard.pendingRequest));
-    playerCard.pendingKind = kind;
-    playerCard.pendingRequest = std::move(request);
+    if (sessionState.playerCard.pendingRequest.valid())
+        sessionState.parkedWebRequests.push_back(std::move(sessionState.playerCard.pendingRequest));
+    sessionState.playerCard.pendingKind = kind;
+    sessionState.playerCard.pendingRequest = std::move(request);
 }
 
 void openPlayerCard(int playerId)
 {
     const PlayerListEntry* entry = nullptr;
-    for (const PlayerListEntry& candidate : playerList) {
+    for (const PlayerListEntry& candidate : sessionState.connection.playerList) {
         if (candidate.playerId == playerId) {
             entry = &candidate;
             break;
@@ -114,16 +113,16 @@ void openPlayerCard(int playerId)
     std::string name = playerNameOf(*entry);
 
     closePlayerCard();
-    playerCard.playerId = playerId;
-    playerCard.userId = userId;
-    playerCard.name = name;
-    playerCard.relationship = playerId == localPlayerId ? "self" : "";
-    playerCard.friendCount = -1;
-    playerCard.createdAt.clear();
-    playerCard.reportReasonsOpen = false;
-    playerCard.openAnim = 0.0f;
+    sessionState.playerCard.playerId = playerId;
+    sessionState.playerCard.userId = userId;
+    sessionState.playerCard.name = name;
+    sessionState.playerCard.relationship = playerId == sessionState.connection.localPlayerId ? "self" : "";
+    sessionState.playerCard.friendCount = -1;
+    sessionState.playerCard.createdAt.clear();
+    sessionState.playerCard.reportReasonsOpen = false;
+    sessionState.playerCard.openAnim = 0.0f;
 
-    std::string token = authToken;
+    std::string token = webState.authToken;
     if (userId > 0 && !token.empty()) {
         std::string address = getWebBase() + "/api/users/" + std::to_string(userId);
         setPendingWebRequest(WebRequestKind::Profile, std::async(std::launch::async, fetchProfileTask, address, token));
@@ -132,42 +131,44 @@ void openPlayerCard(int playerId)
 
 void closePlayerCard()
 {
-    playerCard.playerId = -1;
-    playerCard.status.clear();
-    if (playerCard.pendingRequest.valid())
-        parkedWebRequests.push_back(std::move(playerCard.pendingRequest));
-    playerCard.pendingKind = WebRequestKind::None;
+    sessionState.playerCard.playerId = -1;
+    sessionState.playerCard.status.clear();
+    if (sessionState.playerCard.pendingRequest.valid())
+        sessionState.parkedWebRequests.push_back(std::move(sessionState.playerCard.pendingRequest));
+    sessionState.playerCard.pendingKind = WebRequestKind::None;
 }
 
 void pollPlayerCardRequests()
 {
-    std::erase_if(parkedWebRequests, [](const std::future<std::string>& request) { return isReady(request); });
+    std::erase_if(sessionState.parkedWebRequests,
+                  [](const std::future<std::string>& request) { return isReady(request); });
 
-    if (playerCard.pendingKind == WebRequestKind::None || !playerCard.pendingRequest.valid()
-        || !isReady(playerCard.pendingRequest))
+    if (sessionState.playerCard.pendingKind == WebRequestKind::None || !sessionState.playerCard.pendingRequest.valid()
+        || !isReady(sessionState.playerCard.pendingRequest))
         return;
-    std::string body = playerCard.pendingRequest.get();
-    WebRequestKind kind = playerCard.pendingKind;
-    playerCard.pendingKind = WebRequestKind::None;
-    if (playerCard.playerId < 0)
+    std::string body = sessionState.playerCard.pendingRequest.get();
+    WebRequestKind kind = sessionState.playerCard.pendingKind;
+    sessionState.playerCard.pendingKind = WebRequestKind::None;
+    if (sessionState.playerCard.playerId < 0)
         return;
     applyAnswer(kind, body);
 }
 
 void sendFriendRequest()
 {
-    if (playerCard.userId <= 0 || playerCard.pendingKind != WebRequestKind::None)
+    if (sessionState.playerCard.userId <= 0 || sessionState.playerCard.pendingKind != WebRequestKind::None)
         return;
     startPost(WebRequestKind::FriendRequest, "/api/friends/request",
-        "{\"userId\":" + std::to_string(playerCard.userId) + "}");
+        "{\"userId\":" + std::to_string(sessionState.playerCard.userId) + "}");
 }
 
 void sendPlayerReport(const std::string& reason)
 {
-    playerCard.reportReasonsOpen = false;
-    if (playerCard.userId <= 0 || playerCard.pendingKind != WebRequestKind::None)
+    sessionState.playerCard.reportReasonsOpen = false;
+    if (sessionState.playerCard.userId <= 0 || sessionState.playerCard.pendingKind != WebRequestKind::None)
         return;
     startPost(WebRequestKind::Report, "/api/reports",
-        "{\"userId\":" + std::to_string(playerCard.userId) + ",\"gameId\":" + std::to_string(gameId)
+        "{\"userId\":" + std::to_string(sessionState.playerCard.userId)
+            + ",\"gameId\":" + std::to_string(webState.gameId)
             + ",\"reason\":\"" + jsonEscape(reportText(reason)) + "\"}");
 }

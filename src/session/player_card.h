@@ -27,11 +27,6 @@ struct PlayerCardState {
     std::future<std::string> pendingRequest; // the answer body; "" when unreachable
 };
 
-extern PlayerCardState playerCard;
-// Superseded requests: destroying the future of a running task would wait for
-// it, so they are kept here until a poll finds them finished.
-extern std::vector<std::future<std::string>> parkedWebRequests;
-
 // Nothing happens for an id that is not in the player list.
 void openPlayerCard(int playerId);
 void closePlayerCard();

@@ -1,19 +1,22 @@
 // Handlers of the messages about players: who this client is, who joins and
 // leaves, where the others are, and the local character's humanoid values.
+//
+// [SECTION] Shared steps
+// [SECTION] Joining and leaving
+// [SECTION] Positions, the player list and statistics
+// [SECTION] The local character
 
 #include "graphics/textures.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"
 #include "script/client/client_scripts.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/message_handlers.h"
 #include "session/mouse_look.h"
-#include "session/nonfinite_warning.h"
-#include "session/packed_vec3.h"
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
+#include "session/session_state.h"
 #include "ui/localisation.h"
 #include "world/avatar.h"
 #include "world/character.h"
@@ -28,9 +31,30 @@
 #include <new>
 #include <set>
 
+//-----------------------------------------------------------------------------
+// [SECTION] Shared steps
+//-----------------------------------------------------------------------------
+
 namespace {
 
 constexpr uint32_t kMaxPlayerId = 1000;
+
+// Messages that carry numbers straight into characters or physics. One with
+// NaN or infinity is dropped; the first of each kind is logged.
+enum class NonFiniteSource {
+    PlayerState,
+    HumanoidState,
+    Teleport,
+};
+
+void warnNonFiniteOnce(NonFiniteSource source)
+{
+    static const char* const kSourceNames[] = {"PLAYER_STATE", "HUMANOID_STATE", "TELEPORT"};
+    int index = static_cast<int>(source);
+    if (!sessionState.nonFiniteWarned.insert(index).second)
+        return;
+    logErrorLine("WARNING: Ignoring ", kSourceNames[index], " with non-finite values");
+}
 
 // The avatar a joining player shows until the player list says otherwise.
 struct RemoteAvatar {
@@ -42,7 +66,7 @@ struct RemoteAvatar {
 
 const PlayerListEntry* playerListEntry(int playerId)
 {
-    for (const PlayerListEntry& entry : playerList) {
+    for (const PlayerListEntry& entry : sessionState.connection.playerList) {
         if (entry.playerId == playerId)
             return &entry;
     }
@@ -65,13 +89,13 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
 {
     try {
         // Held here until it is stored, so a failure halfway frees it.
-        auto character = std::make_unique<Character>(spawn, activePhysicsWorld, activeParts, avatar.colors[0],
-                                                     avatar.colors[1], avatar.colors[2], avatar.colors[3],
-                                                     avatar.colors[4], avatar.colors[5]);
+        auto character = std::make_unique<Character>(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
+                                                     avatar.colors[0], avatar.colors[1], avatar.colors[2],
+                                                     avatar.colors[3], avatar.colors[4], avatar.colors[5]);
         character->setFaceTexture(faceTextureId(avatar.face));
         character->setNetworkControlled(true);
         applyAccessories(character.get(), worldState.avatarItemCatalogue, avatar.items);
-        remoteCharacters[id] = character.release();
+        sessionState.remoteCharacters[id] = character.release();
         logLine("Successfully created remote character for player ", id, " with avatar colors");
     } catch (const std::bad_alloc& error) {
         logErrorLine("ERROR: Memory allocation failed creating remote character for player ", id, ": ", error.what());
@@ -85,7 +109,7 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
 // A player's folder children take the entry's colours by name.
 void recolourCharacter(const Character& character, const PlayerListEntry& entry)
 {
-    std::deque<Part>& parts = *activeParts;
+    std::deque<Part>& parts = *sessionState.activeParts;
     int folder = character.getFolderIndex();
     if (folder < 0 || folder >= static_cast<int>(parts.size()))
         return;
@@ -108,6 +132,10 @@ void recolourCharacter(const Character& character, const PlayerListEntry& entry)
 
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Joining and leaving
+//-----------------------------------------------------------------------------
+
 void handleWelcome(const char* payload, uint32_t length)
 {
     if (length < 4) {
@@ -116,8 +144,8 @@ void handleWelcome(const char* payload, uint32_t length)
     }
     uint32_t id = 0;
     std::memcpy(&id, payload, sizeof(id));
-    localPlayerId = static_cast<int>(id);
-    logLine("Joined with ID: ", localPlayerId);
+    sessionState.connection.localPlayerId = static_cast<int>(id);
+    logLine("Joined with ID: ", sessionState.connection.localPlayerId);
     endMouseLook();
 }
 
@@ -133,20 +161,20 @@ void handlePlayerJoin(const char* payload, uint32_t length)
         return;
     }
     int id = static_cast<int>(packet.playerId);
-    if (id == localPlayerId) {
+    if (id == sessionState.connection.localPlayerId) {
         logLine("Received PLAYER_JOIN for myself (ID: ", id, "), ignoring");
         return;
     }
     std::string name = stringFromField(packet.name, sizeof(packet.name));
     logLine("Remote Player Joined: ", name, " (ID: ", id, ")");
-    playerNames[id] = name;
-    if (remoteCharacters.count(id)) {
+    sessionState.playerNames[id] = name;
+    if (sessionState.remoteCharacters.count(id)) {
         logLine("Warning: Remote character for player ", id, " already exists, skipping creation");
         return;
     }
-    glm::vec3 spawn = spawnPoint(*activeParts);
+    glm::vec3 spawn = spawnPoint(*sessionState.activeParts);
     logLine("Creating remote character for player ", id);
-    if (activeParts->empty()) {
+    if (sessionState.activeParts->empty()) {
         logErrorLine("ERROR: Parts list is empty, cannot create character");
         return;
     }
@@ -167,12 +195,12 @@ void handlePlayerLeave(const char* payload, uint32_t length)
     uint32_t raw = 0;
     std::memcpy(&raw, payload, sizeof(raw));
     int id = static_cast<int>(raw);
-    if (id == localPlayerId) {
+    if (id == sessionState.connection.localPlayerId) {
         logLine("Received PLAYER_LEAVE for myself (ID: ", id, "), ignoring");
         return;
     }
-    auto found = remoteCharacters.find(id);
-    if (found == remoteCharacters.end()) {
+    auto found = sessionState.remoteCharacters.find(id);
+    if (found == sessionState.remoteCharacters.end()) {
         logLine("Player ", id, " left, but no remote character found (already removed?)");
         return;
     }
@@ -180,14 +208,18 @@ void handlePlayerLeave(const char* payload, uint32_t length)
         retireCharacterParts(*character, id);
         delete character;
     }
-    remoteCharacters.erase(found);
-    auto name = playerNames.find(id);
-    if (name != playerNames.end()) {
+    sessionState.remoteCharacters.erase(found);
+    auto name = sessionState.playerNames.find(id);
+    if (name != sessionState.playerNames.end()) {
         addChatMessage("System", name->second + translate(" left the game."), true);
-        playerNames.erase(name);
+        sessionState.playerNames.erase(name);
     }
     logLine("Player ", id, " left, removed character and parts");
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Positions, the player list and statistics
+//-----------------------------------------------------------------------------
 
 void handlePlayerState(const char* payload, uint32_t length)
 {
@@ -196,10 +228,10 @@ void handlePlayerState(const char* payload, uint32_t length)
         return;
     }
     auto packet = readPacket<PlayerStatePacket>(payload);
-    if (packet.playerId == localPlayerId)
+    if (packet.playerId == sessionState.connection.localPlayerId)
         return;
-    auto found = remoteCharacters.find(packet.playerId);
-    if (found == remoteCharacters.end() || found->second == nullptr)
+    auto found = sessionState.remoteCharacters.find(packet.playerId);
+    if (found == sessionState.remoteCharacters.end() || found->second == nullptr)
         return;
     if (!allFinite(packet.position[0], packet.position[1], packet.position[2], packet.yaw, packet.health)) {
         warnNonFiniteOnce(NonFiniteSource::PlayerState);
@@ -229,10 +261,10 @@ void handlePlayerList(const char* payload, uint32_t length)
     }
 
     std::set<int> previousIds;
-    for (const PlayerListEntry& entry : playerList)
+    for (const PlayerListEntry& entry : sessionState.connection.playerList)
         previousIds.insert(entry.playerId);
-    bool hadList = !playerList.empty();
-    playerList.clear();
+    bool hadList = !sessionState.connection.playerList.empty();
+    sessionState.connection.playerList.clear();
 
     if (count == 0 || count > 99) {
         syncScriptPlayers();
@@ -240,14 +272,15 @@ void handlePlayerList(const char* payload, uint32_t length)
     }
     for (uint32_t i = 0; i < count; ++i) {
         auto entry = readPacket<PlayerListEntry>(payload + 4 + i * sizeof(PlayerListEntry));
-        playerList.push_back(entry);
+        sessionState.connection.playerList.push_back(entry);
         int id = entry.playerId;
-        playerNames[id] = stringFromField(entry.name, sizeof(entry.name));
-        if (hadList && id != localPlayerId && !previousIds.count(id))
-            addChatMessage("System", playerNames[id] + translate(" joined the game."), true);
+        sessionState.playerNames[id] = stringFromField(entry.name, sizeof(entry.name));
+        if (hadList && id != sessionState.connection.localPlayerId && !previousIds.count(id))
+            addChatMessage("System", sessionState.playerNames[id] + translate(" joined the game."), true);
 
-        auto found = remoteCharacters.find(id);
-        if (found == remoteCharacters.end() || found->second == nullptr || activeParts->empty())
+        auto found = sessionState.remoteCharacters.find(id);
+        if (found == sessionState.remoteCharacters.end() || found->second == nullptr
+            || sessionState.activeParts->empty())
             continue;
         try {
             recolourCharacter(*found->second, entry);
@@ -268,7 +301,7 @@ void handlePlayerStats(const char* payload, uint32_t length)
         return;
     auto packet = readPacket<PlayerStatsPacket>(payload);
     int id = static_cast<int>(packet.playerId);
-    std::vector<PlayerStat>& stats = playerStats[id];
+    std::vector<PlayerStat>& stats = sessionState.game.playerStats[id];
     stats.clear();
     for (int i = 0; i < std::min<int>(packet.statCount, 4); ++i) {
         const PlayerStatEntry& entry = packet.stats[i];
@@ -283,29 +316,34 @@ void handlePlayerStats(const char* payload, uint32_t length)
         for (int i = 0; i < 3; ++i)
             color[i] = std::isnan(color[i]) ? 0.0f : color[i];
         team.color = glm::clamp(color, glm::vec3(0.0f), glm::vec3(1.0f));
-        teamsByPlayer[id] = team;
+        sessionState.game.teamsByPlayer[id] = team;
     } else {
-        teamsByPlayer.erase(id);
+        sessionState.game.teamsByPlayer.erase(id);
     }
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] The local character
+//-----------------------------------------------------------------------------
+
 void handleHumanoidState(const char* payload, uint32_t length)
 {
-    if (length < sizeof(HumanoidStatePacket) || localCharacter == nullptr)
+    if (length < sizeof(HumanoidStatePacket) || sessionState.localCharacter == nullptr)
         return;
     auto packet = readPacket<HumanoidStatePacket>(payload);
-    if (!localCharacter->applyHumanoidState(packet.health, packet.maxHealth, packet.walkSpeed, packet.jumpPower))
+    Character* character = sessionState.localCharacter;
+    if (!character->applyHumanoidState(packet.health, packet.maxHealth, packet.walkSpeed, packet.jumpPower))
         warnNonFiniteOnce(NonFiniteSource::HumanoidState);
 }
 
 void handleTeleport(const char* payload, uint32_t length)
 {
-    if (length < sizeof(TeleportPacket) || localCharacter == nullptr)
+    if (length < sizeof(TeleportPacket) || sessionState.localCharacter == nullptr)
         return;
     auto packet = readPacket<TeleportPacket>(payload);
     if (!allFinite(packet.position[0], packet.position[1], packet.position[2])) {
         warnNonFiniteOnce(NonFiniteSource::Teleport);
         return;
     }
-    localCharacter->teleport(vec3FromPacked(packet.position));
+    sessionState.localCharacter->teleport(vec3FromPacked(packet.position));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstring>
+#include <glm/vec3.hpp>
+
+// Packed wire records and the values in them sit at any address, so they
+// are copied out byte-wise, never read through a typed pointer.
 
 // Copies a packed wire record out of a payload; payload bytes have no
 // alignment to rely on.
@@ -10,4 +14,12 @@ Packet readPacket(const char* payload)
     Packet packet;
     std::memcpy(&packet, payload, sizeof(packet));
     return packet;
+}
+
+// A float triple of a packed record.
+inline glm::vec3 vec3FromPacked(const void* values)
+{
+    glm::vec3 vector;
+    std::memcpy(&vector, values, sizeof(vector));
+    return vector;
 }

@@ -2,11 +2,11 @@
 
 #include "platform/log_lines.h"
 #include "platform/tcp_socket.h"
-#include "session/client_state.h"
 #include "session/frame_cutter.h"
 #include "session/game_connection.h"
 #include "session/message_dispatch.h"
 #include "session/packet_type.h"
+#include "session/session_state.h"
 
 namespace {
 // The receive and packet logs show one read in this many.
@@ -17,7 +17,7 @@ void receiveGameMessages()
 {
     char chunk[kReceiveChunk];
     size_t count = 0;
-    switch (receiveSome(gameSocket, chunk, sizeof(chunk), count)) {
+    switch (receiveSome(sessionState.connection.gameSocket, chunk, sizeof(chunk), count)) {
     case IoStatus::WouldBlock:
         return;
     case IoStatus::Closed:
@@ -30,16 +30,16 @@ void receiveGameMessages()
         break;
     }
 
-    receiveBuffer.insert(receiveBuffer.end(), chunk, chunk + count);
+    sessionState.connection.receiveBuffer.insert(sessionState.connection.receiveBuffer.end(), chunk, chunk + count);
     std::vector<char> batch;
-    const bool unreadable = cutFrames(receiveBuffer, batch) == CutResult::BadFrame;
+    const bool unreadable = cutFrames(sessionState.connection.receiveBuffer, batch) == CutResult::BadFrame;
 
-    if (receiveCounter % kLogSampling == 0)
+    if (sessionState.receiveCounter % kLogSampling == 0)
         logLine("Recv bytes: ", count);
-    ++receiveCounter;
+    ++sessionState.receiveCounter;
 
     forEachFrame(batch, [](const FrameView& frame) {
-        if (receiveCounter % kLogSampling == 0)
+        if (sessionState.receiveCounter % kLogSampling == 0)
             logLine("Packet Type: ", int(frame.type), " Size: ", frame.length);
         dispatchMessage(frame.type, frame.payload, frame.length);
         // A kick ends this batch: what the server sent after it is dropped.
@@ -49,6 +49,6 @@ void receiveGameMessages()
     // The frames before the unreadable one are handled first, so that the
     // disconnect also ends whatever they started (a script runtime, a
     // player id); a kick among them has already disconnected.
-    if (unreadable && connected)
+    if (unreadable && sessionState.connection.connected)
         handleDisconnect("The server sent data this client could not read.");
 }

@@ -1,14 +1,15 @@
 #include "session/sign_in_steps.h"
 
-#include "session/chat_log.h"
-#include "session/client_state.h"
-#include "ui/error_line.h"
+#include "session/chat.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
+#include "ui/menu_screens.h"
 #include "web/browser_sign_in.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
-#include "web/session_values.h"
 #include "web/sign_in.h"
+#include "web/web_state.h"
 
 bool passwordSignIn(const std::string& user, const std::string& password, std::string& error)
 {
@@ -23,7 +24,7 @@ bool passwordSignIn(const std::string& user, const std::string& password, std::s
             token = exchanged;
     }
     if (!token.empty() && completeSignIn(token, user, base, true, error)) {
-        addChatMessage("System", translate("Signed in as ") + username + ".", true);
+        addChatMessage("System", translate("Signed in as ") + webState.username + ".", true);
         return true;
     }
     if (error.empty())
@@ -35,16 +36,17 @@ void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
 {
     std::string error;
     if (tokenGiven) {
-        if (completeSignIn(stringFromField(authToken, sizeof(authToken)), "Player", getWebBase(), true, error))
-            appState = PlayMenu;
+        std::string token = stringFromField(webState.authToken, sizeof(webState.authToken));
+        if (completeSignIn(token, "Player", getWebBase(), true, error))
+            sessionState.appState = PlayMenu;
         else
             addChatMessage("System", error, true);
     } else if (!savedToken.empty()) {
         if (completeSignIn(savedToken, "Player", getWebBase(), false, error)) {
-            appState = PlayMenu;
+            sessionState.appState = PlayMenu;
         } else {
-            copyToBuffer(authToken, "");
-            appState = SignIn;
+            copyToBuffer(webState.authToken, "");
+            sessionState.appState = SignIn;
             addChatMessage("System", error, true);
         }
     }
@@ -52,14 +54,14 @@ void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
 
 void pollBrowserSignIn()
 {
-    if (signInServer.listenSocket == kInvalidSocket)
+    if (webState.signInServer.listenSocket == kInvalidSocket)
         return;
     std::string token, name, error;
-    int result = signInServer.poll(token, name, error);
+    int result = webState.signInServer.poll(token, name, error);
     if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
-        errorShown = false;
-        appState = PlayMenu;
-        addChatMessage("System", translate("Signed in as ") + username + ".", true);
+        interfaceState.errorShown = false;
+        sessionState.appState = PlayMenu;
+        addChatMessage("System", translate("Signed in as ") + webState.username + ".", true);
         return;
     }
     if (result == SignedIn || result == SignInFailed)

@@ -4,10 +4,9 @@
 #include "graphics/textures.h"
 #include "platform/log_lines.h"
 #include "script/client/client_scripts.h"
-#include "session/client_state.h"
-#include "session/game_reset.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
+#include "session/session_state.h"
 #include "session/world_payloads.h"
 #include "world/avatar.h"
 #include "world/character.h"
@@ -18,33 +17,17 @@
 
 namespace {
 
-void dropCharacters()
-{
-    if (localCharacter != nullptr) {
-        logLine("Deleting my character before physics reset");
-        delete localCharacter;
-        localCharacter = nullptr;
-    }
-    for (auto& [id, character] : remoteCharacters) {
-        if (character == nullptr)
-            continue;
-        logLine("Deleting remote character ", id, " before physics reset");
-        delete character;
-    }
-    remoteCharacters.clear();
-}
-
 void createLocalCharacter()
 {
-    glm::vec3 spawn = spawnPoint(*activeParts);
+    glm::vec3 spawn = spawnPoint(*sessionState.activeParts);
     logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
     const AvatarData& ownAvatar = worldState.ownAvatar;
-    localCharacter = new Character(spawn, activePhysicsWorld, activeParts, ownAvatar.headColor, ownAvatar.torsoColor,
-                                   ownAvatar.leftArmColor, ownAvatar.rightArmColor, ownAvatar.leftLegColor,
-                                   ownAvatar.rightLegColor);
-    localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
-    applyAccessories(localCharacter, worldState.avatarItemCatalogue, ownAvatar.items);
-    localCharacter->update(0.0f, nullptr);
+    sessionState.localCharacter = new Character(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
+                                                ownAvatar.headColor, ownAvatar.torsoColor, ownAvatar.leftArmColor,
+                                                ownAvatar.rightArmColor, ownAvatar.leftLegColor, ownAvatar.rightLegColor);
+    sessionState.localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
+    applyAccessories(sessionState.localCharacter, worldState.avatarItemCatalogue, ownAvatar.items);
+    sessionState.localCharacter->update(0.0f, nullptr);
 }
 
 }
@@ -67,22 +50,22 @@ void handleWorldState(const char* payload, uint32_t length)
     logLine("WORLD_STATE received - cleaning up before reset");
     dropCharacters();
 
-    loadWorldStateRecords(payload + 4, count, *activeParts, *activePhysicsWorld);
+    loadWorldStateRecords(payload + 4, count, *sessionState.activeParts, *sessionState.activePhysicsWorld);
 
-    if (localPlayerId == -1)
+    if (sessionState.connection.localPlayerId == -1)
         return; // no WELCOME yet: no character and no scripts for this world
     createLocalCharacter();
-    createClientScripts(*activeParts, *activePhysicsWorld);
+    createClientScripts(*sessionState.activeParts, *sessionState.activePhysicsWorld);
 }
 
 void handlePartAdd(const char* payload, uint32_t length)
 {
     if (length < sizeof(PartAddPacket))
         return;
-    applyPartAddPayload(payload, *activeParts, *activePhysicsWorld);
+    applyPartAddPayload(payload, *sessionState.activeParts, *sessionState.activePhysicsWorld);
 }
 
 void handleWorldUpdate(const char* payload, uint32_t length)
 {
-    applyWorldUpdatePayload(payload, length, *activeParts, *activePhysicsWorld);
+    applyWorldUpdatePayload(payload, length, *sessionState.activeParts, *sessionState.activePhysicsWorld);
 }

@@ -1,27 +1,22 @@
 #include "ui/chat_hud.h"
 
-#include "session/chat_input.h"
-#include "session/chat_log.h"
-#include "ui/animated_value.h"
+#include "session/chat.h"
+#include "session/session_state.h"
 #include "ui/fonts.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <imgui.h>
 
-float chatAlpha = 1.0f;
-bool chatInputActive = false;
-
 namespace {
 
-// The key that opened the chat, until it is released.
-ImGuiKey openingKey = ImGuiKey_None;
 
 constexpr double kFadeDelaySeconds = 6.0;
 constexpr float kFadeRate = 6.0f;
@@ -30,18 +25,18 @@ constexpr float kStickToBottomPixels = 4.0f;
 
 void noteActivity(ImVec2 min, ImVec2 max)
 {
-    if (chatInputActive || focusChatInput || ImGui::IsMouseHoveringRect(min, max, false))
-        lastChatTime = ImGui::GetTime();
-    float target = ImGui::GetTime() - lastChatTime < kFadeDelaySeconds ? 1.0f : 0.0f;
-    chatAlpha = followTarget(chatAlpha, target, kFadeRate, ImGui::GetIO().DeltaTime);
+    if (interfaceState.chatInputActive || interfaceState.focusChatInput || ImGui::IsMouseHoveringRect(min, max, false))
+        sessionState.lastChatTime = ImGui::GetTime();
+    float target = ImGui::GetTime() - sessionState.lastChatTime < kFadeDelaySeconds ? 1.0f : 0.0f;
+    interfaceState.chatAlpha = followTarget(interfaceState.chatAlpha, target, kFadeRate, ImGui::GetIO().DeltaTime);
 }
 
 void drawMessages(float u, float frameHeight)
 {
-    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, withAlpha(palette::white, 0.25f * chatAlpha));
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, withAlpha(palette::white, 0.25f * interfaceState.chatAlpha));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 4.0f * u});
     if (ImGui::BeginChild("ChatMessages", {0.0f, -(8.0f * u + frameHeight)}, ImGuiChildFlags_None)) {
-        for (const ChatLine& line : chatLog)
+        for (const ChatLine& line : sessionState.chatLog)
             drawChatLine(line);
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kStickToBottomPixels)
             ImGui::SetScrollHereY(1.0f);
@@ -57,36 +52,36 @@ void drawMessages(float u, float frameHeight)
 // frame on, for as long as it is claimed every frame.
 void holdOpeningKey()
 {
-    if (openingKey == ImGuiKey_None)
+    if (interfaceState.chatOpeningKey == ImGuiKey_None)
         return;
-    if (!ImGui::IsKeyDown(openingKey)) {
-        openingKey = ImGuiKey_None;
+    if (!ImGui::IsKeyDown(interfaceState.chatOpeningKey)) {
+        interfaceState.chatOpeningKey = ImGuiKey_None;
         return;
     }
-    ImGui::Shortcut(openingKey, ImGuiInputFlags_RouteGlobal | ImGuiInputFlags_RouteOverActive);
+    ImGui::Shortcut(interfaceState.chatOpeningKey, ImGuiInputFlags_RouteGlobal | ImGuiInputFlags_RouteOverActive);
 }
 
 void drawInputLine(float frameHeight)
 {
     holdOpeningKey();
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, withAlpha(palette::white, 0.07f * chatAlpha));
-    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, withAlpha(palette::white, 0.10f * chatAlpha));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, withAlpha(palette::white, 0.07f * interfaceState.chatAlpha));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, withAlpha(palette::white, 0.10f * interfaceState.chatAlpha));
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, withAlpha(palette::white, 0.12f));
     // The hint is drawn in the disabled-text colour.
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, withAlpha(palette::muted, 0.60f * chatAlpha));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, withAlpha(palette::muted, 0.60f * interfaceState.chatAlpha));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, frameHeight / 2.0f);
-    if (focusChatInput) {
+    if (interfaceState.focusChatInput) {
         ImGui::SetKeyboardFocusHere();
         // The key that opened the chat must not type into it.
         ImGui::GetIO().InputQueueCharacters.resize(0);
-        focusChatInput = false;
+        interfaceState.focusChatInput = false;
     }
     ImGui::SetNextItemWidth(-FLT_MIN);
     std::string hint = translate("Press Enter to chat");
-    if (ImGui::InputTextWithHint("##chatInput", hint.c_str(), chatInputBuffer, sizeof(chatInputBuffer),
-                                 ImGuiInputTextFlags_EnterReturnsTrue))
+    char* input = sessionState.chatInputBuffer;
+    if (ImGui::InputTextWithHint("##chatInput", hint.c_str(), input, kChatInputBytes, ImGuiInputTextFlags_EnterReturnsTrue))
         sendChatMessage();
-    chatInputActive = ImGui::IsItemActive();
+    interfaceState.chatInputActive = ImGui::IsItemActive();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(4);
 }
@@ -95,9 +90,9 @@ void drawInputLine(float frameHeight)
 
 void openChatFromKey(ImGuiKey key)
 {
-    chatVisible = true;
-    focusChatInput = true;
-    openingKey = key;
+    interfaceState.chatVisible = true;
+    interfaceState.focusChatInput = true;
+    interfaceState.chatOpeningKey = key;
 }
 
 void drawChatHud(float u)
@@ -118,9 +113,9 @@ void drawChatHud(float u)
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
     ImGui::PopStyleVar();
     if (open) {
-        if (chatAlpha > 0.01f)
+        if (interfaceState.chatAlpha > 0.01f)
             drawCardBackground(ImGui::GetWindowDrawList(), position, {position.x + size.x, position.y + size.y},
-                               14.0f * u, chatAlpha);
+                               14.0f * u, interfaceState.chatAlpha);
         float frameHeight = ImGui::GetFrameHeight();
         drawMessages(u, frameHeight);
         drawInputLine(frameHeight);
@@ -137,7 +132,7 @@ void drawChatLine(const ChatLine& line)
     float prefixWidth = 0.0f;
     if (!line.system) {
         std::string prefix = line.sender + ": ";
-        ImGui::PushFont(boldFont, 0.0f);
+        ImGui::PushFont(interfaceState.boldFont, 0.0f);
         prefixWidth = ImGui::CalcTextSize(prefix.c_str(), prefix.c_str() + prefix.size()).x;
         drawShadowedText(drawList, origin, colorFromName(line.sender), prefix.c_str(), prefix.c_str() + prefix.size(),
                          0.0f);

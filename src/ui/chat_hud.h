@@ -4,12 +4,6 @@
 
 struct ChatLine;
 
-// The chat card's visibility (0..1): it fades 6 seconds after the last
-// activity, leaving only the text.
-extern float chatAlpha;
-// The input line was being edited at the end of the previous frame.
-extern bool chatInputActive;
-
 // Shows the chat and gives its input the keyboard, opened by `key` (Enter
 // or keypad Enter). While that key stays down it cannot submit the input:
 // holding it must not open the chat and close it again once the key repeats.

@@ -1,12 +1,12 @@
 #include "ui/connection_cards.h"
 
-#include "session/client_state.h"
 #include "session/game_connection.h"
-#include "ui/buttons.h"
+#include "session/session_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <GLFW/glfw3.h>
 #include <cmath>
@@ -19,9 +19,9 @@ void reconnect()
 {
     std::string error;
     if (connectToGameServer(error))
-        disconnectMessage.clear(); // the next full world state replaces the old one
+        sessionState.disconnectMessage.clear(); // the next full world state replaces the old one
     else
-        disconnectMessage = error;
+        sessionState.disconnectMessage = error;
 }
 
 void quit()
@@ -65,7 +65,7 @@ void drawDisconnectedCard(float u)
 
         ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
         ImGui::PushTextWrapPos(ImGui::GetContentRegionAvail().x);
-        std::string reason = translate(disconnectMessage);
+        std::string reason = translate(sessionState.disconnectMessage);
         ImGui::TextUnformatted(reason.c_str(), reason.c_str() + reason.size());
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();

@@ -2,8 +2,8 @@
 
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
-#include "session/client_state.h"
-#include "ui/interface_switches.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "world/character.h"
 
@@ -73,21 +73,21 @@ void drawGameLines()
     ImGui::Text("Yaw: %.2f", camera.yaw);
     ImGui::Text("Pitch: %.2f", camera.pitch);
     ImGui::Separator();
-    if (!localCharacter)
+    if (!sessionState.localCharacter)
         return;
     ImGui::Text("=== PLAYER (Local) ===");
-    drawCharacterLines(*localCharacter);
-    if (connected) {
+    drawCharacterLines(*sessionState.localCharacter);
+    if (sessionState.connection.connected) {
         ImGui::Separator();
         ImGui::Text("=== NETWORK ===");
-        ImGui::Text("Sending RotationY: %.2f", localCharacter->yaw);
-        ImGui::Text("Player ID: %d", localPlayerId);
+        ImGui::Text("Sending RotationY: %.2f", sessionState.localCharacter->yaw);
+        ImGui::Text("Player ID: %d", sessionState.connection.localPlayerId);
     }
-    if (remoteCharacters.empty())
+    if (sessionState.remoteCharacters.empty())
         return;
     ImGui::Separator();
     ImGui::Text("=== REMOTE PLAYERS ===");
-    for (const auto& [playerId, character] : remoteCharacters) {
+    for (const auto& [playerId, character] : sessionState.remoteCharacters) {
         if (!character)
             continue;
         glm::vec3 position = character->getPosition();
@@ -102,10 +102,10 @@ void drawGameLines()
 
 void drawDebugOverlay(const ImGuiIO& io)
 {
-    if (!debugOverlayVisible)
+    if (!interfaceState.debugOverlayVisible)
         return;
     ImGui::SetNextWindowSize(firstUseSize(), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Debug Info", &debugOverlayVisible)) {
+    if (ImGui::Begin("Debug Info", &interfaceState.debugOverlayVisible)) {
         ImGui::Text("FPS: %.1f", io.Framerate);
         ImGui::Separator();
         // The "###" identifier keeps the header's open state when the
@@ -113,7 +113,7 @@ void drawDebugOverlay(const ImGuiIO& io)
         std::string header = translate("Script output###ScriptOutput");
         if (ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
             drawScriptOutput();
-        if (appState == InGame)
+        if (sessionState.appState == InGame)
             drawGameLines();
     }
     ImGui::End();

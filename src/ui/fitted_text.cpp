@@ -1,5 +1,7 @@
 #include "ui/fitted_text.h"
 
+#include "ui/interface_state.h"
+
 #include <algorithm>
 #include <cfloat>
 
@@ -8,16 +10,13 @@ namespace {
 constexpr const char* kEllipsis = "\xE2\x80\xA6"; // U+2026
 constexpr const char* kDots = "...";
 
-std::vector<PlacedText> placed;
-int placedFrame = -1;
-
 void place(const std::string& text, ImVec2 min, ImVec2 extent, ImVec2 roomMin, ImVec2 roomMax)
 {
-    if (placedFrame != ImGui::GetFrameCount()) {
-        placed.clear();
-        placedFrame = ImGui::GetFrameCount();
+    if (interfaceState.placedFrame != ImGui::GetFrameCount()) {
+        interfaceState.placedTexts.clear();
+        interfaceState.placedFrame = ImGui::GetFrameCount();
     }
-    placed.push_back({text, min, {min.x + extent.x, min.y + extent.y}, roomMin, roomMax});
+    interfaceState.placedTexts.push_back({text, min, {min.x + extent.x, min.y + extent.y}, roomMin, roomMax});
 }
 
 float widthOf(ImFont* font, float size, const std::string& text)
@@ -108,7 +107,7 @@ void fittedTextLine(const std::string& text)
 
 const std::vector<PlacedText>& placedTexts()
 {
-    if (placedFrame != ImGui::GetFrameCount())
-        placed.clear();
-    return placed;
+    if (interfaceState.placedFrame != ImGui::GetFrameCount())
+        interfaceState.placedTexts.clear();
+    return interfaceState.placedTexts;
 }

@@ -1,9 +1,9 @@
 #include "ui/fonts.h"
 
+#include "ui/interface_state.h"
+
 #include <imgui.h>
 #include <string>
-
-ImFont* boldFont = nullptr;
 
 namespace {
 
@@ -32,5 +32,5 @@ void loadFontsFrom(const char* folder)
     std::string base = folder;
     if (addFontFile(base + kRegularFile) == nullptr)
         ImGui::GetIO().Fonts->AddFontDefault();
-    boldFont = addFontFile(base + kBoldFile);
+    interfaceState.boldFont = addFontFile(base + kBoldFile);
 }

@@ -2,10 +2,6 @@
 
 struct ImFont;
 
-// The bold interface font; null when it could not be loaded, and text meant
-// to be bold is then drawn in the current font.
-extern ImFont* boldFont;
-
 // Where the interface fonts are looked for.
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 

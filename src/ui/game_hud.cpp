@@ -1,13 +1,13 @@
-#include "session/client_state.h"
 #include "session/game_input.h"
-#include "ui/buttons.h"
+#include "session/session_state.h"
 #include "ui/chat_hud.h"
 #include "ui/connection_cards.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 
@@ -15,10 +15,10 @@ namespace {
 
 void handleHudKeys()
 {
-    if (ImGui::GetIO().WantTextInput || pauseMenuOpen)
+    if (ImGui::GetIO().WantTextInput || interfaceState.pauseMenuOpen)
         return;
     if (ImGui::IsKeyPressed(ImGuiKey_Tab, false))
-        playerListVisible = !playerListVisible;
+        interfaceState.playerListVisible = !interfaceState.playerListVisible;
     for (ImGuiKey key : {ImGuiKey_Enter, ImGuiKey_KeypadEnter}) {
         if (ImGui::IsKeyPressed(key, false))
             openChatFromKey(key);
@@ -40,16 +40,16 @@ void drawDock(float u)
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
                          ImGuiWindowFlags_NoNavFocus)) {
-        if (iconButton("Menu", IconKind::Menu, pauseMenuOpen, u)) {
-            leaveConfirmOpen = false;
-            pauseMenuOpen = !pauseMenuOpen;
+        if (iconButton("Menu", IconKind::Menu, interfaceState.pauseMenuOpen, u)) {
+            interfaceState.leaveConfirmOpen = false;
+            interfaceState.pauseMenuOpen = !interfaceState.pauseMenuOpen;
         }
         ImGui::SameLine(0.0f, -1.0f);
-        if (iconButton("Chat", IconKind::Chat, chatVisible, u))
-            chatVisible = !chatVisible;
+        if (iconButton("Chat", IconKind::Chat, interfaceState.chatVisible, u))
+            interfaceState.chatVisible = !interfaceState.chatVisible;
         ImGui::SameLine(0.0f, -1.0f);
-        if (iconButton("Players", IconKind::Players, playerListVisible, u))
-            playerListVisible = !playerListVisible;
+        if (iconButton("Players", IconKind::Players, interfaceState.playerListVisible, u))
+            interfaceState.playerListVisible = !interfaceState.playerListVisible;
     }
     ImGui::End();
     ImGui::PopStyleVar(4);
@@ -60,13 +60,13 @@ void drawDock(float u)
 
 void drawGameHud(float uiScale)
 {
-    if (appState != InGame)
+    if (sessionState.appState != InGame)
         return;
-    if (!disconnectMessage.empty()) {
+    if (!sessionState.disconnectMessage.empty()) {
         drawDisconnectedCard(uiScale);
         return;
     }
-    if (localCharacter == nullptr) {
+    if (sessionState.localCharacter == nullptr) {
         drawLoadingCard(uiScale);
         return;
     }
@@ -76,9 +76,9 @@ void drawGameHud(float uiScale)
     drawDock(uiScale);
     drawHealthBar(uiScale);
     drawHotbar(uiScale);
-    if (chatVisible)
+    if (interfaceState.chatVisible)
         drawChatHud(uiScale);
-    if (connected && playerListVisible)
+    if (sessionState.connection.connected && interfaceState.playerListVisible)
         drawPlayerList(uiScale);
     drawPauseMenu(uiScale);
     drawPlayerCard(uiScale);

@@ -1,19 +1,16 @@
 #include "ui/health_bar.h"
 
-#include "session/client_state.h"
-#include "ui/animated_value.h"
+#include "session/session_state.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 #include "world/character.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-float healthDisplay = 1.0f;
-float healthTrail = 1.0f;
-float healthBarVisibility = 0.0f;
 
 namespace {
 
@@ -48,13 +45,14 @@ float healthFraction(float health, float maxHealth)
 void updateHealthBar(float health, float maxHealth, float dt)
 {
     float fraction = healthFraction(health, maxHealth);
-    healthDisplay = followTarget(healthDisplay, fraction, kFillRate, dt);
+    interfaceState.healthDisplay = followTarget(interfaceState.healthDisplay, fraction, kFillRate, dt);
     // A gain lifts the trail with the fill; a loss leaves it behind.
-    if (healthDisplay > healthTrail)
-        healthTrail = healthDisplay;
-    healthTrail = followTarget(healthTrail, healthDisplay, kTrailRate, dt);
-    bool wanted = fraction < 0.999f || healthTrail > healthDisplay + 0.01f;
-    healthBarVisibility = followTarget(healthBarVisibility, wanted ? 1.0f : 0.0f, wanted ? kFadeInRate : kFadeOutRate, dt);
+    if (interfaceState.healthDisplay > interfaceState.healthTrail)
+        interfaceState.healthTrail = interfaceState.healthDisplay;
+    interfaceState.healthTrail = followTarget(interfaceState.healthTrail, interfaceState.healthDisplay, kTrailRate, dt);
+    bool wanted = fraction < 0.999f || interfaceState.healthTrail > interfaceState.healthDisplay + 0.01f;
+    interfaceState.healthBarVisibility = followTarget(interfaceState.healthBarVisibility, wanted ? 1.0f : 0.0f,
+                                                      wanted ? kFadeInRate : kFadeOutRate, dt);
 }
 
 ImVec4 healthFillColour(float d)
@@ -80,10 +78,11 @@ std::string healthNumberText(float health)
 
 void drawHealthBar(float u)
 {
-    if (localCharacter == nullptr)
+    if (sessionState.localCharacter == nullptr)
         return;
-    updateHealthBar(localCharacter->health, localCharacter->maxHealth, ImGui::GetIO().DeltaTime);
-    float v = healthBarVisibility;
+    const Character& character = *sessionState.localCharacter;
+    updateHealthBar(character.health, character.maxHealth, ImGui::GetIO().DeltaTime);
+    float v = interfaceState.healthBarVisibility;
     if (v < 0.01f)
         return;
 
@@ -96,8 +95,8 @@ void drawHealthBar(float u)
     ImVec2 heart {min.x + 17.0f * u + 2.0f * u, min.y + 17.0f * u};
     drawHeart(drawList, heart, u, v);
 
-    std::string number = healthNumberText(localCharacter->health);
-    ImGui::PushFont(boldFont, 15.0f);
+    std::string number = healthNumberText(sessionState.localCharacter->health);
+    ImGui::PushFont(interfaceState.boldFont, 15.0f);
     ImVec2 numberSize = ImGui::CalcTextSize(number.c_str(), number.c_str() + number.size());
     float numberLeft = max.x - 0.45f * height - numberSize.x;
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {numberLeft, min.y + (height - numberSize.y) / 2.0f},
@@ -109,10 +108,10 @@ void drawHealthBar(float u)
     float trackWidth = trackMax.x - trackMin.x;
     float rounding = 4.0f * u;
     drawList->AddRectFilled(trackMin, trackMax, faded(palette::white, 0.1f * v), rounding);
-    if (healthTrail > healthDisplay + 0.002f)
-        drawList->AddRectFilled(trackMin, {trackMin.x + trackWidth * healthTrail, trackMax.y},
+    if (interfaceState.healthTrail > interfaceState.healthDisplay + 0.002f)
+        drawList->AddRectFilled(trackMin, {trackMin.x + trackWidth * interfaceState.healthTrail, trackMax.y},
                                 faded(palette::white, 0.43f * v), rounding);
-    if (healthDisplay > 0.002f)
-        drawList->AddRectFilled(trackMin, {trackMin.x + trackWidth * healthDisplay, trackMax.y},
-                                faded(healthFillColour(healthDisplay), v), rounding);
+    if (interfaceState.healthDisplay > 0.002f)
+        drawList->AddRectFilled(trackMin, {trackMin.x + trackWidth * interfaceState.healthDisplay, trackMax.y},
+                                faded(healthFillColour(interfaceState.healthDisplay), v), rounding);
 }

@@ -3,12 +3,6 @@
 #include <imgui.h>
 #include <string>
 
-// The health bar's smoothed state: the fill, the white damage trail that
-// lags behind it, and the fade of the whole bar.
-extern float healthDisplay;
-extern float healthTrail;
-extern float healthBarVisibility;
-
 // Top-left health bar of the local character, behind every window. Hidden
 // while health is full.
 void drawHealthBar(float uiScale);

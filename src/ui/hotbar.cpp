@@ -1,16 +1,16 @@
 #include "ui/hotbar.h"
 
 #include "platform/text_fields.h"
-#include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/send_packet.h"
-#include "ui/animated_value.h"
+#include "session/session_state.h"
 #include "ui/fonts.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <imgui.h>
@@ -24,11 +24,11 @@ constexpr ImGuiKey kSlotKeys[kMaxSlots] = {ImGuiKey_1, ImGuiKey_2, ImGuiKey_3, I
 
 void handleSlotKeys(size_t count)
 {
-    if (ImGui::GetIO().WantTextInput || pauseMenuOpen || playerCard.playerId >= 0)
+    if (ImGui::GetIO().WantTextInput || interfaceState.pauseMenuOpen || sessionState.playerCard.playerId >= 0)
         return;
     for (size_t i = 0; i < count; ++i) {
         for (int press = keyPressCount(kSlotKeys[i]); press > 0; --press)
-            sendEquipTool(toolSlots[i]);
+            sendEquipTool(sessionState.game.toolSlots[i]);
     }
 }
 
@@ -43,7 +43,7 @@ void drawToolIcon(ImDrawList* drawList, ImVec2 c, const ToolSlot& slot, float u)
 void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, const ToolSlot& slot, float u)
 {
     std::string number = std::to_string((index + 1) % 10);
-    ImGui::PushFont(boldFont, 11.0f);
+    ImGui::PushFont(interfaceState.boldFont, 11.0f);
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {min.x + 7.0f * u, min.y + 4.0f * u},
                       ImGui::GetColorU32(palette::muted), number.c_str(), number.c_str() + number.size());
     ImGui::PopFont();
@@ -64,17 +64,18 @@ void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, c
 
 void sendEquipTool(const ToolSlot& slot)
 {
-    if (!connected || gameSocket == kInvalidSocket)
+    if (!sessionState.connection.connected || sessionState.connection.gameSocket == kInvalidSocket)
         return;
     uint32_t toolId = slot.toolId;
-    sendPacket(gameSocket, static_cast<uint8_t>(PacketType::EQUIP_TOOL), &toolId, sizeof(toolId));
+    SocketHandle socket = sessionState.connection.gameSocket;
+    sendPacket(socket, static_cast<uint8_t>(PacketType::EQUIP_TOOL), &toolId, sizeof(toolId));
 }
 
 void drawHotbar(float u)
 {
-    if (toolSlots.empty())
+    if (sessionState.game.toolSlots.empty())
         return;
-    size_t count = std::min(toolSlots.size(), kMaxSlots);
+    size_t count = std::min(sessionState.game.toolSlots.size(), kMaxSlots);
     handleSlotKeys(count);
 
     float slotSize = 60.0f * u;
@@ -94,7 +95,7 @@ void drawHotbar(float u)
                      ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus);
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     for (size_t i = 0; i < count; ++i) {
-        const ToolSlot& slot = toolSlots[i];
+        const ToolSlot& slot = sessionState.game.toolSlots[i];
         float x = origin.x + static_cast<float>(i) * (slotSize + gap);
         ImGui::SetCursorScreenPos({x, origin.y});
         ImGui::PushID(static_cast<int>(i));

@@ -2,11 +2,13 @@
 
 #include "platform/log_lines.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/theme.h"
-#include "ui/ui_scale.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
+#include <cmath>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
@@ -49,7 +51,7 @@ void stopInterface()
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
-    boldFont = nullptr;
+    interfaceState.boldFont = nullptr;
     clearKeyEdges();
 }
 
@@ -69,4 +71,16 @@ bool renderInterfaceFrame()
         return false;
     ImGui_ImplOpenGL3_RenderDrawData(data);
     return true;
+}
+
+float computeUiScale(int width, int height, float contentScaleX, float contentScaleY)
+{
+    float bySize = std::sqrt(std::max(std::max(height, 1) / 720.0f, std::max(width, 1) / 1280.0f));
+    float byDensity = std::max(contentScaleX, contentScaleY);
+    return std::clamp(std::max(bySize, byDensity), 1.0f, 1.85f);
+}
+
+double uiClockSeconds()
+{
+    return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0;
 }

@@ -1,5 +1,7 @@
 #include "ui/key_edges.h"
 
+#include "ui/interface_state.h"
+
 #include <GLFW/glfw3.h>
 #include <algorithm>
 #include <cstring>
@@ -9,10 +11,6 @@
 ImGuiKey ImGui_ImplGlfw_KeyToImGuiKey(int keycode, int scancode);
 
 namespace {
-
-std::vector<KeyEdge> pendingEdges;
-std::vector<KeyEdge> currentEdges;
-std::vector<ImGuiKey> keysDown;
 
 // GLFW names printable keys by their place on a US keyboard; the back end
 // turns them back into the key printed on the cap, and the edges must name
@@ -56,7 +54,8 @@ void onKey(GLFWwindow* window, int key, int scancode, int action, int mods)
 
 int countEdges(ImGuiKey key, bool pressed)
 {
-    return static_cast<int>(std::count_if(currentEdges.begin(), currentEdges.end(), [&](const KeyEdge& edge) {
+    const std::vector<KeyEdge>& edges = interfaceState.keyEdges.currentEdges;
+    return static_cast<int>(std::count_if(edges.begin(), edges.end(), [&](const KeyEdge& edge) {
         return edge.key == key && edge.pressed == pressed;
     }));
 }
@@ -71,25 +70,27 @@ void installKeyEdgeCallback(GLFWwindow* window)
 
 void noteKeyEdge(ImGuiKey key, bool pressed)
 {
-    auto held = std::find(keysDown.begin(), keysDown.end(), key);
-    if (pressed == (held != keysDown.end()))
+    KeyEdgeState& edges = interfaceState.keyEdges;
+    auto held = std::find(edges.keysDown.begin(), edges.keysDown.end(), key);
+    if (pressed == (held != edges.keysDown.end()))
         return;
     if (pressed)
-        keysDown.push_back(key);
+        edges.keysDown.push_back(key);
     else
-        keysDown.erase(held);
-    pendingEdges.push_back({key, pressed});
+        edges.keysDown.erase(held);
+    edges.pendingEdges.push_back({key, pressed});
 }
 
 void takeFrameKeyEdges()
 {
-    currentEdges.swap(pendingEdges);
-    pendingEdges.clear();
+    KeyEdgeState& edges = interfaceState.keyEdges;
+    edges.currentEdges.swap(edges.pendingEdges);
+    edges.pendingEdges.clear();
 }
 
 const std::vector<KeyEdge>& frameKeyEdges()
 {
-    return currentEdges;
+    return interfaceState.keyEdges.currentEdges;
 }
 
 int keyPressCount(ImGuiKey key)
@@ -104,7 +105,5 @@ int keyReleaseCount(ImGuiKey key)
 
 void clearKeyEdges()
 {
-    pendingEdges.clear();
-    currentEdges.clear();
-    keysDown.clear();
+    interfaceState.keyEdges = KeyEdgeState {};
 }

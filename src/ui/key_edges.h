@@ -16,6 +16,14 @@ struct KeyEdge {
     bool pressed;
 };
 
+// The edges recorded since the last frame, this frame's, and the keys held
+// now; kept in interfaceState.keyEdges.
+struct KeyEdgeState {
+    std::vector<KeyEdge> pendingEdges;
+    std::vector<KeyEdge> currentEdges;
+    std::vector<ImGuiKey> keysDown;
+};
+
 // Installs the key callback that records the edges; it hands every event to
 // the interface back end's own callback first. Called after the back end has
 // installed its callbacks.

@@ -1,8 +1,8 @@
 #include "ui/localisation.h"
 
-#include <fstream>
+#include "ui/interface_state.h"
 
-bool englishUi = false;
+#include <fstream>
 
 const std::unordered_map<std::string, std::string>& translationTable()
 {
@@ -133,7 +133,7 @@ const std::unordered_map<std::string, std::string>& translationTable()
 
 std::string translate(const std::string& text)
 {
-    if (englishUi)
+    if (interfaceState.englishUi)
         return text;
     size_t suffix = text.size() >= 2 ? text.find("##") : std::string::npos;
     std::string key = suffix == std::string::npos ? text : text.substr(0, suffix);

@@ -3,9 +3,6 @@
 #include <string>
 #include <unordered_map>
 
-// The interface speaks Vietnamese unless English was chosen.
-extern bool englishUi;
-
 // English text in, the text to show out. A "##" suffix (a widget identifier)
 // survives translation unchanged.
 std::string translate(const std::string& text);

@@ -1,25 +1,22 @@
 #include "ui/menu_screens.h"
 
 #include "platform/text_fields.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
-#include "ui/buttons.h"
-#include "ui/error_line.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/screens.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
-#include "web/session_values.h"
 #include "web/sign_in.h"
+#include "web/web_state.h"
 
 #include <imgui.h>
 #include <string>
-
-char loginUsername[32] = {};
-char loginPassword[64] = {};
 
 namespace {
 
@@ -27,7 +24,7 @@ constexpr float kDialogWidth = 420.0f;
 
 std::string sessionUserName()
 {
-    return stringFromField(username, sizeof(username));
+    return stringFromField(webState.username, sizeof(webState.username));
 }
 
 std::string signedInLine()
@@ -46,10 +43,16 @@ ImVec2 fullWidth(float height)
 
 }
 
+void showErrorLine(const std::string& text)
+{
+    interfaceState.errorShown = true;
+    writeTextField(interfaceState.errorText, sizeof(interfaceState.errorText), text);
+}
+
 void continueSignedIn()
 {
     // The token is not checked again here: it was at start-up.
-    appState = PlayMenu;
+    sessionState.appState = PlayMenu;
 }
 
 void startBrowserSignInFromMenu()
@@ -57,7 +60,7 @@ void startBrowserSignInFromMenu()
     std::string url, error;
     if (startBrowserSignIn(url, error)) {
         openUrlInBrowser(url);
-        errorShown = false;
+        interfaceState.errorShown = false;
     } else {
         showErrorLine(error);
     }
@@ -65,15 +68,15 @@ void startBrowserSignInFromMenu()
 
 void openPasswordLogin()
 {
-    loginPassword[0] = '\0';
-    appState = PasswordLogin;
-    errorShown = false;
+    interfaceState.loginPassword[0] = '\0';
+    sessionState.appState = PasswordLogin;
+    interfaceState.errorShown = false;
 }
 
 void submitPasswordLogin()
 {
-    std::string user = stringFromField(loginUsername, sizeof(loginUsername));
-    std::string password = stringFromField(loginPassword, sizeof(loginPassword));
+    std::string user = stringFromField(interfaceState.loginUsername, sizeof(interfaceState.loginUsername));
+    std::string password = stringFromField(interfaceState.loginPassword, sizeof(interfaceState.loginPassword));
     if (user.empty() || password.empty()) {
         showErrorLine("Enter your username and password.");
         return;
@@ -83,29 +86,29 @@ void submitPasswordLogin()
         showErrorLine(error);
         return;
     }
-    loginPassword[0] = '\0';
-    errorShown = false;
-    appState = PlayMenu;
+    interfaceState.loginPassword[0] = '\0';
+    interfaceState.errorShown = false;
+    sessionState.appState = PlayMenu;
 }
 
 void leavePasswordLogin()
 {
-    loginPassword[0] = '\0';
-    appState = SignIn;
-    errorShown = false;
+    interfaceState.loginPassword[0] = '\0';
+    sessionState.appState = SignIn;
+    interfaceState.errorShown = false;
 }
 
 void openGameList()
 {
     openUrlInBrowser(getWebBase() + "/games");
-    errorShown = false;
+    interfaceState.errorShown = false;
 }
 
 void switchAccount()
 {
     // The token stays, so the sign-in screen offers "Continue".
-    appState = SignIn;
-    errorShown = false;
+    sessionState.appState = SignIn;
+    interfaceState.errorShown = false;
 }
 
 void drawSignInScreen(float u)
@@ -113,13 +116,13 @@ void drawSignInScreen(float u)
     drawBackdrop();
     if (beginCenteredDialog("PlayerAuth", kDialogWidth, u)) {
         drawDialogHeader("ZORV", "Sign in to continue with your account.");
-        if (authToken[0] != '\0') {
+        if (webState.authToken[0] != '\0') {
             std::string line = signedInLine();
             ImGui::TextDisabled("%s", line.c_str());
             if (colorButton("Continue", fullWidth(46.0f * u), palette::accent))
                 continueSignedIn();
         }
-        bool waiting = signInServer.listenSocket != kInvalidSocket;
+        bool waiting = webState.signInServer.listenSocket != kInvalidSocket;
         const char* browserLabel = waiting ? "Waiting for browser...##login" : "Sign in with browser##login";
         if (colorButton(browserLabel, fullWidth(46.0f * u), palette::accent))
             startBrowserSignInFromMenu();
@@ -139,12 +142,14 @@ void drawPasswordLogin(float u)
         drawDialogHeader("Log in", "Use your ZORV username and password.");
         std::string userHint = translate("Username");
         ImGui::SetNextItemWidth(-1.0f);
-        ImGui::InputTextWithHint("##username", userHint.c_str(), loginUsername, sizeof(loginUsername));
+        ImGui::InputTextWithHint("##username", userHint.c_str(), interfaceState.loginUsername,
+                                 sizeof(interfaceState.loginUsername));
         ImGui::Spacing();
         std::string passwordHint = translate("Password");
         ImGui::SetNextItemWidth(-1.0f);
         bool enterPressed =
-            ImGui::InputTextWithHint("##password", passwordHint.c_str(), loginPassword, sizeof(loginPassword),
+            ImGui::InputTextWithHint("##password", passwordHint.c_str(), interfaceState.loginPassword,
+                                     sizeof(interfaceState.loginPassword),
                                      ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
         ImGui::Spacing();
         bool submit = colorButton("Log in##submit", fullWidth(46.0f * u), palette::accent);

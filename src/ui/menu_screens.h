@@ -1,8 +1,6 @@
 #pragma once
 
-// The password screen's fields, edited in place.
-extern char loginUsername[32];
-extern char loginPassword[64];
+#include <string>
 
 // The menu screens' actions, one per button.
 void continueSignedIn();
@@ -12,3 +10,7 @@ void submitPasswordLogin();
 void leavePasswordLogin();
 void openGameList();
 void switchAccount();
+
+// Shows `text` (at most 255 bytes) on the error line of the sign-in, password
+// and play screens.
+void showErrorLine(const std::string& text);

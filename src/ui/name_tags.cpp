@@ -1,10 +1,10 @@
 #include "ui/name_tags.h"
 
 #include "graphics/graphics_state.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
-#include "ui/name_tag_rects.h"
 #include "world/character.h"
 
 #include <algorithm>
@@ -25,22 +25,22 @@ constexpr float kScreenMargin = 1.2f;
 
 void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiScale)
 {
-    if (appState != InGame || !localCharacter || !disconnectMessage.empty())
+    if (sessionState.appState != InGame || !sessionState.localCharacter || !sessionState.disconnectMessage.empty())
         return;
-    nameTagRects.clear();
+    interfaceState.nameTagRects.clear();
 
     const float u = uiScale;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImDrawList* drawList = ImGui::GetBackgroundDrawList();
-    ImFont* font = (boldFont ? boldFont : ImGui::GetFont());
+    ImFont* font = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
     const float size = 15 * ImGui::GetStyle().FontScaleMain;
     const glm::mat4 viewProjection = projection * view;
 
-    for (const auto& [playerId, character] : remoteCharacters) {
+    for (const auto& [playerId, character] : sessionState.remoteCharacters) {
         if (!character)
             continue;
-        auto name = playerNames.find(playerId);
-        if (name == playerNames.end() || name->second.empty())
+        auto name = sessionState.playerNames.find(playerId);
+        if (name == sessionState.playerNames.end() || name->second.empty())
             continue;
         glm::vec3 anchor = character->getPosition() + glm::vec3(0.0f, kAnchorHeight, 0.0f);
         glm::vec4 clip = viewProjection * glm::vec4(anchor, 1.0f);
@@ -56,8 +56,8 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
 
         float sx = (ndc.x / 2 + 0.5f) * display.x;
         float sy = (0.5f - ndc.y / 2) * display.y;
-        auto team = teamsByPlayer.find(playerId);
-        bool hasTeam = team != teamsByPlayer.end();
+        auto team = sessionState.game.teamsByPlayer.find(playerId);
+        bool hasTeam = team != sessionState.game.teamsByPlayer.end();
         ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0.0f, name->second.c_str());
         float dot = hasTeam ? 12 * u : 0.0f;
         float half = (text.x + dot) / 2;
@@ -65,7 +65,7 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
 
         drawCardBackground(drawList, ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), (rect.y1 - rect.y0) / 2,
             0.9f * alpha);
-        nameTagRects.push_back(rect);
+        interfaceState.nameTagRects.push_back(rect);
         if (hasTeam) {
             const glm::vec3& c = team->second.color;
             drawList->AddCircleFilled(ImVec2(rect.x0 + 14 * u, (rect.y0 + rect.y1) / 2), 4 * u,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/name_tag_rects.h"
+#include "ui/interface_state.h"
 
 #include <glm/mat4x4.hpp>
 

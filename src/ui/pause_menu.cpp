@@ -1,22 +1,28 @@
+// The pause menu: its keys and actions, the panel with its sidebar and the
+// leave confirmation, and the tabs.
+//
+// [SECTION] Keys and actions
+// [SECTION] Panel
+// [SECTION] Menu
+// [SECTION] Tabs
+
 #include "ui/pause_menu.h"
 
 #include "graphics/graphics_state.h"
-#include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
-#include "ui/animated_value.h"
+#include "session/session_state.h"
 #include "ui/avatar_initial.h"
-#include "ui/buttons.h"
 #include "ui/fonts.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
-#include "ui/pause_switches.h"
 #include "ui/player_list.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 #include "world/character.h"
 
 #include <GLFW/glfw3.h>
@@ -48,10 +54,14 @@ constexpr ControlsRow kControlsRows[] = {
 
 const char* const kPageTitles[] = {"Players", "Settings", "Controls"};
 
+//-----------------------------------------------------------------------------
+// [SECTION] Keys and actions
+//-----------------------------------------------------------------------------
+
 void closeMenu()
 {
-    pauseMenuOpen = false;
-    leaveConfirmOpen = false;
+    interfaceState.pauseMenuOpen = false;
+    interfaceState.leaveConfirmOpen = false;
 }
 
 // The frame loop ends once the window is asked to close.
@@ -67,22 +77,26 @@ void handleKeys()
     if (ImGui::GetIO().WantTextInput)
         return;
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
-        if (playerCard.playerId >= 0) {
+        if (sessionState.playerCard.playerId >= 0) {
             closePlayerCard();
-        } else if (!pauseMenuOpen) {
-            pauseMenuOpen = true;
-            leaveConfirmOpen = false;
-        } else if (leaveConfirmOpen) {
-            leaveConfirmOpen = false;
+        } else if (!interfaceState.pauseMenuOpen) {
+            interfaceState.pauseMenuOpen = true;
+            interfaceState.leaveConfirmOpen = false;
+        } else if (interfaceState.leaveConfirmOpen) {
+            interfaceState.leaveConfirmOpen = false;
         } else {
-            pauseMenuOpen = false;
+            interfaceState.pauseMenuOpen = false;
         }
         return;
     }
-    if (pauseMenuOpen && leaveConfirmOpen &&
+    if (interfaceState.pauseMenuOpen && interfaceState.leaveConfirmOpen &&
         (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)))
         leaveGame();
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Panel
+//-----------------------------------------------------------------------------
 
 // Returns whether "Leave" was pressed.
 bool drawLeaveConfirmation(float uiScale, float slide)
@@ -99,7 +113,7 @@ bool drawLeaveConfirmation(float uiScale, float slide)
     ImGui::SameLine();
     bool leave = colorButton("Leave", ImVec2(width, 44 * uiScale), palette::danger);
     if (stay && !leave)
-        leaveConfirmOpen = false;
+        interfaceState.leaveConfirmOpen = false;
     ImGui::EndChild();
     return leave;
 }
@@ -109,7 +123,7 @@ bool drawSidebar(float uiScale, float panelHeight)
 {
     ImGui::BeginChild("MenuSidebar", ImVec2(kSidebarWidth * uiScale - 28 * uiScale, panelHeight - 36 * uiScale),
                       ImGuiChildFlags_None, ImGuiWindowFlags_NoScrollbar);
-    ImGui::PushFont(boldFont, 22);
+    ImGui::PushFont(interfaceState.boldFont, 22);
     ImGui::SetCursorPosX(16 * uiScale);
     ImGui::TextUnformatted(translate("Paused").c_str());
     ImGui::PopFont();
@@ -118,12 +132,12 @@ bool drawSidebar(float uiScale, float panelHeight)
     if (sidebarButton("Resume", false, palette::accent, uiScale))
         closeMenu();
     for (int page = 0; page < 3; ++page)
-        if (sidebarButton(kPageTitles[page], pauseMenuPage == page, palette::white, uiScale))
-            pauseMenuPage = page;
+        if (sidebarButton(kPageTitles[page], interfaceState.pauseMenuPage == page, palette::white, uiScale))
+            interfaceState.pauseMenuPage = page;
     bool respawn = sidebarButton("Respawn", false, palette::white, uiScale);
     ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 40 * uiScale);
     if (sidebarButton("Leave game", false, palette::danger, uiScale))
-        leaveConfirmOpen = true;
+        interfaceState.leaveConfirmOpen = true;
     ImGui::PopStyleVar();
     ImGui::EndChild();
     return respawn;
@@ -149,8 +163,8 @@ bool drawPanel(float uiScale, float slide)
 
     ImGui::SetCursorScreenPos(ImVec2(topLeft.x + kSidebarWidth * uiScale + 26 * uiScale, topLeft.y + 22 * uiScale));
     ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
-    int page = std::clamp(pauseMenuPage, 0, 2);
-    ImGui::PushFont(boldFont, 22);
+    int page = std::clamp(interfaceState.pauseMenuPage, 0, 2);
+    ImGui::PushFont(interfaceState.boldFont, 22);
     ImGui::TextUnformatted(kPageTitles[page]);
     ImGui::PopFont();
     ImGui::Spacing();
@@ -166,24 +180,29 @@ bool drawPanel(float uiScale, float slide)
 
 } // namespace
 
+//-----------------------------------------------------------------------------
+// [SECTION] Menu
+//-----------------------------------------------------------------------------
+
 void drawPauseMenu(float uiScale)
 {
     handleKeys();
 
-    float target = pauseMenuOpen ? 1.0f : 0.0f;
-    pauseMenuAnim += (target - pauseMenuAnim) * (1.0f - std::exp(-16.0f * ImGui::GetIO().DeltaTime));
-    if (!pauseMenuOpen && pauseMenuAnim < 0.01f) {
-        pauseMenuAnim = 0.0f;
+    float target = interfaceState.pauseMenuOpen ? 1.0f : 0.0f;
+    float step = 1.0f - std::exp(-16.0f * ImGui::GetIO().DeltaTime);
+    interfaceState.pauseMenuAnim += (target - interfaceState.pauseMenuAnim) * step;
+    if (!interfaceState.pauseMenuOpen && interfaceState.pauseMenuAnim < 0.01f) {
+        interfaceState.pauseMenuAnim = 0.0f;
         return;
     }
 
     bool respawn = false;
     bool leave = false;
-    if (beginFullscreenWindow("GameMenu", pauseMenuOpen, pauseMenuAnim)) {
-        if (pauseMenuOpen)
+    if (beginFullscreenWindow("GameMenu", interfaceState.pauseMenuOpen, interfaceState.pauseMenuAnim)) {
+        if (interfaceState.pauseMenuOpen)
             dimBackground(0.6f);
-        float slide = 20 * uiScale * (1.0f - pauseMenuAnim);
-        if (leaveConfirmOpen)
+        float slide = 20 * uiScale * (1.0f - interfaceState.pauseMenuAnim);
+        if (interfaceState.leaveConfirmOpen)
             leave = drawLeaveConfirmation(uiScale, slide);
         else
             respawn = drawPanel(uiScale, slide);
@@ -192,20 +211,24 @@ void drawPauseMenu(float uiScale)
     ImGui::PopStyleVar();
 
     if (respawn) {
-        if (localCharacter)
-            localCharacter->respawn();
+        if (sessionState.localCharacter)
+            sessionState.localCharacter->respawn();
         closeMenu();
     }
     if (leave)
         leaveGame();
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Tabs
+//-----------------------------------------------------------------------------
+
 void drawPlayersTab(float uiScale)
 {
     const float rowHeight = 50 * uiScale;
     const float avatar = 32 * uiScale;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
+    ImFont* bold = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
     const float nameSize = 16 * ImGui::GetStyle().FontScaleMain;
     for (int id : playerListIds()) {
         std::string name = listedPlayerName(id);
@@ -230,7 +253,7 @@ void drawPlayersTab(float uiScale)
 
         ImVec2 namePos(square.x + avatar + 12 * uiScale, row.y + (rowHeight - nameSize) / 2);
         drawList->AddText(bold, nameSize, namePos, ImGui::GetColorU32(palette::white), name.c_str());
-        if (id == localPlayerId) {
+        if (id == sessionState.connection.localPlayerId) {
             float nameWidth = bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, name.c_str()).x;
             drawList->AddText(bold, nameSize, ImVec2(namePos.x + nameWidth + 8 * uiScale, namePos.y),
                 ImGui::GetColorU32(palette::accent), translate("You").c_str());
@@ -249,13 +272,14 @@ void drawSettings(float uiScale)
     float rowHeight = ImGui::GetFrameHeight();
     settingsRowLabel("Camera sensitivity", nullptr, controlWidth, rowHeight);
     ImGui::SetNextItemWidth(controlWidth);
-    if (ImGui::SliderFloat("##mouseSensitivity", &cameraSensitivity, kMinSensitivity, kMaxSensitivity, "%.3f")) {
+    float& sensitivity = interfaceState.cameraSensitivity;
+    if (ImGui::SliderFloat("##mouseSensitivity", &sensitivity, kMinSensitivity, kMaxSensitivity, "%.3f")) {
         // Ctrl+click typing can leave the slider's range.
-        cameraSensitivity = std::clamp(cameraSensitivity, kMinSensitivity, kMaxSensitivity);
-        graphicsState.mainCamera.mouseSensitivity = cameraSensitivity;
+        sensitivity = std::clamp(sensitivity, kMinSensitivity, kMaxSensitivity);
+        graphicsState.mainCamera.mouseSensitivity = interfaceState.cameraSensitivity;
     }
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
-        cameraSensitivity = kDefaultSensitivity;
+        interfaceState.cameraSensitivity = kDefaultSensitivity;
         graphicsState.mainCamera.mouseSensitivity = kDefaultSensitivity;
     }
     ImGui::SetItemTooltip("%s", translate("Right-click to reset").c_str());
@@ -269,9 +293,9 @@ void drawSettings(float uiScale)
         bool* value;
     };
     const Toggle toggles[] = {
-        {"Chat", "Enter", "##showChat", &chatVisible},
-        {"Player list", "Tab", "##showPlayers", &playerListVisible},
-        {"Performance stats", "F3", "##showDebug", &debugOverlayVisible},
+        {"Chat", "Enter", "##showChat", &interfaceState.chatVisible},
+        {"Player list", "Tab", "##showPlayers", &interfaceState.playerListVisible},
+        {"Performance stats", "F3", "##showDebug", &interfaceState.debugOverlayVisible},
     };
     for (const Toggle& toggle : toggles) {
         settingsRowLabel(toggle.label, toggle.hint, 44 * uiScale, 24 * uiScale);
@@ -279,11 +303,11 @@ void drawSettings(float uiScale)
     }
 
     settingsRowLabel("Language", nullptr, 120 * uiScale, ImGui::GetFrameHeight());
-    const char* language = englishUi ? "English##language" : "Tiếng Việt##language";
+    const char* language = interfaceState.englishUi ? "English##language" : "Tiếng Việt##language";
     if (colorButton(language, ImVec2(120 * uiScale, ImGui::GetFrameHeight()), palette::ghost)) {
-        englishUi = !englishUi;
+        interfaceState.englishUi = !interfaceState.englishUi;
         // An unwritable file keeps the choice for this run only.
-        writeLanguageFile(kLanguageFile, englishUi);
+        writeLanguageFile(kLanguageFile, interfaceState.englishUi);
     }
 }
 

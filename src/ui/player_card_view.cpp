@@ -1,17 +1,18 @@
 #include "ui/player_card_view.h"
 
-#include "session/client_state.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/avatar_initial.h"
-#include "ui/buttons.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 #include "web/browser_open.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ struct FriendButton {
 
 FriendButton friendButton(bool hasUser, bool signedIn)
 {
-    const PlayerCardState& card = playerCard;
+    const PlayerCardState& card = sessionState.playerCard;
     const bool idle = card.pendingKind == WebRequestKind::None;
     if (!hasUser)
         return {"Guests can't be added", palette::ghost, false};
@@ -51,13 +52,13 @@ FriendButton friendButton(bool hasUser, bool signedIn)
 
 bool isListed(int playerId)
 {
-    return std::any_of(playerList.begin(), playerList.end(),
+    return std::any_of(sessionState.connection.playerList.begin(), sessionState.connection.playerList.end(),
         [playerId](const PlayerListEntry& entry) { return entry.playerId == playerId; });
 }
 
 std::string accountLine()
 {
-    const PlayerCardState& card = playerCard;
+    const PlayerCardState& card = sessionState.playerCard;
     if (card.relationship == "self")
         return translate("This is you");
     if (card.userId <= 0)
@@ -84,7 +85,7 @@ bool outsideCard(ImVec2 mouse, float u)
 void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
 {
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    ImVec4 nameColor = ImGui::ColorConvertU32ToFloat4(colorFromName(playerCard.name));
+    ImVec4 nameColor = ImGui::ColorConvertU32ToFloat4(colorFromName(sessionState.playerCard.name));
     drawList->AddRectFilled(origin, ImVec2(origin.x + cardWidth, origin.y + kBannerHeight * u),
         ImGui::GetColorU32(ImVec4(nameColor.x * 0.55f, nameColor.y * 0.55f, nameColor.z * 0.55f, 1.0f)), 18 * u,
         ImDrawFlags_RoundCornersTop);
@@ -95,9 +96,9 @@ void drawBannerAndAvatar(ImVec2 origin, float cardWidth, float u)
 
     ImVec2 centre(origin.x + 24 * u + 30 * u, origin.y + kBannerHeight * u);
     drawList->AddCircleFilled(centre, 34 * u, window, 40);
-    drawList->AddCircleFilled(centre, 30 * u, colorFromName(playerCard.name), 40);
-    std::string initial = avatarInitial(playerCard.name);
-    ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
+    drawList->AddCircleFilled(centre, 30 * u, colorFromName(sessionState.playerCard.name), 40);
+    std::string initial = avatarInitial(sessionState.playerCard.name);
+    ImFont* bold = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
     float size = 24 * ImGui::GetStyle().FontScaleMain;
     ImVec2 textSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, initial.c_str());
     drawList->AddText(bold, size, ImVec2(centre.x - textSize.x / 2, centre.y - textSize.y / 2),
@@ -120,9 +121,9 @@ bool drawCloseButton(ImVec2 origin, float cardWidth, float u)
 
 void drawActions(float u)
 {
-    PlayerCardState& card = playerCard;
+    PlayerCardState& card = sessionState.playerCard;
     const bool self = card.relationship == "self";
-    const bool signedIn = authToken[0] != '\0';
+    const bool signedIn = webState.authToken[0] != '\0';
     const bool hasUser = card.userId > 0;
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float avail = ImGui::GetContentRegionAvail().x;
@@ -139,13 +140,13 @@ void drawActions(float u)
                     sendPlayerReport(kReportReasons[i]);
             }
         } else {
-            const bool muted = mutedPlayers.count(card.playerId) > 0;
+            const bool muted = sessionState.mutedPlayers.count(card.playerId) > 0;
             if (colorButton(muted ? "Unmute" : "Mute", ImVec2(half, 34 * u), palette::ghost)) {
                 if (muted) {
-                    mutedPlayers.erase(card.playerId);
+                    sessionState.mutedPlayers.erase(card.playerId);
                     card.status = "You'll see their chat again.";
                 } else {
-                    mutedPlayers.insert(card.playerId);
+                    sessionState.mutedPlayers.insert(card.playerId);
                     card.status = "Their chat is hidden for you.";
                 }
             }
@@ -179,26 +180,27 @@ void drawActions(float u)
 void drawPlayerCard(float uiScale)
 {
     const float u = uiScale;
-    if (playerCard.playerId < 0)
+    if (sessionState.playerCard.playerId < 0)
         return;
-    if (!isListed(playerCard.playerId)) {
+    if (!isListed(sessionState.playerCard.playerId)) {
         closePlayerCard();
         return;
     }
     pollPlayerCardRequests();
     // A fresh card starts at 0; the press that opened it (a name tag earlier
     // this frame) must not close it again.
-    const bool openedThisFrame = playerCard.openAnim == 0.0f;
-    playerCard.openAnim += (1.0f - playerCard.openAnim) * (1.0f - std::exp(-18.0f * ImGui::GetIO().DeltaTime));
+    const bool openedThisFrame = sessionState.playerCard.openAnim == 0.0f;
+    float& openAnim = sessionState.playerCard.openAnim;
+    openAnim += (1.0f - openAnim) * (1.0f - std::exp(-18.0f * ImGui::GetIO().DeltaTime));
 
     bool close = false;
-    if (beginFullscreenWindow("PlayerCard", true, playerCard.openAnim)) {
+    if (beginFullscreenWindow("PlayerCard", true, sessionState.playerCard.openAnim)) {
         dimBackground(0.35f);
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) && !openedThisFrame
             && outsideCard(ImGui::GetIO().MousePos, u))
             close = true;
 
-        const float rise = 16 * u * (1.0f - playerCard.openAnim);
+        const float rise = 16 * u * (1.0f - sessionState.playerCard.openAnim);
         beginCenteredCard("PlayerCardBody", ImVec2(kCardWidth * u, kCardHeight * u), rise, u);
         const ImVec2 origin = ImGui::GetWindowPos();
         const float cardWidth = ImGui::GetWindowWidth();
@@ -211,15 +213,15 @@ void drawPlayerCard(float uiScale)
             close = true;
 
         ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
-        ImGui::PushFont(boldFont, 20);
-        fittedTextLine(playerCard.name);
+        ImGui::PushFont(interfaceState.boldFont, 20);
+        fittedTextLine(sessionState.playerCard.name);
         ImGui::PopFont();
         ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
         fittedTextLine(accountLine());
         ImGui::PopStyleColor();
-        if (!playerCard.status.empty()) {
+        if (!sessionState.playerCard.status.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, palette::accent);
-            fittedTextLine(translate(playerCard.status));
+            fittedTextLine(translate(sessionState.playerCard.status));
             ImGui::PopStyleColor();
         }
 

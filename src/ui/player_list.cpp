@@ -1,14 +1,15 @@
 #include "ui/player_list.h"
 
-#include "session/client_state.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
-#include "ui/animated_value.h"
+#include "session/session_state.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,8 @@ ImVec4 teamColor(const TeamInfo& team)
 std::vector<PlayerListRow> groupedRows(const std::vector<int>& ids)
 {
     std::vector<PlayerListRow> rows;
-    bool anyTeam = std::any_of(ids.begin(), ids.end(), [](int id) { return teamsByPlayer.count(id) > 0; });
+    bool anyTeam =
+        std::any_of(ids.begin(), ids.end(), [](int id) { return sessionState.game.teamsByPlayer.count(id) > 0; });
     if (!anyTeam) {
         for (int id : ids)
             rows.push_back(PlayerListRow {id});
@@ -38,21 +40,21 @@ std::vector<PlayerListRow> groupedRows(const std::vector<int>& ids)
     // Sorted by name; the colour is that of the last listed member's team.
     std::map<std::string, ImVec4> teams;
     for (int id : ids) {
-        auto team = teamsByPlayer.find(id);
-        if (team != teamsByPlayer.end())
+        auto team = sessionState.game.teamsByPlayer.find(id);
+        if (team != sessionState.game.teamsByPlayer.end())
             teams[team->second.name] = teamColor(team->second);
     }
     for (const auto& [name, color] : teams) {
         rows.push_back(PlayerListRow {-1, name, color});
         for (int id : ids) {
-            auto team = teamsByPlayer.find(id);
-            if (team != teamsByPlayer.end() && team->second.name == name)
+            auto team = sessionState.game.teamsByPlayer.find(id);
+            if (team != sessionState.game.teamsByPlayer.end() && team->second.name == name)
                 rows.push_back(PlayerListRow {id});
         }
     }
     std::vector<PlayerListRow> neutral;
     for (int id : ids)
-        if (!teamsByPlayer.count(id))
+        if (!sessionState.game.teamsByPlayer.count(id))
             neutral.push_back(PlayerListRow {id});
     if (!neutral.empty()) {
         rows.push_back(PlayerListRow {-1, "Neutral"});
@@ -80,9 +82,9 @@ void textRightAligned(ImDrawList* drawList, ImFont* font, float size, float righ
 
 std::vector<int> playerListIds()
 {
-    std::vector<int> ids {localPlayerId};
-    for (const PlayerListEntry& entry : playerList)
-        if (entry.playerId != localPlayerId)
+    std::vector<int> ids {sessionState.connection.localPlayerId};
+    for (const PlayerListEntry& entry : sessionState.connection.playerList)
+        if (entry.playerId != sessionState.connection.localPlayerId)
             ids.push_back(entry.playerId);
     return ids;
 }
@@ -91,8 +93,8 @@ std::vector<std::string> playerListColumns()
 {
     std::vector<std::string> columns;
     for (int id : playerListIds()) {
-        auto stats = playerStats.find(id);
-        if (stats == playerStats.end() || stats->second.empty())
+        auto stats = sessionState.game.playerStats.find(id);
+        if (stats == sessionState.game.playerStats.end() || stats->second.empty())
             continue;
         for (const PlayerStat& stat : stats->second) {
             if (columns.size() == kMaxColumns)
@@ -150,7 +152,7 @@ void drawPlayerList(float uiScale)
     const float y = origin.y;
     drawCardBackground(drawList, origin, ImVec2(x + width, y + height), 14 * u, 1.0f);
 
-    ImFont* bold = (boldFont ? boldFont : ImGui::GetFont());
+    ImFont* bold = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
     ImFont* regular = ImGui::GetFont();
     const ImU32 white = ImGui::GetColorU32(palette::white);
     const ImU32 muted = ImGui::GetColorU32(palette::muted);
@@ -201,7 +203,7 @@ void drawPlayerList(float uiScale)
         }
 
         const int id = row.playerId;
-        const bool local = id == localPlayerId;
+        const bool local = id == sessionState.connection.localPlayerId;
         const std::string name = listedPlayerName(id);
         ImGui::SetCursorScreenPos(ImVec2(x + 6 * u, rowY));
         ImGui::PushID(id);
@@ -215,8 +217,9 @@ void drawPlayerList(float uiScale)
 
         const float size = 15 * fontScale;
         const float textY = rowY + (kRowHeight * u - size) / 2;
-        auto team = teamsByPlayer.find(id);
-        ImU32 dot = team != teamsByPlayer.end() ? ImGui::GetColorU32(teamColor(team->second)) : colorFromName(name);
+        auto team = sessionState.game.teamsByPlayer.find(id);
+        bool onTeam = team != sessionState.game.teamsByPlayer.end();
+        ImU32 dot = onTeam ? ImGui::GetColorU32(teamColor(team->second)) : colorFromName(name);
         drawList->AddCircleFilled(ImVec2(x + 18 * u, rowY + 15 * u), 4 * u, dot);
 
         float clipRight = statsLeft - (local ? 36 * u : 0.0f);
@@ -226,8 +229,8 @@ void drawPlayerList(float uiScale)
             textRightAligned(drawList, regular, size, statsLeft - 4 * u, textY, ImGui::GetColorU32(palette::accent),
                 translate("You"));
 
-        auto stats = playerStats.find(id);
-        if (stats == playerStats.end())
+        auto stats = sessionState.game.playerStats.find(id);
+        if (stats == sessionState.game.playerStats.end())
             continue;
         for (size_t j = 0; j < columns.size(); ++j) {
             float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kColumnWidth * u;

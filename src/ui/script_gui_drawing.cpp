@@ -3,9 +3,11 @@
 #include "graphics/textures.h"
 #include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
+#include "session/session_state.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
-#include "ui/string_input.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,9 +45,9 @@ float cornerRadius(int index, ImVec2 min, ImVec2 max, float u)
 {
     const float shorter = std::max(std::min(max.x - min.x, max.y - min.y), 0.0f);
     float radius = 6.0f * u;
-    const int corner = scriptRuntime->findChildOfClass({script::Object, index, 0}, "UICorner");
+    const int corner = sessionState.game.scriptRuntime->findChildOfClass({script::Object, index, 0}, "UICorner");
     if (corner >= 0) {
-        const UDim& setting = scriptRuntime->objects()[corner].cornerRadius;
+        const UDim& setting = sessionState.game.scriptRuntime->objects()[corner].cornerRadius;
         radius = shorter * setting.scale + u * setting.offset;
     }
     return radius > 0.0f ? std::min(radius, shorter / 2.0f) : 0.0f;
@@ -53,10 +55,10 @@ float cornerRadius(int index, ImVec2 min, ImVec2 max, float u)
 
 void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float radius, float u)
 {
-    const int strokeIndex = scriptRuntime->findChildOfClass({script::Object, index, 0}, "UIStroke");
+    const int strokeIndex = sessionState.game.scriptRuntime->findChildOfClass({script::Object, index, 0}, "UIStroke");
     if (strokeIndex < 0)
         return;
-    const InstanceRecord& stroke = scriptRuntime->objects()[strokeIndex];
+    const InstanceRecord& stroke = sessionState.game.scriptRuntime->objects()[strokeIndex];
     if (stroke.strokeThickness > 0.0f && stroke.strokeTransparency < 1.0f)
         drawList->AddRect(min, max, guiColor(stroke.strokeColor, 1.0f - stroke.strokeTransparency), radius,
                           stroke.strokeThickness * u);
@@ -67,7 +69,7 @@ void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float r
 std::vector<int> drawingOrder()
 {
     std::vector<int> order;
-    const std::vector<InstanceRecord>& objects = scriptRuntime->objects();
+    const std::vector<InstanceRecord>& objects = sessionState.game.scriptRuntime->objects();
     for (size_t i = 0; i < objects.size(); ++i) {
         if (isDrawnClass(objects[i].className))
             order.push_back(static_cast<int>(i));
@@ -86,7 +88,7 @@ ImU32 guiColor(const Color3& colour, float alpha)
 
 void drawScriptGui(float u)
 {
-    if (!scriptRuntime)
+    if (!sessionState.game.scriptRuntime)
         return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const glm::vec2 screen(display.x / u, display.y / u);
@@ -95,11 +97,11 @@ void drawScriptGui(float u)
     for (int index : drawingOrder()) {
         glm::vec2 scriptMin;
         glm::vec2 scriptMax;
-        if (!scriptRuntime->guiRect(index, screen, scriptMin, scriptMax))
+        if (!sessionState.game.scriptRuntime->guiRect(index, screen, scriptMin, scriptMax))
             continue;
         // A copy: a text box's edit writes into the records while this one
         // is still being drawn.
-        const InstanceRecord record = scriptRuntime->objects()[index];
+        const InstanceRecord record = sessionState.game.scriptRuntime->objects()[index];
         const ImVec2 min(scriptMin.x * u, scriptMin.y * u);
         const ImVec2 max(scriptMax.x * u, scriptMax.y * u);
         const float radius = cornerRadius(index, min, max, u);
@@ -130,7 +132,7 @@ void drawScriptGui(float u)
 
 void drawGuiText(ImDrawList* drawList, const InstanceRecord& record, ImVec2 min, ImVec2 max, float u)
 {
-    ImGui::PushFont(record.className == "TextButton" ? boldFont : nullptr, record.textSize);
+    ImGui::PushFont(record.className == "TextButton" ? interfaceState.boldFont : nullptr, record.textSize);
     const bool centred = record.textXAlignment == 1;
     const float padding = centred ? 0.0f : 8.0f * u;
     // One padding's worth comes off the wrap width, centred text included.
@@ -183,12 +185,12 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
         if (inputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
             if (value.size() > TextBoxTextBytes)
                 value.resize(TextBoxTextBytes);
-            scriptRuntime->setTextBoxText(index, value);
+            sessionState.game.scriptRuntime->setTextBoxText(index, value);
         }
         if (ImGui::IsItemDeactivated()) {
             const bool enter =
                 ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
-            scriptRuntime->textBoxFocusLost(index, enter);
+            sessionState.game.scriptRuntime->textBoxFocusLost(index, enter);
         }
 
         ImGui::PopStyleColor(5);

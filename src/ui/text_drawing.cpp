@@ -1,7 +1,7 @@
 #include "ui/text_drawing.h"
 
-#include "ui/error_line.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/theme.h"
 
@@ -23,7 +23,7 @@ void centeredText(const std::string& text, bool bold, float size)
 {
     std::string shown = translate(text);
     if (bold)
-        ImGui::PushFont(boldFont, size);
+        ImGui::PushFont(interfaceState.boldFont, size);
     float width = ImGui::CalcTextSize(shown.c_str(), shown.c_str() + shown.size()).x;
     ImGui::SetCursorPosX((ImGui::GetWindowWidth() - width) * 0.5f);
     ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
@@ -34,7 +34,7 @@ void centeredText(const std::string& text, bool bold, float size)
 void drawDialogHeader(const std::string& title, const std::string& subtitle)
 {
     std::string shownTitle = translate(title);
-    ImGui::PushFont(boldFont, 28.0f);
+    ImGui::PushFont(interfaceState.boldFont, 28.0f);
     ImGui::TextUnformatted(shownTitle.c_str(), shownTitle.c_str() + shownTitle.size());
     ImGui::PopFont();
     ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
@@ -45,10 +45,10 @@ void drawDialogHeader(const std::string& title, const std::string& subtitle)
 
 void drawErrorLine()
 {
-    if (!errorShown)
+    if (!interfaceState.errorShown)
         return;
     ImGui::PushStyleColor(ImGuiCol_Text, palette::danger);
-    wrappedText(translate(errorText));
+    wrappedText(translate(interfaceState.errorText));
     ImGui::PopStyleColor();
 }
 

@@ -1,13 +1,12 @@
 #include "web/browser_sign_in.h"
 
 #include "platform/protected_data.h"
-#include "web/session_values.h"
 #include "web/url_text.h"
+#include "web/web_state.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
-
-SignInServer signInServer;
 
 namespace {
 
@@ -82,6 +81,20 @@ bool SignInServer::start(const std::string& webBase, const std::string& clientNa
         base.pop_back();
     signInUrl = base + "/login?client=" + urlEncode(clientName) + "&redirect=" + urlEncode(redirect);
     return true;
+}
+
+SignInServer& SignInServer::operator=(SignInServer&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    stop();
+    listenSocket = std::exchange(other.listenSocket, kInvalidSocket);
+    port = std::exchange(other.port, 0);
+    expectedState = std::move(other.expectedState);
+    clients = std::move(other.clients);
+    other.clients.clear();
+    idleLimit = other.idleLimit;
+    return *this;
 }
 
 void SignInServer::stop()
@@ -201,5 +214,5 @@ void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, co
 
 bool startBrowserSignIn(std::string& signInUrl, std::string& error)
 {
-    return signInServer.start(getWebBase(), "player", signInUrl, error);
+    return webState.signInServer.start(getWebBase(), "player", signInUrl, error);
 }

@@ -35,7 +35,13 @@ struct SignInClient {
 
 class SignInServer {
 public:
+    SignInServer() = default;
     ~SignInServer() { stop(); }
+    // It owns its sockets: taking another listener's place closes this one
+    // first, and there are never two owners of one socket.
+    SignInServer(const SignInServer&) = delete;
+    SignInServer& operator=(const SignInServer&) = delete;
+    SignInServer& operator=(SignInServer&& other) noexcept;
 
     // Opens the listener and builds the website address to open; a running
     // listener is replaced.
@@ -53,7 +59,6 @@ public:
     std::chrono::milliseconds idleLimit = kSignInIdleLimit;
 };
 
-extern SignInServer signInServer;
 
 // Answers one complete request head: KeepWaiting, SignedIn or SignInFailed.
 int handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,

@@ -12,8 +12,8 @@
 #include "web/json_fields.h"
 #include "web/package_signature.h"
 #include "web/package_unpack.h"
-#include "web/session_values.h"
 #include "web/web_address.h"
+#include "web/web_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -232,14 +232,14 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
 
 bool startClientUpdate(int argc, char** argv)
 {
-    if (!installed)
+    if (!webState.installed)
         return false;
     UpdateSettings settings;
     std::string exe = executablePath();
     settings.installFolder = folderOfPath(exe);
     settings.clientName = exe.substr(settings.installFolder.size() + 1);
-    settings.web = configWeb;
-    settings.version = configVersion;
+    settings.web = webState.configWeb;
+    settings.version = webState.configVersion;
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     return updateInstall(settings, arguments);
 }

@@ -1,6 +1,6 @@
 #include "web/command_line.h"
 
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,13 +14,13 @@ void setPort(const char* value)
 {
     int port = std::atoi(value);
     if (port >= 1 && port <= 65535)
-        serverPort = port;
+        webState.serverPort = port;
 }
 
 void setGame(const char* value)
 {
     int id = std::atoi(value);
-    gameId = id > 0 ? id : 0;
+    webState.gameId = id > 0 ? id : 0;
 }
 
 struct ValueOption {
@@ -30,10 +30,10 @@ struct ValueOption {
 };
 
 const ValueOption kValueOptions[] = {
-    {"--server", [](const char* value) { copyToBuffer(serverHost, value); }, false},
+    {"--server", [](const char* value) { copyToBuffer(webState.serverHost, value); }, false},
     {"--port", setPort, false},
-    {"--token", [](const char* value) { copyToBuffer(authToken, value); }, true},
-    {"--web", [](const char* value) { copyToBuffer(webBase, value); }, false},
+    {"--token", [](const char* value) { copyToBuffer(webState.authToken, value); }, true},
+    {"--web", [](const char* value) { copyToBuffer(webState.webBase, value); }, false},
     {"--game", setGame, false},
 };
 
@@ -45,11 +45,11 @@ bool parseCommandLine(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (std::strncmp(argument, kLinkScheme, std::strlen(kLinkScheme)) == 0) {
-            launchLink = argument;
+            webState.launchLink = argument;
             continue;
         }
         if (std::strcmp(argument, "--connect") == 0) {
-            autoConnect = true;
+            webState.autoConnect = true;
             opensPlayMenu = true;
             continue;
         }

@@ -2,9 +2,9 @@
 
 #include "web/http_client.h"
 #include "web/json_fields.h"
-#include "web/session_values.h"
 #include "web/url_text.h"
 #include "web/web_address.h"
+#include "web/web_state.h"
 
 #include <cstdlib>
 
@@ -26,7 +26,7 @@ void removeTrailingSlashes(std::string& web)
 // was started for (the built-in one or "--web").
 std::string ownWebsite()
 {
-    std::string own = configWeb.empty() ? getWebBase() : configWeb;
+    std::string own = webState.configWeb.empty() ? getWebBase() : webState.configWeb;
     removeTrailingSlashes(own);
     return own;
 }
@@ -72,12 +72,12 @@ bool redeemLaunchLink(const std::string& link, LaunchLinkError& error)
         return false;
     }
 
-    copyToBuffer(webBase, web);
-    copyToBuffer(authToken, token);
-    copyToBuffer(serverHost, host);
-    serverPort = port;
+    copyToBuffer(webState.webBase, web);
+    copyToBuffer(webState.authToken, token);
+    copyToBuffer(webState.serverHost, host);
+    webState.serverPort = port;
     int game = std::atoi(jsonNumberField(answer, "gameId").c_str());
-    gameId = game >= 1 ? game : 0;
-    autoConnect = true;
+    webState.gameId = game >= 1 ? game : 0;
+    webState.autoConnect = true;
     return true;
 }

@@ -1,8 +1,8 @@
 #include "web/runtime_environment.h"
 
 #include "platform/process_paths.h"
-#include "web/session_values.h"
 #include "web/url_scheme.h"
+#include "web/web_state.h"
 
 #include <fstream>
 #include <string>
@@ -25,9 +25,9 @@ void readConfigFile(const char* path)
     while (std::getline(file, line)) {
         trimLineEnd(line);
         if (line.size() >= 4 && line.compare(0, 4, "web=") == 0)
-            configWeb = line.substr(4);
+            webState.configWeb = line.substr(4);
         else if (line.size() >= 8 && line.compare(0, 8, "version=") == 0)
-            configVersion = line.substr(8);
+            webState.configVersion = line.substr(8);
     }
 }
 
@@ -40,13 +40,13 @@ void prepareRuntimeEnvironment()
     if (!pathExists(folder + "/shaders/vertex.glsl"))
         return;
 
-    installed = true;
+    webState.installed = true;
     changeDirectory(folder);
     makeDirectory("runtime");
     makeDirectory("runtime/client");
     registerUrlScheme(exe);
 
     readConfigFile("zorv.cfg");
-    if (!configWeb.empty())
-        copyToBuffer(webBase, configWeb);
+    if (!webState.configWeb.empty())
+        copyToBuffer(webState.webBase, webState.configWeb);
 }

@@ -4,7 +4,7 @@
 #include "web/http_client.h"
 #include "web/json_fields.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 std::string requestVerify(const std::string& token, const std::string& webBase)
 {
@@ -30,8 +30,8 @@ bool completeSignIn(const std::string& token, const std::string& fallbackName, c
         return false;
     }
     std::string name = jsonStringField(answer, "username");
-    copyToBuffer(authToken, token);
-    copyToBuffer(username, name.empty() ? fallbackName : name);
+    copyToBuffer(webState.authToken, token);
+    copyToBuffer(webState.username, name.empty() ? fallbackName : name);
 
     // A token that cannot be saved still signs in for this session.
     if (remember)

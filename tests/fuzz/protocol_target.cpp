@@ -9,12 +9,12 @@
 #include "messages.h"
 #include "platform/finite.h"
 #include "script/client/client_scripts.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/frame_cutter.h"
 #include "session/message_dispatch.h"
 #include "session/packet_rules.h"
 #include "session/packet_type.h"
+#include "session/session_state.h"
 #include "session/world_payloads.h"
 #include "world/avatar.h"
 #include "world/character.h"
@@ -42,8 +42,8 @@ struct SessionWorld {
     SessionWorld()
     {
         physics.init();
-        activeParts = &parts;
-        activePhysicsWorld = &physics;
+        sessionState.activeParts = &parts;
+        sessionState.activePhysicsWorld = &physics;
         // Item names in player lists then dress characters for real.
         worldState.avatarItemCatalogue = loadAvatarItems(ZORV_ASSETS_DIR "/avatar-items.txt");
 
@@ -85,22 +85,9 @@ struct SessionWorld {
 
 void leaveGame(SessionWorld& world)
 {
-    scriptRuntime.reset();
-    delete localCharacter;
-    localCharacter = nullptr;
-    for (auto& [id, character] : remoteCharacters)
-        delete character;
-    remoteCharacters.clear();
-    localPlayerId = -1;
-    playerList.clear();
-    playerNames.clear();
-    playerStats.clear();
-    teamsByPlayer.clear();
-    mutedPlayers.clear();
-    toolSlots.clear();
-    heldTools.clear();
-    disconnectMessage.clear();
-    chatLog.clear();
+    resetSessionState();
+    sessionState.activeParts = &world.parts;
+    sessionState.activePhysicsWorld = &world.physics;
     loadWorldStateRecords(nullptr, 0, world.parts, world.physics);
 }
 
@@ -164,18 +151,18 @@ void checkWorld(const SessionWorld& world)
         FUZZ_CHECK(isFinite(part.size));
         FUZZ_CHECK(part.size.x > 0 && part.size.y > 0 && part.size.z > 0);
     }
-    if (localCharacter) {
-        checkCharacter(*localCharacter);
-        FUZZ_CHECK(localCharacter->maxHealth >= 1.0f);
-        FUZZ_CHECK(localCharacter->health <= localCharacter->maxHealth);
+    if (sessionState.localCharacter) {
+        checkCharacter(*sessionState.localCharacter);
+        FUZZ_CHECK(sessionState.localCharacter->maxHealth >= 1.0f);
+        FUZZ_CHECK(sessionState.localCharacter->health <= sessionState.localCharacter->maxHealth);
     }
-    for (const auto& [id, character] : remoteCharacters)
+    for (const auto& [id, character] : sessionState.remoteCharacters)
         if (character)
             checkCharacter(*character);
-    for (const auto& [id, team] : teamsByPlayer)
+    for (const auto& [id, team] : sessionState.game.teamsByPlayer)
         FUZZ_CHECK(team.color.r >= 0 && team.color.r <= 1 && team.color.g >= 0 && team.color.g <= 1
                    && team.color.b >= 0 && team.color.b <= 1);
-    FUZZ_CHECK(toolSlots.size() <= 10);
+    FUZZ_CHECK(sessionState.game.toolSlots.size() <= 10);
 }
 
 } // namespace
@@ -189,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     leaveGame(world);
     std::vector<char> received = world.joining;
     FUZZ_CHECK(cutAndDispatch(received) && received.empty());
-    FUZZ_CHECK(localCharacter != nullptr && remoteCharacters.count(2) == 1 && scriptRuntime != nullptr);
+    FUZZ_CHECK(sessionState.localCharacter != nullptr && sessionState.remoteCharacters.count(2) == 1
+               && sessionState.game.scriptRuntime != nullptr);
 
     received = input;
     cutAndDispatch(received);

@@ -1,10 +1,10 @@
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
-#include "ui/error_line.h"
+#include "ui/interface_state.h"
 #include "web/browser_sign_in.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include "browser_connection.h"
 #include "client_session.h"
@@ -21,7 +21,7 @@ class BrowserSignInTest : public ClientSessionTest {
 protected:
     void TearDown() override
     {
-        signInServer.stop();
+        webState.signInServer.stop();
         ClientSessionTest::TearDown();
     }
 };
@@ -31,30 +31,30 @@ protected:
 TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
 {
     website.setDefaultAnswers();
-    copyToBuffer(webBase, website.base());
+    copyToBuffer(webState.webBase, website.base());
     std::string url, startError;
     ASSERT_TRUE(startBrowserSignIn(url, startError)) << startError;
     EXPECT_EQ(url.rfind(website.base() + "/login?client=player&redirect=", 0), 0u) << url;
 
-    errorShown = true;
-    BrowserConnection browser(signInServer.port);
-    browser.send(authLine("state=" + signInServer.expectedState + "&token=browser-token&username=bee"));
-    for (int i = 0; i < 50 && appState != PlayMenu; ++i) {
+    interfaceState.errorShown = true;
+    BrowserConnection browser(webState.signInServer.port);
+    browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
+    for (int i = 0; i < 50 && sessionState.appState != PlayMenu; ++i) {
         pollBrowserSignIn();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(appState, PlayMenu);
-    EXPECT_FALSE(errorShown);
-    EXPECT_STREQ(authToken, "browser-token");
-    EXPECT_STREQ(username, "tester");
+    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_STREQ(webState.authToken, "browser-token");
+    EXPECT_STREQ(webState.username, "tester");
     EXPECT_EQ(loadSavedToken(tokenFile()), "browser-token");
-    ASSERT_FALSE(chatLog.empty());
-    EXPECT_EQ(chatLog.back().text, "Signed in as tester.");
+    ASSERT_FALSE(sessionState.chatLog.empty());
+    EXPECT_EQ(sessionState.chatLog.back().text, "Signed in as tester.");
 }
 
 TEST_F(BrowserSignInTest, FrameStepShowsFailures)
 {
-    copyToBuffer(webBase, website.base());
+    copyToBuffer(webState.webBase, website.base());
     answer("POST", "/api/verify", R"({"success":false})");
     struct Case {
         std::string query;
@@ -67,16 +67,16 @@ TEST_F(BrowserSignInTest, FrameStepShowsFailures)
     for (const Case& c : cases) {
         std::string url, startError;
         ASSERT_TRUE(startBrowserSignIn(url, startError));
-        errorShown = false;
-        BrowserConnection browser(signInServer.port);
-        browser.send(authLine("state=" + signInServer.expectedState + c.query));
-        for (int i = 0; i < 50 && !errorShown; ++i) {
+        interfaceState.errorShown = false;
+        BrowserConnection browser(webState.signInServer.port);
+        browser.send(authLine("state=" + webState.signInServer.expectedState + c.query));
+        for (int i = 0; i < 50 && !interfaceState.errorShown; ++i) {
             pollBrowserSignIn();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_TRUE(errorShown);
-        EXPECT_STREQ(errorText, c.error);
-        EXPECT_EQ(appState, SignIn);
-        EXPECT_STREQ(authToken, "");
+        EXPECT_TRUE(interfaceState.errorShown);
+        EXPECT_STREQ(interfaceState.errorText, c.error);
+        EXPECT_EQ(sessionState.appState, SignIn);
+        EXPECT_STREQ(webState.authToken, "");
     }
 }

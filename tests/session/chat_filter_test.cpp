@@ -1,4 +1,4 @@
-#include "session/chat_filter.h"
+#include "session/chat.h"
 
 #include <gtest/gtest.h>
 #include <string>

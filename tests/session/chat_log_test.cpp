@@ -1,4 +1,6 @@
-#include "session/chat_log.h"
+#include "session/chat.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +8,11 @@
 namespace {
 class ChatLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { chatLog.clear(); }
+    void SetUp() override { resetSessionState(); }
     void TearDown() override
     {
-        chatLog.clear();
-        englishUi = false;
+        resetSessionState();
+        resetInterfaceState();
     }
 };
 }
@@ -18,21 +20,21 @@ protected:
 TEST_F(ChatLogTest, KeepsTheNewestEightyLinesInOrder)
 {
     addChatMessage("Ann", "", false);
-    EXPECT_TRUE(chatLog.empty());
+    EXPECT_TRUE(sessionState.chatLog.empty());
     for (int i = 1; i <= 81; ++i)
         addChatMessage("Ann", std::to_string(i), false);
-    ASSERT_EQ(chatLog.size(), 80u);
-    EXPECT_EQ(chatLog.front().text, "2");
-    EXPECT_EQ(chatLog.back().text, "81");
+    ASSERT_EQ(sessionState.chatLog.size(), 80u);
+    EXPECT_EQ(sessionState.chatLog.front().text, "2");
+    EXPECT_EQ(sessionState.chatLog.back().text, "81");
 }
 
 TEST_F(ChatLogTest, SystemLinesAreStoredTranslatedPlayerLinesAsReceived)
 {
-    englishUi = false;
+    interfaceState.englishUi = false;
     addChatMessage("System", "Could not send chat message.", true);
     addChatMessage("Bob", "Could not send chat message.", false);
-    EXPECT_EQ(chatLog[0].text, "Không gửi được tin nhắn.");
-    EXPECT_EQ(chatLog[0].sender, "System");
-    EXPECT_TRUE(chatLog[0].system);
-    EXPECT_EQ(chatLog[1].text, "Could not send chat message.");
+    EXPECT_EQ(sessionState.chatLog[0].text, "Không gửi được tin nhắn.");
+    EXPECT_EQ(sessionState.chatLog[0].sender, "System");
+    EXPECT_TRUE(sessionState.chatLog[0].system);
+    EXPECT_EQ(sessionState.chatLog[1].text, "Could not send chat message.");
 }

@@ -1,16 +1,12 @@
 #include "client_session.h"
 
-#include "session/chat_log.h"
-#include "session/client_state.h"
-#include "ui/error_line.h"
-#include "ui/localisation.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 
 void resetClientValues()
 {
     resetSessionValues();
-    appState = SignIn;
-    chatLog.clear();
-    errorShown = false;
-    errorText[0] = '\0';
-    englishUi = true;
+    resetSessionState();
+    resetInterfaceState();
+    interfaceState.englishUi = true;
 }

@@ -2,8 +2,8 @@
 
 #include "web_test_support.h"
 
-// The website's session values and the application's beside them: the
-// screen, the chat log and the error line, in the English interface.
+// The website's session values and the application's beside them (the
+// session and interface state), in the English interface.
 void resetClientValues();
 
 // The web tests' sandboxed session, with the application's values reset

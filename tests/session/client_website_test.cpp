@@ -2,9 +2,9 @@
 // how a close request during a start-up wait on the website ends it.
 #include "client_folder.h"
 #include "support/child_process.h"
-#include "test_website.h"
-#include "web/session_values.h"
 #include "support/window_close.h"
+#include "test_website.h"
+#include "web/web_state.h"
 
 #include <csignal>
 #include <filesystem>
@@ -92,7 +92,7 @@ TEST_F(ClientWebsiteTest, OutsideAnInstallFolderTheConfigIsNotRead)
     std::string log = work + "/runtime/client/client_log.txt";
     ASSERT_TRUE(eventually([&] { return readWholeFile(log).find("Starting Main Loop...") != std::string::npos; }, 20s))
         << readWholeFile(log);
-    EXPECT_NE(readWholeFile(log).find(std::string("Browser not opened (no display): ") + defaultWebBase + "/login\n"),
+    EXPECT_NE(readWholeFile(log).find(std::string("Browser not opened (no display): ") + kDefaultWebBase + "/login\n"),
               std::string::npos)
         << readWholeFile(log);
     EXPECT_TRUE(website.requests().empty());

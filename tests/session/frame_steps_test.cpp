@@ -1,10 +1,10 @@
 // The non-drawing steps of a game frame, run against a joined session.
 #include "session_fixture.h"
 
-#include "session/client_state.h"
-#include "session/frame_clock.h"
-#include "session/game_frame_steps.h"
 #include "platform/game_clock.h"
+#include "session/frame_loop.h"
+#include "session/game_frame_steps.h"
+#include "session/session_state.h"
 #include "world/character.h"
 
 #include <limits>
@@ -45,11 +45,11 @@ TEST_F(FrameStepsTest, HeldToolRecordsAreCheckedBeforeTheyReachCharacters)
     for (const Case& c : cases) {
         server.send(ts::heldTool(2, true, c.shape, c.size, {2.0f, 0.5f, -1.0f}));
         settle();
-        const Part* tool = heldToolOf(*remoteCharacters[2]);
+        const Part* tool = heldToolOf(*sessionState.remoteCharacters[2]);
         ASSERT_NE(tool, nullptr);
         EXPECT_EQ(!tool->destroyed, c.shown) << int(c.shape);
         EXPECT_EQ(tool->shape, c.shape_) << int(c.shape);
-        EXPECT_TRUE(remoteCharacters[2]->toolEquipped);
+        EXPECT_TRUE(sessionState.remoteCharacters[2]->toolEquipped);
         if (c.shown) {
             EXPECT_EQ(tool->color, glm::vec3(1.0f, 0.5f, 0.0f));
             EXPECT_GE(tool->size.y, 0.2f);
@@ -59,15 +59,15 @@ TEST_F(FrameStepsTest, HeldToolRecordsAreCheckedBeforeTheyReachCharacters)
     // A record for a player without a character is skipped.
     server.send(ts::heldTool(77, true, 0, {1, 1, 1}, {1, 1, 1}));
     settle();
-    EXPECT_EQ(heldTools.count(77), 1u);
+    EXPECT_EQ(sessionState.game.heldTools.count(77), 1u);
 }
 
 TEST_F(FrameStepsTest, NullRemoteEntryIsRemovedNextFrame)
 {
-    remoteCharacters[9] = nullptr;
+    sessionState.remoteCharacters[9] = nullptr;
     runGameFrameSteps(kFrameStep, CharacterInput {});
-    EXPECT_EQ(remoteCharacters.count(9), 0u);
-    EXPECT_EQ(remoteCharacters.count(2), 1u);
+    EXPECT_EQ(sessionState.remoteCharacters.count(9), 0u);
+    EXPECT_EQ(sessionState.remoteCharacters.count(2), 1u);
 }
 
 TEST_F(FrameStepsTest, OnlyTheLocalCharacterIsSimulated)
@@ -80,19 +80,19 @@ TEST_F(FrameStepsTest, OnlyTheLocalCharacterIsSimulated)
     settle(60);
     EXPECT_NEAR(crate->position.y, start.y, 1e-3f);
     // The local character, meanwhile, has landed on the spawn.
-    EXPECT_LT(localCharacter->getPosition().y, 5.0f);
+    EXPECT_LT(sessionState.localCharacter->getPosition().y, 5.0f);
 }
 
 TEST(FrameClock, FirstStepCountsFromTheLoopNotFromStartUp)
 {
     double now = 5.0; // start-up took five seconds
     setGameClockForTesting([&] { return now; });
-    lastFrameTime = 0.0f;
+    sessionState.lastFrameTime = 0.0f;
     startFrameClock();
     now += 0.016;
     EXPECT_NEAR(advanceFrameClock(), 0.016f, 1e-5f);
     now += 0.5; // a slow frame is not clamped
     EXPECT_NEAR(advanceFrameClock(), 0.5f, 1e-5f);
-    EXPECT_NEAR(frameDeltaTime, 0.5f, 1e-5f);
+    EXPECT_NEAR(sessionState.frameDeltaTime, 0.5f, 1e-5f);
     setGameClockForTesting(nullptr);
 }

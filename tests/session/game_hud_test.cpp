@@ -1,11 +1,11 @@
 #include "interface_session.h"
-#include "session/client_state.h"
 #include "session/game_connection.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/chat_hud.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
 
 #include <GLFW/glfw3.h>
@@ -21,15 +21,6 @@ constexpr uint32_t kFirstToolId = 100;
 
 class GameHudTest : public InterfaceSessionTest {
 protected:
-    void TearDown() override
-    {
-        chatVisible = true;
-        playerListVisible = true;
-        focusChatInput = false;
-        chatInputActive = false;
-        InterfaceSessionTest::TearDown();
-    }
-
     static bool windowShown(const char* name)
     {
         ImGuiWindow* window = ImGui::FindWindowByName(name);
@@ -69,7 +60,7 @@ TEST_F(GameHudTest, DisconnectedCardAloneThenReconnectJoinsAgain)
     connectClient();
     joinDemoWorld();
     server.closeClient();
-    ASSERT_TRUE(stepUntil([] { return !disconnectMessage.empty(); }));
+    ASSERT_TRUE(stepUntil([] { return !sessionState.disconnectMessage.empty(); }));
     // The test server takes one player at a time: let it let go of the old one.
     ASSERT_TRUE(server.waitForClientGone(2000ms));
     ui.frame(hud);
@@ -78,8 +69,8 @@ TEST_F(GameHudTest, DisconnectedCardAloneThenReconnectJoinsAgain)
     EXPECT_FALSE(windowShown("ChatHud"));
 
     click(reconnectButton, hud);
-    EXPECT_TRUE(disconnectMessage.empty());
-    EXPECT_TRUE(connected);
+    EXPECT_TRUE(sessionState.disconnectMessage.empty());
+    EXPECT_TRUE(sessionState.connection.connected);
     EXPECT_TRUE(server.waitForFrame(testserver::type::JOIN, 2000ms, 2));
 }
 
@@ -89,7 +80,7 @@ TEST_F(GameHudTest, FailedReconnectShowsTheErrorOnTheCard)
     handleDisconnect("Server closed the connection.");
     server.stop();
     click(reconnectButton, hud);
-    EXPECT_EQ(disconnectMessage, "Could not connect to the game server.");
+    EXPECT_EQ(sessionState.disconnectMessage, "Could not connect to the game server.");
     ui.frame(hud);
     EXPECT_TRUE(windowShown("Disconnected"));
 }
@@ -107,8 +98,8 @@ TEST_F(GameHudTest, QuitClosesTheConnectionAndAsksTheWindowToClose)
     joinDemoWorld();
     handleDisconnect("Kicked.");
     click(quitButton, hud);
-    EXPECT_FALSE(connected);
-    EXPECT_EQ(gameSocket, kInvalidSocket);
+    EXPECT_FALSE(sessionState.connection.connected);
+    EXPECT_EQ(sessionState.connection.gameSocket, kInvalidSocket);
     EXPECT_TRUE(glfwWindowShouldClose(window));
 
     glfwMakeContextCurrent(nullptr);
@@ -120,19 +111,19 @@ TEST_F(GameHudTest, TabFlipsThePlayerListAndEnterOpensTheChatUnlessTyping)
     connectClient();
     joinDemoWorld();
     pressKey(ImGuiKey_Tab, hud);
-    EXPECT_FALSE(playerListVisible);
-    pauseMenuOpen = true;
+    EXPECT_FALSE(interfaceState.playerListVisible);
+    interfaceState.pauseMenuOpen = true;
     pressKey(ImGuiKey_Tab, hud);
-    EXPECT_FALSE(playerListVisible);
-    pauseMenuOpen = false;
+    EXPECT_FALSE(interfaceState.playerListVisible);
+    interfaceState.pauseMenuOpen = false;
 
-    chatVisible = false;
+    interfaceState.chatVisible = false;
     pressKey(ImGuiKey_KeypadEnter, hud);
-    EXPECT_TRUE(chatVisible);
+    EXPECT_TRUE(interfaceState.chatVisible);
     ui.frame(hud);
-    EXPECT_TRUE(chatInputActive);
+    EXPECT_TRUE(interfaceState.chatInputActive);
     pressKey(ImGuiKey_Tab, hud); // typing in the chat: the key is the field's
-    EXPECT_FALSE(playerListVisible);
+    EXPECT_FALSE(interfaceState.playerListVisible);
 }
 
 TEST_F(GameHudTest, HotbarKeysAndClicksEquipToolsOfTheFirstTenSlots)
@@ -147,15 +138,15 @@ TEST_F(GameHudTest, HotbarKeysAndClicksEquipToolsOfTheFirstTenSlots)
     ASSERT_NE(hotbar, nullptr);
     EXPECT_FLOAT_EQ(hotbar->Size.x, 10 * 60.0f + 9 * 8.0f);
 
-    pauseMenuOpen = true;
+    interfaceState.pauseMenuOpen = true;
     pressKey(ImGuiKey_2, hud);
-    pauseMenuOpen = false;
-    playerCard.playerId = 3; // a card is open (the HUD closes it: 3 is not listed)
+    interfaceState.pauseMenuOpen = false;
+    sessionState.playerCard.playerId = 3; // a card is open (the HUD closes it: 3 is not listed)
     pressKey(ImGuiKey_3, hud);
     closePlayerCard();
-    connected = false;
+    sessionState.connection.connected = false;
     pressKey(ImGuiKey_4, hud);
-    connected = true;
+    sessionState.connection.connected = true;
 
     flushToServer();
     EXPECT_EQ(equipRequests(), (std::vector<uint32_t> {kFirstToolId, kFirstToolId + 9, kFirstToolId + 2}));

@@ -3,11 +3,10 @@
 #include "script/client/client_scripts.h"
 #include "script/script_state.h"
 #include "script/signal_ids.h"
-#include "session/client_state.h"
 #include "session/game_input.h"
 #include "session/player_card.h"
-#include "ui/interface_switches.h"
-#include "ui/name_tag_rects.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 #include "world/character.h"
 
 #include <GLFW/glfw3.h>
@@ -26,12 +25,7 @@ protected:
         InterfaceSessionTest::SetUp();
         connectClient();
         joinDemoWorld();
-        nameTagRects.clear();
-    }
-    void TearDown() override
-    {
-        nameTagRects.clear();
-        InterfaceSessionTest::TearDown();
+        interfaceState.nameTagRects.clear();
     }
 
     // The camera straight above `target`, looking down at it through the
@@ -85,7 +79,7 @@ TEST_F(GameInputTest, WorldClickOnAPartSendsOnlyPartClick)
 
 TEST_F(GameInputTest, SkyClickFiresOnlyTheFirstEquippedTool)
 {
-    toolSlots = {tool(3, false), tool(5, true), tool(6, true)};
+    sessionState.game.toolSlots = {tool(3, false), tool(5, true), tool(6, true)};
     lookAtTheSky();
     clickMiddle();
     flushToServer();
@@ -95,8 +89,8 @@ TEST_F(GameInputTest, SkyClickFiresOnlyTheFirstEquippedTool)
 
 TEST_F(GameInputTest, CharactersAreNeverPicked)
 {
-    ASSERT_NE(localCharacter, nullptr);
-    glm::vec3 body = localCharacter->getPosition();
+    ASSERT_NE(sessionState.localCharacter, nullptr);
+    glm::vec3 body = sessionState.localCharacter->getPosition();
     RaycastHit hit;
     ASSERT_TRUE(physics.raycast(body + glm::vec3(0, 20, 0), body, hit));
     ASSERT_EQ(hit.part->name, "HumanoidRootPart"); // the ray below does hit the body
@@ -110,25 +104,25 @@ TEST_F(GameInputTest, CharactersAreNeverPicked)
 
 TEST_F(GameInputTest, NameTagClickOpensTheCardAndSendsNothing)
 {
-    toolSlots = {tool(5, true)};
+    sessionState.game.toolSlots = {tool(5, true)};
     lookDownAt({40.0f, 0.0f, 40.0f});
     // The click lands exactly on the tag's right edge.
-    nameTagRects = {{7, 100.0f, 100.0f, 200.0f, 120.0f}, {2, 500.0f, 350.0f, middle.x, 370.0f}};
+    interfaceState.nameTagRects = {{7, 100.0f, 100.0f, 200.0f, 120.0f}, {2, 500.0f, 350.0f, middle.x, 370.0f}};
     clickMiddle();
     flushToServer();
-    EXPECT_EQ(playerCard.playerId, 2);
+    EXPECT_EQ(sessionState.playerCard.playerId, 2);
     EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 0u);
     EXPECT_EQ(sentCount(testserver::type::TOOL_ACTIVATE), 0u);
 }
 
 TEST_F(GameInputTest, ClicksAreIgnoredWhileAMenuACardOrAWindowHasTheMouse)
 {
-    toolSlots = {tool(5, true)};
+    sessionState.game.toolSlots = {tool(5, true)};
     lookDownAt({40.0f, 0.0f, 40.0f});
-    pauseMenuOpen = true;
+    interfaceState.pauseMenuOpen = true;
     clickMiddle();
-    pauseMenuOpen = false;
-    playerCard.playerId = 4; // a card is open
+    interfaceState.pauseMenuOpen = false;
+    sessionState.playerCard.playerId = 4; // a card is open
     clickMiddle();
     closePlayerCard();
     click(middle, [] {
@@ -145,14 +139,14 @@ TEST_F(GameInputTest, ClicksAreIgnoredWhileAMenuACardOrAWindowHasTheMouse)
 
 TEST_F(GameInputTest, NothingIsSentWithoutAConnection)
 {
-    toolSlots = {tool(5, true)};
+    sessionState.game.toolSlots = {tool(5, true)};
     lookDownAt({40.0f, 0.0f, 40.0f});
     ui.frameWithMouse(middle, false, [] {});
     int picked = pickPartUnderMouse();
     EXPECT_EQ(picked, partIndex("Baseplate"));
-    connected = false;
+    sessionState.connection.connected = false;
     clickMiddle();
-    connected = true;
+    sessionState.connection.connected = true;
     flushToServer();
     EXPECT_EQ(sentCount(testserver::type::PART_CLICK), 0u);
     EXPECT_EQ(sentCount(testserver::type::TOOL_ACTIVATE), 0u);
@@ -162,7 +156,7 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 {
     letScriptsListen();
     scriptState.scriptOutputLines.clear();
-    scriptRuntime->addScript({"Input", -1, R"(
+    sessionState.game.scriptRuntime->addScript({"Input", -1, R"(
         local function report(what)
             return function(input, gameProcessed)
                 print(what, input.KeyCode, input.UserInputType, gameProcessed)
@@ -175,12 +169,12 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 
     auto input = [] { handleGameInput(1.0f); };
     pressKey(ImGuiKey_A, input);
-    pauseMenuOpen = true;
+    interfaceState.pauseMenuOpen = true;
     pressKey(ImGuiKey_Space, input);
-    pauseMenuOpen = false;
+    interfaceState.pauseMenuOpen = false;
     lookAtTheSky();
     clickMiddle();
-    nameTagRects = {{2, 600.0f, 340.0f, 680.0f, 380.0f}};
+    interfaceState.nameTagRects = {{2, 600.0f, 340.0f, 680.0f, 380.0f}};
     clickMiddle();
     settle(2);
 
@@ -197,10 +191,10 @@ TEST_F(GameInputTest, ScriptsHearKeysAndClicksAndWhetherTheInterfaceTookThem)
 
 TEST_F(GameInputTest, ScriptButtonUnderTheMouseTakesTheClickBeforeTheWorld)
 {
-    ASSERT_TRUE(scriptRuntime);
+    ASSERT_TRUE(sessionState.game.scriptRuntime);
     scriptState.scriptOutputLines.clear();
     // At UI scale 2 the middle of the display is (320, 180) in script units.
-    scriptRuntime->addScript({"Gui", -1, R"(
+    sessionState.game.scriptRuntime->addScript({"Gui", -1, R"(
         local gui = Instance.new("ScreenGui")
         gui.Parent = game.Players.LocalPlayer.PlayerGui
         local button = Instance.new("TextButton")

@@ -1,9 +1,9 @@
 #include "interface_session.h"
 
 #include "graphics/graphics_state.h"
-#include "session/client_state.h"
 #include "session/packet_type.h"
 #include "session/send_packet.h"
+#include "session/session_state.h"
 
 using namespace std::chrono_literals;
 
@@ -41,6 +41,6 @@ void InterfaceSessionTest::flushToServer()
 {
     size_t before = server.frameCount(testserver::type::EQUIP_TOOL);
     uint32_t marker = kMarkerToolId;
-    ASSERT_TRUE(sendPacket(gameSocket, static_cast<uint8_t>(PacketType::EQUIP_TOOL), &marker, sizeof(marker)));
+    ASSERT_TRUE(sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::EQUIP_TOOL), &marker, sizeof(marker)));
     ASSERT_TRUE(server.waitForFrame(testserver::type::EQUIP_TOOL, 2000ms, before + 1));
 }

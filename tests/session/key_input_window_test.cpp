@@ -6,19 +6,17 @@
 #include "graphics/window.h"
 #include "script/client/client_scripts.h"
 #include "script/script_state.h"
-#include "session/chat_input.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
-#include "session/frame_keys.h"
+#include "session/chat.h"
+#include "session/frame_loop.h"
 #include "session/mouse_look.h"
 #include "session/packet_type.h"
 #include "session/send_packet.h"
+#include "session/session_state.h"
 #include "session_fixture.h"
 #include "support/window_keys.h"
 #include "ui/chat_hud.h"
 #include "ui/interface_setup.h"
-#include "ui/interface_switches.h"
-#include "ui/pause_switches.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
 
 #include <GLFW/glfw3.h>
@@ -65,13 +63,6 @@ protected:
             window.reset();
             glfwDefaultWindowHints();
         }
-        debugOverlayVisible = false;
-        mouseLookActive = false;
-        pauseMenuOpen = false;
-        chatVisible = true;
-        focusChatInput = false;
-        chatInputActive = false;
-        chatInputBuffer[0] = '\0';
         SessionTest::TearDown();
     }
 
@@ -95,7 +86,7 @@ protected:
     {
         size_t before = server.frameCount(testserver::type::EQUIP_TOOL);
         uint32_t marker = 0x7fff0000;
-        ASSERT_TRUE(sendPacket(gameSocket, static_cast<uint8_t>(PacketType::EQUIP_TOOL), &marker, sizeof(marker)));
+        ASSERT_TRUE(sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::EQUIP_TOOL), &marker, sizeof(marker)));
         ASSERT_TRUE(server.waitForFrame(testserver::type::EQUIP_TOOL, 2000ms, before + 1));
     }
 
@@ -124,7 +115,7 @@ protected:
     void listenToKeys()
     {
         letScriptsListen();
-        scriptRuntime->addScript({"Keys", -1, R"(
+        sessionState.game.scriptRuntime->addScript({"Keys", -1, R"(
             listen(12, function(input) print("began", input.KeyCode) end)
             listen(13, function(input) print("ended", input.KeyCode) end)
         )", true});
@@ -141,7 +132,7 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
     giveTools(4);
     listenToKeys();
     frame();
-    ASSERT_FALSE(debugOverlayVisible);
+    ASSERT_FALSE(interfaceState.debugOverlayVisible);
 
     // Each key down and up again between two frames: polling the key state
     // once a frame never sees any of them down.
@@ -149,19 +140,19 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
     tapKey(GLFW_KEY_3);
     tapKey(GLFW_KEY_A);
     frame();
-    EXPECT_TRUE(debugOverlayVisible);
+    EXPECT_TRUE(interfaceState.debugOverlayVisible);
     for (int i = 0; i < 3; ++i)
         frame();
-    EXPECT_TRUE(debugOverlayVisible) << "one tap is one press";
+    EXPECT_TRUE(interfaceState.debugOverlayVisible) << "one tap is one press";
 
     // Two taps of F3 in one frame switch the overlay twice.
     tapKey(GLFW_KEY_F3);
     tapKey(GLFW_KEY_F3);
     frame();
-    EXPECT_TRUE(debugOverlayVisible);
+    EXPECT_TRUE(interfaceState.debugOverlayVisible);
     tapKey(GLFW_KEY_F3);
     frame();
-    EXPECT_FALSE(debugOverlayVisible);
+    EXPECT_FALSE(interfaceState.debugOverlayVisible);
 
     flushToServer();
     EXPECT_EQ(equipRequests(), std::vector<uint32_t> {kFirstToolId + 2});
@@ -181,10 +172,10 @@ TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnCheck
     }
 
     // A tap of Escape ends a mouse-look drag.
-    mouseLookActive = true;
+    sessionState.mouseLookActive = true;
     tapKey(GLFW_KEY_ESCAPE);
     frame();
-    EXPECT_FALSE(mouseLookActive);
+    EXPECT_FALSE(sessionState.mouseLookActive);
 }
 
 TEST_F(KeyInputWindowTest, AHeldKeyRepeatingCountsOnceAndItsReleaseOnce)
@@ -210,15 +201,15 @@ TEST_F(KeyInputWindowTest, AHeldKeyRepeatingCountsOnceAndItsReleaseOnce)
 TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilReleased)
 {
     frame();
-    ASSERT_FALSE(chatInputActive);
+    ASSERT_FALSE(interfaceState.chatInputActive);
     key(GLFW_KEY_ENTER, GLFW_PRESS);
     // Held for 0.8 s, with GLFW's repeats every other frame: well past the
     // interface library's repeat delay and several of its repeats.
     bool everClosed = false;
     for (int frames = 0; frames < 48; ++frames) {
         frame();
-        ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
-        if (frames >= 2 && !chatInputActive)
+        ASSERT_TRUE(sessionState.disconnectMessage.empty()) << sessionState.disconnectMessage;
+        if (frames >= 2 && !interfaceState.chatInputActive)
             everClosed = true;
         if (frames % 2 == 1)
             key(GLFW_KEY_ENTER, GLFW_REPEAT);
@@ -227,7 +218,7 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     key(GLFW_KEY_ENTER, GLFW_RELEASE);
     frame();
     frame();
-    EXPECT_TRUE(chatInputActive);
+    EXPECT_TRUE(interfaceState.chatInputActive);
     EXPECT_TRUE(chatSent().empty());
 
     // Once released, Enter submits what was typed.
@@ -236,8 +227,8 @@ TEST_F(KeyInputWindowTest, EnterHeldThroughTheRepeatDelayLeavesTheChatOpenUntilR
     tapKey(GLFW_KEY_ENTER);
     for (int i = 0; i < 3; ++i)
         frame();
-    EXPECT_FALSE(chatInputActive);
-    ASSERT_TRUE(disconnectMessage.empty()) << disconnectMessage;
+    EXPECT_FALSE(interfaceState.chatInputActive);
+    ASSERT_TRUE(sessionState.disconnectMessage.empty()) << sessionState.disconnectMessage;
     ASSERT_TRUE(server.waitForFrame(testserver::type::CHAT, 2000ms));
     EXPECT_EQ(chatSent(), std::vector<std::string> {"hi"});
 }

@@ -1,11 +1,11 @@
-#include "session/client_state.h"
 #include "session/launch_link_steps.h"
+#include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "web/launch_link.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
 #include "web/sign_in.h"
 #include "web/url_text.h"
+#include "web/web_state.h"
 
 #include "client_session.h"
 
@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         ClientSessionTest::SetUp();
-        copyToBuffer(webBase, website.base());
+        copyToBuffer(webState.webBase, website.base());
     }
 
     std::string linkTo(const std::string& web, const std::string& ticket = "T1") const
@@ -28,13 +28,13 @@ protected:
 
     void expectSessionUntouched() const
     {
-        EXPECT_STREQ(authToken, "");
-        EXPECT_STREQ(serverHost, kDefaultServerHost);
-        EXPECT_EQ(serverPort, kDefaultServerPort);
-        EXPECT_EQ(std::string(webBase), website.base());
-        EXPECT_EQ(gameId, 0);
-        EXPECT_FALSE(autoConnect);
-        EXPECT_EQ(appState, SignIn);
+        EXPECT_STREQ(webState.authToken, "");
+        EXPECT_STREQ(webState.serverHost, kDefaultServerHost);
+        EXPECT_EQ(webState.serverPort, kDefaultServerPort);
+        EXPECT_EQ(std::string(webState.webBase), website.base());
+        EXPECT_EQ(webState.gameId, 0);
+        EXPECT_FALSE(webState.autoConnect);
+        EXPECT_EQ(sessionState.appState, SignIn);
     }
 };
 
@@ -53,13 +53,13 @@ TEST_F(LaunchLinkTest, RedeemedTicketFillsTheSession)
     EXPECT_EQ(requests[0].body, R"({"ticket":"a\"b c"})");
     EXPECT_FALSE(requests[0].hasHeader("Authorization"));
 
-    EXPECT_EQ(std::string(webBase), website.base());
-    EXPECT_STREQ(authToken, "launch-token");
-    EXPECT_STREQ(serverHost, "10.1.2.3");
-    EXPECT_EQ(serverPort, 4321);
-    EXPECT_EQ(gameId, 17);
-    EXPECT_TRUE(autoConnect);
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(std::string(webState.webBase), website.base());
+    EXPECT_STREQ(webState.authToken, "launch-token");
+    EXPECT_STREQ(webState.serverHost, "10.1.2.3");
+    EXPECT_EQ(webState.serverPort, 4321);
+    EXPECT_EQ(webState.gameId, 17);
+    EXPECT_TRUE(webState.autoConnect);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
 }
 
 TEST_F(LaunchLinkTest, GameIdBelowOneBecomesNone)
@@ -67,8 +67,8 @@ TEST_F(LaunchLinkTest, GameIdBelowOneBecomesNone)
     answer("POST", "/api/launch/redeem", R"({"token":"t","host":"h","port":1,"gameId":-3})");
     std::string error;
     ASSERT_TRUE(useLaunchLink(linkTo(website.base()), error));
-    EXPECT_EQ(gameId, 0);
-    EXPECT_EQ(serverPort, 1);
+    EXPECT_EQ(webState.gameId, 0);
+    EXPECT_EQ(webState.serverPort, 1);
 }
 
 TEST_F(LaunchLinkTest, InvalidLinksAreRefusedWithoutARequest)
@@ -95,8 +95,8 @@ TEST_F(LaunchLinkTest, InvalidLinksAreRefusedWithoutARequest)
 
 TEST_F(LaunchLinkTest, ConfiguredWebsiteMustMatchExactly)
 {
-    configWeb = website.base();
-    copyToBuffer(webBase, defaultWebBase);
+    webState.configWeb = website.base();
+    copyToBuffer(webState.webBase, kDefaultWebBase);
     std::string other = "http://127.0.0.1:" + std::to_string(website.port() + 1);
     std::string upper = "HTTP" + website.base().substr(4);
     for (const std::string& web : {other, std::string("https") + website.base().substr(4), upper}) {
@@ -141,18 +141,18 @@ TEST_F(LaunchLinkTest, UnusableAnswers)
             expectSessionUntouched();
         }
         resetSession();
-        copyToBuffer(webBase, website.base());
+        copyToBuffer(webState.webBase, website.base());
     }
 }
 
 TEST_F(LaunchLinkTest, WithoutConfigurationTheDefaultWebsiteIsTheOwnOne)
 {
-    copyToBuffer(webBase, defaultWebBase);
+    copyToBuffer(webState.webBase, kDefaultWebBase);
     std::string error;
     EXPECT_FALSE(useLaunchLink(linkTo(website.base()), error));
     EXPECT_EQ(error, "This link is for another website (" + website.base() + ").");
     EXPECT_TRUE(website.requests().empty());
-    EXPECT_STREQ(webBase, defaultWebBase);
+    EXPECT_STREQ(webState.webBase, kDefaultWebBase);
 }
 
 // A link can be put on any web page; whatever it names, only our own website
@@ -200,7 +200,7 @@ TEST_F(LaunchLinkTest, HostileLinksMakeNoRequestAndKeepTheSavedToken)
         bool redeemed = useLaunchLink(link, error);
         // What start-up does next: check (and remember) the token the link
         // gave, or else the saved one.
-        checkTokenAtStartup(authToken[0] != '\0', saved);
+        checkTokenAtStartup(webState.authToken[0] != '\0', saved);
 
         EXPECT_EQ(redeemed, c.expected.empty()) << c.name;
         EXPECT_EQ(error, c.expected) << c.name;
@@ -213,19 +213,19 @@ TEST_F(LaunchLinkTest, HostileLinksMakeNoRequestAndKeepTheSavedToken)
             EXPECT_EQ(asked, (std::vector<std::string> {"POST /api/launch/redeem ", "POST /api/verify Bearer launch-token",
                                                         "GET /api/avatar Bearer launch-token"}))
                 << c.name;
-            EXPECT_EQ(std::string(webBase), own);
+            EXPECT_EQ(std::string(webState.webBase), own);
         } else {
             EXPECT_EQ(loadSavedToken(kSavedTokenPath), "player-token") << c.name;
             EXPECT_EQ(asked, (std::vector<std::string> {"POST /api/verify Bearer player-token",
                                                         "GET /api/avatar Bearer player-token"}))
                 << c.name;
-            EXPECT_EQ(std::string(webBase), own) << c.name;
-            EXPECT_EQ(serverPort, kDefaultServerPort) << c.name;
-            EXPECT_FALSE(autoConnect) << c.name;
+            EXPECT_EQ(std::string(webState.webBase), own) << c.name;
+            EXPECT_EQ(webState.serverPort, kDefaultServerPort) << c.name;
+            EXPECT_FALSE(webState.autoConnect) << c.name;
         }
         website.clearRequests();
         resetSession();
-        copyToBuffer(webBase, own);
+        copyToBuffer(webState.webBase, own);
     }
 }
 
@@ -235,11 +235,11 @@ TEST_F(LaunchLinkTest, PlainHttpOnlyOnThisMachine)
     // The client started for these websites ("--web"), so the links name its
     // own website; still, plain http off this machine is never trusted.
     for (const std::string base : {"http://zorv.test", "http://10.0.0.1:8080", "http://127.0.0.1.evil.example"}) {
-        copyToBuffer(webBase, base);
+        copyToBuffer(webState.webBase, base);
         std::string error;
         EXPECT_FALSE(useLaunchLink(linkTo(base), error)) << base;
         EXPECT_EQ(error, invalid) << base;
-        EXPECT_STREQ(authToken, "") << base;
+        EXPECT_STREQ(webState.authToken, "") << base;
     }
 }
 

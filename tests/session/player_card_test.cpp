@@ -2,10 +2,10 @@
 
 #include "platform/close_request.h"
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/player_card.h"
-#include "web/session_values.h"
+#include "session/session_state.h"
+#include "web/web_state.h"
 
 #include <chrono>
 #include <thread>
@@ -24,9 +24,9 @@ protected:
         resetClientValues();
         reset();
         website.setDefaultAnswers();
-        copyToBuffer(webBase, website.base());
-        copyToBuffer(authToken, "card-token");
-        localPlayerId = kLocalId;
+        copyToBuffer(webState.webBase, website.base());
+        copyToBuffer(webState.authToken, "card-token");
+        sessionState.connection.localPlayerId = kLocalId;
         listPlayer(kLocalId, "Me", 7);
         listPlayer(kOtherId, "Mai", kOtherUser);
         listPlayer(3, "Guest", 0);
@@ -41,11 +41,9 @@ protected:
 
     static void reset()
     {
-        closePlayerCard();
-        playerCard = PlayerCardState {};
-        parkedWebRequests.clear(); // waits for anything still running
-        playerList.clear();
-        localPlayerId = -1;
+        resetSessionState();
+        // The reset keeps superseded requests; this test waits for them.
+        sessionState.parkedWebRequests.clear();
     }
 
     static void listPlayer(int playerId, const std::string& name, int userId)
@@ -54,18 +52,19 @@ protected:
         entry.playerId = playerId;
         writeTextField(entry.name, sizeof(entry.name), name);
         entry.userId = userId;
-        playerList.push_back(entry);
+        sessionState.connection.playerList.push_back(entry);
     }
 
     // Polls as the card does each frame until the pending answer is applied.
     static void waitForAnswer()
     {
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (playerCard.pendingKind != WebRequestKind::None && std::chrono::steady_clock::now() < limit) {
+        const PlayerCardState& card = sessionState.playerCard;
+        while (card.pendingKind != WebRequestKind::None && std::chrono::steady_clock::now() < limit) {
             pollPlayerCardRequests();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_EQ(playerCard.pendingKind, WebRequestKind::None);
+        ASSERT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::None);
     }
 
     void openLoaded(int playerId)
@@ -94,35 +93,35 @@ protected:
 TEST_F(PlayerCardTest, OpeningLoadsTheProfileWithTheToken)
 {
     openPlayerCard(kOtherId);
-    EXPECT_EQ(playerCard.playerId, kOtherId);
-    EXPECT_EQ(playerCard.userId, kOtherUser);
-    EXPECT_EQ(playerCard.name, "Mai");
-    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::Profile);
+    EXPECT_EQ(sessionState.playerCard.playerId, kOtherId);
+    EXPECT_EQ(sessionState.playerCard.userId, kOtherUser);
+    EXPECT_EQ(sessionState.playerCard.name, "Mai");
+    EXPECT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::Profile);
     waitForAnswer();
 
     RecordedRequest request = onlyRequest();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.path, "/api/users/42");
     EXPECT_EQ(request.header("Authorization"), "Bearer card-token");
-    EXPECT_EQ(playerCard.relationship, "none");
-    EXPECT_EQ(playerCard.friendCount, 2);
-    EXPECT_EQ(playerCard.createdAt, "2026-01-01");
-    EXPECT_EQ(playerCard.status, "");
+    EXPECT_EQ(sessionState.playerCard.relationship, "none");
+    EXPECT_EQ(sessionState.playerCard.friendCount, 2);
+    EXPECT_EQ(sessionState.playerCard.createdAt, "2026-01-01");
+    EXPECT_EQ(sessionState.playerCard.status, "");
 }
 
 TEST_F(PlayerCardTest, GuestsUnlistedPlayersAndMissingTokensAskNothing)
 {
     openPlayerCard(3);
-    EXPECT_EQ(playerCard.playerId, 3);
-    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+    EXPECT_EQ(sessionState.playerCard.playerId, 3);
+    EXPECT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::None);
 
     // An unlisted id leaves the open card as it is.
     openPlayerCard(99);
-    EXPECT_EQ(playerCard.playerId, 3);
+    EXPECT_EQ(sessionState.playerCard.playerId, 3);
 
-    copyToBuffer(authToken, "");
+    copyToBuffer(webState.authToken, "");
     openPlayerCard(kOtherId);
-    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+    EXPECT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::None);
     sendFriendRequest(); // the card disables the button; the request still goes without a token
     waitForAnswer();
     EXPECT_EQ(onlyRequest().path, "/api/friends/request");
@@ -134,9 +133,9 @@ TEST_F(PlayerCardTest, LongCreationDatesAreCutAndTheLocalCardStaysSelf)
     answer("GET", "/api/users/", R"({"relationship":"incoming","friendCount":1,"createdAt":"2025-03-04T10:00:00Z"})");
     openPlayerCard(kLocalId);
     waitForAnswer();
-    EXPECT_EQ(playerCard.relationship, "self");
-    EXPECT_EQ(playerCard.friendCount, 1);
-    EXPECT_EQ(playerCard.createdAt, "2025-03-04");
+    EXPECT_EQ(sessionState.playerCard.relationship, "self");
+    EXPECT_EQ(sessionState.playerCard.friendCount, 1);
+    EXPECT_EQ(sessionState.playerCard.createdAt, "2025-03-04");
 }
 
 TEST_F(PlayerCardTest, ReplacedCardsParkTheirRequestAndNeverSeeTheAnswer)
@@ -144,25 +143,25 @@ TEST_F(PlayerCardTest, ReplacedCardsParkTheirRequestAndNeverSeeTheAnswer)
     answerSlowly("GET", "/api/users/", R"({"relationship":"friends","friendCount":9})", 100);
     openPlayerCard(kOtherId);
     openPlayerCard(kLocalId);
-    EXPECT_EQ(parkedWebRequests.size(), 1u);
+    EXPECT_EQ(sessionState.parkedWebRequests.size(), 1u);
     waitForAnswer();
-    EXPECT_EQ(playerCard.playerId, kLocalId);
-    EXPECT_EQ(playerCard.relationship, "self");
+    EXPECT_EQ(sessionState.playerCard.playerId, kLocalId);
+    EXPECT_EQ(sessionState.playerCard.relationship, "self");
 
     // The parked request is dropped once a poll finds it finished.
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!parkedWebRequests.empty() && std::chrono::steady_clock::now() < limit) {
+    while (!sessionState.parkedWebRequests.empty() && std::chrono::steady_clock::now() < limit) {
         pollPlayerCardRequests();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_TRUE(parkedWebRequests.empty());
-    EXPECT_EQ(playerCard.relationship, "self");
+    EXPECT_TRUE(sessionState.parkedWebRequests.empty());
+    EXPECT_EQ(sessionState.playerCard.relationship, "self");
 
     // A card closed while waiting drops the answer too.
     openPlayerCard(kOtherId);
     closePlayerCard();
-    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
-    EXPECT_EQ(parkedWebRequests.size(), 1u);
+    EXPECT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::None);
+    EXPECT_EQ(sessionState.parkedWebRequests.size(), 1u);
 }
 
 TEST_F(PlayerCardTest, FriendRequestAnswersSetRelationshipAndStatus)
@@ -182,35 +181,35 @@ TEST_F(PlayerCardTest, FriendRequestAnswersSetRelationshipAndStatus)
         answer("POST", "/api/friends/request", c.answer);
         openLoaded(kOtherId);
         sendFriendRequest();
-        EXPECT_EQ(playerCard.pendingKind, WebRequestKind::FriendRequest);
+        EXPECT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::FriendRequest);
         sendFriendRequest(); // ignored while one is pending
         waitForAnswer();
         RecordedRequest request = onlyRequest();
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.body, R"({"userId":42})");
         EXPECT_EQ(request.header("Authorization"), "Bearer card-token");
-        EXPECT_EQ(playerCard.relationship, c.relationship) << c.answer;
-        EXPECT_EQ(playerCard.status, c.status) << c.answer;
+        EXPECT_EQ(sessionState.playerCard.relationship, c.relationship) << c.answer;
+        EXPECT_EQ(sessionState.playerCard.status, c.status) << c.answer;
     }
 }
 
 TEST_F(PlayerCardTest, ReportCarriesTheReasonAndTheLastFiveChatLines)
 {
-    gameId = 3;
+    webState.gameId = 3;
     openLoaded(kOtherId);
-    playerCard.reportReasonsOpen = true;
+    sessionState.playerCard.reportReasonsOpen = true;
     sendPlayerReport("Cheating");
-    EXPECT_FALSE(playerCard.reportReasonsOpen);
+    EXPECT_FALSE(sessionState.playerCard.reportReasonsOpen);
     waitForAnswer();
     EXPECT_EQ(onlyRequest().path, "/api/reports");
     EXPECT_EQ(onlyRequest().body, R"({"userId":42,"gameId":3,"reason":"Cheating"})");
-    EXPECT_EQ(playerCard.status, "Thanks. The report was sent.");
+    EXPECT_EQ(sessionState.playerCard.status, "Thanks. The report was sent.");
 
     for (int i = 1; i <= 7; ++i)
-        chatLog.push_back(ChatLine {"Mai", "line " + std::to_string(i), false});
-    chatLog.push_back(ChatLine {"Mai", "joined", true});
-    chatLog.push_back(ChatLine {"Maia", "other", false});
-    chatLog.push_back(ChatLine {"Mai", "say \"hi\"", false});
+        sessionState.chatLog.push_back(ChatLine {"Mai", "line " + std::to_string(i), false});
+    sessionState.chatLog.push_back(ChatLine {"Mai", "joined", true});
+    sessionState.chatLog.push_back(ChatLine {"Maia", "other", false});
+    sessionState.chatLog.push_back(ChatLine {"Mai", "say \"hi\"", false});
     website.clearRequests();
     sendPlayerReport("Bad language");
     waitForAnswer();
@@ -226,14 +225,14 @@ TEST_F(PlayerCardTest, UnreachableWebsiteShowsTheStatusAndFreesTheCard)
     website.setAnswer("POST", "/api/reports", dropped);
     sendPlayerReport("Bullying");
     waitForAnswer();
-    EXPECT_EQ(playerCard.status, "Couldn't reach the website.");
-    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+    EXPECT_EQ(sessionState.playerCard.status, "Couldn't reach the website.");
+    EXPECT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::None);
 
     // Guests cannot be reported.
     openPlayerCard(3);
     website.clearRequests();
     sendPlayerReport("Bullying");
-    EXPECT_EQ(playerCard.pendingKind, WebRequestKind::None);
+    EXPECT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::None);
     EXPECT_TRUE(website.requests().empty());
 }
 
@@ -250,13 +249,13 @@ TEST_F(PlayerCardTest, PendingRequestsGiveUpOnClose)
     openPlayerCard(kOtherId);
     closePlayerCard();
     openPlayerCard(kOtherId);
-    ASSERT_EQ(parkedWebRequests.size(), 1u);
+    ASSERT_EQ(sessionState.parkedWebRequests.size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     requestClose();
     auto started = std::chrono::steady_clock::now();
-    parkedWebRequests.clear();
-    playerCard.pendingRequest = {};
+    sessionState.parkedWebRequests.clear();
+    sessionState.playerCard.pendingRequest = {};
     auto took = std::chrono::steady_clock::now() - started;
     clearCloseRequest();
     EXPECT_LT(took, std::chrono::milliseconds(1000));

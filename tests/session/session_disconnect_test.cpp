@@ -4,10 +4,10 @@
 #include "demo_game.h"
 
 #include "script/client/client_scripts.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/player_card.h"
-#include "ui/interface_switches.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 #include "world/character.h"
 
 using namespace std::chrono_literals;
@@ -22,28 +22,29 @@ protected:
         joinDemoWorld();
         server.send(ts::tools({{1, "Sword", {}, false}}));
         server.send(ts::playerStats(1, {{"Score", "5"}}, true, "Blue", {0, 0, 1}));
-        ASSERT_TRUE(stepUntil([] { return !toolSlots.empty() && teamsByPlayer.count(1); }));
-        pauseMenuOpen = true;
+        ASSERT_TRUE(
+            stepUntil([] { return !sessionState.game.toolSlots.empty() && sessionState.game.teamsByPlayer.count(1); }));
+        interfaceState.pauseMenuOpen = true;
         openPlayerCard(2);
     }
 
     void expectDisconnected(const std::string& reason)
     {
-        ASSERT_TRUE(stepUntil([] { return !connected; }));
-        EXPECT_EQ(disconnectMessage, reason);
-        EXPECT_EQ(appState, InGame);
-        EXPECT_EQ(localPlayerId, -1);
-        EXPECT_EQ(scriptRuntime, nullptr);
-        EXPECT_TRUE(playerList.empty());
-        EXPECT_TRUE(toolSlots.empty());
-        EXPECT_TRUE(playerStats.empty());
-        EXPECT_TRUE(teamsByPlayer.empty());
-        EXPECT_FALSE(pauseMenuOpen);
-        EXPECT_EQ(playerCard.playerId, -1);
+        ASSERT_TRUE(stepUntil([] { return !sessionState.connection.connected; }));
+        EXPECT_EQ(sessionState.disconnectMessage, reason);
+        EXPECT_EQ(sessionState.appState, InGame);
+        EXPECT_EQ(sessionState.connection.localPlayerId, -1);
+        EXPECT_EQ(sessionState.game.scriptRuntime, nullptr);
+        EXPECT_TRUE(sessionState.connection.playerList.empty());
+        EXPECT_TRUE(sessionState.game.toolSlots.empty());
+        EXPECT_TRUE(sessionState.game.playerStats.empty());
+        EXPECT_TRUE(sessionState.game.teamsByPlayer.empty());
+        EXPECT_FALSE(interfaceState.pauseMenuOpen);
+        EXPECT_EQ(sessionState.playerCard.playerId, -1);
         // The world and the characters stay on screen behind the card.
         EXPECT_EQ(parts.size(), 25u);
-        EXPECT_NE(localCharacter, nullptr);
-        EXPECT_EQ(playerNames.count(2), 1u);
+        EXPECT_NE(sessionState.localCharacter, nullptr);
+        EXPECT_EQ(sessionState.playerNames.count(2), 1u);
     }
 };
 
@@ -81,26 +82,26 @@ TEST_F(SessionTest, UnreadableBytesAfterAWholeJoinEndWhatTheJoinStarted)
                               ts::clientScript("Loop", -1, "while true do wait() end"), ts::rawFrame(30, 0, {})})
         batch.insert(batch.end(), frame.begin(), frame.end());
     server.send(batch);
-    ASSERT_TRUE(stepUntil([] { return !connected; }));
-    EXPECT_EQ(disconnectMessage, "The server sent data this client could not read.");
-    EXPECT_EQ(scriptRuntime, nullptr);
-    EXPECT_EQ(localPlayerId, -1);
+    ASSERT_TRUE(stepUntil([] { return !sessionState.connection.connected; }));
+    EXPECT_EQ(sessionState.disconnectMessage, "The server sent data this client could not read.");
+    EXPECT_EQ(sessionState.game.scriptRuntime, nullptr);
+    EXPECT_EQ(sessionState.connection.localPlayerId, -1);
     settle();
-    EXPECT_FALSE(connected);
-    EXPECT_EQ(scriptRuntime, nullptr);
+    EXPECT_FALSE(sessionState.connection.connected);
+    EXPECT_EQ(sessionState.game.scriptRuntime, nullptr);
     // What the world state built stays on screen behind the card, as after
     // any disconnect, but nothing moves it any more.
-    ASSERT_NE(localCharacter, nullptr);
-    glm::vec3 before = localCharacter->getPosition();
+    ASSERT_NE(sessionState.localCharacter, nullptr);
+    glm::vec3 before = sessionState.localCharacter->getPosition();
     settle(30);
-    EXPECT_EQ(localCharacter->getPosition(), before);
+    EXPECT_EQ(sessionState.localCharacter->getPosition(), before);
 }
 
 TEST_F(DisconnectTest, OversizeHeaderIsUnreadable)
 {
     server.send(ts::rawFrame(ts::type::CHAT, 70000, {}));
     expectDisconnected("The server sent data this client could not read.");
-    EXPECT_TRUE(receiveBuffer.empty());
+    EXPECT_TRUE(sessionState.connection.receiveBuffer.empty());
 }
 
 TEST_F(DisconnectTest, ServerClosing)
@@ -112,10 +113,10 @@ TEST_F(DisconnectTest, ServerClosing)
 TEST_F(DisconnectTest, PhysicsStopsWhileDisconnected)
 {
     server.closeClient();
-    ASSERT_TRUE(stepUntil([] { return !connected; }));
-    glm::vec3 before = localCharacter->getPosition();
+    ASSERT_TRUE(stepUntil([] { return !sessionState.connection.connected; }));
+    glm::vec3 before = sessionState.localCharacter->getPosition();
     settle(30);
-    EXPECT_EQ(localCharacter->getPosition(), before);
+    EXPECT_EQ(sessionState.localCharacter->getPosition(), before);
 }
 
 TEST_F(DisconnectTest, ResetConnectionIsALostConnection)

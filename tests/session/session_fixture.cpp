@@ -2,17 +2,17 @@
 
 #include "demo_game.h"
 #include "platform/game_clock.h"
-#include "session/chat_log.h"
 #include "script/client/client_scripts.h"
 #include "script/runtime_core.h"
 #include "script/script_state.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
 #include "session/player_card.h"
-#include "ui/interface_switches.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 #include "world/world_state.h"
 
@@ -23,54 +23,37 @@
 
 using namespace std::chrono_literals;
 
-void resetSessionState()
+void resetClientState()
 {
-    closeGameConnection();
-    scriptRuntime.reset();
+    resetSessionState();
+    // After the runtime is gone: the script values may only be reset with no
+    // runtime alive.
     resetScriptState();
-    delete localCharacter;
-    localCharacter = nullptr;
-    for (auto& [id, character] : remoteCharacters)
-        delete character;
-    remoteCharacters.clear();
-    appState = SignIn;
-    receiveCounter = 0;
-    playerNames.clear();
-    playerStats.clear();
-    teamsByPlayer.clear();
-    mutedPlayers.clear();
-    toolSlots.clear();
-    heldTools.clear();
-    disconnectMessage.clear();
-    chatLog.clear();
+    resetInterfaceState();
+    resetWebState();
     resetReplicatedWorld();
-    pauseMenuOpen = false;
-    closePlayerCard();
-    copyToBuffer(authToken, "");
-    copyToBuffer(username, "Guest");
 }
 
 void SessionTest::SetUp()
 {
-    resetSessionState();
-    englishUi = true;
+    resetClientState();
+    interfaceState.englishUi = true;
     setGameClockForTesting([this] { return clockSeconds; });
     physics.init();
-    activeParts = &parts;
-    activePhysicsWorld = &physics;
+    sessionState.activeParts = &parts;
+    sessionState.activePhysicsWorld = &physics;
     ASSERT_TRUE(server.start());
-    copyToBuffer(serverHost, "127.0.0.1");
-    serverPort = server.port();
+    copyToBuffer(webState.serverHost, "127.0.0.1");
+    webState.serverPort = server.port();
 }
 
 void SessionTest::TearDown()
 {
-    resetSessionState();
+    resetClientState();
     physics.clear();
-    activeParts = nullptr;
-    activePhysicsWorld = nullptr;
+    sessionState.activeParts = nullptr;
+    sessionState.activePhysicsWorld = nullptr;
     setGameClockForTesting(nullptr);
-    englishUi = false;
     server.stop();
 }
 
@@ -112,12 +95,12 @@ void SessionTest::joinDemoWorld()
     server.send(testserver::playerList({me, bot}));
     server.send(testserver::worldState(testserver::DemoGame::world()));
     server.send(testserver::playerJoin(2, "Bot"));
-    ASSERT_TRUE(stepUntil([] { return remoteCharacters.count(2) == 1; }));
+    ASSERT_TRUE(stepUntil([] { return sessionState.remoteCharacters.count(2) == 1; }));
 }
 
 bool SessionTest::chatHas(const std::string& text) const
 {
-    for (const ChatLine& line : chatLog) {
+    for (const ChatLine& line : sessionState.chatLog) {
         if (line.text == text)
             return true;
     }
@@ -148,8 +131,8 @@ int listen(lua_State* L)
 
 void SessionTest::letScriptsListen()
 {
-    ASSERT_TRUE(scriptRuntime);
-    lua_State* L = scriptRuntime->core().luaState;
+    ASSERT_TRUE(sessionState.game.scriptRuntime);
+    lua_State* L = sessionState.game.scriptRuntime->core().luaState;
     lua_setreadonly(L, LUA_GLOBALSINDEX, false);
     lua_pushcfunction(L, listen, "listen");
     lua_setglobal(L, "listen");
@@ -158,12 +141,12 @@ void SessionTest::letScriptsListen()
 
 void SessionTest::giveToolSlots(uint32_t firstId, size_t count)
 {
-    toolSlots.clear();
+    sessionState.game.toolSlots.clear();
     for (size_t i = 0; i < count; ++i) {
         ToolSlot slot {};
         slot.toolId = firstId + static_cast<uint32_t>(i);
         std::strcpy(slot.name, "Tool");
-        toolSlots.push_back(slot);
+        sessionState.game.toolSlots.push_back(slot);
     }
 }
 

@@ -51,5 +51,6 @@ protected:
     static constexpr float kFrameStep = 1.0f / 60.0f;
 };
 
-// Resets every session global to its start value.
-void resetSessionState();
+// The session, interface and website values back at their start values,
+// through the same resets the client uses, and the world's id tables emptied.
+void resetClientState();

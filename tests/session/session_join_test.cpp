@@ -7,12 +7,12 @@
 
 #include "script/client/client_scripts.h"
 #include "script/script_state.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/game_connection.h"
 #include "session/message_dispatch.h"
 #include "session/packet_type.h"
-#include "web/session_values.h"
+#include "session/session_state.h"
+#include "web/web_state.h"
 #include "world/character.h"
 
 using namespace std::chrono_literals;
@@ -25,16 +25,16 @@ TEST_F(SessionTest, JoinSendsGuestWithoutATokenAndTheSignedInNameWithOne)
     ASSERT_EQ(join.payload.size(), 288u);
     EXPECT_EQ(ts::textAt(join.payload, 0, 32), "Guest");
     EXPECT_EQ(ts::textAt(join.payload, 32, 256), "");
-    EXPECT_TRUE(connected);
-    EXPECT_EQ(appState, InGame);
+    EXPECT_TRUE(sessionState.connection.connected);
+    EXPECT_EQ(sessionState.appState, InGame);
     EXPECT_TRUE(chatHas("Joining online game..."));
     server.stop();
-    resetSessionState();
+    resetClientState();
 
     ASSERT_TRUE(server.start());
-    serverPort = server.port();
-    copyToBuffer(authToken, "secret-token");
-    copyToBuffer(username, "Alice");
+    webState.serverPort = server.port();
+    copyToBuffer(webState.authToken, "secret-token");
+    copyToBuffer(webState.username, "Alice");
     connectClient();
     join = server.frames().front();
     EXPECT_EQ(ts::textAt(join.payload, 0, 32), "Alice");
@@ -45,19 +45,19 @@ TEST_F(SessionTest, FullJoinBuildsWorldCharactersAndSendsState)
 {
     connectClient();
     joinDemoWorld();
-    EXPECT_EQ(localPlayerId, 1);
-    ASSERT_NE(localCharacter, nullptr);
-    ASSERT_EQ(playerList.size(), 2u);
-    EXPECT_EQ(playerNames[2], "Bot");
+    EXPECT_EQ(sessionState.connection.localPlayerId, 1);
+    ASSERT_NE(sessionState.localCharacter, nullptr);
+    ASSERT_EQ(sessionState.connection.playerList.size(), 2u);
+    EXPECT_EQ(sessionState.playerNames[2], "Bot");
     // 9 world parts, then 8 for the local and 8 for the remote character.
     EXPECT_EQ(parts.size(), 9u + 8u + 8u);
-    EXPECT_NE(scriptRuntime, nullptr);
-    glm::vec3 start = localCharacter->getPosition();
+    EXPECT_NE(sessionState.game.scriptRuntime, nullptr);
+    glm::vec3 start = sessionState.localCharacter->getPosition();
     EXPECT_NEAR(start.x, 0.0f, 0.01f);
     EXPECT_NEAR(start.z, 0.0f, 0.01f);
 
     // The bot's torso wears the list's colour.
-    int botFolder = remoteCharacters[2]->getFolderIndex();
+    int botFolder = sessionState.remoteCharacters[2]->getFolderIndex();
     bool foundTorso = false;
     for (const Part& part : parts) {
         if (part.parent == botFolder && part.name == "Torso") {
@@ -82,33 +82,33 @@ TEST_F(SessionTest, WorldStateBeforeWelcomeBuildsNoCharacterAndDropsScripts)
     server.send(ts::clientScript("Early", -1, "print('never')"));
     ASSERT_TRUE(stepUntil([this] { return parts.size() == 9; }));
     settle();
-    EXPECT_EQ(localCharacter, nullptr);
-    EXPECT_EQ(scriptRuntime, nullptr);
+    EXPECT_EQ(sessionState.localCharacter, nullptr);
+    EXPECT_EQ(sessionState.game.scriptRuntime, nullptr);
     EXPECT_EQ(physics.bodyCount(), 8u); // every part but the folder
 }
 
 TEST_F(SessionTest, ConnectFailuresGiveTheirReasons)
 {
     std::string error;
-    copyToBuffer(serverHost, "not-an-address");
+    copyToBuffer(webState.serverHost, "not-an-address");
     EXPECT_FALSE(connectToGameServer(error));
     EXPECT_EQ(error, "Could not find the game server.");
-    EXPECT_FALSE(connected);
+    EXPECT_FALSE(sessionState.connection.connected);
 
-    copyToBuffer(serverHost, "");
-    serverPort = server.port();
+    copyToBuffer(webState.serverHost, "");
+    webState.serverPort = server.port();
     server.stop(); // nothing listens on the port any more
     EXPECT_FALSE(connectToGameServer(error));
     EXPECT_EQ(error, "Could not connect to the game server.");
-    EXPECT_STREQ(serverHost, "127.0.0.1"); // an empty host is refilled
-    EXPECT_EQ(gameSocket, kInvalidSocket);
+    EXPECT_STREQ(webState.serverHost, "127.0.0.1"); // an empty host is refilled
+    EXPECT_EQ(sessionState.connection.gameSocket, kInvalidSocket);
 }
 
 TEST_F(SessionTest, EachWorldStateGetsAFreshScriptRuntime)
 {
     connectClient();
     joinDemoWorld();
-    ASSERT_NE(scriptRuntime, nullptr);
+    ASSERT_NE(sessionState.game.scriptRuntime, nullptr);
     scriptState.scriptOutputLines.clear();
     // A waiting script belongs to its runtime: a new world ends it.
     server.send(ts::clientScript("Waiter", -1, "wait(0.5) print('woke in the old world')"));

@@ -1,8 +1,8 @@
 // What each server message does to the session once joined.
 #include "session_fixture.h"
 
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
+#include "session/session_state.h"
 #include "world/character.h"
 
 #include <cmath>
@@ -27,18 +27,19 @@ protected:
 
 TEST_F(JoinedSessionTest, ChatRespectsMutesNamesAndSystemFlag)
 {
-    mutedPlayers.insert(5);
+    sessionState.mutedPlayers.insert(5);
     server.send(ts::chat(5, "Muted", "hidden"));
     server.send(ts::chat(2, "", "no name"));
     server.send(ts::chat(-1, "Server", "Joining online game..."));
     server.send(ts::chat(2, "Bot", "last"));
     ASSERT_TRUE(stepUntil([this] { return chatHas("last"); }));
     EXPECT_FALSE(chatHas("hidden"));
-    auto line = std::find_if(chatLog.begin(), chatLog.end(), [](const ChatLine& l) { return l.text == "no name"; });
-    ASSERT_NE(line, chatLog.end());
+    const std::deque<ChatLine>& log = sessionState.chatLog;
+    auto line = std::find_if(log.begin(), log.end(), [](const ChatLine& l) { return l.text == "no name"; });
+    ASSERT_NE(line, sessionState.chatLog.end());
     EXPECT_EQ(line->sender, "Player");
     EXPECT_FALSE(line->system);
-    EXPECT_TRUE(std::any_of(chatLog.begin(), chatLog.end(),
+    EXPECT_TRUE(std::any_of(sessionState.chatLog.begin(), sessionState.chatLog.end(),
                             [](const ChatLine& l) { return l.sender == "Server" && l.system; }));
 }
 
@@ -48,23 +49,23 @@ TEST_F(JoinedSessionTest, StatsToolsAndHeldToolsAreStored)
                                 {2.0f, -1.0f, 0.5f}));
     server.send(ts::tools({{1, "Sword", {1, 1, 1}, true}, {2, "Bow", {}, false}, {3, "Wand", {}, false}}));
     server.send(ts::heldTool(2, true, 1, {1, 2, 3}, {0.5f, 0.5f, 0.5f}));
-    ASSERT_TRUE(stepUntil([] { return heldTools.count(2) == 1; }));
-    ASSERT_EQ(playerStats[2].size(), 4u);
-    EXPECT_EQ(playerStats[2][0].key, "Kills");
-    EXPECT_EQ(playerStats[2][0].value, "3");
-    EXPECT_EQ(teamsByPlayer[2].name, "Red");
-    EXPECT_EQ(teamsByPlayer[2].color, glm::vec3(1.0f, 0.0f, 0.5f));
-    EXPECT_EQ(toolSlots.size(), 3u);
+    ASSERT_TRUE(stepUntil([] { return sessionState.game.heldTools.count(2) == 1; }));
+    ASSERT_EQ(sessionState.game.playerStats[2].size(), 4u);
+    EXPECT_EQ(sessionState.game.playerStats[2][0].key, "Kills");
+    EXPECT_EQ(sessionState.game.playerStats[2][0].value, "3");
+    EXPECT_EQ(sessionState.game.teamsByPlayer[2].name, "Red");
+    EXPECT_EQ(sessionState.game.teamsByPlayer[2].color, glm::vec3(1.0f, 0.0f, 0.5f));
+    EXPECT_EQ(sessionState.game.toolSlots.size(), 3u);
 
     // A second stats message without a team removes the team.
     server.send(ts::playerStats(2, {{"Kills", "4"}}, false));
-    ASSERT_TRUE(stepUntil([] { return teamsByPlayer.count(2) == 0; }));
-    EXPECT_EQ(playerStats[2].size(), 1u);
+    ASSERT_TRUE(stepUntil([] { return sessionState.game.teamsByPlayer.count(2) == 0; }));
+    EXPECT_EQ(sessionState.game.playerStats[2].size(), 1u);
 
     // A NaN component would pass the clamp: it becomes 0 (found by fuzzing).
     server.send(ts::playerStats(2, {}, true, "Blue", {kNaN, 0.5f, -kNaN}));
-    ASSERT_TRUE(stepUntil([] { return teamsByPlayer.count(2) == 1; }));
-    EXPECT_EQ(teamsByPlayer[2].color, glm::vec3(0.0f, 0.5f, 0.0f));
+    ASSERT_TRUE(stepUntil([] { return sessionState.game.teamsByPlayer.count(2) == 1; }));
+    EXPECT_EQ(sessionState.game.teamsByPlayer[2].color, glm::vec3(0.0f, 0.5f, 0.0f));
 }
 
 TEST_F(JoinedSessionTest, HumanoidStateRules)
@@ -84,29 +85,29 @@ TEST_F(JoinedSessionTest, HumanoidStateRules)
         // Each message gets its own walk speed, to tell when it has arrived.
         walkSpeed += 1;
         server.send(ts::humanoidState(c.health, c.maxHealth, walkSpeed, 15));
-        ASSERT_TRUE(stepUntil([&] { return localCharacter->walkSpeed == walkSpeed; })) << c.health;
-        EXPECT_FLOAT_EQ(localCharacter->health, c.expectHealth) << c.health << "/" << c.maxHealth;
-        EXPECT_FLOAT_EQ(localCharacter->maxHealth, c.expectMax);
-        EXPECT_FLOAT_EQ(localCharacter->jumpPower, 15);
+        ASSERT_TRUE(stepUntil([&] { return sessionState.localCharacter->walkSpeed == walkSpeed; })) << c.health;
+        EXPECT_FLOAT_EQ(sessionState.localCharacter->health, c.expectHealth) << c.health << "/" << c.maxHealth;
+        EXPECT_FLOAT_EQ(sessionState.localCharacter->maxHealth, c.expectMax);
+        EXPECT_FLOAT_EQ(sessionState.localCharacter->jumpPower, 15);
     }
     // NaN anywhere drops the whole message.
     server.send(ts::humanoidState(kNaN, 500, 99, 99));
     server.send(ts::humanoidState(40, kNaN, 99, 99));
     settle();
-    EXPECT_FLOAT_EQ(localCharacter->health, 30);
-    EXPECT_FLOAT_EQ(localCharacter->maxHealth, 120);
-    EXPECT_FLOAT_EQ(localCharacter->walkSpeed, walkSpeed);
+    EXPECT_FLOAT_EQ(sessionState.localCharacter->health, 30);
+    EXPECT_FLOAT_EQ(sessionState.localCharacter->maxHealth, 120);
+    EXPECT_FLOAT_EQ(sessionState.localCharacter->walkSpeed, walkSpeed);
 }
 
 TEST_F(JoinedSessionTest, TeleportAndRemoteStateIgnoreNonFiniteNumbers)
 {
     server.send(ts::teleport({30, 8, -20}));
-    ASSERT_TRUE(stepUntil([] { return std::abs(localCharacter->getPosition().x - 30.0f) < 0.5f; }));
+    ASSERT_TRUE(stepUntil([] { return std::abs(sessionState.localCharacter->getPosition().x - 30.0f) < 0.5f; }));
     server.send(ts::teleport({kNaN, 0, 0}));
     server.send(ts::playerState(2, {kNaN, 1, 1}, 0, false, false, 100));
     server.send(ts::playerState(2, {5, 3, 5}, 90, true, false, 42));
-    ASSERT_TRUE(stepUntil([] { return remoteCharacters[2]->health == 42.0f; }));
-    EXPECT_TRUE(std::isfinite(localCharacter->getPosition().x));
+    ASSERT_TRUE(stepUntil([] { return sessionState.remoteCharacters[2]->health == 42.0f; }));
+    EXPECT_TRUE(std::isfinite(sessionState.localCharacter->getPosition().x));
     for (const Part& part : parts)
         EXPECT_TRUE(std::isfinite(part.position.x) && std::isfinite(part.position.y)) << part.name;
 }
@@ -118,15 +119,15 @@ TEST_F(JoinedSessionTest, PlayerJoinAndLeaveRules)
     server.send(ts::playerJoin(1, "Me again"));
     server.send(ts::playerJoin(2, "Bot twice"));
     server.send(ts::playerJoin(3, "Carol"));
-    ASSERT_TRUE(stepUntil([] { return remoteCharacters.count(3) == 1; }));
-    EXPECT_EQ(remoteCharacters.size(), 2u);
-    EXPECT_EQ(remoteCharacters.count(1001), 0u);
+    ASSERT_TRUE(stepUntil([] { return sessionState.remoteCharacters.count(3) == 1; }));
+    EXPECT_EQ(sessionState.remoteCharacters.size(), 2u);
+    EXPECT_EQ(sessionState.remoteCharacters.count(1001), 0u);
 
-    int carolFolder = remoteCharacters[3]->getFolderIndex();
+    int carolFolder = sessionState.remoteCharacters[3]->getFolderIndex();
     server.send(ts::playerLeave(3));
-    ASSERT_TRUE(stepUntil([] { return remoteCharacters.count(3) == 0; }));
+    ASSERT_TRUE(stepUntil([] { return sessionState.remoteCharacters.count(3) == 0; }));
     EXPECT_TRUE(chatHas("Carol left the game."));
-    EXPECT_EQ(playerNames.count(3), 0u);
+    EXPECT_EQ(sessionState.playerNames.count(3), 0u);
     // Its parts stay in the world, retired.
     EXPECT_TRUE(parts[carolFolder].destroyed);
     for (const Part& part : parts) {
@@ -140,7 +141,7 @@ TEST_F(JoinedSessionTest, LaterPlayerListsAnnounceNewcomersOnly)
 {
     ts::TestPlayer me {1, "Me"}, bot {2, "Bot"}, dana {4, "Dana"};
     server.send(ts::playerList({me, bot, dana}));
-    ASSERT_TRUE(stepUntil([] { return playerList.size() == 3; }));
+    ASSERT_TRUE(stepUntil([] { return sessionState.connection.playerList.size() == 3; }));
     EXPECT_TRUE(chatHas("Dana joined the game."));
     EXPECT_FALSE(chatHas("Bot joined the game."));
     EXPECT_FALSE(chatHas("Me joined the game."));
@@ -149,10 +150,11 @@ TEST_F(JoinedSessionTest, LaterPlayerListsAnnounceNewcomersOnly)
     for (int i = 0; i < 100; ++i)
         crowd.push_back({10 + i, "P" + std::to_string(i)});
     server.send(ts::playerList(crowd));
-    ASSERT_TRUE(stepUntil([] { return playerList.empty(); })) << "a list of 100 empties the player list";
+    ASSERT_TRUE(stepUntil([] { return sessionState.connection.playerList.empty(); }))
+        << "a list of 100 empties the player list";
     crowd.pop_back();
     server.send(ts::playerList(crowd));
-    ASSERT_TRUE(stepUntil([] { return playerList.size() == 99; }));
+    ASSERT_TRUE(stepUntil([] { return sessionState.connection.playerList.size() == 99; }));
 }
 
 TEST_F(JoinedSessionTest, PartAddAndWorldUpdateReachTheWorld)

@@ -3,7 +3,7 @@
 #include "world_records.h"
 #include "world/world_fixture.h"
 
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "session/world_payloads.h"
 
 #include <vector>
@@ -15,15 +15,15 @@ protected:
     void SetUp() override
     {
         WorldFixture::SetUp();
-        activeParts = &parts;
-        activePhysicsWorld = &physics;
+        sessionState.activeParts = &parts;
+        sessionState.activePhysicsWorld = &physics;
     }
 
     void TearDown() override
     {
         WorldFixture::TearDown();
-        activeParts = nullptr;
-        activePhysicsWorld = nullptr;
+        sessionState.activeParts = nullptr;
+        sessionState.activePhysicsWorld = nullptr;
     }
 
     void load(const std::vector<RecordSpec>& records)

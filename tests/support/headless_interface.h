@@ -5,6 +5,7 @@
 // for everything that builds windows and draw lists; nothing reaches a GPU.
 
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/theme.h"
 
@@ -33,7 +34,7 @@ public:
     ~HeadlessInterface()
     {
         ImGui::DestroyContext(context_);
-        boldFont = nullptr;
+        interfaceState.boldFont = nullptr;
         clearKeyEdges();
     }
     HeadlessInterface(const HeadlessInterface&) = delete;

@@ -1,8 +1,8 @@
-#include "session/chat_input.h"
-#include "session/chat_log.h"
+#include "session/chat.h"
+#include "session/session_state.h"
 #include "support/headless_interface.h"
 #include "ui/chat_hud.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -16,12 +16,8 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        chatLog.clear();
-        lastChatTime = 0.0;
-        chatAlpha = 1.0f;
-        chatInputActive = false;
-        focusChatInput = false;
-        chatInputBuffer[0] = '\0';
+        resetSessionState();
+        resetInterfaceState();
     }
     static ImGuiWindow* chatWindow() { return ImGui::FindWindowByName("ChatHud"); }
 };
@@ -58,32 +54,32 @@ TEST_F(ChatHudTest, ChromeFadesSixSecondsAfterTheLastLineAndHoverBringsItBack)
     ImGui::GetIO().DeltaTime = 0.5f;
     for (int frame = 0; frame < 10; ++frame) // five seconds
         ui.frameWithMouse(away, false, [] { drawChatHud(1.0f); });
-    EXPECT_GT(chatAlpha, 0.99f);
+    EXPECT_GT(interfaceState.chatAlpha, 0.99f);
     for (int frame = 0; frame < 6; ++frame)
         ui.frameWithMouse(away, false, [] { drawChatHud(1.0f); });
-    EXPECT_LT(chatAlpha, 0.05f);
+    EXPECT_LT(interfaceState.chatAlpha, 0.05f);
 
     ImVec2 over {100, 600};
     ui.frameWithMouse(over, false, [] { drawChatHud(1.0f); });
-    EXPECT_GT(chatAlpha, 0.9f);
+    EXPECT_GT(interfaceState.chatAlpha, 0.9f);
 }
 
 TEST_F(ChatHudTest, FocusRequestDropsTheCharactersTypedWithTheOpeningKey)
 {
     HeadlessInterface ui({1280, 720});
     ui.frame([] { drawChatHud(1.0f); });
-    focusChatInput = true;
+    interfaceState.focusChatInput = true;
     ImGui::GetIO().AddInputCharacter('x');
     ui.frame([] { drawChatHud(1.0f); });
-    EXPECT_FALSE(focusChatInput);
+    EXPECT_FALSE(interfaceState.focusChatInput);
     ui.frame([] { drawChatHud(1.0f); });
     ui.frame([] { drawChatHud(1.0f); });
-    EXPECT_TRUE(chatInputActive);
-    EXPECT_STREQ(chatInputBuffer, "");
+    EXPECT_TRUE(interfaceState.chatInputActive);
+    EXPECT_STREQ(sessionState.chatInputBuffer, "");
 
     ImGui::GetIO().AddInputCharacter('y');
     ui.frame([] { drawChatHud(1.0f); });
-    EXPECT_STREQ(chatInputBuffer, "y");
+    EXPECT_STREQ(sessionState.chatInputBuffer, "y");
 }
 
 TEST_F(ChatHudTest, LongPlayerLineWrapsUnderTheSender)

@@ -2,9 +2,9 @@
 
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "ui/debug_overlay.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "world/character.h"
 
@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         GameUiTest::SetUp();
-        debugOverlayVisible = true;
+        interfaceState.debugOverlayVisible = true;
     }
 
     std::string text() { return frameText([] { drawDebugOverlay(ImGui::GetIO()); }); }
@@ -35,13 +35,13 @@ TEST_F(DebugOverlayTest, OutsideAGameShowsOnlyFrameRateAndScriptOutput)
     EXPECT_NE(shown.find("hello from a script"), std::string::npos);
     EXPECT_EQ(shown.find("output appears here"), std::string::npos);
 
-    debugOverlayVisible = false;
+    interfaceState.debugOverlayVisible = false;
     EXPECT_EQ(text().find("FPS"), std::string::npos);
 }
 
 TEST_F(DebugOverlayTest, InAGameShowsCameraThenPlayerNetworkAndRemoteSections)
 {
-    appState = InGame;
+    sessionState.appState = InGame;
     graphicsState.mainCamera.position = glm::vec3(1.5f, 2.25f, -3.0f);
     std::string shown = text();
     EXPECT_NE(shown.find("=== CAMERA ==="), std::string::npos);
@@ -49,11 +49,11 @@ TEST_F(DebugOverlayTest, InAGameShowsCameraThenPlayerNetworkAndRemoteSections)
     EXPECT_NE(shown.find("Yaw: -90.00"), std::string::npos);
     EXPECT_EQ(shown.find("=== PLAYER (Local) ==="), std::string::npos);
 
-    localCharacter = addCharacter(glm::vec3(4, 5, 6), false);
-    localCharacter->yaw = 30.0f;
-    localCharacter->targetYaw = 45.0f;
-    remoteCharacters[9] = addCharacter(glm::vec3(-1, 0, 2), true);
-    remoteCharacters[3] = addCharacter(glm::vec3(7, 0, 0), true);
+    sessionState.localCharacter = addCharacter(glm::vec3(4, 5, 6), false);
+    sessionState.localCharacter->yaw = 30.0f;
+    sessionState.localCharacter->targetYaw = 45.0f;
+    sessionState.remoteCharacters[9] = addCharacter(glm::vec3(-1, 0, 2), true);
+    sessionState.remoteCharacters[3] = addCharacter(glm::vec3(7, 0, 0), true);
     shown = text();
     EXPECT_NE(shown.find("=== PLAYER (Local) ==="), std::string::npos);
     EXPECT_NE(shown.find("Position: (4.00, 5.00, 6.00)"), std::string::npos);
@@ -63,8 +63,8 @@ TEST_F(DebugOverlayTest, InAGameShowsCameraThenPlayerNetworkAndRemoteSections)
     EXPECT_LT(shown.find("Player 3:"), shown.find("Player 9:"));
     EXPECT_NE(shown.find("  Pos: (-1.00, 0.00, 2.00)"), std::string::npos);
 
-    connected = true;
-    localPlayerId = 12;
+    sessionState.connection.connected = true;
+    sessionState.connection.localPlayerId = 12;
     shown = text();
     EXPECT_NE(shown.find("Sending RotationY: 30.00"), std::string::npos);
     EXPECT_NE(shown.find("Player ID: 12"), std::string::npos);
@@ -103,17 +103,17 @@ TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGame)
         SCOPED_TRACE(testing::Message() << "scale " << c.uiScale << (c.english ? " English" : " Vietnamese")
                                         << (c.openedBeforeTheGame ? ", opened before the game" : ""));
         useClientLook(c.uiScale);
-        englishUi = c.english;
+        interfaceState.englishUi = c.english;
         auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
-        appState = SignIn;
+        sessionState.appState = SignIn;
         if (c.openedBeforeTheGame)
             frame(draw);
-        appState = InGame;
-        connected = true;
-        localPlayerId = 1;
-        if (localCharacter == nullptr) {
-            localCharacter = addCharacter(glm::vec3(-1000, 5, -1000), false);
-            remoteCharacters[2] = addCharacter(glm::vec3(30, 5, 30), true);
+        sessionState.appState = InGame;
+        sessionState.connection.connected = true;
+        sessionState.connection.localPlayerId = 1;
+        if (sessionState.localCharacter == nullptr) {
+            sessionState.localCharacter = addCharacter(glm::vec3(-1000, 5, -1000), false);
+            sessionState.remoteCharacters[2] = addCharacter(glm::vec3(30, 5, 30), true);
         }
         graphicsState.mainCamera.position = glm::vec3(-1000.0f, 20.0f, -1000.0f);
         for (int i = 0; i < 3; ++i)
@@ -151,7 +151,7 @@ TEST_F(DebugOverlayTest, CloseButtonSwitchesTheOverlayOff)
     }
     ASSERT_GT(at.x, 0.0f);
     click(at, draw);
-    EXPECT_FALSE(debugOverlayVisible);
+    EXPECT_FALSE(interfaceState.debugOverlayVisible);
 }
 
 } // namespace

@@ -6,17 +6,16 @@
 
 #include "platform/tcp_socket.h"
 #include "platform/text_fields.h"
-#include "session/client_state.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/connection_cards.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
-#include "ui/pause_switches.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include <cfloat>
 #include <functional>
@@ -24,6 +23,14 @@
 #include <vector>
 
 namespace {
+
+// In a game with the pause menu open on `page`.
+void pauseMenuAt(int page)
+{
+    sessionState.appState = InGame;
+    interfaceState.pauseMenuOpen = true;
+    interfaceState.pauseMenuPage = page;
+}
 
 const std::string kEllipsis = "\xE2\x80\xA6";
 
@@ -35,7 +42,7 @@ protected:
     // with a long name.
     static void listPlayersForCard(int userId)
     {
-        localPlayerId = 1;
+        sessionState.connection.localPlayerId = 1;
         listPlayer(1, "Me", 7);
         listPlayer(2, "Nguyễn Phương Thảo", userId);
     }
@@ -43,26 +50,19 @@ protected:
     static std::vector<Screen> everyScreen();
     static void resetScreenState()
     {
-        closePlayerCard();
-        playerList.clear();
-        playerNames.clear();
-        mutedPlayers.clear();
-        localPlayerId = -1;
-        copyToBuffer(authToken, "");
-        appState = SignIn;
-        pauseMenuOpen = false;
-        leaveConfirmOpen = false;
-        pauseMenuPage = 0;
-        disconnectMessage.clear();
-        signInServer.listenSocket = kInvalidSocket;
+        resetSessionState();
+        // A screen case pretends to wait on a listener it never opened.
+        webState.signInServer.listenSocket = kInvalidSocket;
+        resetWebState();
+        resetInterfaceState();
     }
 };
 
 TEST_F(FittedTextTest, FitsWholeShrinksALittleOrCutsAfterAWholeCharacter)
 {
     useClientLook(1.0f);
-    ASSERT_NE(boldFont, nullptr) << "DejaVu Sans Bold (fonts-dejavu-core)";
-    ImFont* font = boldFont;
+    ASSERT_NE(interfaceState.boldFont, nullptr) << "DejaVu Sans Bold (fonts-dejavu-core)";
+    ImFont* font = interfaceState.boldFont;
     const std::string label = "Không kết bạn được với khách";
     auto width = [&](float size, const std::string& text) {
         return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str(), text.c_str() + text.size()).x;
@@ -113,10 +113,10 @@ std::function<void()> FittedTextTest::cardOf(int userId, bool signedIn, std::fun
 {
     return [=] {
         listPlayersForCard(userId);
-        copyToBuffer(authToken, "");
+        copyToBuffer(webState.authToken, "");
         openPlayerCard(2);
-        copyToBuffer(authToken, signedIn ? "token" : "");
-        change(playerCard);
+        copyToBuffer(webState.authToken, signedIn ? "token" : "");
+        change(sessionState.playerCard);
     };
 }
 
@@ -125,25 +125,32 @@ std::vector<Screen> FittedTextTest::everyScreen()
     auto none = [](PlayerCardState&) {};
     return {
         {"sign-in", [] {}, drawSignInScreen, {"Sign in with browser##login", "Log in", "Sign up"}},
-        {"sign-in, signed in", [] { copyToBuffer(authToken, "token"); }, drawSignInScreen,
+        {"sign-in, signed in", [] { copyToBuffer(webState.authToken, "token"); }, drawSignInScreen,
          {"Continue", "Sign in with browser##login", "Log in", "Sign up"}},
-        {"sign-in, waiting for the browser", [] { signInServer.listenSocket = 1 << 20; }, drawSignInScreen,
+        {"sign-in, waiting for the browser", [] { webState.signInServer.listenSocket = 1 << 20; }, drawSignInScreen,
          {"Waiting for browser...##login", "Log in", "Sign up"}},
         {"password", [] {}, drawPasswordLogin, {"Log in##submit", "Back"}},
         {"play menu", [] {}, drawPlayMenu, {"Open game list", "Switch account"}},
-        {"disconnected", [] { appState = InGame; disconnectMessage = "Lost connection to the game server."; },
+        {"disconnected",
+         [] {
+             sessionState.appState = InGame;
+             sessionState.disconnectMessage = "Lost connection to the game server.";
+         },
          drawDisconnectedCard, {"Quit", "Reconnect"}},
-        {"pause menu, players", [] { appState = InGame; pauseMenuOpen = true; pauseMenuPage = 0; }, drawPauseMenu,
+        {"pause menu, players", [] { pauseMenuAt(0); }, drawPauseMenu,
          {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
-        {"pause menu, settings", [] { appState = InGame; pauseMenuOpen = true; pauseMenuPage = 1; }, drawPauseMenu,
+        {"pause menu, settings", [] { pauseMenuAt(1); }, drawPauseMenu,
          {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
         {"leave confirmation",
-         [] { appState = InGame; pauseMenuOpen = true; leaveConfirmOpen = true; }, drawPauseMenu,
-         {"Stay", "Leave"}},
+         [] {
+             pauseMenuAt(0);
+             interfaceState.leaveConfirmOpen = true;
+         },
+         drawPauseMenu, {"Stay", "Leave"}},
         {"card, guest", cardOf(0, true, none), drawPlayerCard,
          {"Mute", "Report##report", "Guests can't be added", "View profile"}},
-        {"card, muted guest", cardOf(0, true, [](PlayerCardState& card) { mutedPlayers.insert(card.playerId); }),
-         drawPlayerCard, {"Unmute", "Report##report", "Guests can't be added", "View profile"}},
+        {"card, muted guest",
+         cardOf(0, true, [](PlayerCardState& card) { sessionState.mutedPlayers.insert(card.playerId); }), drawPlayerCard, {"Unmute", "Report##report", "Guests can't be added", "View profile"}},
         {"card, signed out", cardOf(7, false, none), drawPlayerCard,
          {"Mute", "Report##report", "Sign in to add friends", "View profile"}},
         {"card, sending a request",
@@ -202,7 +209,7 @@ TEST_F(FittedTextTest, EveryButtonLabelOfEveryScreenFitsItsButton)
                 SCOPED_TRACE(testing::Message() << screen.name << ", scale " << uiScale
                                                 << (english ? ", English" : ", Vietnamese"));
                 useClientLook(uiScale);
-                englishUi = english;
+                interfaceState.englishUi = english;
                 screen.setUp();
                 for (int i = 0; i < 40; ++i)
                     frame([&] { screen.draw(uiScale); });

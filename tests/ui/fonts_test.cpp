@@ -1,5 +1,6 @@
 #include "support/headless_interface.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -11,10 +12,10 @@ TEST(Fonts, LoadsRegularAsDefaultAndBoldWithVietnameseLetters)
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     ASSERT_EQ(atlas->Fonts.Size, 2);
     EXPECT_EQ(std::string(atlas->Fonts[0]->GetDebugName()).rfind("DejaVuSans.ttf", 0), 0u);
-    ASSERT_NE(boldFont, nullptr);
-    EXPECT_EQ(boldFont, atlas->Fonts[1]);
-    EXPECT_FLOAT_EQ(boldFont->LegacySize, 17.0f);
-    for (ImFont* font : {atlas->Fonts[0], boldFont}) {
+    ASSERT_NE(interfaceState.boldFont, nullptr);
+    EXPECT_EQ(interfaceState.boldFont, atlas->Fonts[1]);
+    EXPECT_FLOAT_EQ(interfaceState.boldFont->LegacySize, 17.0f);
+    for (ImFont* font : {atlas->Fonts[0], interfaceState.boldFont}) {
         EXPECT_NE(font->IsGlyphInFont(0x1EA1), false); // ạ
         EXPECT_NE(font->IsGlyphInFont(0x0111), false); // đ
     }
@@ -25,7 +26,7 @@ TEST(Fonts, MissingFilesFallBackToTheBuiltInFontAndNoBold)
     ImGuiContext* context = ImGui::CreateContext();
     loadFontsFrom("/nonexistent/fonts/");
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
-    EXPECT_EQ(boldFont, nullptr);
+    EXPECT_EQ(interfaceState.boldFont, nullptr);
     ImGui::DestroyContext(context);
 }
 
@@ -38,7 +39,7 @@ TEST(Fonts, SizedPushesNestAndRestoreTheOuterSize)
     ui.frame([&] {
         ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoSavedSettings);
         sizes[0] = ImGui::GetFontSize();
-        ImGui::PushFont(boldFont, 28.0f);
+        ImGui::PushFont(interfaceState.boldFont, 28.0f);
         sizes[1] = ImGui::GetFontSize();
         fonts[0] = ImGui::GetFont();
         ImGui::PushFont(nullptr, 15.0f); // null keeps the current font
@@ -58,7 +59,7 @@ TEST(Fonts, SizedPushesNestAndRestoreTheOuterSize)
     EXPECT_FLOAT_EQ(sizes[2], std::round(15.0f * 1.5f));
     EXPECT_FLOAT_EQ(sizes[3], std::round(28.0f * 1.5f));
     EXPECT_FLOAT_EQ(sizes[4], std::round(17.0f * 1.5f));
-    EXPECT_EQ(fonts[0], boldFont);
-    EXPECT_EQ(fonts[1], boldFont);
-    EXPECT_NE(fonts[2], boldFont);
+    EXPECT_EQ(fonts[0], interfaceState.boldFont);
+    EXPECT_EQ(fonts[1], interfaceState.boldFont);
+    EXPECT_NE(fonts[2], interfaceState.boldFont);
 }

@@ -3,15 +3,13 @@
 #include "graphics/graphics_state.h"
 #include "platform/text_fields.h"
 #include "script/script_state.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/player_card.h"
-#include "ui/interface_switches.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/localisation.h"
-#include "ui/name_tag_rects.h"
-#include "ui/pause_switches.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 
 #include <imgui_internal.h>
@@ -111,32 +109,13 @@ namespace {
 
 void resetGameValues()
 {
-    appState = SignIn;
-    connected = false;
-    localPlayerId = -1;
-    localCharacter = nullptr;
-    remoteCharacters.clear();
-    playerList.clear();
-    playerNames.clear();
-    playerStats.clear();
-    teamsByPlayer.clear();
-    mutedPlayers.clear();
-    disconnectMessage.clear();
-    chatLog.clear();
-    copyToBuffer(authToken, "");
-    copyToBuffer(username, "Guest");
-    englishUi = true;
-    pauseMenuOpen = false;
-    leaveConfirmOpen = false;
-    pauseMenuPage = 0;
-    pauseMenuAnim = 0.0f;
-    cameraSensitivity = 0.1f;
-    debugOverlayVisible = false;
-    chatVisible = true;
-    playerListVisible = true;
-    closePlayerCard();
-    playerCard = PlayerCardState {};
-    nameTagRects.clear();
+    // The characters belong to the fixture, which deletes them itself.
+    sessionState.localCharacter = nullptr;
+    sessionState.remoteCharacters.clear();
+    resetSessionState();
+    resetWebState();
+    resetInterfaceState();
+    interfaceState.englishUi = true;
     resetScriptState();
     graphicsState.mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
 }
@@ -163,8 +142,8 @@ void GameUiTest::listPlayer(int playerId, const std::string& name, int userId)
     entry.playerId = playerId;
     writeTextField(entry.name, sizeof(entry.name), name);
     entry.userId = userId;
-    playerList.push_back(entry);
-    playerNames[playerId] = name;
+    sessionState.connection.playerList.push_back(entry);
+    sessionState.playerNames[playerId] = name;
 }
 
 Character* GameUiTest::addCharacter(glm::vec3 root, bool remote)

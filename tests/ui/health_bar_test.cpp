@@ -1,4 +1,5 @@
 #include "ui/health_bar.h"
+#include "ui/interface_state.h"
 #include "ui/theme.h"
 
 #include <cmath>
@@ -12,9 +13,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        healthDisplay = 1.0f;
-        healthTrail = 1.0f;
-        healthBarVisibility = 0.0f;
+        resetInterfaceState();
     }
     static void frames(int count, float health, float maxHealth = 100.0f)
     {
@@ -35,8 +34,8 @@ void expectColour(ImVec4 actual, ImVec4 expected)
 TEST_F(HealthBarTest, StaysHiddenAtFullHealth)
 {
     frames(60, 100.0f);
-    EXPECT_FLOAT_EQ(healthBarVisibility, 0.0f);
-    EXPECT_FLOAT_EQ(healthDisplay, 1.0f);
+    EXPECT_FLOAT_EQ(interfaceState.healthBarVisibility, 0.0f);
+    EXPECT_FLOAT_EQ(interfaceState.healthDisplay, 1.0f);
 }
 
 TEST_F(HealthBarTest, DamageDropsTheFillFastWhileTheTrailDrainsSlowly)
@@ -44,21 +43,21 @@ TEST_F(HealthBarTest, DamageDropsTheFillFastWhileTheTrailDrainsSlowly)
     frames(1, 40.0f);
     float k = 1.0f - std::exp(-14.0f / 60.0f);
     float display = 1.0f + (0.4f - 1.0f) * k;
-    EXPECT_NEAR(healthDisplay, display, 1e-5f);
-    EXPECT_NEAR(healthTrail, 1.0f + (display - 1.0f) * (1.0f - std::exp(-2.5f / 60.0f)), 1e-5f);
-    EXPECT_NEAR(healthBarVisibility, 1.0f - std::exp(-10.0f / 60.0f), 1e-5f);
+    EXPECT_NEAR(interfaceState.healthDisplay, display, 1e-5f);
+    EXPECT_NEAR(interfaceState.healthTrail, 1.0f + (display - 1.0f) * (1.0f - std::exp(-2.5f / 60.0f)), 1e-5f);
+    EXPECT_NEAR(interfaceState.healthBarVisibility, 1.0f - std::exp(-10.0f / 60.0f), 1e-5f);
 
     frames(30, 40.0f); // half a second
-    EXPECT_NEAR(healthDisplay, 0.4f, 0.01f);
-    EXPECT_GT(healthTrail, healthDisplay + 0.15f);
+    EXPECT_NEAR(interfaceState.healthDisplay, 0.4f, 0.01f);
+    EXPECT_GT(interfaceState.healthTrail, interfaceState.healthDisplay + 0.15f);
     frames(300, 40.0f);
-    EXPECT_NEAR(healthTrail, 0.4f, 0.01f);
-    EXPECT_GT(healthBarVisibility, 0.99f); // still hurt
+    EXPECT_NEAR(interfaceState.healthTrail, 0.4f, 0.01f);
+    EXPECT_GT(interfaceState.healthBarVisibility, 0.99f); // still hurt
 
     frames(1, 100.0f); // a gain lifts the trail with the fill
-    EXPECT_FLOAT_EQ(healthTrail, healthDisplay);
+    EXPECT_FLOAT_EQ(interfaceState.healthTrail, interfaceState.healthDisplay);
     frames(300, 100.0f);
-    EXPECT_LT(healthBarVisibility, 0.01f);
+    EXPECT_LT(interfaceState.healthBarVisibility, 0.01f);
 }
 
 TEST_F(HealthBarTest, FractionNumberAndColour)

@@ -3,15 +3,13 @@
 // installed, and frames drawn by Mesa and read back.
 
 #include "graphics/window.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "support/window_keys.h"
-#include "ui/error_line.h"
 #include "ui/fonts.h"
 #include "ui/interface_setup.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/menu_screens.h"
 #include "ui/pause_menu.h"
-#include "ui/pause_switches.h"
 #include "ui/screens.h"
 
 #include <GLFW/glfw3.h>
@@ -107,14 +105,8 @@ protected:
 
     static void resetScreens()
     {
-        appState = SignIn;
-        pauseMenuOpen = false;
-        leaveConfirmOpen = false;
-        pauseMenuAnim = 0.0f;
-        loginUsername[0] = '\0';
-        loginPassword[0] = '\0';
-        errorShown = false;
-        errorText[0] = '\0';
+        resetSessionState();
+        resetInterfaceState();
     }
 
     // One frame as the frame loop runs it, drawn into the frame target.
@@ -176,7 +168,7 @@ protected:
 
 TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     auto draw = [&] { drawPasswordLogin(uiScale); };
     ImVec2 field;
     ASSERT_TRUE(pointAt("PlayerLogin", "##password", draw, field));
@@ -190,32 +182,32 @@ TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
     tapKey(GLFW_KEY_ENTER);
     for (int i = 0; i < 3; ++i)
         frame(draw);
-    EXPECT_TRUE(errorShown);
-    EXPECT_STREQ(errorText, "Enter your username and password.");
+    EXPECT_TRUE(interfaceState.errorShown);
+    EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
 }
 
 TEST_F(InterfaceWindowTest, EscapeTappedWithinOneFrameOpensThePauseMenuAndTwoTapsCloseItAgain)
 {
-    appState = InGame;
+    sessionState.appState = InGame;
     auto draw = [&] { drawPauseMenu(uiScale); };
     frame(draw);
-    ASSERT_FALSE(pauseMenuOpen);
+    ASSERT_FALSE(interfaceState.pauseMenuOpen);
 
     tapKey(GLFW_KEY_ESCAPE);
     frame(draw);
-    EXPECT_TRUE(pauseMenuOpen);
+    EXPECT_TRUE(interfaceState.pauseMenuOpen);
     for (int i = 0; i < 3; ++i)
         frame(draw);
-    EXPECT_TRUE(pauseMenuOpen) << "one tap is one press";
+    EXPECT_TRUE(interfaceState.pauseMenuOpen) << "one tap is one press";
 
     // Two taps in one frame: both presses arrive, in order, a frame apart.
     tapKey(GLFW_KEY_ESCAPE);
     tapKey(GLFW_KEY_ESCAPE);
     frame(draw);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
     for (int i = 0; i < 3; ++i)
         frame(draw);
-    EXPECT_TRUE(pauseMenuOpen);
+    EXPECT_TRUE(interfaceState.pauseMenuOpen);
 }
 
 // Sharpness across the vertical stem of an "l": the in-between greys on the
@@ -256,14 +248,14 @@ double greysPerEdge(const std::vector<int>& red, StemRegion region)
 
 TEST_F(InterfaceWindowTest, TitleAt28PixelsIsAsSharpAsBodyTextAt17)
 {
-    ASSERT_NE(boldFont, nullptr) << "DejaVu Sans Bold (fonts-dejavu-core)";
+    ASSERT_NE(interfaceState.boldFont, nullptr) << "DejaVu Sans Bold (fonts-dejavu-core)";
     auto draw = [&] {
         ImGui::SetNextWindowPos({0.0f, 0.0f});
         ImGui::SetNextWindowSize({kWidth, kHeight});
         ImGui::Begin("Stems", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
         ImGui::SetCursorScreenPos({100.0f, 100.0f});
-        ImGui::PushFont(boldFont, 28.0f);
+        ImGui::PushFont(interfaceState.boldFont, 28.0f);
         ImGui::TextUnformatted("l");
         ImGui::PopFont();
         ImGui::SetCursorScreenPos({300.0f, 100.0f});

@@ -1,6 +1,7 @@
 #include "ui/localisation.h"
 
 #include "support/temp_dir.h"
+#include "ui/interface_state.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,14 @@ namespace {
 
 class LocalisationTest : public ::testing::Test {
 protected:
-    void TearDown() override { englishUi = false; }
+    void TearDown() override { resetInterfaceState(); }
 };
 
 }
 
 TEST_F(LocalisationTest, VietnameseLooksUpTheKeyAndKeepsTheSuffix)
 {
-    englishUi = false;
+    interfaceState.englishUi = false;
     const std::pair<const char*, const char*> cases[] = {
         {"Log in", "Đăng nhập"},
         {"Log in##submit", "Đăng nhập##submit"},
@@ -33,10 +34,10 @@ TEST_F(LocalisationTest, VietnameseLooksUpTheKeyAndKeepsTheSuffix)
 
 TEST_F(LocalisationTest, EnglishReturnsTextUnchanged)
 {
-    englishUi = true;
+    interfaceState.englishUi = true;
     EXPECT_EQ(translate("Log in##submit"), "Log in##submit");
     EXPECT_EQ(translateLabel("Sign in with browser##login"), "Sign in with browser");
-    englishUi = false;
+    interfaceState.englishUi = false;
     EXPECT_EQ(translateLabel("Sign in with browser##login"), "Đăng nhập bằng trình duyệt");
     EXPECT_EQ(translateLabel("#"), "#");
 }

@@ -1,8 +1,9 @@
 #include "support/headless_interface.h"
-#include "ui/error_line.h"
+#include "ui/interface_state.h"
+#include "ui/menu_screens.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "client_session.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,11 @@ protected:
     void SetUp() override
     {
         ClientSessionTest::SetUp();
-        copyToBuffer(webBase, website.base());
+        copyToBuffer(webState.webBase, website.base());
     }
     void TearDown() override
     {
-        signInServer.stop();
+        webState.signInServer.stop();
         ClientSessionTest::TearDown();
     }
     static void signIn() { drawSignInScreen(1.0f); }
@@ -34,14 +35,14 @@ TEST_F(MenuBrowserSignInTest, ButtonStartsTheListenerAndWaitsAgainOnASecondPress
     ImVec2 button = ui.locate("PlayerAuth", "Sign in with browser##login", signIn);
     ASSERT_GE(button.x, 0.0f);
     ui.click(button, signIn);
-    EXPECT_NE(signInServer.listenSocket, kInvalidSocket);
-    EXPECT_FALSE(errorShown);
+    EXPECT_NE(webState.signInServer.listenSocket, kInvalidSocket);
+    EXPECT_FALSE(interfaceState.errorShown);
 
     // While waiting the same button reads differently and starts over.
-    std::string firstState = signInServer.expectedState;
+    std::string firstState = webState.signInServer.expectedState;
     ImVec2 waiting = ui.locate("PlayerAuth", "Waiting for browser...##login", signIn);
     ASSERT_GE(waiting.x, 0.0f);
     ui.click(waiting, signIn);
-    EXPECT_NE(signInServer.listenSocket, kInvalidSocket);
-    EXPECT_NE(signInServer.expectedState, firstState);
+    EXPECT_NE(webState.signInServer.listenSocket, kInvalidSocket);
+    EXPECT_NE(webState.signInServer.expectedState, firstState);
 }

@@ -1,11 +1,11 @@
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
+#include "session/session_state.h"
 #include "support/headless_interface.h"
-#include "ui/error_line.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/menu_screens.h"
 #include "ui/screens.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "client_session.h"
 
 #include <cstring>
@@ -19,16 +19,12 @@ protected:
     void SetUp() override
     {
         ClientSessionTest::SetUp();
-        copyToBuffer(webBase, website.base());
-        loginUsername[0] = '\0';
-        loginPassword[0] = '\0';
+        copyToBuffer(webState.webBase, website.base());
     }
     void TearDown() override
     {
-        loginUsername[0] = '\0';
-        loginPassword[0] = '\0';
         ClientSessionTest::TearDown();
-        englishUi = false;
+        interfaceState.englishUi = false;
     }
     static bool found(ImVec2 point) { return point.x >= 0.0f; }
 
@@ -46,68 +42,68 @@ TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
     EXPECT_FALSE(found(ui.locate("PlayerAuth", "Continue", signIn)));
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Sign in with browser##login", signIn)));
 
-    copyToBuffer(authToken, "token");
-    copyToBuffer(username, "Ann");
+    copyToBuffer(webState.authToken, "token");
+    copyToBuffer(webState.username, "Ann");
     ImVec2 button = ui.locate("PlayerAuth", "Continue", signIn);
     ASSERT_TRUE(found(button));
     ui.click(button, signIn);
-    EXPECT_EQ(appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
 }
 
 TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
 {
-    std::strcpy(loginUsername, "ann");
-    std::strcpy(loginPassword, "secret");
+    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerAuth", "Log in", signIn), signIn);
-    EXPECT_EQ(appState, PasswordLogin);
-    EXPECT_STREQ(loginUsername, "ann");
-    EXPECT_STREQ(loginPassword, "");
-    EXPECT_FALSE(errorShown);
+    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_STREQ(interfaceState.loginUsername, "ann");
+    EXPECT_STREQ(interfaceState.loginPassword, "");
+    EXPECT_FALSE(interfaceState.errorShown);
 }
 
 TEST_F(MenuScreensTest, EmptyFieldsNeverReachTheWebsite)
 {
-    appState = PasswordLogin;
-    std::strcpy(loginUsername, "ann");
+    sessionState.appState = PasswordLogin;
+    std::strcpy(interfaceState.loginUsername, "ann");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
-    EXPECT_STREQ(errorText, "Enter your username and password.");
-    EXPECT_EQ(appState, PasswordLogin);
+    EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
+    EXPECT_EQ(sessionState.appState, PasswordLogin);
 
     EXPECT_TRUE(website.requests().empty());
 }
 
 TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     answer("POST", "/api/login", R"({"success":false,"error":"Wrong password."})");
-    std::strcpy(loginUsername, "ann");
-    std::strcpy(loginPassword, "secret");
+    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(interfaceState.loginPassword, "secret");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
-    EXPECT_STREQ(errorText, "Wrong password.");
-    EXPECT_STREQ(loginPassword, "secret");
-    EXPECT_EQ(appState, PasswordLogin);
+    EXPECT_STREQ(interfaceState.errorText, "Wrong password.");
+    EXPECT_STREQ(interfaceState.loginPassword, "secret");
+    EXPECT_EQ(sessionState.appState, PasswordLogin);
 }
 
 TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     website.setDefaultAnswers();
-    std::strcpy(loginUsername, "ann");
-    std::strcpy(loginPassword, "secret");
+    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     submitPasswordLogin();
-    EXPECT_EQ(appState, PlayMenu);
-    EXPECT_STREQ(loginPassword, "");
-    EXPECT_FALSE(errorShown);
-    EXPECT_STREQ(authToken, "client-token");
-    ASSERT_FALSE(chatLog.empty());
-    EXPECT_EQ(chatLog.back().text.rfind("Signed in as ", 0), 0u);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_STREQ(interfaceState.loginPassword, "");
+    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_STREQ(webState.authToken, "client-token");
+    ASSERT_FALSE(sessionState.chatLog.empty());
+    EXPECT_EQ(sessionState.chatLog.back().text.rfind("Signed in as ", 0), 0u);
 }
 
 TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
 {
-    appState = PasswordLogin;
+    sessionState.appState = PasswordLogin;
     auto pressEnter = [&] {
         ui.setKey(ImGuiKey_Enter, true);
         ui.frame(password);
@@ -118,35 +114,35 @@ TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
     ASSERT_TRUE(found(userField));
     ui.click(userField, password);
     pressEnter();
-    EXPECT_FALSE(errorShown);
+    EXPECT_FALSE(interfaceState.errorShown);
 
     ui.click(ui.locate("PlayerLogin", "##password", password), password);
     pressEnter();
-    EXPECT_STREQ(errorText, "Enter your username and password.");
+    EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
 }
 
 TEST_F(MenuScreensTest, BackClearsThePasswordAndSwitchAccountKeepsTheToken)
 {
-    appState = PasswordLogin;
-    std::strcpy(loginPassword, "secret");
+    sessionState.appState = PasswordLogin;
+    std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerLogin", "Back", password), password);
-    EXPECT_EQ(appState, SignIn);
-    EXPECT_STREQ(loginPassword, "");
-    EXPECT_FALSE(errorShown);
+    EXPECT_EQ(sessionState.appState, SignIn);
+    EXPECT_STREQ(interfaceState.loginPassword, "");
+    EXPECT_FALSE(interfaceState.errorShown);
 
-    appState = PlayMenu;
-    copyToBuffer(authToken, "token");
+    sessionState.appState = PlayMenu;
+    copyToBuffer(webState.authToken, "token");
     showErrorLine("old");
     ui.click(ui.locate("PlayMenu", "Switch account", playMenu), playMenu);
-    EXPECT_EQ(appState, SignIn);
-    EXPECT_FALSE(errorShown);
+    EXPECT_EQ(sessionState.appState, SignIn);
+    EXPECT_FALSE(interfaceState.errorShown);
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Continue", signIn)));
 }
 
 TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
 {
-    appState = PlayMenu;
+    sessionState.appState = PlayMenu;
     showErrorLine("old");
     ImVec2 button = ui.locate("PlayMenu", "Open game list", playMenu);
     ASSERT_TRUE(found(button));
@@ -154,5 +150,5 @@ TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
     ui.click(button, playMenu);
     std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find(website.base() + "/games"), std::string::npos) << output;
-    EXPECT_FALSE(errorShown);
+    EXPECT_FALSE(interfaceState.errorShown);
 }

@@ -2,14 +2,13 @@
 
 #include "graphics/graphics_state.h"
 #include "platform/tcp_socket.h"
-#include "session/client_state.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "support/temp_dir.h"
-#include "ui/interface_switches.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/pause_menu.h"
-#include "ui/pause_switches.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 
 #include <imgui_internal.h>
@@ -32,7 +31,7 @@ class PauseMenuTest : public GameUiTest {
 protected:
     void openMenu()
     {
-        pauseMenuOpen = true;
+        interfaceState.pauseMenuOpen = true;
         for (int i = 0; i < 30; ++i)
             frame(drawMenu);
     }
@@ -47,25 +46,25 @@ TEST_F(PauseMenuTest, EscapeClosesTheCardFirstThenTogglesTheMenuAndLeavesTheConf
 {
     listPlayer(4, "Mai");
     openPlayerCard(4);
-    ASSERT_EQ(playerCard.playerId, 4);
+    ASSERT_EQ(sessionState.playerCard.playerId, 4);
 
     pressKey(ImGuiKey_Escape, drawMenu);
-    EXPECT_EQ(playerCard.playerId, -1);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_EQ(sessionState.playerCard.playerId, -1);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
 
     pressKey(ImGuiKey_Escape, drawMenu);
-    EXPECT_TRUE(pauseMenuOpen);
+    EXPECT_TRUE(interfaceState.pauseMenuOpen);
 
-    leaveConfirmOpen = true;
+    interfaceState.leaveConfirmOpen = true;
     pressKey(ImGuiKey_Escape, drawMenu);
-    EXPECT_TRUE(pauseMenuOpen);
-    EXPECT_FALSE(leaveConfirmOpen);
+    EXPECT_TRUE(interfaceState.pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.leaveConfirmOpen);
 
     pressKey(ImGuiKey_Escape, drawMenu);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
     for (int i = 0; i < 60; ++i)
         frame(drawMenu);
-    EXPECT_EQ(pauseMenuAnim, 0.0f);
+    EXPECT_EQ(interfaceState.pauseMenuAnim, 0.0f);
 }
 
 TEST_F(PauseMenuTest, PanelHeightFollowsTheDisplayUpTo440)
@@ -86,52 +85,52 @@ TEST_F(PauseMenuTest, PanelHeightFollowsTheDisplayUpTo440)
 TEST_F(PauseMenuTest, RespawnRestoresTheLocalCharacterAndClosesTheMenu)
 {
     Character* character = addCharacter(glm::vec3(0, 3, 0), false);
-    localCharacter = character;
+    sessionState.localCharacter = character;
     character->health = 10.0f;
     openMenu();
 
     ASSERT_TRUE(clickSidebar("Respawn"));
     EXPECT_EQ(character->health, character->maxHealth);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
 
     // Without a character the entry only closes the menu.
-    localCharacter = nullptr;
+    sessionState.localCharacter = nullptr;
     openMenu();
     ASSERT_TRUE(clickSidebar("Respawn"));
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
 }
 
 TEST_F(PauseMenuTest, LeaveClosesTheGameConnection)
 {
     SocketHandle listener = listenOnLoopback(0);
     ASSERT_NE(listener, kInvalidSocket);
-    gameSocket = createTcpSocket();
-    connected = true;
+    sessionState.connection.gameSocket = createTcpSocket();
+    sessionState.connection.connected = true;
     listPlayer(1, "Me");
     openMenu();
 
     ASSERT_TRUE(clickSidebar("Leave game"));
-    EXPECT_TRUE(leaveConfirmOpen);
-    EXPECT_TRUE(connected);
+    EXPECT_TRUE(interfaceState.leaveConfirmOpen);
+    EXPECT_TRUE(sessionState.connection.connected);
 
     pressKey(ImGuiKey_Enter, drawMenu);
-    EXPECT_FALSE(connected);
-    EXPECT_EQ(gameSocket, kInvalidSocket);
-    EXPECT_TRUE(playerList.empty());
+    EXPECT_FALSE(sessionState.connection.connected);
+    EXPECT_EQ(sessionState.connection.gameSocket, kInvalidSocket);
+    EXPECT_TRUE(sessionState.connection.playerList.empty());
     closeSocket(listener);
 }
 
 TEST_F(PauseMenuTest, StayReturnsToThePanel)
 {
-    connected = true;
+    sessionState.connection.connected = true;
     openMenu();
-    leaveConfirmOpen = true;
+    interfaceState.leaveConfirmOpen = true;
     frame(drawMenu);
     // The confirmation card is 400 wide and centred: "Stay" is its left half.
     ASSERT_TRUE(clickItem(itemId("GameMenu/LeaveConfirm", "Stay"), 520.0f, drawMenu));
-    EXPECT_FALSE(leaveConfirmOpen);
-    EXPECT_TRUE(pauseMenuOpen);
-    EXPECT_TRUE(connected);
+    EXPECT_FALSE(interfaceState.leaveConfirmOpen);
+    EXPECT_TRUE(interfaceState.pauseMenuOpen);
+    EXPECT_TRUE(sessionState.connection.connected);
 }
 
 TEST_F(PauseMenuTest, PlayersPageListsTheLocalPlayerFirstAndOpensCards)
@@ -139,7 +138,7 @@ TEST_F(PauseMenuTest, PlayersPageListsTheLocalPlayerFirstAndOpensCards)
     listPlayer(2, "An");
     listPlayer(7, "Me");
     listPlayer(3, "Binh");
-    localPlayerId = 7;
+    sessionState.connection.localPlayerId = 7;
     openMenu();
 
     auto rowY = [&](int id) {
@@ -156,8 +155,8 @@ TEST_F(PauseMenuTest, PlayersPageListsTheLocalPlayerFirstAndOpensCards)
 
     io->MousePos.y = second;
     click(io->MousePos, drawMenu);
-    EXPECT_EQ(playerCard.playerId, 3);
-    EXPECT_FALSE(pauseMenuOpen);
+    EXPECT_EQ(sessionState.playerCard.playerId, 3);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
 }
 
 class SettingsPageTest : public PauseMenuTest {
@@ -171,7 +170,7 @@ protected:
         ASSERT_EQ(::mkdir(dir.file("runtime").c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(dir.file("runtime/client").c_str(), 0700), 0);
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-        pauseMenuPage = 1;
+        interfaceState.pauseMenuPage = 1;
         openMenu();
     }
     void TearDown() override
@@ -189,18 +188,18 @@ protected:
 TEST_F(SettingsPageTest, LanguageButtonSwitchesAndWritesTheLanguageFile)
 {
     ASSERT_TRUE(clickItem(contentItem("English##language"), kContentRight - 60, drawMenu));
-    EXPECT_FALSE(englishUi);
+    EXPECT_FALSE(interfaceState.englishUi);
     EXPECT_EQ(readWholeFile(dir.file("runtime/client/language.txt")), "vi");
     EXPECT_EQ(translate("Paused"), "Tạm dừng");
 
     ASSERT_TRUE(clickItem(contentItem("Tiếng Việt##language"), kContentRight - 60, drawMenu));
-    EXPECT_TRUE(englishUi);
+    EXPECT_TRUE(interfaceState.englishUi);
     EXPECT_EQ(readWholeFile(dir.file("runtime/client/language.txt")), "en");
 }
 
 TEST_F(SettingsPageTest, SensitivityRightClickResetsAndTogglesFlipSwitches)
 {
-    cameraSensitivity = 0.4f;
+    interfaceState.cameraSensitivity = 0.4f;
     graphicsState.mainCamera.mouseSensitivity = 0.4f;
     ImVec2 slider = findItem(contentItem("##mouseSensitivity"), kContentRight - 110, drawMenu);
     ASSERT_GT(slider.x, 0.0f);
@@ -208,11 +207,11 @@ TEST_F(SettingsPageTest, SensitivityRightClickResetsAndTogglesFlipSwitches)
     frame(drawMenu);
     io->MouseDown[1] = false;
     frame(drawMenu);
-    EXPECT_EQ(cameraSensitivity, 0.1f);
+    EXPECT_EQ(interfaceState.cameraSensitivity, 0.1f);
     EXPECT_EQ(graphicsState.mainCamera.mouseSensitivity, 0.1f);
 
     ASSERT_TRUE(clickItem(contentItem("##showDebug"), kContentRight - 22, drawMenu));
-    EXPECT_TRUE(debugOverlayVisible);
+    EXPECT_TRUE(interfaceState.debugOverlayVisible);
 }
 
 } // namespace

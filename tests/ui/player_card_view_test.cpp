@@ -1,7 +1,7 @@
 #include "headless_ui.h"
 
-#include "session/client_state.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
 #include "ui/player_card_view.h"
 
 #include <imgui_internal.h>
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         GameUiTest::SetUp();
-        localPlayerId = 1;
+        sessionState.connection.localPlayerId = 1;
         listPlayer(1, "Me", 0);
         listPlayer(2, "Mai", 0);
     }
@@ -50,14 +50,14 @@ TEST_F(PlayerCardViewTest, GuestCardMutesAndRemembersIt)
     settle();
     EXPECT_NE(frameText(drawCard).find("Guest player"), std::string::npos);
     ASSERT_TRUE(clickItem(cardItem("Mute"), kLeftHalfX, drawCard));
-    EXPECT_EQ(mutedPlayers.count(2), 1u);
+    EXPECT_EQ(sessionState.mutedPlayers.count(2), 1u);
     EXPECT_NE(frameText(drawCard).find("Their chat is hidden for you."), std::string::npos);
 
     openPlayerCard(2);
     settle();
     ASSERT_TRUE(clickItem(cardItem("Unmute"), kLeftHalfX, drawCard));
-    EXPECT_EQ(mutedPlayers.count(2), 0u);
-    EXPECT_EQ(playerCard.status, "You'll see their chat again.");
+    EXPECT_EQ(sessionState.mutedPlayers.count(2), 0u);
+    EXPECT_EQ(sessionState.playerCard.status, "You'll see their chat again.");
 }
 
 TEST_F(PlayerCardViewTest, MemberLineCountsFriendsAndShowsTheJoinDate)
@@ -72,11 +72,11 @@ TEST_F(PlayerCardViewTest, MemberLineCountsFriendsAndShowsTheJoinDate)
         {0, "", "Member  \xC2\xB7  0 friends\n"},
         {-1, "2026-02-03", "Member  \xC2\xB7  since 2026-02-03\n"},
     };
-    playerList[1].userId = 50;
+    sessionState.connection.playerList[1].userId = 50;
     for (const Case& c : cases) {
         openPlayerCard(2);
-        playerCard.friendCount = c.friendCount;
-        playerCard.createdAt = c.createdAt;
+        sessionState.playerCard.friendCount = c.friendCount;
+        sessionState.playerCard.createdAt = c.createdAt;
         settle();
         EXPECT_NE(frameText(drawCard).find(c.line), std::string::npos) << c.line;
     }
@@ -88,23 +88,23 @@ TEST_F(PlayerCardViewTest, PressOutsideClosesButNotThePressThatOpenedIt)
     io->MousePos = ImVec2(20, 20);
     io->MouseDown[0] = true;
     frame(drawCard);
-    EXPECT_EQ(playerCard.playerId, 2);
+    EXPECT_EQ(sessionState.playerCard.playerId, 2);
     io->MouseDown[0] = false;
     settle();
 
     click(ImVec2(640, 360), drawCard);
-    EXPECT_EQ(playerCard.playerId, 2);
+    EXPECT_EQ(sessionState.playerCard.playerId, 2);
     click(ImVec2(640, 360 + 151), drawCard);
-    EXPECT_EQ(playerCard.playerId, -1);
+    EXPECT_EQ(sessionState.playerCard.playerId, -1);
 }
 
 TEST_F(PlayerCardViewTest, PlayerLeavingTheListClosesTheCard)
 {
     openPlayerCard(2);
     settle();
-    playerList.pop_back();
+    sessionState.connection.playerList.pop_back();
     frame(drawCard);
-    EXPECT_EQ(playerCard.playerId, -1);
+    EXPECT_EQ(sessionState.playerCard.playerId, -1);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "headless_ui.h"
 
 #include "graphics/graphics_state.h"
-#include "session/client_state.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
+#include "session/session_state.h"
+#include "ui/interface_state.h"
 #include "ui/name_tags.h"
 #include "ui/player_list.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/character.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -28,7 +29,7 @@ TEST_F(PlayerListTest, LocalPlayerFirstAndOverflowCountsHiddenPlayers)
 {
     for (int id = 1; id <= 12; ++id)
         listPlayer(id, "P" + std::to_string(id));
-    localPlayerId = 5;
+    sessionState.connection.localPlayerId = 5;
 
     std::vector<PlayerListRow> rows = playerListRows(720, 1.0f);
     ASSERT_EQ(rows.size(), 10u);
@@ -49,10 +50,10 @@ TEST_F(PlayerListTest, TeamsGroupBySortedNameWithNeutralLast)
     listPlayer(2, "B");
     listPlayer(3, "C");
     listPlayer(4, "D");
-    localPlayerId = 3;
-    teamsByPlayer[1] = TeamInfo {"Red", {1, 0, 0}};
-    teamsByPlayer[3] = TeamInfo {"Blue", {0, 0, 1}};
-    teamsByPlayer[4] = TeamInfo {"Red", {0.5f, 0, 0}};
+    sessionState.connection.localPlayerId = 3;
+    sessionState.game.teamsByPlayer[1] = TeamInfo {"Red", {1, 0, 0}};
+    sessionState.game.teamsByPlayer[3] = TeamInfo {"Blue", {0, 0, 1}};
+    sessionState.game.teamsByPlayer[4] = TeamInfo {"Red", {0.5f, 0, 0}};
 
     std::vector<PlayerListRow> rows = playerListRows(720, 1.0f);
     EXPECT_EQ(playerIdsOf(rows), (std::vector<int> {-1, 3, -1, 1, 4, -1, 2}));
@@ -72,16 +73,16 @@ TEST_F(PlayerListTest, ColumnsComeFromTheFirstPlayerWithStatistics)
 {
     listPlayer(1, "A");
     listPlayer(2, "B");
-    localPlayerId = 1;
-    playerStats[1] = {};
-    playerStats[2] = {{"Kills", "1"}, {"Deaths", "2"}, {"Score", "3"}, {"Level", "4"}, {"Gold", "5"}};
+    sessionState.connection.localPlayerId = 1;
+    sessionState.game.playerStats[1] = {};
+    sessionState.game.playerStats[2] = {{"Kills", "1"}, {"Deaths", "2"}, {"Score", "3"}, {"Level", "4"}, {"Gold", "5"}};
     EXPECT_EQ(playerListColumns(), (std::vector<std::string> {"Kills", "Deaths", "Score"}));
 }
 
 TEST_F(PlayerListTest, NamesComeFromTheListOrFallBack)
 {
-    copyToBuffer(username, "signed-in");
-    localPlayerId = 8;
+    copyToBuffer(webState.username, "signed-in");
+    sessionState.connection.localPlayerId = 8;
     listPlayer(2, "Listed");
     EXPECT_EQ(listedPlayerName(8), "signed-in");
     EXPECT_EQ(listedPlayerName(2), "Listed");
@@ -94,7 +95,7 @@ TEST_F(PlayerListTest, ClickingARowOpensThatPlayersCard)
 {
     listPlayer(1, "A");
     listPlayer(2, "B");
-    localPlayerId = 1;
+    sessionState.connection.localPlayerId = 1;
     auto draw = [] { drawPlayerList(1.0f); };
     frame(draw);
     ImGuiWindow* list = windowNamed("PlayerList");
@@ -103,7 +104,7 @@ TEST_F(PlayerListTest, ClickingARowOpensThatPlayersCard)
     EXPECT_FLOAT_EQ(list->Size.y, 2 * 30 + 38 + 8);
     ImGuiID row = ImHashStr("row", 0, list->GetID(2));
     ASSERT_TRUE(clickItem(row, 1280 - 12 - 105, draw));
-    EXPECT_EQ(playerCard.playerId, 2);
+    EXPECT_EQ(sessionState.playerCard.playerId, 2);
 }
 
 // A camera at the origin looking down -Z with a 90-degree, square view onto
@@ -114,8 +115,8 @@ protected:
     {
         GameUiTest::SetUp();
         io->DisplaySize = ImVec2(800, 800);
-        appState = InGame;
-        localCharacter = addCharacter(glm::vec3(0, 0, 5), false);
+        sessionState.appState = InGame;
+        sessionState.localCharacter = addCharacter(glm::vec3(0, 0, 5), false);
         graphicsState.mainCamera.position = glm::vec3(0.0f);
     }
 
@@ -127,7 +128,7 @@ protected:
     void addRemote(int id, const std::string& name, glm::vec3 root)
     {
         listPlayer(id, name);
-        remoteCharacters[id] = addCharacter(root, true);
+        sessionState.remoteCharacters[id] = addCharacter(root, true);
     }
 
     glm::mat4 view {1.0f};
@@ -138,8 +139,8 @@ TEST_F(NameTagTest, TagSitsOnTheProjectedAnchor)
 {
     addRemote(4, "Mai", glm::vec3(2.0f, 0.1f, -10.0f)); // anchor (2, 4, -10): ndc (0.2, 0.4)
     draw();
-    ASSERT_EQ(nameTagRects.size(), 1u);
-    const NameTagRect& tag = nameTagRects[0];
+    ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+    const NameTagRect& tag = interfaceState.nameTagRects[0];
     ImVec2 text = ImGui::GetFont()->CalcTextSizeA(15, FLT_MAX, 0, "Mai");
     float sx = (0.2f / 2 + 0.5f) * 800;
     float sy = (0.5f - 0.4f / 2) * 800;
@@ -150,10 +151,10 @@ TEST_F(NameTagTest, TagSitsOnTheProjectedAnchor)
     EXPECT_NEAR(tag.y0, sy - text.y - 6, 0.01f);
 
     // A team adds its dot's width.
-    teamsByPlayer[4] = TeamInfo {"Red", {1, 0, 0}};
+    sessionState.game.teamsByPlayer[4] = TeamInfo {"Red", {1, 0, 0}};
     draw();
-    ASSERT_EQ(nameTagRects.size(), 1u);
-    EXPECT_NEAR(nameTagRects[0].x1 - nameTagRects[0].x0, text.x + 12 + 20, 0.01f);
+    ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+    EXPECT_NEAR(interfaceState.nameTagRects[0].x1 - interfaceState.nameTagRects[0].x0, text.x + 12 + 20, 0.01f);
 }
 
 TEST_F(NameTagTest, DistanceBehindAndOffScreenDecideWhichTagsDraw)
@@ -164,8 +165,8 @@ TEST_F(NameTagTest, DistanceBehindAndOffScreenDecideWhichTagsDraw)
     addRemote(4, "Aside", glm::vec3(13, -3.9f, -10)); // ndc x 1.3
     addRemote(5, "", glm::vec3(0, -3.9f, -20));
     draw();
-    ASSERT_EQ(nameTagRects.size(), 1u);
-    EXPECT_EQ(nameTagRects[0].playerId, 1);
+    ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+    EXPECT_EQ(interfaceState.nameTagRects[0].playerId, 1);
 
     bool faded = false;
     for (const ImDrawVert& vertex : ImGui::GetBackgroundDrawList(ImGui::GetMainViewport())->VtxBuffer)
@@ -177,11 +178,11 @@ TEST_F(NameTagTest, NothingOutsideALiveGameAndRectsKept)
 {
     addRemote(1, "Mai", glm::vec3(0, 0, -10));
     draw();
-    ASSERT_EQ(nameTagRects.size(), 1u);
-    disconnectMessage = "Connection lost.";
-    remoteCharacters.clear();
+    ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+    sessionState.disconnectMessage = "Connection lost.";
+    sessionState.remoteCharacters.clear();
     draw();
-    EXPECT_EQ(nameTagRects.size(), 1u);
+    EXPECT_EQ(interfaceState.nameTagRects.size(), 1u);
 }
 
 } // namespace

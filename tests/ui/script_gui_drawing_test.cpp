@@ -6,6 +6,7 @@
 #include "script/client/client_scripts.h"
 #include "script/runtime_core.h"
 #include "script/script_state.h"
+#include "session/session_state.h"
 #include "support/hostile_gui_scripts.h"
 #include "ui/screens.h"
 #include "world/physics_world.h"
@@ -30,13 +31,14 @@ protected:
         ImGui::GetStyle().AntiAliasedLines = false;
         ScriptCallbacks callbacks;
         callbacks.output = appendScriptOutput;
-        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), ScriptSide::Client, 1);
-        scriptRuntime->playerAdded(1, "Me", 1);
+        sessionState.game.scriptRuntime =
+            std::make_unique<ScriptRuntime>(parts, physics, std::move(callbacks), ScriptSide::Client, 1);
+        sessionState.game.scriptRuntime->playerAdded(1, "Me", 1);
         scriptState.scriptOutputLines.clear();
     }
     void TearDown() override
     {
-        scriptRuntime.reset();
+        sessionState.game.scriptRuntime.reset();
         graphicsState.imageTextures.erase("face");
         HeadlessUi::TearDown();
     }
@@ -44,12 +46,12 @@ protected:
     // Runs a script after a ScreenGui `gui` has been made for it.
     void build(const std::string& source)
     {
-        scriptRuntime->addScript({"Gui", -1,
+        sessionState.game.scriptRuntime->addScript({"Gui", -1,
                                   "local gui = Instance.new('ScreenGui')\n"
                                   "gui.Parent = game.Players.LocalPlayer.PlayerGui\n" +
                                       source,
                                   true});
-        scriptRuntime->step(0.0f);
+        sessionState.game.scriptRuntime->step(0.0f);
     }
     void draw() { frame([] { drawScriptGui(1.0f); }); }
 
@@ -110,7 +112,7 @@ protected:
 
 TEST_F(ScriptGuiDrawingTest, NothingWithoutARuntime)
 {
-    scriptRuntime.reset();
+    sessionState.game.scriptRuntime.reset();
     draw();
     EXPECT_EQ(ImGui::GetBackgroundDrawList(ImGui::GetMainViewport())->VtxBuffer.Size, 0);
 }
@@ -135,11 +137,11 @@ TEST_F(ScriptGuiDrawingTest, ZIndexThenCreationOrderDecidesWhatLiesOnTop)
     EXPECT_LT(lastVertex(red), lastVertex(blue));
     EXPECT_EQ(lastVertex(colour(0, 1, 0)), -1);
 
-    scriptRuntime->core().objects[2].zIndex = 2; // the later frame
+    sessionState.game.scriptRuntime->core().objects[2].zIndex = 2; // the later frame
     draw();
     EXPECT_LT(lastVertex(red), lastVertex(blue));
-    scriptRuntime->core().objects[2].zIndex = 1;
-    scriptRuntime->core().objects[1].zIndex = 2; // the earlier one
+    sessionState.game.scriptRuntime->core().objects[2].zIndex = 1;
+    sessionState.game.scriptRuntime->core().objects[1].zIndex = 2; // the earlier one
     draw();
     EXPECT_GT(lastVertex(red), lastVertex(blue));
 }
@@ -299,13 +301,13 @@ TEST_F(ScriptGuiDrawingTest, AbsurdGeometryIsNeverDrawn)
 {
     graphicsState.imageTextures["face"] = 7;
     for (const HostileGuiScript& script : hostileGuiScripts()) {
-        scriptRuntime.reset(); // runtimes of one side share their heap count
-        scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
-        scriptRuntime->playerAdded(1, "Me", 1);
-        scriptRuntime->core().callbacks.output = appendScriptOutput;
+        sessionState.game.scriptRuntime.reset(); // runtimes of one side share their heap count
+        sessionState.game.scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
+        sessionState.game.scriptRuntime->playerAdded(1, "Me", 1);
+        sessionState.game.scriptRuntime->core().callbacks.output = appendScriptOutput;
         scriptState.scriptOutputLines.clear();
-        scriptRuntime->addScript({"Gui", -1, script.source, true});
-        scriptRuntime->step(0.0f);
+        sessionState.game.scriptRuntime->addScript({"Gui", -1, script.source, true});
+        sessionState.game.scriptRuntime->step(0.0f);
         const std::deque<std::string>& output = scriptState.scriptOutputLines;
         ASSERT_TRUE(output.empty()) << script.source << "\n" << output.front();
 

@@ -1,4 +1,4 @@
-#include "ui/ui_scale.h"
+#include "ui/interface_setup.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

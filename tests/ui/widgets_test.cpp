@@ -1,9 +1,8 @@
 #include "support/headless_interface.h"
-#include "ui/animated_value.h"
-#include "ui/buttons.h"
 #include "ui/layers.h"
 #include "ui/name_colour.h"
 #include "ui/text_drawing.h"
+#include "ui/widgets.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

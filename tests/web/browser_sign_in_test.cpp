@@ -1,7 +1,7 @@
 #include "web/browser_sign_in.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
 #include "web/url_text.h"
+#include "web/web_state.h"
 
 #include "browser_connection.h"
 #include "web_test_support.h"
@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         server.stop();
-        signInServer.stop();
+        webState.signInServer.stop();
         SessionTest::TearDown();
     }
 

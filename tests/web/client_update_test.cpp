@@ -3,8 +3,8 @@
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
 #include "web/runtime_environment.h"
-#include "web/session_values.h"
 #include "web/web_address.h"
+#include "web/web_state.h"
 #include "web_test_support.h"
 
 #include "support/child_process.h"
@@ -371,13 +371,13 @@ TEST(SplashTexts, FirstSetLocaleVariablePicksVietnamese)
 
 TEST(BuildConfig, InstallNamesTheBuildsWebsiteAndVersion)
 {
-    configWeb.clear();
-    configVersion.clear();
+    webState.configWeb.clear();
+    webState.configVersion.clear();
     readConfigFile(ZORV_BINARY_DIR "/zorv.cfg");
-    EXPECT_EQ(configWeb, defaultWebBase);
-    EXPECT_TRUE(usableVersionText(configVersion)) << configVersion;
-    configWeb.clear();
-    configVersion.clear();
+    EXPECT_EQ(webState.configWeb, kDefaultWebBase);
+    EXPECT_TRUE(usableVersionText(webState.configVersion)) << webState.configVersion;
+    webState.configWeb.clear();
+    webState.configVersion.clear();
 }
 
 }

@@ -1,5 +1,5 @@
 #include "web/command_line.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include "web_test_support.h"
 
@@ -39,11 +39,11 @@ protected:
 TEST_F(CommandLineTest, OptionsSetTheSessionValues)
 {
     parse({"--server", "10.0.0.5", "--port", "4000", "--web", "http://localhost:8080", "--game", "12", "--connect"});
-    EXPECT_STREQ(serverHost, "10.0.0.5");
-    EXPECT_EQ(serverPort, 4000);
-    EXPECT_STREQ(webBase, "http://localhost:8080");
-    EXPECT_EQ(gameId, 12);
-    EXPECT_TRUE(autoConnect);
+    EXPECT_STREQ(webState.serverHost, "10.0.0.5");
+    EXPECT_EQ(webState.serverPort, 4000);
+    EXPECT_STREQ(webState.webBase, "http://localhost:8080");
+    EXPECT_EQ(webState.gameId, 12);
+    EXPECT_TRUE(webState.autoConnect);
     EXPECT_TRUE(playMenu);
 }
 
@@ -66,23 +66,23 @@ TEST_F(CommandLineTest, RejectedValuesAreStillConsumed)
     for (const Case& c : cases) {
         reset();
         parse(c.args);
-        EXPECT_EQ(serverPort, c.port) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(gameId, c.game);
-        EXPECT_EQ(autoConnect, c.connect);
+        EXPECT_EQ(webState.serverPort, c.port) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(webState.gameId, c.game);
+        EXPECT_EQ(webState.autoConnect, c.connect);
     }
 }
 
 TEST_F(CommandLineTest, TokenAndLaunchLinks)
 {
     parse({"--token"});
-    EXPECT_STREQ(authToken, "");
+    EXPECT_STREQ(webState.authToken, "");
     EXPECT_FALSE(playMenu);
 
     parse({"--token", std::string(300, 't')});
-    EXPECT_EQ(std::string(authToken), std::string(255, 't'));
+    EXPECT_EQ(std::string(webState.authToken), std::string(255, 't'));
     EXPECT_TRUE(playMenu);
 
     parse({"zorv://", "zorv://launch?ticket=2", "zorv:/", "--server", std::string(40, '1')});
-    EXPECT_EQ(launchLink, "zorv://launch?ticket=2");
-    EXPECT_EQ(std::string(serverHost).size(), 31u);
+    EXPECT_EQ(webState.launchLink, "zorv://launch?ticket=2");
+    EXPECT_EQ(std::string(webState.serverHost).size(), 31u);
 }

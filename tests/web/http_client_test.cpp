@@ -1,7 +1,7 @@
 #include "platform/close_request.h"
 #include "web/http_client.h"
-#include "web/session_values.h"
 #include "web/web_address.h"
+#include "web/web_state.h"
 
 #include "web_test_support.h"
 
@@ -112,12 +112,12 @@ TEST_F(HttpClientTest, TokenThatWouldAddHeadersIsNotSent)
 
 TEST(WebBase, EmptyBufferIsRefilledWithTheDefault)
 {
-    copyToBuffer(webBase, "");
-    EXPECT_EQ(getWebBase(), defaultWebBase);
-    EXPECT_STREQ(webBase, defaultWebBase);
-    copyToBuffer(webBase, "http://127.0.0.1:1/");
+    copyToBuffer(webState.webBase, "");
+    EXPECT_EQ(getWebBase(), kDefaultWebBase);
+    EXPECT_STREQ(webState.webBase, kDefaultWebBase);
+    copyToBuffer(webState.webBase, "http://127.0.0.1:1/");
     EXPECT_EQ(getWebBase(), "http://127.0.0.1:1/");
-    copyToBuffer(webBase, defaultWebBase);
+    copyToBuffer(webState.webBase, kDefaultWebBase);
 }
 
 TEST_F(HttpClientTest, TlsExactlyForHttps)

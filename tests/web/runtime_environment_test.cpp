@@ -1,5 +1,5 @@
 #include "web/runtime_environment.h"
-#include "web/session_values.h"
+#include "web/web_state.h"
 
 #include "support/temp_dir.h"
 
@@ -21,15 +21,15 @@ TEST(ConfigFile, WebAndVersionLinesWithTrimmedEnds)
     };
     TempDir dir;
     for (const Case& c : cases) {
-        configWeb.clear();
-        configVersion.clear();
+        webState.configWeb.clear();
+        webState.configVersion.clear();
         writeWholeFile(dir.file("zorv.cfg"), c.contents);
         readConfigFile(dir.file("zorv.cfg").c_str());
-        EXPECT_EQ(configWeb, c.web) << c.contents;
-        EXPECT_EQ(configVersion, c.version) << c.contents;
+        EXPECT_EQ(webState.configWeb, c.web) << c.contents;
+        EXPECT_EQ(webState.configVersion, c.version) << c.contents;
     }
-    configWeb.clear();
+    webState.configWeb.clear();
     readConfigFile(dir.file("absent.cfg").c_str());
-    EXPECT_EQ(configWeb, "");
-    configVersion.clear();
+    EXPECT_EQ(webState.configWeb, "");
+    webState.configVersion.clear();
 }

@@ -1,7 +1,7 @@
 #include "platform/process_paths.h"
 #include "web/saved_token.h"
-#include "web/session_values.h"
 #include "web/sign_in.h"
+#include "web/web_state.h"
 #include "world/avatar.h"
 #include "world/world_state.h"
 
@@ -35,8 +35,8 @@ TEST_F(SignInTest, AcceptedTokenBecomesTheSession)
     std::string error;
     std::string token(300, 'k');
     ASSERT_TRUE(signIn(token, true, error)) << error;
-    EXPECT_EQ(std::string(authToken), std::string(255, 'k'));
-    EXPECT_STREQ(username, "tester");
+    EXPECT_EQ(std::string(webState.authToken), std::string(255, 'k'));
+    EXPECT_STREQ(webState.username, "tester");
 
     // The website and the saved file see the whole token.
     auto requests = website.requests();
@@ -65,7 +65,7 @@ TEST_F(SignInTest, FallbackNameAndRememberFalse)
     answer("POST", "/api/verify", R"({"success":true})");
     std::string error;
     ASSERT_TRUE(signIn("tok", false, error));
-    EXPECT_STREQ(username, "Player");
+    EXPECT_STREQ(webState.username, "Player");
     EXPECT_FALSE(pathExists(tokenFile()));
 }
 
@@ -89,8 +89,8 @@ TEST_F(SignInTest, RefusedTokensLeaveTheSessionAlone)
         std::string error;
         EXPECT_FALSE(signIn(c.token, true, error));
         EXPECT_EQ(error, c.error) << c.verifyAnswer;
-        EXPECT_STREQ(authToken, "");
-        EXPECT_STREQ(username, "Guest");
+        EXPECT_STREQ(webState.authToken, "");
+        EXPECT_STREQ(webState.username, "Guest");
     }
     EXPECT_EQ(requestsTo("/api/avatar"), 0);
     EXPECT_FALSE(pathExists(tokenFile()));

@@ -1,6 +1,6 @@
 #include "web_test_support.h"
 
-#include "web/session_values.h"
+#include "web/web_state.h"
 #include "world/avatar.h"
 #include "world/world_state.h"
 
@@ -54,14 +54,6 @@ void SessionTest::resetSession()
 
 void resetSessionValues()
 {
-    copyToBuffer(authToken, "");
-    copyToBuffer(username, "Guest");
-    copyToBuffer(serverHost, kDefaultServerHost);
-    copyToBuffer(webBase, defaultWebBase);
-    serverPort = kDefaultServerPort;
-    gameId = 0;
-    autoConnect = false;
-    launchLink.clear();
-    configWeb.clear();
+    resetWebState();
     worldState.ownAvatar = AvatarData {};
 }

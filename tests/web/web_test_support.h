@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-// Every session value and the avatar back at their start values.
+// The web state (every session value) and the avatar back at their start
+// values.
 void resetSessionValues();
 
 // A running test website for one test; requests to it never pass a proxy.

@@ -2,11 +2,11 @@
 
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
+#include "session/session_state.h"
 #include "world/character.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace {
 
 bool controlsLocalCharacter(int playerId)
 {
-    return playerId == localPlayerId && localCharacter;
+    return playerId == sessionState.connection.localPlayerId && sessionState.localCharacter;
 }
 
 // A remote message: its fixed header, then the payload bytes. A failed send
@@ -26,12 +26,12 @@ bool controlsLocalCharacter(int playerId)
 template <typename Header>
 void sendRemoteMessage(PacketType type, const Header& header, const std::string& payload)
 {
-    if (!connected || gameSocket == kInvalidSocket)
+    if (!sessionState.connection.connected || sessionState.connection.gameSocket == kInvalidSocket)
         return;
     std::vector<char> message(sizeof(Header) + payload.size());
     std::memcpy(message.data(), &header, sizeof(Header));
     std::memcpy(message.data() + sizeof(Header), payload.data(), payload.size());
-    sendPacket(gameSocket, uint8_t(type), message.data(), uint32_t(message.size()));
+    sendPacket(sessionState.connection.gameSocket, uint8_t(type), message.data(), uint32_t(message.size()));
 }
 
 } // namespace
@@ -42,13 +42,13 @@ void applyHumanoidState(int playerId, const HumanoidState& state)
         return;
     // The runtime refuses non-finite values already; the character drops
     // them too, whichever way they came.
-    localCharacter->applyHumanoidState(state.health, state.maxHealth, state.walkSpeed, state.jumpPower);
+    sessionState.localCharacter->applyHumanoidState(state.health, state.maxHealth, state.walkSpeed, state.jumpPower);
 }
 
 void teleportLocalCharacter(int playerId, const glm::vec3& position)
 {
     if (controlsLocalCharacter(playerId))
-        localCharacter->teleport(position);
+        sessionState.localCharacter->teleport(position);
 }
 
 void scriptChatLine(const std::string& text)

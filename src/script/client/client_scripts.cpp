@@ -5,13 +5,11 @@
 #include "script/client/client_callbacks.h"
 #include "script/client/key_bindings.h"
 #include "script/script_state.h"
-#include "session/client_state.h"
+#include "session/session_state.h"
 #include "world/server_parts.h"
 
 #include <set>
 #include <vector>
-
-std::unique_ptr<ScriptRuntime> scriptRuntime;
 
 void createClientScripts(std::deque<Part>& parts, PhysicsWorld& physics)
 {
@@ -31,31 +29,32 @@ void createClientScripts(std::deque<Part>& parts, PhysicsWorld& physics)
     callbacks.fromNetworkId = partIndexFromNetworkId;
     // The old runtime must be gone before the new one zeroes the shared heap
     // counter, or the old one's frees would wrap it.
-    scriptRuntime.reset();
-    scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, callbacks, ScriptSide::Client, localPlayerId);
+    sessionState.game.scriptRuntime.reset();
+    sessionState.game.scriptRuntime = std::make_unique<ScriptRuntime>(parts, physics, callbacks, ScriptSide::Client,
+                                                                      sessionState.connection.localPlayerId);
     syncScriptPlayers();
 }
 
 void resetScriptRuntime()
 {
-    scriptRuntime.reset();
+    sessionState.game.scriptRuntime.reset();
 }
 
 void syncScriptPlayers()
 {
-    if (!scriptRuntime)
+    if (!sessionState.game.scriptRuntime)
         return;
     std::set<int> listed;
-    for (const PlayerListEntry& entry : playerList) {
+    for (const PlayerListEntry& entry : sessionState.connection.playerList) {
         listed.insert(entry.playerId);
-        if (!scriptRuntime->hasPlayer(entry.playerId))
-            scriptRuntime->playerAdded(entry.playerId, stringFromField(entry.name, sizeof(entry.name)),
+        if (!sessionState.game.scriptRuntime->hasPlayer(entry.playerId))
+            sessionState.game.scriptRuntime->playerAdded(entry.playerId, stringFromField(entry.name, sizeof(entry.name)),
                                        entry.userId);
     }
     std::vector<int> leaving;
-    for (int playerId : scriptRuntime->playerIds())
+    for (int playerId : sessionState.game.scriptRuntime->playerIds())
         if (!listed.count(playerId))
             leaving.push_back(playerId);
     for (int playerId : leaving)
-        scriptRuntime->playerRemoving(playerId);
+        sessionState.game.scriptRuntime->playerRemoving(playerId);
 }

@@ -8,10 +8,6 @@
 struct Part;
 class PhysicsWorld;
 
-// The client's one runtime; empty while there is none (before the first full
-// world state, after a disconnect).
-extern std::unique_ptr<ScriptRuntime> scriptRuntime;
-
 // A fresh runtime for a new world, with the client's host slots filled and
 // the player list handed over. A previous runtime is destroyed first: two
 // client runtimes must never exist at once (they share a heap counter).

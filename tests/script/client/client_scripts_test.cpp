@@ -8,10 +8,10 @@
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_state.h"
-#include "session/chat_log.h"
-#include "session/client_state.h"
+#include "session/chat.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
+#include "session/session_state.h"
 #include "world/character.h"
 #include "world/server_parts.h"
 #include "world/part.h"
@@ -45,21 +45,15 @@ protected:
     ClientScripts()
     {
         physics.init();
-        localPlayerId = 5;
-        playerList = {listEntry(5, "Me", 500), listEntry(9, "Other", 900)};
-        chatLog.clear();
+        sessionState.connection.localPlayerId = 5;
+        sessionState.connection.playerList = {listEntry(5, "Me", 500), listEntry(9, "Other", 900)};
+        sessionState.chatLog.clear();
         resetScriptState();
     }
 
     ~ClientScripts() override
     {
-        resetScriptRuntime();
-        delete localCharacter;
-        localCharacter = nullptr;
-        localPlayerId = -1;
-        playerList.clear();
-        connected = false;
-        gameSocket = kInvalidSocket;
+        resetSessionState();
         physics.clear();
     }
 
@@ -70,14 +64,14 @@ protected:
 TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
 {
     createClientScripts(parts, physics);
-    ASSERT_TRUE(scriptRuntime);
-    EXPECT_TRUE(scriptRuntime->core().isClient);
-    EXPECT_EQ(scriptRuntime->core().localPlayerId, 5);
-    ASSERT_EQ(scriptRuntime->core().players.size(), 2u);
-    EXPECT_EQ(scriptRuntime->core().players[5].name, "Me");
-    EXPECT_EQ(scriptRuntime->core().players[9].userId, 900);
+    ASSERT_TRUE(sessionState.game.scriptRuntime);
+    EXPECT_TRUE(sessionState.game.scriptRuntime->core().isClient);
+    EXPECT_EQ(sessionState.game.scriptRuntime->core().localPlayerId, 5);
+    ASSERT_EQ(sessionState.game.scriptRuntime->core().players.size(), 2u);
+    EXPECT_EQ(sessionState.game.scriptRuntime->core().players[5].name, "Me");
+    EXPECT_EQ(sessionState.game.scriptRuntime->core().players[9].userId, 900);
 
-    const ScriptCallbacks& slots = scriptRuntime->core().callbacks;
+    const ScriptCallbacks& slots = sessionState.game.scriptRuntime->core().callbacks;
     EXPECT_FALSE(slots.partChanged);
     EXPECT_TRUE(slots.humanoidChanged);
     EXPECT_TRUE(slots.moveCharacter);
@@ -98,41 +92,41 @@ TEST_F(ClientScripts, ANewRuntimeKnowsTheListedPlayersAndFillsTheClientSlots)
 
     // Output reaches the overlay's lines; errors also reach the chat.
     testing::internal::CaptureStdout();
-    scriptRuntime->addScript({"Hello", -1, "print('hi') error('oops')", true});
+    sessionState.game.scriptRuntime->addScript({"Hello", -1, "print('hi') error('oops')", true});
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("[Hello] hi\n"), std::string::npos);
     ASSERT_EQ(scriptState.scriptOutputLines.size(), 2u);
     EXPECT_EQ(scriptState.scriptOutputLines[0], "[Hello] hi");
-    ASSERT_EQ(chatLog.size(), 1u);
-    EXPECT_EQ(chatLog[0].sender, "Script");
-    EXPECT_TRUE(chatLog[0].system);
+    ASSERT_EQ(sessionState.chatLog.size(), 1u);
+    EXPECT_EQ(sessionState.chatLog[0].sender, "Script");
+    EXPECT_TRUE(sessionState.chatLog[0].system);
 
     // A second world replaces the runtime; the heap counter stays true.
     createClientScripts(parts, physics);
     resetScriptRuntime();
-    EXPECT_FALSE(scriptRuntime);
+    EXPECT_FALSE(sessionState.game.scriptRuntime);
     EXPECT_EQ(scriptState.clientScriptHeapBytes, 0u);
 }
 
 TEST_F(ClientScripts, PlayerListChangesReachTheRuntime)
 {
     createClientScripts(parts, physics);
-    scriptRuntime->addScript({"Watcher", -1, R"(
+    sessionState.game.scriptRuntime->addScript({"Watcher", -1, R"(
         game.Players.PlayerAdded:Connect(function(player) print('joined', player.Name) end)
         game.Players.PlayerRemoving:Connect(function(player) print('leaving', player.Name) end)
     )", true});
     scriptState.scriptOutputLines.clear();
 
     testing::internal::CaptureStdout();
-    playerList = {listEntry(5, "Renamed", 500), listEntry(12, "New", 1200)};
+    sessionState.connection.playerList = {listEntry(5, "Renamed", 500), listEntry(12, "New", 1200)};
     syncScriptPlayers();
     testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(scriptState.scriptOutputLines.size(), 2u);
     EXPECT_EQ(scriptState.scriptOutputLines[0], "[Watcher] joined\tNew");
     EXPECT_EQ(scriptState.scriptOutputLines[1], "[Watcher] leaving\tOther");
-    EXPECT_EQ(scriptRuntime->core().players[5].name, "Me");
-    EXPECT_FALSE(scriptRuntime->core().players.count(9));
+    EXPECT_EQ(sessionState.game.scriptRuntime->core().players[5].name, "Me");
+    EXPECT_FALSE(sessionState.game.scriptRuntime->core().players.count(9));
 }
 
 TEST(ScriptOutput, KeepsTheNewestSixtyEntriesCutTo300Bytes)
@@ -165,8 +159,8 @@ TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
 
     // Nothing goes out while disconnected.
     sendRemoteEvent("Early", "\x01\x00", -1);
-    gameSocket = socket;
-    connected = true;
+    sessionState.connection.gameSocket = socket;
+    sessionState.connection.connected = true;
     sendRemoteEvent(std::string(70, 'n'), std::string("\x01\x02", 2), -1);
     sendInvokeRequest("Ask", 7, std::string("\x00", 1));
     ASSERT_TRUE(server.waitForFrame(uint8_t(PacketType::REMOTE_INVOKE), 2000ms));
@@ -188,25 +182,24 @@ TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
     EXPECT_STREQ(invoke.name, "Ask");
     EXPECT_EQ(invoke.requestId, 7u);
     EXPECT_EQ(invoke.dataLength, 1u);
-    closeSocket(socket);
 }
 
 TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
 {
-    localCharacter = new Character({0.0f, 5.0f, 0.0f}, &physics, &parts, glm::vec3(1.0f), glm::vec3(1.0f),
+    sessionState.localCharacter = new Character({0.0f, 5.0f, 0.0f}, &physics, &parts, glm::vec3(1.0f), glm::vec3(1.0f),
                                    glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f));
     applyHumanoidState(9, {10.0f, 50.0f, 1.0f, 1.0f});
-    EXPECT_EQ(localCharacter->maxHealth, 100.0f);
+    EXPECT_EQ(sessionState.localCharacter->maxHealth, 100.0f);
 
     applyHumanoidState(5, {40.0f, 150.0f, 30.0f, 15.0f});
-    EXPECT_EQ(localCharacter->health, 40.0f);
-    EXPECT_EQ(localCharacter->maxHealth, 150.0f);
-    EXPECT_EQ(localCharacter->walkSpeed, 30.0f);
-    EXPECT_EQ(localCharacter->jumpPower, 15.0f);
+    EXPECT_EQ(sessionState.localCharacter->health, 40.0f);
+    EXPECT_EQ(sessionState.localCharacter->maxHealth, 150.0f);
+    EXPECT_EQ(sessionState.localCharacter->walkSpeed, 30.0f);
+    EXPECT_EQ(sessionState.localCharacter->jumpPower, 15.0f);
 
     // Zero health kills the character, which comes back whole.
     applyHumanoidState(5, {0.0f, 150.0f, 30.0f, 15.0f});
-    EXPECT_EQ(localCharacter->health, 150.0f);
+    EXPECT_EQ(sessionState.localCharacter->health, 150.0f);
 
     // A state with a non-finite value is dropped whole; health never exceeds
     // the maximum.
@@ -215,19 +208,19 @@ TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
     for (const HumanoidState& poisoned : {HumanoidState {nan, 150.0f, 1.0f, 1.0f}, HumanoidState {1.0f, nan, 1.0f, 1.0f},
                                           HumanoidState {inf, inf, 1.0f, 1.0f}, HumanoidState {1.0f, 150.0f, nan, -inf}}) {
         applyHumanoidState(5, poisoned);
-        EXPECT_EQ(localCharacter->health, 150.0f);
-        EXPECT_EQ(localCharacter->maxHealth, 150.0f);
-        EXPECT_EQ(localCharacter->walkSpeed, 30.0f);
-        EXPECT_EQ(localCharacter->jumpPower, 15.0f);
+        EXPECT_EQ(sessionState.localCharacter->health, 150.0f);
+        EXPECT_EQ(sessionState.localCharacter->maxHealth, 150.0f);
+        EXPECT_EQ(sessionState.localCharacter->walkSpeed, 30.0f);
+        EXPECT_EQ(sessionState.localCharacter->jumpPower, 15.0f);
     }
     applyHumanoidState(5, {500.0f, 0.0f, 30.0f, 15.0f});
-    EXPECT_EQ(localCharacter->maxHealth, 1.0f);
-    EXPECT_EQ(localCharacter->health, 1.0f);
+    EXPECT_EQ(sessionState.localCharacter->maxHealth, 1.0f);
+    EXPECT_EQ(sessionState.localCharacter->health, 1.0f);
 
     teleportLocalCharacter(9, {50.0f, 50.0f, 50.0f});
-    EXPECT_NE(localCharacter->getPosition(), glm::vec3(50.0f, 50.0f, 50.0f));
+    EXPECT_NE(sessionState.localCharacter->getPosition(), glm::vec3(50.0f, 50.0f, 50.0f));
     teleportLocalCharacter(5, {20.0f, 8.0f, -3.0f});
-    EXPECT_EQ(localCharacter->getPosition(), glm::vec3(20.0f, 8.0f, -3.0f));
+    EXPECT_EQ(sessionState.localCharacter->getPosition(), glm::vec3(20.0f, 8.0f, -3.0f));
 }
 
 TEST(KeyBindings, FiftyOneKeysMapToTheirKeyCodes)

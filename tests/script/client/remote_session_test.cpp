@@ -5,6 +5,7 @@
 
 #include "script/client/client_scripts.h"
 #include "script/script_state.h"
+#include "session/session_state.h"
 #include "world/server_parts.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ TEST_F(RemoteSession, EventsAndInvokesTravelThroughTheSession)
 {
     connectClient();
     joinDemoWorld();
-    ASSERT_NE(scriptRuntime, nullptr);
+    ASSERT_NE(sessionState.game.scriptRuntime, nullptr);
     scriptState.scriptOutputLines.clear();
 
     server.send(testserver::clientScript("Client", -1, R"(

@@ -1,13 +1,42 @@
-#include "ui/buttons.h"
+// The interface's own widgets.
+//
+// [SECTION] Animated values
+// [SECTION] Buttons
+// [SECTION] Text field
 
-#include "ui/animated_value.h"
+#include "ui/widgets.h"
+
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
+#include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/theme.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Animated values
+//-----------------------------------------------------------------------------
+
+float followTarget(float value, float target, float rate, float dt)
+{
+    return value + (target - value) * (1.0f - std::exp(-rate * dt));
+}
+
+float animatedValue(bool active, float speed, int slot)
+{
+    float target = active ? 1.0f : 0.0f;
+    ImGuiID key = ImGui::GetItemID() + static_cast<ImGuiID>(slot);
+    float* value = ImGui::GetStateStorage()->GetFloatRef(key, target);
+    *value = followTarget(*value, target, speed, ImGui::GetIO().DeltaTime);
+    return *value;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Buttons
+//-----------------------------------------------------------------------------
 
 namespace {
 
@@ -58,7 +87,7 @@ bool colorButton(const char* label, ImVec2 size, ImVec4 colour)
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     drawList->AddRectFilled(box.min, box.max, ImGui::GetColorU32(fill), ImGui::GetStyle().FrameRounding);
 
-    ImGui::PushFont(boldFont, 0.0f);
+    ImGui::PushFont(interfaceState.boldFont, 0.0f);
     drawFittedLabel(translateLabel(label), box.min, box.max, kLabelMargin * ImGui::GetFontSize(), true,
                     ImGui::GetColorU32(labelColourOn(colour)));
     ImGui::PopFont();
@@ -99,7 +128,7 @@ bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u)
         drawList->AddRectFilled({box.min.x, centreY - half}, {box.min.x + 3.0f * u, centreY + half},
                                 ImGui::GetColorU32(palette::accent), 2.0f * u);
     }
-    ImGui::PushFont(boldFont, 16.0f);
+    ImGui::PushFont(interfaceState.boldFont, 16.0f);
     ImVec4 textColour = selected ? palette::white : withAlpha(colour, colour.w * (0.75f + 0.25f * hover));
     drawFittedLabel(translateLabel(label), box.min, box.max, 16.0f * u, false, ImGui::GetColorU32(textColour));
     ImGui::PopFont();
@@ -149,4 +178,30 @@ void drawIcon(IconKind kind, ImVec2 c, ImU32 colour, float u)
         drawList->PathStroke(colour, thickness);
         break;
     }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Text field
+//-----------------------------------------------------------------------------
+
+namespace {
+
+// The library edits a plain buffer and asks for more room through this
+// callback; the string is resized and the buffer pointer handed back.
+int growString(ImGuiInputTextCallbackData* data)
+{
+    if (data->EventFlag != ImGuiInputTextFlags_CallbackResize)
+        return 0;
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(static_cast<size_t>(data->BufTextLen));
+    data->Buf = text->data();
+    return 0;
+}
+
+}
+
+bool inputTextWithHint(const char* label, const char* hint, std::string* text, ImGuiInputTextFlags flags)
+{
+    flags |= ImGuiInputTextFlags_CallbackResize;
+    return ImGui::InputTextWithHint(label, hint, text->data(), text->capacity() + 1, flags, growString, text);
 }

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/tcp_socket.h"
+#include "session/chat.h"
+#include "session/player_card.h"
+#include "session/protocol_records.h"
+
+#include <deque>
+#include <future>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class Character;
+class PhysicsWorld;
+class ScriptRuntime;
+struct Part;
+
+// The screen drawn each frame. No other value is ever stored; InGame stays
+// after a disconnect so the world remains behind the disconnected card.
+enum AppState : int {
+    SignIn = 1,
+    PasswordLogin = 2,
+    PlayMenu = 3,
+    InGame = 5,
+};
+
+struct PlayerStat {
+    std::string key;
+    std::string value;
+};
+
+struct TeamInfo {
+    std::string name;
+    glm::vec3 color {0.0f, 0.0f, 0.0f}; // each component in [0, 1]
+};
+
+// One connection to a game server: cleared when it closes.
+struct ConnectionState {
+    SocketHandle gameSocket = kInvalidSocket; // owned; closeGameConnection closes it
+    bool connected = false;
+    std::vector<char> receiveBuffer;
+    int localPlayerId = -1; // -1 = no WELCOME yet
+    std::vector<PlayerListEntry> playerList;
+};
+
+// What belongs to one game only: a new world and a lost connection both
+// clear it (clearPerGameState).
+struct GameState {
+    // The client's one runtime; empty while there is none (before the first
+    // full world state, after a disconnect). Declared first, so a fresh
+    // GameState releases the runtime before it clears the values beside it.
+    std::unique_ptr<ScriptRuntime> scriptRuntime;
+    std::map<int, std::vector<PlayerStat>> playerStats;
+    std::map<int, TeamInfo> teamsByPlayer;
+    std::vector<ToolSlot> toolSlots;
+    std::map<int, HeldToolState> heldTools;
+};
+
+// The session's process-wide values, main thread only.
+struct SessionState {
+    int appState = SignIn;
+    ConnectionState connection;
+    GameState game;
+    int receiveCounter = 0;
+
+    // Owned: deleted when their player leaves, when an update of theirs
+    // throws, and all at once by dropCharacters before a new world.
+    Character* localCharacter = nullptr;
+    std::map<int, Character*> remoteCharacters;
+
+    std::map<int, std::string> playerNames;
+    std::set<int> mutedPlayers;
+    std::string disconnectMessage;
+
+    // The world the frame loop draws; owned by main (or a test).
+    std::deque<Part>* activeParts = nullptr;
+    PhysicsWorld* activePhysicsWorld = nullptr;
+
+    float frameDeltaTime = 0.0f;
+    float lastFrameTime = 0.0f;
+
+    // Right-button drag turns the camera. The cursor callback accumulates raw
+    // movement; the frame loop smooths it and hands it to the camera.
+    bool mouseLookActive = false;
+    glm::vec2 lastCursorPos {640.0f, 360.0f};
+    glm::vec2 rawLookDelta {0.0f, 0.0f};
+    glm::vec2 smoothedLookDelta {0.0f, 0.0f};
+
+    // Oldest first; the newest kChatLogLines lines are kept.
+    std::deque<ChatLine> chatLog;
+    // Interface time of the last added line; the chat window fades after it.
+    double lastChatTime = 0.0;
+    // The chat window's input line, zero-terminated.
+    char chatInputBuffer[kChatInputBytes] = {};
+
+    PlayerCardState playerCard;
+    // Superseded requests: destroying the future of a running task would
+    // wait for it, so they are kept here until a poll finds them finished.
+    std::vector<std::future<std::string>> parkedWebRequests;
+
+    // The kinds of message with non-finite numbers already logged; each is
+    // logged once.
+    std::set<int> nonFiniteWarned;
+};
+
+extern SessionState sessionState;
+
+// Drops what belongs to one game only (sessionState.game) and stops every
+// sound. A new world and a lost connection both start from here.
+void clearPerGameState();
+// Deletes the local and remote characters before the physics world they
+// live in is reset.
+void dropCharacters();
+// Everything back at its start values: the connection closed, the game
+// cleared, the characters deleted, the player card closed.
+void resetSessionState();

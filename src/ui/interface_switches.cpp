@@ -1,8 +1,0 @@
-#include "ui/interface_switches.h"
-
-bool pauseMenuOpen = false;
-bool leaveConfirmOpen = false;
-bool debugOverlayVisible = false;
-bool chatVisible = true;
-bool playerListVisible = true;
-bool focusChatInput = false;

@@ -1,3 +1,0 @@
-#include "ui/name_tag_rects.h"
-
-std::vector<NameTagRect> nameTagRects;

@@ -1,8 +1,0 @@
-#include "ui/ui_clock.h"
-
-#include <imgui.h>
-
-double uiClockSeconds()
-{
-    return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0;
-}

@@ -1,0 +1,15 @@
+#include "web/web_state.h"
+
+WebState webState;
+
+void resetWebState()
+{
+    webState = WebState {};
+}
+
+std::string getWebBase()
+{
+    if (webState.webBase[0] == '\0')
+        copyToBuffer(webState.webBase, kDefaultWebBase);
+    return stringFromField(webState.webBase, sizeof(webState.webBase));
+}

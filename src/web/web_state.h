@@ -1,0 +1,56 @@
+#pragma once
+
+#include "web/browser_sign_in.h"
+
+#include <string>
+
+// The website this client belongs to unless "zorv.cfg" or the command line
+// names another one. It comes from the build (ZORV_WEB_BASE), which also
+// writes it into zorv.cfg.
+#ifndef ZORV_DEFAULT_WEB_BASE
+#error "the build defines ZORV_DEFAULT_WEB_BASE"
+#endif
+inline constexpr const char* kDefaultWebBase = ZORV_DEFAULT_WEB_BASE;
+constexpr const char* kDefaultServerHost = "127.0.0.1";
+constexpr int kDefaultServerPort = 7777;
+
+// The signed-in user's session values and the website client's running
+// parts, main thread only. The character buffers follow the protocol's
+// text-field rule: copies are cut to size - 1 and zero-filled.
+struct WebState {
+    char authToken[256] = {};
+    char username[32] = "Guest";
+    char serverHost[32] = "127.0.0.1";
+    int serverPort = kDefaultServerPort;
+    char webBase[128] = ZORV_DEFAULT_WEB_BASE;
+    int gameId = 0;
+    bool autoConnect = false;
+    std::string launchLink;
+
+    // From "zorv.cfg" when the client runs from its install folder.
+    std::string configWeb;
+    std::string configVersion;
+    bool installed = false;
+
+    // The listener of the browser sign-in; assigning a fresh one closes it.
+    SignInServer signInServer;
+};
+
+extern WebState webState;
+
+// Everything back at its start values; a running sign-in listener is closed.
+void resetWebState();
+
+template <size_t N>
+void copyToBuffer(char (&buffer)[N], const std::string& text);
+
+// The web base as text; an empty buffer is refilled with the default first.
+std::string getWebBase();
+
+#include "platform/text_fields.h"
+
+template <size_t N>
+void copyToBuffer(char (&buffer)[N], const std::string& text)
+{
+    writeTextField(buffer, N, text);
+}
