@@ -22,7 +22,6 @@ struct VectorTraits;
 
 template <>
 struct VectorTraits<glm::vec3> {
-    static constexpr const char* name = "Vector3";
     static constexpr const char* memberError = "%s is not a valid member of Vector3";
     static glm::vec3 check(lua_State* L, int index) { return checkVector3(L, index); }
     static void push(lua_State* L, const glm::vec3& v) { pushVector3(L, v); }
@@ -31,7 +30,6 @@ struct VectorTraits<glm::vec3> {
 
 template <>
 struct VectorTraits<glm::vec2> {
-    static constexpr const char* name = "Vector2";
     static constexpr const char* memberError = "%s is not a valid member of Vector2";
     static glm::vec2 check(lua_State* L, int index)
     {

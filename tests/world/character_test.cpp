@@ -202,8 +202,9 @@ TEST_F(CharacterTest, ThinFloorHoldsAFallingCharacterAtAnyFrameRate)
         EXPECT_GT(fallerRoot.position.y, platformTop) << framesPerSecond << " frames a second";
         // Below ten frames a second one frame's pull is so strong that
         // every landing bounces; above, the character comes to rest.
-        if (framesPerSecond >= 10.0f)
+        if (framesPerSecond >= 10.0f) {
             EXPECT_NEAR(fallerRoot.position.y, platformTop + 2.5f, 0.1f) << framesPerSecond << " frames a second";
+        }
         physics.removePart(&fallerRoot);
     }
 }
