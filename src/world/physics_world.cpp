@@ -22,6 +22,7 @@ constexpr float kSleepLinearSpeed = 0.02f;
 constexpr float kSleepAngularSpeed = 3.0f * 3.14159265f / 180.0f;
 constexpr float kTimeBeforeSleep = 1.0f;
 constexpr int kSolverIterations = 10;
+
 // Mass properties are never computed from shapes: every dynamic body weighs 1
 // and turns like a unit sphere, whatever its size.
 constexpr float kDynamicMass = 1.0f;

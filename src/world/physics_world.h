@@ -37,7 +37,8 @@ constexpr int kCollideWithNothing = 0;
 
 // The one physics world: every solid part of the world gets one rigid body,
 // named by the part's address (the world's parts live in a deque that only
-// grows at its end, so addresses stay put). Main thread only.
+// grows at its end, so addresses stay put); parts of one kind and size share
+// one collision shape. Main thread only.
 class PhysicsWorld {
 public:
     PhysicsWorld();
