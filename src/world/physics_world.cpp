@@ -9,7 +9,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -23,9 +22,6 @@ constexpr float kSleepLinearSpeed = 0.02f;
 constexpr float kSleepAngularSpeed = 3.0f * 3.14159265f / 180.0f;
 constexpr float kTimeBeforeSleep = 1.0f;
 constexpr int kSolverIterations = 10;
-// The library rounds a hull outwards by its margin; keep wedges within a
-// hundredth of their true faces.
-constexpr float kWedgeMargin = 0.01f;
 
 // Mass properties are never computed from shapes: every dynamic body weighs 1
 // and turns like a unit sphere, whatever its size.
@@ -87,38 +83,6 @@ bool hasSolidGeometry(const Part& part)
         && part.size.y > 0.0f && part.size.z > 0.0f;
 }
 
-btCollisionShape* makeWedgeShape(const glm::vec3& half)
-{
-    // Bottom four corners, then the top edge at the back (z = -half.z); the
-    // slope falls from it to the front bottom edge.
-    const std::array<btVector3, 6> corners {{
-        {-half.x, -half.y, +half.z},
-        {+half.x, -half.y, +half.z},
-        {+half.x, -half.y, -half.z},
-        {-half.x, -half.y, -half.z},
-        {-half.x, +half.y, -half.z},
-        {+half.x, +half.y, -half.z},
-    }};
-    auto* hull = new btConvexHullShape(&corners[0].x(), int(corners.size()), sizeof(btVector3));
-    hull->setMargin(std::min(kWedgeMargin, 0.1f * std::min({half.x, half.y, half.z})));
-    return hull;
-}
-
-btCollisionShape* makeShape(const Part& part)
-{
-    glm::vec3 half = part.size * 0.5f;
-    switch (part.shape) {
-    case PartShape::Block:
-        return new btBoxShape(toBullet(half));
-    case PartShape::Ball:
-        return new btSphereShape(std::max({half.x, half.y, half.z}));
-    case PartShape::Wedge:
-        return makeWedgeShape(half);
-    default:
-        return nullptr; // cylinders have no solid shape
-    }
-}
-
 btTransform transformOf(const Part& part)
 {
     return btTransform(toBullet(rotationFromEulerDegrees(part.rotation)), toBullet(part.position));
@@ -131,8 +95,9 @@ PhysicsWorld::PhysicsWorld() = default;
 PhysicsWorld::~PhysicsWorld()
 {
     // The parts may already be gone at shutdown: only the bodies are touched.
-    for (auto& [part, body] : bodies)
-        destroyBody(body, shapes[part]);
+    dropEveryPair();
+    for (auto& [part, entry] : bodies)
+        destroyBody(entry);
 }
 
 void PhysicsWorld::init()
@@ -155,9 +120,13 @@ void PhysicsWorld::init()
 
 void PhysicsWorld::addPart(Part* part)
 {
-    if (!world || !part || part->isFolder || bodies.count(part) || !hasSolidGeometry(*part))
+    if (!world || !part || part->isFolder || !hasSolidGeometry(*part))
         return;
-    btCollisionShape* shape = makeShape(*part);
+    auto at = bodies.lower_bound(part);
+    if (at != bodies.end() && at->first == part)
+        return;
+    ShapeCache::Key key {part->shape, part->size};
+    btCollisionShape* shape = shapes.acquire(key);
     if (!shape)
         return;
 
@@ -173,16 +142,28 @@ void PhysicsWorld::addPart(Part* part)
     body->setUserPointer(part);
     world->addRigidBody(body, kCategory, part->canCollide ? kCollideWithAll : kCollideWithNothing);
 
-    bodies[part] = body;
-    shapes[part] = shape;
+    bodies.emplace_hint(at, part, PartBody {body, key});
     part->body = body;
 }
 
-void PhysicsWorld::destroyBody(btRigidBody* body, btCollisionShape* shape)
+void PhysicsWorld::destroyBody(const PartBody& entry)
 {
-    world->removeRigidBody(body);
-    delete body;
-    delete shape;
+    world->removeRigidBody(entry.body);
+    delete entry.body;
+    shapes.release(entry.shape);
+}
+
+void PhysicsWorld::dropEveryPair()
+{
+    // Removing a body searches the whole pair cache for its pairs, so
+    // removing every body one by one costs bodies x pairs. Every body in the
+    // library world is one of ours and all of them are going: drop the pairs
+    // in one pass first.
+    struct EveryPair : btOverlapCallback {
+        bool processOverlap(btBroadphasePair&) override { return true; }
+    } everyPair;
+    if (world)
+        world->getPairCache()->processAllOverlappingPairs(&everyPair, dispatcher.get());
 }
 
 void PhysicsWorld::removePart(Part* part)
@@ -190,17 +171,17 @@ void PhysicsWorld::removePart(Part* part)
     auto found = bodies.find(part);
     if (found == bodies.end())
         return;
-    destroyBody(found->second, shapes[part]);
+    destroyBody(found->second);
     bodies.erase(found);
-    shapes.erase(part);
     part->body = nullptr;
 }
 
 void PhysicsWorld::clear()
 {
-    for (auto& [part, body] : bodies) {
+    dropEveryPair();
+    for (auto& [part, entry] : bodies) {
         part->body = nullptr;
-        destroyBody(body, shapes[part]);
+        destroyBody(entry);
     }
     bodies.clear();
     shapes.clear();
@@ -230,7 +211,8 @@ void PhysicsWorld::step(float dt)
     // One step of exactly dt: no fixed sub-steps, no interpolation.
     if (std::isfinite(dt) && dt > 0.0f)
         world->stepSimulation(dt, 0);
-    for (auto& [part, body] : bodies) {
+    for (auto& [part, entry] : bodies) {
+        btRigidBody* body = entry.body;
         if (part->anchored || bodyType(body) == BodyType::Kinematic)
             continue;
         part->position = bodyPosition(body);
@@ -244,7 +226,7 @@ void PhysicsWorld::syncPart(Part* part)
     auto found = bodies.find(part);
     if (found == bodies.end())
         return;
-    btRigidBody* body = found->second;
+    btRigidBody* body = found->second.body;
     if (bodyType(body) == BodyType::Kinematic)
         return;
     setBodyTransform(body, part->position, rotationFromEulerDegrees(part->rotation));
@@ -301,6 +283,8 @@ int PhysicsWorld::bodyCount() const { return world ? world->getNumCollisionObjec
 
 const btCollisionShape* PhysicsWorld::shapeOf(const Part* part) const
 {
-    auto found = shapes.find(const_cast<Part*>(part));
-    return found == shapes.end() ? nullptr : found->second;
+    auto found = bodies.find(const_cast<Part*>(part));
+    return found == bodies.end() ? nullptr : found->second.body->getCollisionShape();
 }
+
+int PhysicsWorld::shapeCount() const { return shapes.shapeCount(); }

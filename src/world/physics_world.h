@@ -1,6 +1,7 @@
 #pragma once
 
 #include "world/physics_body.h"
+#include "world/shape_cache.h"
 
 #include <glm/vec3.hpp>
 #include <map>
@@ -36,7 +37,8 @@ constexpr int kCollideWithNothing = 0;
 
 // The one physics world: every solid part of the world gets one rigid body,
 // named by the part's address (the world's parts live in a deque that only
-// grows at its end, so addresses stay put). Main thread only.
+// grows at its end, so addresses stay put); parts of one kind and size share
+// one collision shape. Main thread only.
 class PhysicsWorld {
 public:
     PhysicsWorld();
@@ -73,9 +75,19 @@ public:
     // Bodies in the library world, for checks.
     int bodyCount() const;
     const btCollisionShape* shapeOf(const Part* part) const;
+    // Distinct collision shapes in use: parts of one kind and size share one.
+    int shapeCount() const;
 
 private:
-    void destroyBody(btRigidBody* body, btCollisionShape* shape);
+    // A part's body and the shape it was made with, which the part's own
+    // fields may no longer name.
+    struct PartBody {
+        btRigidBody* body = nullptr;
+        ShapeCache::Key shape;
+    };
+
+    void dropEveryPair();
+    void destroyBody(const PartBody& entry);
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -83,6 +95,6 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
 
-    std::map<Part*, btRigidBody*> bodies;
-    std::map<Part*, btCollisionShape*> shapes;
+    ShapeCache shapes;
+    std::map<Part*, PartBody> bodies;
 };

@@ -52,11 +52,15 @@ TEST_F(WorldMessagesTest, WorldStateReplacesTheWholeWorld)
     EXPECT_EQ(parts[2].body, nullptr);
     EXPECT_NE(parts[3].body, nullptr);
     EXPECT_EQ(physics.bodyCount(), 2);
+    // The two unit blocks share one shape.
+    EXPECT_EQ(physics.shapeCount(), 1);
+    EXPECT_EQ(physics.shapeOf(&parts[1]), physics.shapeOf(&parts[3]));
     EXPECT_EQ(spawnPoint(parts), glm::vec3(4, 6, 2));
 
     load({});
     EXPECT_TRUE(parts.empty());
     EXPECT_EQ(physics.bodyCount(), 0);
+    EXPECT_EQ(physics.shapeCount(), 0);
     EXPECT_EQ(spawnPoint(parts), glm::vec3(0, 10, 0));
 }
 

@@ -3,6 +3,7 @@
 #include "world/angles.h"
 #include "world/physics_body.h"
 
+#include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <cmath>
@@ -156,6 +157,60 @@ TEST_F(PhysicsWorldTest, ShapeChangeReplacesTheShape)
     EXPECT_EQ(physics.bodyCount(), 1);
     EXPECT_EQ(physics.shapeOf(&part)->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
     EXPECT_EQ(part.body->getCollisionShape(), physics.shapeOf(&part));
+    // The box went with its body, though the part no longer says Block.
+    EXPECT_EQ(physics.shapeCount(), 1);
+}
+
+TEST_F(PhysicsWorldTest, PartsOfOneKindAndSizeShareAShapeThatNoResizeChanges)
+{
+    Part& a = add(makePart(PartShape::Block, {0, 0, 0}, {2, 1, 2}));
+    Part& b = add(makePart(PartShape::Block, {10, 0, 0}, {2, 1, 2}));
+    Part turnedSpec = makePart(PartShape::Block, {20, 0, 0}, {2, 1, 2}, false);
+    turnedSpec.rotation = {0, 30, 0};
+    Part& turned = add(turnedSpec);
+    Part& taller = add(makePart(PartShape::Block, {30, 0, 0}, {2, 2, 2}));
+    Part& ball = add(makePart(PartShape::Ball, {40, 0, 0}, {2, 1, 2}));
+    Part& wedge = add(makePart(PartShape::Wedge, {50, 0, 0}, {2, 1, 2}));
+    Part& sameWedge = add(makePart(PartShape::Wedge, {60, 0, 0}, {2, 1, 2}));
+    EXPECT_EQ(physics.shapeOf(&a), physics.shapeOf(&b));
+    EXPECT_EQ(physics.shapeOf(&a), physics.shapeOf(&turned));
+    EXPECT_EQ(physics.shapeOf(&wedge), physics.shapeOf(&sameWedge));
+    for (const Part* other : {&taller, &ball, &wedge})
+        EXPECT_NE(physics.shapeOf(&a), physics.shapeOf(other));
+    EXPECT_EQ(physics.shapeCount(), 4);
+
+    // A script widens `a`: it takes a shape of its new size, and the parts
+    // that shared its old one keep their collision as it was.
+    a.size = {6, 1, 6};
+    physics.removePart(&a);
+    physics.addPart(&a);
+    EXPECT_NE(physics.shapeOf(&a), physics.shapeOf(&b));
+    EXPECT_EQ(physics.shapeOf(&b), physics.shapeOf(&turned));
+    EXPECT_EQ(physics.shapeOf(&b)->getLocalScaling(), btVector3(1, 1, 1));
+    EXPECT_EQ(physics.shapeCount(), 5);
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({2.5f, 5, 0}, {2.5f, -5, 0}, hit));
+    EXPECT_EQ(hit.part, &a);
+    ASSERT_TRUE(physics.raycast({10.9f, 5, 0}, {10.9f, -5, 0}, hit));
+    EXPECT_EQ(hit.part, &b);
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+    EXPECT_FALSE(physics.raycast({12.5f, 5, 0}, {12.5f, -5, 0}, hit));
+
+    // A shape lives as long as one body uses it.
+    physics.removePart(&b);
+    EXPECT_EQ(physics.shapeCount(), 5);
+    physics.removePart(&turned);
+    EXPECT_EQ(physics.shapeCount(), 4);
+    physics.clear();
+    EXPECT_EQ(physics.shapeCount(), 0);
+    EXPECT_EQ(physics.bodyCount(), 0);
+
+    // The cleared world starts afresh from the same numbers.
+    Part& again = add(makePart(PartShape::Block, {0, 0, 0}, {2, 1, 2}));
+    ASSERT_NE(again.body, nullptr);
+    EXPECT_EQ(physics.shapeCount(), 1);
+    ASSERT_TRUE(physics.raycast({0.9f, 5, 0}, {0.9f, -5, 0}, hit));
+    EXPECT_EQ(hit.part, &again);
 }
 
 TEST_F(PhysicsWorldTest, StepWritesBackMovingPartsOnly)
