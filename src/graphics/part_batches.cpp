@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
+#include <glm/vec2.hpp>
 #include <limits>
 
 namespace {
@@ -42,10 +44,52 @@ PartInstance instanceOf(const Part& part, unsigned int faceTexture)
     return instance;
 }
 
+// Where a part may cover the screen: the rectangle around its box's
+// corners in normalised device coordinates.
+struct ScreenRect {
+    glm::vec2 low;
+    glm::vec2 high;
+};
+
+constexpr float kHuge = std::numeric_limits<float>::max();
+constexpr ScreenRect kWholeScreen {{-kHuge, -kHuge}, {kHuge, kHuge}};
+// Rectangles closer than this are taken to touch: the GL's arithmetic is
+// not ours to the last bit.
+constexpr float kScreenMargin = 0.01f;
+
+bool overlap(const ScreenRect& a, const ScreenRect& b)
+{
+    return a.low.x <= b.high.x + kScreenMargin && b.low.x <= a.high.x + kScreenMargin &&
+           a.low.y <= b.high.y + kScreenMargin && b.low.y <= a.high.y + kScreenMargin;
+}
+
+// A box reaching behind the eye, or placed where no number can say, may
+// cover anything.
+ScreenRect screenRectOf(const Part& part, const glm::mat4& viewProjection)
+{
+    const glm::mat4 toClip = viewProjection * partModelMatrix(part);
+    ScreenRect rect {{kHuge, kHuge}, {-kHuge, -kHuge}};
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec4 unitCorner((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                                   (corner & 4) ? 0.5f : -0.5f, 1.0f);
+        const glm::vec4 clip = toClip * unitCorner;
+        if (!(clip.w > 1e-4f))
+            return kWholeScreen;
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        if (!std::isfinite(ndc.x) || !std::isfinite(ndc.y))
+            return kWholeScreen;
+        rect.low = glm::min(rect.low, ndc);
+        rect.high = glm::max(rect.high, ndc);
+    }
+    return rect;
+}
+
 struct Placed {
     const Part* part;
     PartMesh mesh;
     unsigned int face;
+    float distance = 0.0f;
+    ScreenRect rect = kWholeScreen;
 };
 
 bool sameBatch(const PartBatch& batch, const Placed& placed, bool blended)
@@ -75,6 +119,43 @@ void sortIntoGroups(std::vector<Placed>& placed)
     });
 }
 
+// Blended parts, farthest first, reordered so that parts of one mesh and
+// face follow each other wherever that changes no pixel: a part may move
+// back to join the last group of its kind when nothing drawn after that
+// group can cover the same pixels, since blending order only matters where
+// parts overlap.
+std::vector<Placed> groupUnlessOverlapping(const std::vector<Placed>& farthestFirst)
+{
+    struct Group {
+        PartMesh mesh;
+        unsigned int face;
+        std::vector<const Placed*> members;
+    };
+    std::vector<Group> groups;
+    for (const Placed& next : farthestFirst) {
+        size_t joined = groups.size();
+        for (size_t g = groups.size(); g-- > 0;) {
+            if (groups[g].mesh == next.mesh && groups[g].face == next.face) {
+                joined = g;
+                break;
+            }
+            const auto& members = groups[g].members;
+            if (std::any_of(members.begin(), members.end(),
+                            [&](const Placed* member) { return overlap(member->rect, next.rect); }))
+                break;
+        }
+        if (joined == groups.size())
+            groups.push_back({next.mesh, next.face, {}});
+        groups[joined].members.push_back(&next);
+    }
+    std::vector<Placed> ordered;
+    ordered.reserve(farthestFirst.size());
+    for (const Group& group : groups)
+        for (const Placed* member : group.members)
+            ordered.push_back(*member);
+    return ordered;
+}
+
 } // namespace
 
 PartMesh meshForShape(int shape)
@@ -102,8 +183,8 @@ void collectShadowBatches(const std::deque<Part>& parts, PartBatches& out)
     appendInOrder(placed, false, out);
 }
 
-void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, unsigned int defaultFace,
-                        PartBatches& out)
+void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, const glm::mat4& viewProjection,
+                        unsigned int defaultFace, PartBatches& out)
 {
     out.instances.clear();
     out.batches.clear();
@@ -119,12 +200,13 @@ void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, uns
 
     // A part placed at a non-finite position sorts as the farthest: a NaN
     // key would break the ordering the sort relies on.
-    auto distance = [&eye](const Placed& placed) {
+    for (Placed& placed : blended) {
         const glm::vec3 offset = placed.part->position - eye;
         const float squared = glm::dot(offset, offset);
-        return std::isfinite(squared) ? squared : std::numeric_limits<float>::max();
-    };
+        placed.distance = std::isfinite(squared) ? squared : std::numeric_limits<float>::max();
+        placed.rect = screenRectOf(*placed.part, viewProjection);
+    }
     std::stable_sort(blended.begin(), blended.end(),
-                     [&](const Placed& a, const Placed& b) { return distance(a) > distance(b); });
-    appendInOrder(blended, true, out);
+                     [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
+    appendInOrder(groupUnlessOverlapping(blended), true, out);
 }

@@ -50,6 +50,8 @@ void collectShadowBatches(const std::deque<Part>& parts, PartBatches& out);
 // that they fill the depth buffer; then the blended ones from the farthest
 // to the nearest from `eye`, since they don't write depth and each must be
 // blended over what lies behind it. Instances are drawn in buffer order, so
-// blended parts start a new batch wherever the mesh or face changes.
-void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, unsigned int defaultFace,
-                        PartBatches& out);
+// a blended part starts a new batch when its mesh or face differs from the
+// last one's and it may cover the same pixels as a part after its kind's
+// last batch (judged by its box's corners through `viewProjection`).
+void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, const glm::mat4& viewProjection,
+                        unsigned int defaultFace, PartBatches& out);

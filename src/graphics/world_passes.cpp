@@ -39,7 +39,7 @@ void renderMainPass(Renderer& renderer, Skybox& skybox, const ShadowMap& shadowM
         renderer.mainShader->setVec3("lightPos", worldLightPosition);
     }
     if (!parts.empty() && width >= 1 && height >= 1) {
-        collectMainBatches(parts, camera.position, defaultFace, renderer.mainBatches);
+        collectMainBatches(parts, camera.position, projection * view, defaultFace, renderer.mainBatches);
         renderer.renderParts(renderer.mainBatches, view, projection, lightSpaceMatrix, shadowMap.depthTexture);
     }
     glActiveTexture(GL_TEXTURE0);

@@ -85,6 +85,15 @@ std::deque<Part> mixedWorld(GLuint ownFace)
     glassHead.faceTexId = ownFace;
     glassHead.transparency = 0.25f;
 
+    // Small glass of alternating shapes in a row: apart from the front, in
+    // front of each other from the side.
+    for (int i = 0; i < 6; ++i) {
+        const int shape = i % 3 == 0 ? PartShape::Ball : i % 3 == 1 ? PartShape::Block : PartShape::Wedge;
+        Part& bead = add(parts, {-5.0f + float(i) * 2.0f, 0.5f, 8.5f}, {0.8f, 0.8f, 0.8f},
+                         {float(i % 2), 0.5f, float((i + 1) % 2)}, shape);
+        bead.transparency = 0.3f + 0.1f * float(i % 3);
+    }
+
     // Neither seen nor casting a shadow.
     add(parts, {-3, 2, -1}, {2, 4, 2}, {0, 0, 0}).transparency = 1.0f;
     add(parts, {5, 2, 4}, {2, 4, 2}, {0, 0, 0}).destroyed = true;
