@@ -8,5 +8,5 @@ uniform mat4 lightSpaceMatrix;
 
 void main()
 {
-    gl_Position = lightSpaceMatrix * aModel * vec4(aPos, 1.0);
+    gl_Position = lightSpaceMatrix * (aModel * vec4(aPos, 1.0));
 }

@@ -35,5 +35,5 @@ void main()
     PartSize = aSize;
     Reflectance = aReflectance;
     ShowsFace = aShowsFace;
-    gl_Position = projection * view * world;
+    gl_Position = projection * (view * world);
 }
