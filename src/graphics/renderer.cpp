@@ -13,9 +13,6 @@ constexpr GLint kSkyUnit = 0;
 constexpr GLint kShadowUnit = 1;
 constexpr GLint kFaceUnit = 2;
 
-// Attributes 0 and 1 are the mesh's vertex; the part's own values follow.
-constexpr GLuint kFirstInstanceLocation = 2;
-
 // Fills the bound vertex array's buffer and points attributes 0 (position)
 // and 1 (normal) at it.
 void uploadVertices(GLuint vbo, const std::vector<MeshVertex>& vertices)
@@ -30,46 +27,46 @@ void uploadVertices(GLuint vbo, const std::vector<MeshVertex>& vertices)
     glEnableVertexAttribArray(1);
 }
 
-// Points the per-instance attributes of the bound vertex array at the
-// batch's run of instances in the bound array buffer. The GL has no base
-// instance before 4.2, so each batch moves the pointers instead.
+// The part's values as vertex attributes, from location 2 on (0 and 1 are
+// the mesh's position and normal), in the order the programs declare them.
+struct InstanceAttribute {
+    GLuint location;
+    GLint floats;
+    size_t offset;
+};
+const InstanceAttribute kInstanceAttributes[] = {
+    {2, 4, offsetof(PartInstance, model) + 0 * sizeof(glm::vec4)},
+    {3, 4, offsetof(PartInstance, model) + 1 * sizeof(glm::vec4)},
+    {4, 4, offsetof(PartInstance, model) + 2 * sizeof(glm::vec4)},
+    {5, 4, offsetof(PartInstance, model) + 3 * sizeof(glm::vec4)},
+    {6, 3, offsetof(PartInstance, normalMatrix) + 0 * sizeof(glm::vec3)},
+    {7, 3, offsetof(PartInstance, normalMatrix) + 1 * sizeof(glm::vec3)},
+    {8, 3, offsetof(PartInstance, normalMatrix) + 2 * sizeof(glm::vec3)},
+    {9, 4, offsetof(PartInstance, colour)},
+    {10, 3, offsetof(PartInstance, size)},
+    {11, 1, offsetof(PartInstance, reflectance)},
+    {12, 1, offsetof(PartInstance, showsFace)},
+};
+
+// Points the per-instance attributes of the bound vertex array at a run of
+// instances in the bound array buffer. The GL has no base instance before
+// 4.2, so each batch moves the pointers instead.
 void pointInstanceAttributes(int first)
 {
-    struct Attribute {
-        GLuint location;
-        GLint floats;
-        size_t offset;
-    };
-    static const Attribute attributes[] = {
-        {kFirstInstanceLocation + 0, 4, offsetof(PartInstance, model) + 0 * sizeof(glm::vec4)},
-        {kFirstInstanceLocation + 1, 4, offsetof(PartInstance, model) + 1 * sizeof(glm::vec4)},
-        {kFirstInstanceLocation + 2, 4, offsetof(PartInstance, model) + 2 * sizeof(glm::vec4)},
-        {kFirstInstanceLocation + 3, 4, offsetof(PartInstance, model) + 3 * sizeof(glm::vec4)},
-        {kFirstInstanceLocation + 4, 3, offsetof(PartInstance, normalMatrix) + 0 * sizeof(glm::vec3)},
-        {kFirstInstanceLocation + 5, 3, offsetof(PartInstance, normalMatrix) + 1 * sizeof(glm::vec3)},
-        {kFirstInstanceLocation + 6, 3, offsetof(PartInstance, normalMatrix) + 2 * sizeof(glm::vec3)},
-        {kFirstInstanceLocation + 7, 4, offsetof(PartInstance, colour)},
-        {kFirstInstanceLocation + 8, 3, offsetof(PartInstance, size)},
-        {kFirstInstanceLocation + 9, 1, offsetof(PartInstance, reflectance)},
-        {kFirstInstanceLocation + 10, 1, offsetof(PartInstance, showsFace)},
-    };
     const size_t base = size_t(first) * sizeof(PartInstance);
-    for (const Attribute& attribute : attributes)
+    for (const InstanceAttribute& attribute : kInstanceAttributes)
         glVertexAttribPointer(attribute.location, attribute.floats, GL_FLOAT, GL_FALSE, sizeof(PartInstance),
                               reinterpret_cast<void*>(base + attribute.offset));
 }
 
-constexpr GLuint kInstanceLocations = 11;
-
-// The part's values step once per instance, not per vertex; the pointers
-// are set per batch.
+// The part's values step once per instance, not per vertex.
 void enableInstanceAttributes(GLuint instanceBuffer)
 {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     pointInstanceAttributes(0);
-    for (GLuint location = kFirstInstanceLocation; location < kFirstInstanceLocation + kInstanceLocations; ++location) {
-        glEnableVertexAttribArray(location);
-        glVertexAttribDivisor(location, 1);
+    for (const InstanceAttribute& attribute : kInstanceAttributes) {
+        glEnableVertexAttribArray(attribute.location);
+        glVertexAttribDivisor(attribute.location, 1);
     }
 }
 
