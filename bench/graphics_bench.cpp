@@ -23,6 +23,8 @@ long long drawCalls = 0;
 
 PFNGLDRAWARRAYSPROC realDrawArrays = nullptr;
 PFNGLDRAWELEMENTSPROC realDrawElements = nullptr;
+PFNGLDRAWARRAYSINSTANCEDPROC realDrawArraysInstanced = nullptr;
+PFNGLDRAWELEMENTSINSTANCEDPROC realDrawElementsInstanced = nullptr;
 
 void GLAPIENTRY countedDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
@@ -34,6 +36,19 @@ void GLAPIENTRY countedDrawElements(GLenum mode, GLsizei count, GLenum type, con
 {
     ++drawCalls;
     realDrawElements(mode, count, type, indices);
+}
+
+void GLAPIENTRY countedDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances)
+{
+    ++drawCalls;
+    realDrawArraysInstanced(mode, first, count, instances);
+}
+
+void GLAPIENTRY countedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                             GLsizei instances)
+{
+    ++drawCalls;
+    realDrawElementsInstanced(mode, count, type, indices, instances);
 }
 
 bool haveDisplay()
@@ -114,6 +129,10 @@ void BM_SubmitLargestWorldFrame(benchmark::State& state)
     realDrawElements = epoxy_glDrawElements;
     epoxy_glDrawArrays = countedDrawArrays;
     epoxy_glDrawElements = countedDrawElements;
+    realDrawArraysInstanced = epoxy_glDrawArraysInstanced;
+    realDrawElementsInstanced = epoxy_glDrawElementsInstanced;
+    epoxy_glDrawArraysInstanced = countedDrawArraysInstanced;
+    epoxy_glDrawElementsInstanced = countedDrawElementsInstanced;
     drawCalls = 0;
 
     for (auto _ : state) {
@@ -125,6 +144,8 @@ void BM_SubmitLargestWorldFrame(benchmark::State& state)
 
     epoxy_glDrawArrays = realDrawArrays;
     epoxy_glDrawElements = realDrawElements;
+    epoxy_glDrawArraysInstanced = realDrawArraysInstanced;
+    epoxy_glDrawElementsInstanced = realDrawElementsInstanced;
     state.counters["parts"] = kLargestWorld;
     // The sky's one draw is counted with the parts.
     state.counters["draw_calls_per_part"] = double(drawCalls) / double(state.iterations()) / kLargestWorld;

@@ -3,17 +3,15 @@ in vec3 FragPos;
 in vec3 Normal;
 in vec3 LocalPos;
 in vec3 LocalNormal;
+flat in vec4 Colour;       // rgb, transparency in a (0 opaque)
+flat in vec3 PartSize;
+flat in float Reflectance; // share of the sky mirrored in the surface
+flat in float ShowsFace;   // 1 when the bound face texture goes on the front
 
 out vec4 FragColor;
 
-uniform vec3 color;
-uniform float transparency;  // 0 opaque
-uniform float reflectance;   // share of the sky mirrored in the surface
-uniform float isCamera;      // 1 when the part shows a face
-uniform float hasTexture;    // 1 when a face texture is bound
 uniform vec3 viewPos;
 uniform vec3 lightPos;        // a directional light: it shines from here towards the origin
-uniform vec3 partSize;
 uniform mat4 lightSpaceMatrix;
 
 uniform samplerCube skybox;    // unit 0
@@ -46,12 +44,12 @@ float shadowAmount(vec3 normal, vec3 lightDir)
 // stretched head keeps an unstretched face.
 vec4 faceColor()
 {
-    if (isCamera < 0.5 || hasTexture < 0.5 || LocalNormal.z < 0.5)
+    if (ShowsFace < 0.5 || LocalNormal.z < 0.5)
         return vec4(0.0);
-    float side = min(partSize.x, partSize.y);
+    float side = min(PartSize.x, PartSize.y);
     if (side <= 0.0)
         return vec4(0.0);
-    vec2 uv = vec2(0.5 + LocalPos.x * partSize.x / side, 0.5 - LocalPos.y * partSize.y / side);
+    vec2 uv = vec2(0.5 + LocalPos.x * PartSize.x / side, 0.5 - LocalPos.y * PartSize.y / side);
     if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))))
         return vec4(0.0);
     return texture(faceTexture, uv);
@@ -65,7 +63,7 @@ void main()
     vec3 viewDir = normalize(viewPos - FragPos);
 
     vec4 face = faceColor();
-    vec3 base = mix(color, face.rgb, face.a);
+    vec3 base = mix(Colour.rgb, face.rgb, face.a);
 
     float diffuse = max(dot(normal, lightDir), 0.0);
     float lit = 1.0 - shadowAmount(normal, lightDir);
@@ -73,7 +71,7 @@ void main()
     vec3 shaded = base * (0.4 + 0.6 * diffuse * lit) + vec3(specular * lit);
 
     vec3 sky = texture(skybox, reflect(-viewDir, normal)).rgb;
-    vec3 result = mix(shaded, sky, clamp(reflectance, 0.0, 1.0));
+    vec3 result = mix(shaded, sky, clamp(Reflectance, 0.0, 1.0));
 
-    FragColor = vec4(result, 1.0 - clamp(transparency, 0.0, 1.0));
+    FragColor = vec4(result, 1.0 - clamp(Colour.a, 0.0, 1.0));
 }

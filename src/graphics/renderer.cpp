@@ -27,12 +27,56 @@ void uploadVertices(GLuint vbo, const std::vector<MeshVertex>& vertices)
     glEnableVertexAttribArray(1);
 }
 
-void makeFlatMesh(GLuint& vao, GLuint& vbo, const std::vector<MeshVertex>& vertices)
+// The part's values as vertex attributes, from location 2 on (0 and 1 are
+// the mesh's position and normal), in the order the programs declare them.
+struct InstanceAttribute {
+    GLuint location;
+    GLint floats;
+    size_t offset;
+};
+const InstanceAttribute kInstanceAttributes[] = {
+    {2, 4, offsetof(PartInstance, model) + 0 * sizeof(glm::vec4)},
+    {3, 4, offsetof(PartInstance, model) + 1 * sizeof(glm::vec4)},
+    {4, 4, offsetof(PartInstance, model) + 2 * sizeof(glm::vec4)},
+    {5, 4, offsetof(PartInstance, model) + 3 * sizeof(glm::vec4)},
+    {6, 3, offsetof(PartInstance, normalMatrix) + 0 * sizeof(glm::vec3)},
+    {7, 3, offsetof(PartInstance, normalMatrix) + 1 * sizeof(glm::vec3)},
+    {8, 3, offsetof(PartInstance, normalMatrix) + 2 * sizeof(glm::vec3)},
+    {9, 4, offsetof(PartInstance, colour)},
+    {10, 3, offsetof(PartInstance, size)},
+    {11, 1, offsetof(PartInstance, reflectance)},
+    {12, 1, offsetof(PartInstance, showsFace)},
+};
+
+// Points the per-instance attributes of the bound vertex array at a run of
+// instances in the bound array buffer. The GL has no base instance before
+// 4.2, so each batch moves the pointers instead.
+void pointInstanceAttributes(int first)
+{
+    const size_t base = size_t(first) * sizeof(PartInstance);
+    for (const InstanceAttribute& attribute : kInstanceAttributes)
+        glVertexAttribPointer(attribute.location, attribute.floats, GL_FLOAT, GL_FALSE, sizeof(PartInstance),
+                              reinterpret_cast<void*>(base + attribute.offset));
+}
+
+// The part's values step once per instance, not per vertex.
+void enableInstanceAttributes(GLuint instanceBuffer)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    pointInstanceAttributes(0);
+    for (const InstanceAttribute& attribute : kInstanceAttributes) {
+        glEnableVertexAttribArray(attribute.location);
+        glVertexAttribDivisor(attribute.location, 1);
+    }
+}
+
+void makeFlatMesh(GLuint& vao, GLuint& vbo, const std::vector<MeshVertex>& vertices, GLuint instanceBuffer)
 {
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
     glBindVertexArray(vao);
     uploadVertices(vbo, vertices);
+    enableInstanceAttributes(instanceBuffer);
     glBindVertexArray(0);
 }
 
@@ -64,6 +108,8 @@ Renderer::~Renderer()
     glDeleteBuffers(1, &sphereEBO);
     glDeleteVertexArrays(1, &wedgeVAO);
     glDeleteBuffers(1, &wedgeVBO);
+    glDeleteBuffers(1, &mainInstanceVBO);
+    glDeleteBuffers(1, &depthInstanceVBO);
 }
 
 void Renderer::init()
@@ -83,6 +129,8 @@ void Renderer::init()
                               "shadow_depth_fragment.glsl");
 
     logLine("Initializing Meshes...");
+    glGenBuffers(1, &mainInstanceVBO);
+    glGenBuffers(1, &depthInstanceVBO);
     initCubeMesh();
     initSphereMesh();
     initWedgeMesh();
@@ -91,12 +139,12 @@ void Renderer::init()
 
 void Renderer::initCubeMesh()
 {
-    makeFlatMesh(cubeVAO, cubeVBO, cubeMeshVertices());
+    makeFlatMesh(cubeVAO, cubeVBO, cubeMeshVertices(), mainInstanceVBO);
 }
 
 void Renderer::initWedgeMesh()
 {
-    makeFlatMesh(wedgeVAO, wedgeVBO, wedgeMeshVertices());
+    makeFlatMesh(wedgeVAO, wedgeVBO, wedgeMeshVertices(), mainInstanceVBO);
 }
 
 void Renderer::initSphereMesh()
@@ -112,95 +160,94 @@ void Renderer::initSphereMesh()
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sphere.indices.size() * sizeof(uint32_t)), sphere.indices.data(),
                  GL_STATIC_DRAW);
     sphereIndexCount = int(sphere.indices.size());
+    enableInstanceAttributes(mainInstanceVBO);
     glBindVertexArray(0);
 }
 
-void Renderer::drawShape(int shape)
+void Renderer::uploadInstances(GLuint buffer, const PartBatches& parts)
 {
-    switch (shape) {
-    case PartShape::Ball:
+    // A fresh store every frame, so that the GL need not wait for the last
+    // frame's draws to finish reading the old one.
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(parts.instances.size() * sizeof(PartInstance)), parts.instances.data(),
+                 GL_STREAM_DRAW);
+}
+
+// Draws the batch's instances from the array buffer bound by uploadInstances.
+void Renderer::drawBatch(const PartBatch& batch)
+{
+    switch (batch.mesh) {
+    case PartMesh::Sphere:
         glBindVertexArray(sphereVAO);
-        glDrawElements(GL_TRIANGLES, sphereIndexCount, GL_UNSIGNED_INT, nullptr);
+        pointInstanceAttributes(batch.first);
+        glDrawElementsInstanced(GL_TRIANGLES, sphereIndexCount, GL_UNSIGNED_INT, nullptr, batch.count);
         break;
-    case PartShape::Wedge:
+    case PartMesh::Wedge:
         glBindVertexArray(wedgeVAO);
-        glDrawArrays(GL_TRIANGLES, 0, 24);
+        pointInstanceAttributes(batch.first);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 24, batch.count);
         break;
-    default:
-        // Cylinders and unknown shapes have no mesh of their own.
+    case PartMesh::Cube:
         glBindVertexArray(cubeVAO);
-        glDrawArrays(GL_TRIANGLES, 0, 36);
+        pointInstanceAttributes(batch.first);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 36, batch.count);
         break;
     }
-    glBindVertexArray(0);
 }
 
-void Renderer::renderPart(const Part& part, const glm::mat4& view, const glm::mat4& projection,
-                          const glm::mat4& lightSpaceMatrix, GLuint shadowTexture, GLuint defaultFaceTexture)
+void Renderer::renderParts(const PartBatches& parts, const glm::mat4& view, const glm::mat4& projection,
+                           const glm::mat4& lightSpaceMatrix, GLuint shadowTexture)
 {
+    if (parts.batches.empty())
+        return;
     mainShader->use();
     mainShader->setMat4("view", view);
     mainShader->setMat4("projection", projection);
     mainShader->setMat4("lightSpaceMatrix", lightSpaceMatrix);
-    mainShader->setVec3("color", part.color);
-    mainShader->setFloat("transparency", part.transparency);
-    mainShader->setFloat("reflectance", part.reflectance);
-
-    const bool isHead = part.name == "Head";
-    const GLuint faceTexture = isHead && part.faceTexId != 0 ? part.faceTexId : defaultFaceTexture;
-    const bool showFace = part.hasFace || isHead;
-    mainShader->setFloat("isCamera", showFace ? 1.0f : 0.0f);
-    mainShader->setInt("shadowMap", kShadowUnit);
-
-    const bool faceBound = showFace && faceTexture != 0;
-    if (faceBound) {
-        mainShader->setFloat("hasTexture", 1.0f);
-        mainShader->setInt("faceTexture", kFaceUnit);
-        glActiveTexture(GL_TEXTURE0 + kFaceUnit);
-        glBindTexture(GL_TEXTURE_2D, faceTexture);
-        GLint bound = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        if (GLuint(bound) != faceTexture && !faceBindWarningShown) {
-            logErrorLine("WARNING: Face texture not bound correctly! Expected ", faceTexture, " but got ", bound);
-            faceBindWarningShown = true;
-        }
-    } else {
-        mainShader->setFloat("hasTexture", 0.0f);
-    }
-
     mainShader->setVec3("viewPos", glm::vec3(glm::inverse(view)[3]));
-    mainShader->setMat4("model", partModelMatrix(part));
-    mainShader->setVec3("partSize", part.size);
-
     glActiveTexture(GL_TEXTURE0 + kShadowUnit);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    if (faceBound) {
-        glActiveTexture(GL_TEXTURE0 + kFaceUnit);
-        glBindTexture(GL_TEXTURE_2D, faceTexture);
+    uploadInstances(mainInstanceVBO, parts);
+
+    for (const PartBatch& batch : parts.batches) {
+        if (batch.faceTexture != 0) {
+            glActiveTexture(GL_TEXTURE0 + kFaceUnit);
+            glBindTexture(GL_TEXTURE_2D, batch.faceTexture);
+            GLint bound = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            if (GLuint(bound) != batch.faceTexture && !faceBindWarningShown) {
+                logErrorLine("WARNING: Face texture not bound correctly! Expected ", batch.faceTexture, " but got ",
+                             bound);
+                faceBindWarningShown = true;
+            }
+        }
+        if (batch.blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_CULL_FACE);
+        }
+        drawBatch(batch);
     }
 
-    if (part.transparency > 0.0f) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-    } else {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-    }
-
-    drawShape(part.shape);
-
+    glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
 }
 
-void Renderer::renderPartDepth(const Part& part, const glm::mat4& lightSpaceMatrix)
+void Renderer::renderPartsDepth(const PartBatches& parts, const glm::mat4& lightSpaceMatrix)
 {
+    if (parts.batches.empty())
+        return;
     depthShader->use();
     depthShader->setMat4("lightSpaceMatrix", lightSpaceMatrix);
-    depthShader->setMat4("model", partModelMatrix(part));
-    drawShape(part.shape);
+    uploadInstances(depthInstanceVBO, parts);
+    for (const PartBatch& batch : parts.batches)
+        drawBatch(batch);
+    glBindVertexArray(0);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "graphics/part_batches.h"
 #include "graphics/shader.h"
-#include "world/part.h"
 
 #include <epoxy/gl.h>
 #include <glm/mat4x4.hpp>
 
 // Draws the parts of the world with three shared unit meshes (cube, sphere,
 // wedge) and two programs: the lit main program and the shadow-pass depth
-// program. Texture units: 0 sky cube map, 1 shadow depth, 2 face.
+// program. Each batch of parts is one instanced draw, whatever the number of
+// parts in it. Texture units: 0 sky cube map, 1 shadow depth, 2 face.
 class Renderer {
 public:
     Renderer() = default;
@@ -18,20 +19,30 @@ public:
 
     // Loads both programs (an unreadable file throws) and uploads the meshes.
     void init();
-    void renderPart(const Part& part, const glm::mat4& view, const glm::mat4& projection,
-                    const glm::mat4& lightSpaceMatrix, GLuint shadowTexture, GLuint defaultFaceTexture);
-    void renderPartDepth(const Part& part, const glm::mat4& lightSpaceMatrix);
+    // Into the bound framebuffer, batch after batch: opaque batches with
+    // depth writes and culling, blended ones over them without either.
+    void renderParts(const PartBatches& parts, const glm::mat4& view, const glm::mat4& projection,
+                     const glm::mat4& lightSpaceMatrix, GLuint shadowTexture);
+    void renderPartsDepth(const PartBatches& parts, const glm::mat4& lightSpaceMatrix);
 
     Shader* mainShader = nullptr;
     Shader* depthShader = nullptr;
     GLuint cubeVAO = 0, cubeVBO = 0;
     GLuint sphereVAO = 0, sphereVBO = 0, sphereEBO = 0;
     GLuint wedgeVAO = 0, wedgeVBO = 0;
+    // One per pass, refilled every frame.
+    GLuint mainInstanceVBO = 0, depthInstanceVBO = 0;
     int sphereIndexCount = 6144;
+
+    // The passes' batches, kept here so that their storage lasts from frame
+    // to frame.
+    PartBatches mainBatches;
+    PartBatches depthBatches;
 
 private:
     void initCubeMesh();
     void initSphereMesh();
     void initWedgeMesh();
-    void drawShape(int shape);
+    void uploadInstances(GLuint buffer, const PartBatches& parts);
+    void drawBatch(const PartBatch& batch);
 };

@@ -1,56 +1,13 @@
 #include "graphics/world_passes.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <glm/geometric.hpp>
-#include <vector>
-
-namespace {
-
-bool castsShadow(const Part& part)
-{
-    // A part nobody can see (a character's root box, its folder) would
-    // otherwise darken what is around it.
-    return !part.destroyed && !(part.transparency >= 1.0f);
-}
-
-bool isBlended(const Part& part) { return part.transparency > 0.0f; }
-
-// Opaque parts first, in list order, so that they fill the depth buffer;
-// then the blended ones from the farthest to the nearest, since they don't
-// write depth and each must be blended over what lies behind it.
-std::vector<const Part*> drawingOrder(const std::deque<Part>& parts, const glm::vec3& eye)
-{
-    std::vector<const Part*> opaque, blended;
-    for (const Part& part : parts) {
-        if (part.destroyed)
-            continue;
-        (isBlended(part) ? blended : opaque).push_back(&part);
-    }
-    // A part placed at a non-finite position sorts as the farthest: a NaN
-    // key would break the ordering the sort relies on.
-    auto distance = [&eye](const Part* part) {
-        float squared = glm::dot(part->position - eye, part->position - eye);
-        return std::isfinite(squared) ? squared : std::numeric_limits<float>::max();
-    };
-    std::stable_sort(blended.begin(), blended.end(),
-                     [&](const Part* a, const Part* b) { return distance(a) > distance(b); });
-    opaque.insert(opaque.end(), blended.begin(), blended.end());
-    return opaque;
-}
-
-}
-
 void renderShadowPass(Renderer& renderer, ShadowMap& shadowMap, const std::deque<Part>& parts,
                       const glm::mat4& lightSpaceMatrix)
 {
     if (parts.empty())
         return;
     shadowMap.beginDepthPass();
-    for (const Part& part : parts)
-        if (castsShadow(part))
-            renderer.renderPartDepth(part, lightSpaceMatrix);
+    collectShadowBatches(parts, renderer.depthBatches);
+    renderer.renderPartsDepth(renderer.depthBatches, lightSpaceMatrix);
     shadowMap.endDepthPass();
 }
 
@@ -82,8 +39,8 @@ void renderMainPass(Renderer& renderer, Skybox& skybox, const ShadowMap& shadowM
         renderer.mainShader->setVec3("lightPos", worldLightPosition);
     }
     if (!parts.empty() && width >= 1 && height >= 1) {
-        for (const Part* part : drawingOrder(parts, camera.position))
-            renderer.renderPart(*part, view, projection, lightSpaceMatrix, shadowMap.depthTexture, defaultFace);
+        collectMainBatches(parts, camera.position, projection * view, defaultFace, renderer.mainBatches);
+        renderer.renderParts(renderer.mainBatches, view, projection, lightSpaceMatrix, shadowMap.depthTexture);
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);

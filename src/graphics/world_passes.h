@@ -19,16 +19,16 @@ inline constexpr glm::vec3 worldLightPosition {20.0f, 50.0f, 20.0f};
 inline constexpr glm::vec4 skyClearColour {0.53f, 0.81f, 0.92f, 1.0f};
 
 // The shadow pass of an in-game frame: every part that is neither destroyed
-// nor fully transparent, in index order, into the shadow map. Nothing
-// happens for an empty world.
+// nor fully transparent, one instanced draw per mesh, into the shadow map.
+// Nothing happens for an empty world.
 // Leaves the default framebuffer bound and the viewport at the map's size.
 void renderShadowPass(Renderer& renderer, ShadowMap& shadowMap, const std::deque<Part>& parts,
                       const glm::mat4& lightSpaceMatrix);
 
 // The sky and part pass into `framebuffer` (0 for the window's back buffer)
-// of width x height pixels, seen through `camera`: opaque parts in list
-// order, then transparent ones from the farthest to the nearest. Parts are
-// skipped when the target has no area.
+// of width x height pixels, seen through `camera`: opaque parts grouped by
+// mesh and face, then transparent ones from the farthest to the nearest
+// (see collectMainBatches). Parts are skipped when the target has no area.
 void renderMainPass(Renderer& renderer, Skybox& skybox, const ShadowMap& shadowMap, const std::deque<Part>& parts,
                     const Camera& camera, GLuint framebuffer, int width, int height,
                     const glm::mat4& lightSpaceMatrix, GLuint defaultFace);

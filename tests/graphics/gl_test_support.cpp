@@ -1,5 +1,6 @@
 #include "gl_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <glm/vec3.hpp>
@@ -73,6 +74,22 @@ glm::ivec3 OffscreenTarget::pixel(int x, int y) const
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return {rgba[0], rgba[1], rgba[2]};
+}
+
+std::vector<unsigned char> OffscreenTarget::rgbRows() const
+{
+    std::vector<unsigned char> bottomFirst(size_t(width) * size_t(height) * 3);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomFirst.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<unsigned char> topFirst(bottomFirst.size());
+    const size_t row = size_t(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(bottomFirst.begin() + std::ptrdiff_t(row * size_t(height - 1 - y)), row,
+                    topFirst.begin() + std::ptrdiff_t(row * size_t(y)));
+    return topFirst;
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& path)

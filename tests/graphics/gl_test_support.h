@@ -27,6 +27,8 @@ public:
 
     // RGB of the pixel at (x, y), counted from the bottom left.
     glm::ivec3 pixel(int x, int y) const;
+    // Every pixel's RGB, rows top first, as image files store them.
+    std::vector<unsigned char> rgbRows() const;
 
     GLuint framebuffer = 0;
     int width;
