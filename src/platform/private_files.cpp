@@ -1,4 +1,5 @@
 #include "platform/private_files.h"
+#include "platform/whole_transfer.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,16 +14,8 @@ namespace {
 
 bool writeAll(int fd, const std::string& bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return transferWhole(bytes.size(),
+                         [&](size_t done) { return ::write(fd, bytes.data() + done, bytes.size() - done); });
 }
 
 std::string temporaryNameFor(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
+#include "platform/whole_transfer.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -122,16 +123,7 @@ bool runCipher(bool seal, const std::string& key, const unsigned char* nonce, co
 
 bool fillSecureRandom(unsigned char* buffer, size_t length)
 {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::getrandom(buffer + done, length - done, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return transferWhole(length, [&](size_t done) { return ::getrandom(buffer + done, length - done, 0); });
 }
 
 //-----------------------------------------------------------------------------
