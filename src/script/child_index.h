@@ -25,15 +25,36 @@ public:
     struct Names {
         uint64_t epoch = 0;
         std::unordered_map<std::string, script::Ref> firstByName;
+        // The entry found last: a loop reading one child asks for it again.
+        const std::pair<const std::string, script::Ref>* lastFound = nullptr;
+
+        // The first child of the name in child order, or null.
+        const script::Ref* find(const std::string& name)
+        {
+            if (lastFound && lastFound->first == name)
+                return &lastFound->second;
+            auto found = firstByName.find(name);
+            if (found == firstByName.end())
+                return nullptr;
+            lastFound = &*found;
+            return &found->second;
+        }
     };
 
     void markStale() { ++epoch_; }
 
     // The parent's list when it is current, or null.
-    const Names* current(const script::Ref& parent) const
+    Names* current(const script::Ref& parent)
     {
-        auto found = byParent_.find(parent);
-        return found != byParent_.end() && found->second.epoch == epoch_ ? &found->second : nullptr;
+        // Lookups come in runs under one parent (a loop over workspace.X).
+        if (!last_ || !(lastParent_ == parent)) {
+            auto found = byParent_.find(parent);
+            if (found == byParent_.end())
+                return nullptr;
+            last_ = &found->second;
+            lastParent_ = parent;
+        }
+        return last_->epoch == epoch_ ? last_ : nullptr;
     }
 
     // An empty current list for the parent, to be filled in child order
@@ -46,6 +67,9 @@ public:
         Names& names = byParent_[parent];
         names.epoch = epoch_;
         names.firstByName.clear();
+        names.lastFound = nullptr;
+        last_ = &names;
+        lastParent_ = parent;
         return names;
     }
 
@@ -67,5 +91,8 @@ private:
     };
 
     uint64_t epoch_ = 1;
+    // The list last looked at; elements of the map keep their address.
+    Names* last_ = nullptr;
+    script::Ref lastParent_;
     std::unordered_map<script::Ref, Names, RefHash> byParent_;
 };

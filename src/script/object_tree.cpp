@@ -227,17 +227,16 @@ std::vector<Ref> RuntimeCore::childrenOf(const Ref& ref) const
 
 bool RuntimeCore::findChild(const Ref& parent, const std::string& name, Ref& child)
 {
-    const ChildIndex::Names* names = childIndex.current(parent);
+    ChildIndex::Names* names = childIndex.current(parent);
     if (!names) {
-        ChildIndex::Names& fresh = childIndex.restart(parent);
+        names = &childIndex.restart(parent);
         for (const Ref& each : childrenOf(parent))
-            ChildIndex::addChild(fresh, nameOf(each), each);
-        names = &fresh;
+            ChildIndex::addChild(*names, nameOf(each), each);
     }
-    auto found = names->firstByName.find(name);
-    if (found == names->firstByName.end())
+    const Ref* found = names->find(name);
+    if (!found)
         return false;
-    child = found->second;
+    child = *found;
     return true;
 }
 
