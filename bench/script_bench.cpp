@@ -8,6 +8,8 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -89,23 +91,59 @@ void BM_ScriptPartNameRead(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptPartNameRead);
 
+const char* const kTableFieldRead = R"(
+    local part = {Name = "Baseplate"}
+    bench(function(n) for i = 1, n do local name = part.Name end end)
+)";
+
+// How many plain table field reads one read of `source` costs: both loops
+// timed in turns in one runtime, so the figure doesn't follow the machine's
+// speed or load.
+double costInTableReads(const char* source)
+{
+    ScriptBench bench;
+    bench.runtime->addScript({"Measured", -1, source, true});
+    const int measuredRef = bench.functionRef;
+    bench.runtime->addScript({"Table", -1, kTableFieldRead, true});
+    const int tableRef = bench.functionRef;
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration measured {}, table {};
+    constexpr int kRounds = 50;
+    constexpr int kReads = 1000;
+    for (int round = 0; round <= kRounds; ++round) {
+        const Clock::time_point start = Clock::now();
+        bench.functionRef = measuredRef;
+        bench.call(kReads);
+        const Clock::time_point middle = Clock::now();
+        bench.functionRef = tableRef;
+        bench.call(kReads);
+        // The first round only warms up.
+        if (round > 0) {
+            measured += middle - start;
+            table += Clock::now() - middle;
+        }
+    }
+    return double(measured.count()) / double(std::max<Clock::rep>(table.count(), 1));
+}
+
 // Through a local: a path of globals such as workspace.Baseplate is looked
 // up once, when the script loads.
+const char* const kChildLookup = R"(
+    local world = workspace
+    bench(function(n) for i = 1, n do local plate = world.Baseplate end end)
+)";
+
 void BM_ScriptChildLookup(benchmark::State& state)
 {
-    timeLoop(state, R"(
-        local world = workspace
-        bench(function(n) for i = 1, n do local plate = world.Baseplate end end)
-    )");
+    timeLoop(state, kChildLookup);
+    state.counters["perTableRead"] = costInTableReads(kChildLookup);
 }
 BENCHMARK(BM_ScriptChildLookup);
 
 void BM_ScriptTableFieldRead(benchmark::State& state)
 {
-    timeLoop(state, R"(
-        local part = {Name = "Baseplate"}
-        bench(function(n) for i = 1, n do local name = part.Name end end)
-    )");
+    timeLoop(state, kTableFieldRead);
 }
 BENCHMARK(BM_ScriptTableFieldRead);
 

@@ -51,7 +51,9 @@ void moveCharacter(lua_State* L, RuntimeCore* runtime, int playerId, const glm::
 {
     if (runtime->isClient)
         luaL_error(L, "move characters from a server Script (the server undoes moves made on the client)");
+    // An unknown id adds a player entry, and with it a character.
     runtime->players[playerId].position = position;
+    runtime->treeChanged();
     if (runtime->callbacks.moveCharacter)
         runtime->callbacks.moveCharacter(playerId, position);
 }

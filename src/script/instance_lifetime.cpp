@@ -88,6 +88,7 @@ int RuntimeCore::createObject(const std::string& className, const std::string& n
     record.name = name;
     applyClassDefaults(record);
     objects.push_back(std::move(record));
+    treeChanged();
     return int(objects.size()) - 1;
 }
 
@@ -100,6 +101,7 @@ int l_instanceNew(lua_State* L)
         if (int(runtime->parts->size()) >= kScriptPartLimit)
             luaL_error(L, "part limit reached (%d)", kScriptPartLimit);
         runtime->parts->push_back(newScriptPart());
+        runtime->treeChanged();
         int index = int(runtime->parts->size()) - 1;
         if (hasParentArgument(L))
             setPartParent(L, runtime, index, 2);
@@ -143,8 +145,10 @@ int RuntimeCore::cloneObject(int index)
         if (i == copy || !child.alive || child.parent.kind != script::Object || child.parent.id != index)
             continue;
         int childCopy = cloneObject(i);
-        if (childCopy >= 0)
+        if (childCopy >= 0) {
             objects[childCopy].parent = {script::Object, copy, 0};
+            treeChanged();
+        }
     }
 
     std::vector<int> owned;
@@ -166,9 +170,11 @@ int RuntimeCore::cloneObject(int index)
         partOwners[newIndex] = copy;
         if (!part.destroyed && !part.isFolder)
             physics->addPart(&parts->back());
+        treeChanged();
         if (callbacks.partChanged)
             callbacks.partChanged(newIndex);
     }
+    treeChanged();
     return copy;
 }
 
@@ -185,6 +191,7 @@ int clonePart(lua_State* L, RuntimeCore* runtime, int partIndex)
     copy.parent = -1;
     copy.destroyed = true;
     runtime->parts->push_back(copy);
+    runtime->treeChanged();
     pushRef(L, script::Part, int(runtime->parts->size()) - 1, 0);
     return 1;
 }
@@ -244,6 +251,7 @@ void RuntimeCore::destroyObject(int index)
             if (player.team == index)
                 player.team = -1;
     record->alive = false;
+    treeChanged();
 
     for (int child : aliveObjectsUnder(*this, {script::Object, index, 0}))
         destroyObject(child);
@@ -280,6 +288,7 @@ void RuntimeCore::destroyPart(int partIndex)
     for (int index : listed) {
         destroyedParts.insert(index);
         partOwners.erase(index);
+        treeChanged();
         for (int child : aliveObjectsUnder(*this, {script::Part, index, 0}))
             destroyObject(child);
         if (index < 0 || index >= int(parts->size()))
@@ -288,6 +297,7 @@ void RuntimeCore::destroyPart(int partIndex)
         if (part.destroyed)
             continue;
         part.destroyed = true;
+        treeChanged();
         if (part.body)
             physics->removePart(&part);
         if (callbacks.partChanged)

@@ -60,11 +60,9 @@ int m_findFirstChild(lua_State* L)
     script::Ref self = checkInstance(L, 1);
     std::string name = checkText(L, 2);
     RuntimeCore* runtime = runtimeOf(L);
-    for (const script::Ref& child : runtime->childrenOf(self)) {
-        if (runtime->nameOf(child) == name) {
-            pushRef(L, child);
-            return 1;
-        }
+    if (script::Ref child; runtime->findChild(self, name, child)) {
+        pushRef(L, child);
+        return 1;
     }
     // A script that looks for a remote by name always gets one.
     if (self.kind == script::ReplicatedStorage) {
@@ -269,11 +267,9 @@ int instanceIndex(lua_State* L)
         if (pushRowMember(L, runtime, *kind, self, key))
             return 1;
     }
-    for (const Ref& child : runtime->childrenOf(self)) {
-        if (runtime->nameOf(child) == key) {
-            pushRef(L, child);
-            return 1;
-        }
+    if (Ref child; runtime->findChild(self, key, child)) {
+        pushRef(L, child);
+        return 1;
     }
     if (self.kind == script::ReplicatedStorage) {
         int remote = runtime->findRemote(key, true);

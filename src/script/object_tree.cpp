@@ -225,6 +225,21 @@ std::vector<Ref> RuntimeCore::childrenOf(const Ref& ref) const
     return children;
 }
 
+bool RuntimeCore::findChild(const Ref& parent, const std::string& name, Ref& child)
+{
+    ChildIndex::Names* names = childIndex.current(parent);
+    if (!names) {
+        names = &childIndex.restart(parent);
+        for (const Ref& each : childrenOf(parent))
+            ChildIndex::addChild(*names, nameOf(each), each);
+    }
+    const Ref* found = names->find(name);
+    if (!found)
+        return false;
+    child = *found;
+    return true;
+}
+
 int RuntimeCore::walkLimit() const
 {
     return int(objects.size() + parts->size()) + 1;
@@ -433,6 +448,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
         if (!part.destroyed || runtime->partOwners.count(partIndex)) {
             part.destroyed = true;
             runtime->partOwners.erase(partIndex);
+            runtime->treeChanged();
             if (part.body)
                 runtime->physics->removePart(&part);
         }
@@ -446,6 +462,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
     if (runtime->isSelfOrDescendant(target, {script::Part, partIndex, 0}))
         luaL_error(L, "cannot parent %s to itself or its descendant", part.name.c_str());
     runtime->partOwners.erase(partIndex);
+    runtime->treeChanged();
 
     bool intoTool = false;
     if (target.kind == script::Workspace) {
@@ -477,6 +494,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
         if (!part.isFolder)
             runtime->physics->addPart(&part);
     }
+    runtime->treeChanged();
     partChanged(runtime, partIndex);
 }
 
@@ -498,6 +516,7 @@ void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int va
         moveTool(runtime, objectIndex, {target.kind, target.id, 0});
     else
         runtime->objects[objectIndex].parent = {target.kind, target.id, 0};
+    runtime->treeChanged();
     if (runtime->callbacks.objectsChanged)
         runtime->callbacks.objectsChanged();
 }

@@ -235,12 +235,13 @@ void setVelocity(lua_State* L, RuntimeCore*, const Ref& self)
     setLinearVelocity(part.body, velocity);
 }
 
-void setName(lua_State* L, RuntimeCore*, const Ref& self)
+void setName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
     part.name.assign(name, std::min(length, kNameBytes));
+    runtime->treeChanged();
 }
 
 void setParent(lua_State* L, RuntimeCore* runtime, const Ref& self)

@@ -26,6 +26,7 @@ void RuntimeCore::playerAdded(int playerId, const std::string& name, int userId)
     player.userId = userId;
     player.humanoid = PlayerInfo().humanoid;
     player.team = -1;
+    treeChanged();
     if (!isClient) {
         autoAssignTeam(playerId);
         giveStarterTools(playerId);
@@ -81,6 +82,7 @@ void RuntimeCore::playerRemoving(int playerId)
         return 1;
     });
     players.erase(playerId);
+    treeChanged();
     std::erase_if(touching, [playerId](const std::pair<int, int>& contact) { return contact.second == playerId; });
 
     for (int i = 0; i < int(objects.size()); ++i) {

@@ -170,8 +170,10 @@ int RuntimeCore::findRemote(const std::string& name, bool create)
     if (!create)
         return -1;
     int index = createObject("RemoteEvent", name);
-    if (index >= 0)
+    if (index >= 0) {
         objects[index].parent = {script::ReplicatedStorage, 0, 0};
+        treeChanged();
+    }
     return index;
 }
 

@@ -31,6 +31,18 @@ int runHostWork(lua_State* L)
     return 0;
 }
 
+// The host may change the world's parts inside these callbacks (a held tool
+// shown, a character moved or killed, a player kicked), so the children by
+// name are marked stale after each. An empty slot stays empty.
+template <class... Args> void markStaleAfter(std::function<void(Args...)>& slot, RuntimeCore* runtime)
+{
+    if (slot)
+        slot = [host = std::move(slot), runtime](Args... args) {
+            host(args...);
+            runtime->treeChanged();
+        };
+}
+
 } // namespace
 
 RuntimeCore* runtimeOf(lua_State* L)
@@ -46,6 +58,12 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
       isClient(side == ScriptSide::Client),
       localPlayerId(localPlayerId)
 {
+    markStaleAfter(this->callbacks.partChanged, this);
+    markStaleAfter(this->callbacks.humanoidChanged, this);
+    markStaleAfter(this->callbacks.moveCharacter, this);
+    markStaleAfter(this->callbacks.kickPlayer, this);
+    markStaleAfter(this->callbacks.objectsChanged, this);
+    markStaleAfter(this->callbacks.toolChanged, this);
     uint64_t& heapBytes = isClient ? scriptState.clientScriptHeapBytes : scriptState.serverScriptHeapBytes;
     heapBytes = 0;
     luaState = lua_newstate(scriptAlloc, &heapBytes);

@@ -3,6 +3,7 @@
 // The inside of a script runtime: its Luau state, threads, scheduler and the
 // object model the bindings read and write. Only the runtime's own files
 // include this; the host sees script_runtime.h.
+#include "script/child_index.h"
 #include "script/data_store.h"
 #include "script/instance_record.h"
 #include "script/script_callbacks.h"
@@ -140,6 +141,12 @@ public:
     std::string classNameOf(const script::Ref& ref) const;
     std::string nameOf(const script::Ref& ref) const;
     std::vector<script::Ref> childrenOf(const script::Ref& ref) const;
+    // The first child in child order with the name, through the index; false
+    // when there is none.
+    bool findChild(const script::Ref& parent, const std::string& name, script::Ref& child);
+    // Whatever adds, removes, renames or reorders children calls this
+    // afterwards (child_index.h).
+    void treeChanged() { childIndex.markStale(); }
     void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
     void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
     bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;
@@ -245,6 +252,7 @@ public:
     // runtime keeps about the world's parts.
     std::map<int, PlayerInfo> players;
     std::vector<InstanceRecord> objects;
+    ChildIndex childIndex;
     // Parts inside a Folder or Tool object: part index to object index.
     std::map<int, int> partOwners;
     // Parts a script destroyed; their Parent is locked.

@@ -52,6 +52,7 @@ void moveTool(RuntimeCore* runtime, int toolIndex, const script::Ref& newParent)
         }
     }
     runtime->objects[toolIndex].parent = {newParent.kind, newParent.id, 0};
+    runtime->treeChanged();
 
     if (!sameCharacter) {
         if (wasEquipped)

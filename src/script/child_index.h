@@ -1,0 +1,98 @@
+#pragma once
+
+#include "script/script_ref.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+// Children by name, per parent, so that `parent.ChildName` and
+// FindFirstChild don't walk and copy every child's name on each use.
+//
+// A parent's list holds, for each name, the first child in child order that
+// has it: exactly what the ordered walk finds. The list is made on first use
+// and stays until anything may have added, removed, renamed or reordered a
+// child anywhere; then every list is stale and the next lookup under a
+// parent makes that parent's list again. Marking everything stale at once
+// keeps the rule that a lookup agrees with the walk easy to keep: the
+// runtime marks after its own changes to names and parents, and the host's
+// changes to the world's parts (which it makes between its calls into the
+// runtime and inside the callbacks) are covered by marking at every call in
+// and after those callbacks.
+class ChildIndex {
+public:
+    struct Names {
+        uint64_t epoch = 0;
+        std::unordered_map<std::string, script::Ref> firstByName;
+        // The entry found last: a loop reading one child asks for it again.
+        const std::pair<const std::string, script::Ref>* lastFound = nullptr;
+
+        // The first child of the name in child order, or null.
+        const script::Ref* find(const std::string& name)
+        {
+            if (lastFound && lastFound->first == name)
+                return &lastFound->second;
+            auto found = firstByName.find(name);
+            if (found == firstByName.end())
+                return nullptr;
+            lastFound = &*found;
+            return &found->second;
+        }
+    };
+
+    void markStale() { ++epoch_; }
+
+    // The parent's list when it is current, or null.
+    Names* current(const script::Ref& parent)
+    {
+        // Lookups come in runs under one parent (a loop over workspace.X).
+        if (!last_ || !(lastParent_ == parent)) {
+            auto found = byParent_.find(parent);
+            if (found == byParent_.end())
+                return nullptr;
+            last_ = &found->second;
+            lastParent_ = parent;
+        }
+        return last_->epoch == epoch_ ? last_ : nullptr;
+    }
+
+    // An empty current list for the parent, to be filled in child order
+    // with `addChild`.
+    Names& restart(const script::Ref& parent)
+    {
+        // Lists of parents no longer looked up would otherwise pile up.
+        if (byParent_.size() >= kMaxParents && !byParent_.count(parent))
+            byParent_.clear();
+        Names& names = byParent_[parent];
+        names.epoch = epoch_;
+        names.firstByName.clear();
+        names.lastFound = nullptr;
+        last_ = &names;
+        lastParent_ = parent;
+        return names;
+    }
+
+    // A child later in child order never replaces an earlier one of its name.
+    static void addChild(Names& names, std::string name, const script::Ref& child)
+    {
+        names.firstByName.try_emplace(std::move(name), child);
+    }
+
+private:
+    static constexpr size_t kMaxParents = 256;
+
+    struct RefHash {
+        size_t operator()(const script::Ref& ref) const noexcept
+        {
+            uint64_t bits = (uint64_t(uint32_t(ref.kind)) << 32) ^ uint32_t(ref.id) ^ (uint64_t(uint32_t(ref.sub)) << 48);
+            return size_t(bits * 0x9E3779B97F4A7C15ull);
+        }
+    };
+
+    uint64_t epoch_ = 1;
+    // The list last looked at; elements of the map keep their address.
+    Names* last_ = nullptr;
+    script::Ref lastParent_;
+    std::unordered_map<script::Ref, Names, RefHash> byParent_;
+};
