@@ -8,6 +8,7 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -41,11 +42,13 @@ public:
         physics.clear();
     }
 
-    // Calls the kept function with n.
-    void call(int n)
+    // Calls the kept function (or another kept earlier) with n.
+    void call(int n) { call(functionRef, n); }
+
+    void call(int function, int n)
     {
         lua_State* L = runtime->core().luaState;
-        lua_getref(L, functionRef);
+        lua_getref(L, function);
         lua_pushinteger(L, n);
         if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
             error = lua_tostring(L, -1);
@@ -80,12 +83,42 @@ void timeLoop(benchmark::State& state, const char* source)
     state.SetItemsProcessed(state.iterations() * kReads);
 }
 
+constexpr const char* kTableFieldRead = R"(
+    local part = {Name = "Baseplate"}
+    bench(function(n) for i = 1, n do local name = part.Name end end)
+)";
+
+// How many plain table field reads one read of `source` costs: both loops
+// run in turns in one runtime, so the machine's speed and its changes of
+// clock cancel out.
+double perTableRead(const char* source)
+{
+    ScriptBench bench;
+    bench.runtime->addScript({"Bench", -1, source, true});
+    const int measured = bench.functionRef;
+    bench.runtime->addScript({"Table", -1, kTableFieldRead, true});
+    const int table = bench.functionRef;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration measuredTime {}, tableTime {};
+    for (int round = 0; round < 500; ++round) {
+        Clock::time_point start = Clock::now();
+        bench.call(measured, 1000);
+        Clock::time_point middle = Clock::now();
+        bench.call(table, 1000);
+        tableTime += Clock::now() - middle;
+        measuredTime += middle - start;
+    }
+    return double(measuredTime.count()) / double(tableTime.count());
+}
+
 void BM_ScriptPartNameRead(benchmark::State& state)
 {
-    timeLoop(state, R"(
+    constexpr const char* source = R"(
         local part = workspace.Baseplate
         bench(function(n) for i = 1, n do local name = part.Name end end)
-    )");
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
 }
 BENCHMARK(BM_ScriptPartNameRead);
 
@@ -102,10 +135,7 @@ BENCHMARK(BM_ScriptChildLookup);
 
 void BM_ScriptTableFieldRead(benchmark::State& state)
 {
-    timeLoop(state, R"(
-        local part = {Name = "Baseplate"}
-        bench(function(n) for i = 1, n do local name = part.Name end end)
-    )");
+    timeLoop(state, kTableFieldRead);
 }
 BENCHMARK(BM_ScriptTableFieldRead);
 

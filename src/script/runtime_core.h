@@ -78,6 +78,13 @@ struct TweenState {
     bool playing = false;
 };
 
+// A Luau string kept alive by a registry reference (0: none yet) together
+// with the text it was made from.
+struct CachedText {
+    std::string text;
+    int ref = 0;
+};
+
 // One Luau state in which the game's scripts run, with the object model
 // they see. Everything runs on the main thread. The world's parts and the
 // physics world are borrowed and must outlive the runtime. The bindings reach
@@ -253,6 +260,10 @@ public:
     std::set<std::pair<int, int>> touching;
     std::vector<TweenState> tweens;
     std::vector<std::string> dataStoreNames;
+    // The Luau string each part's Name last read as, by part index: scripts
+    // read names far more often than names change, and a string made anew
+    // is hashed and interned every time.
+    std::vector<CachedText> partNameTexts;
 
     // Signals: the connected functions of each (signal id, object id).
     std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;

@@ -5,7 +5,10 @@
 #include <lua.h>
 
 // Every object reference a script receives is a fresh 12-byte userdata with
-// the registry metatable "Instance"; scripts compare them with ==.
+// the registry metatable "Instance"; scripts compare them with ==. They alone
+// carry this userdata tag, so telling one apart is one integer compare.
+constexpr int kInstanceTag = 1;
+
 void pushRef(lua_State* L, int kind, int id, int sub);
 void pushRef(lua_State* L, const script::Ref& ref);
 
