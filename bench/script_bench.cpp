@@ -133,6 +133,18 @@ void BM_ScriptChildLookup(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptChildLookup);
 
+// A method called with method syntax; its cost in table field reads.
+void BM_ScriptMethodCall(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local part = workspace.Baseplate
+        bench(function(n) for i = 1, n do part:IsA("Part") end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptMethodCall);
+
 void BM_ScriptTableFieldRead(benchmark::State& state)
 {
     timeLoop(state, kTableFieldRead);

@@ -26,6 +26,7 @@
 
 struct lua_State;
 struct Part;
+typedef int (*lua_CFunction)(lua_State* L);
 class PhysicsWorld;
 
 // A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
@@ -264,6 +265,10 @@ public:
     // read names far more often than names change, and a string made anew
     // is hashed and interned every time.
     std::vector<CachedText> partNameTexts;
+    // The one closure of each native method (function and traceback name),
+    // made on first read: a method call reads its method first, and a new
+    // closure each time would be garbage at once.
+    std::map<std::pair<lua_CFunction, const char*>, int> methodRefs;
 
     // Signals: the connected functions of each (signal id, object id).
     std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;

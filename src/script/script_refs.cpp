@@ -53,7 +53,14 @@ script::Ref checkInstanceOf(lua_State* L, int index, int kind, const char* typeN
 
 int pushMethod(lua_State* L, lua_CFunction function, const char* name)
 {
+    std::map<std::pair<lua_CFunction, const char*>, int>& methods = runtimeOf(L)->methodRefs;
+    auto method = methods.find({function, name});
+    if (method != methods.end()) {
+        lua_getref(L, method->second);
+        return 1;
+    }
     lua_pushcfunction(L, function, name);
+    methods[{function, name}] = lua_ref(L, -1);
     return 1;
 }
 

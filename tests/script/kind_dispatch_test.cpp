@@ -132,6 +132,38 @@ TEST_F(KindDispatch, ConstantAndVariableKeysRaiseTheSameWriteErrors)
     EXPECT_EQ(lines, expected);
 }
 
+// A method read with `.` and called with `:` is one function: the same
+// results and errors either way, whatever the receiver.
+TEST_F(KindDispatch, MethodsCalledEitherWayAgree)
+{
+    EXPECT_EQ(printed(R"(
+        local plate = workspace.Plate
+        local function strip(...) local ok, message = pcall(...) return (tostring(message):gsub('^Test:%d+: ', '')) end
+        print(plate:IsA('Part'), plate.IsA(plate, 'Part'), plate:FindFirstChild('Nothing'), game:GetService('Players').Name)
+        print(strip(function() return plate:IsA() end))
+        print(strip(function() return plate.IsA(plate) end))
+        print(strip(plate.IsA, {}, 'Part'))
+        print(strip(plate.IsA, Vector3.one, 'Part'))
+        print(strip(plate.ApplyImpulse, workspace, Vector3.one))
+        print(strip(function() return plate:Nothing() end))
+        print(strip(function() return plate:Name() end))
+        print(strip(function() return game:FindFirstChildWhichIsA() end))
+        print(plate.Destroy == plate.Destroy, type(plate.Clone))
+    )"),
+        (std::vector<std::string> {
+            "true\ttrue\tnil\tPlayers",
+            "missing argument #2 to 'IsA' (string expected)",
+            "missing argument #2 to 'IsA' (string expected)",
+            "invalid argument #1 to 'IsA' (Instance expected, got table)",
+            "invalid argument #1 to 'IsA' (Instance expected, got Vector3)",
+            "invalid argument #1 to 'ApplyImpulse' (Part expected, got Instance)",
+            "Nothing is not a valid member of Part",
+            "attempt to call a string value",
+            "missing argument #2 to 'FindFirstChildOfClass' (string expected)",
+            "true\tfunction",
+        }));
+}
+
 // One read site sees instances and plain tables in turn.
 TEST_F(KindDispatch, ASiteSharedWithTablesReadsBoth)
 {
