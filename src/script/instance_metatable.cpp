@@ -353,12 +353,9 @@ int instanceNewIndex(lua_State* L)
 void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
 {
     const Ref self = *static_cast<const Ref*>(data);
-    const KindDispatch* kind = dispatchOf(self.kind);
-    if (!(kind && kind->kind.valueOnly)) {
-        if (const MemberRow* row = instanceDispatch().slot(atom).getter) {
-            row->get(L, runtimeOf(L), self);
-            return;
-        }
+    if (const MemberRow* row = everyInstanceReader(self.kind, atom)) {
+        row->get(L, runtimeOf(L), self);
+        return;
     }
     instanceIndex(L);
 }

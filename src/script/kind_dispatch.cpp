@@ -131,3 +131,12 @@ const KindDispatch* dispatchOf(int kind)
     const Dispatch& table = dispatch();
     return kind >= 0 && size_t(kind) < kKindCount ? table.byKind[size_t(kind)] : nullptr;
 }
+
+const MemberRow* everyInstanceReader(int kind, int atom)
+{
+    const Dispatch& table = dispatch();
+    const KindDispatch* own = kind >= 0 && size_t(kind) < kKindCount ? table.byKind[size_t(kind)] : nullptr;
+    if (own && own->kind.valueOnly)
+        return nullptr;
+    return table.instance->slot(atom).getter;
+}

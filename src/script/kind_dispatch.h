@@ -64,3 +64,7 @@ const KindDispatch& instanceDispatch();
 
 // The table of a kind, or null for a kind without members of its own.
 const KindDispatch* dispatchOf(int kind);
+
+// The readable member every instance has under an atom, or null (always for
+// value-only kinds): what a read of that kind finds before anything else.
+const MemberRow* everyInstanceReader(int kind, int atom);
