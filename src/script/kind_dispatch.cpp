@@ -10,8 +10,7 @@
 
 namespace {
 
-// Every kind with rows of its own; the members every instance has come
-// first, before any kind's.
+// Every table of rows: the members every instance has and each kind's own.
 std::vector<const InstanceKind*> kindsWithRows()
 {
     std::vector<const InstanceKind*> kinds = {
