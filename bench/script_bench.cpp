@@ -8,7 +8,6 @@
 #include <lua.h>
 #include <lualib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -43,11 +42,13 @@ public:
         physics.clear();
     }
 
-    // Calls the kept function with n.
-    void call(int n)
+    // Calls the kept function (or another kept earlier) with n.
+    void call(int n) { call(functionRef, n); }
+
+    void call(int function, int n)
     {
         lua_State* L = runtime->core().luaState;
-        lua_getref(L, functionRef);
+        lua_getref(L, function);
         lua_pushinteger(L, n);
         if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
             error = lua_tostring(L, -1);
@@ -82,50 +83,44 @@ void timeLoop(benchmark::State& state, const char* source)
     state.SetItemsProcessed(state.iterations() * kReads);
 }
 
-void BM_ScriptPartNameRead(benchmark::State& state)
-{
-    timeLoop(state, R"(
-        local part = workspace.Baseplate
-        bench(function(n) for i = 1, n do local name = part.Name end end)
-    )");
-}
-BENCHMARK(BM_ScriptPartNameRead);
-
-const char* const kTableFieldRead = R"(
+constexpr const char* kTableFieldRead = R"(
     local part = {Name = "Baseplate"}
     bench(function(n) for i = 1, n do local name = part.Name end end)
 )";
 
 // How many plain table field reads one read of `source` costs: both loops
-// timed in turns in one runtime, so the figure doesn't follow the machine's
-// speed or load.
-double costInTableReads(const char* source)
+// run in turns in one runtime, so the machine's speed and its changes of
+// clock cancel out.
+double perTableRead(const char* source)
 {
     ScriptBench bench;
-    bench.runtime->addScript({"Measured", -1, source, true});
-    const int measuredRef = bench.functionRef;
+    bench.runtime->addScript({"Bench", -1, source, true});
+    const int measured = bench.functionRef;
     bench.runtime->addScript({"Table", -1, kTableFieldRead, true});
-    const int tableRef = bench.functionRef;
-
+    const int table = bench.functionRef;
     using Clock = std::chrono::steady_clock;
-    Clock::duration measured {}, table {};
-    constexpr int kRounds = 50;
-    constexpr int kReads = 1000;
-    for (int round = 0; round <= kRounds; ++round) {
-        const Clock::time_point start = Clock::now();
-        bench.functionRef = measuredRef;
-        bench.call(kReads);
-        const Clock::time_point middle = Clock::now();
-        bench.functionRef = tableRef;
-        bench.call(kReads);
-        // The first round only warms up.
-        if (round > 0) {
-            measured += middle - start;
-            table += Clock::now() - middle;
-        }
+    Clock::duration measuredTime {}, tableTime {};
+    for (int round = 0; round < 500; ++round) {
+        Clock::time_point start = Clock::now();
+        bench.call(measured, 1000);
+        Clock::time_point middle = Clock::now();
+        bench.call(table, 1000);
+        tableTime += Clock::now() - middle;
+        measuredTime += middle - start;
     }
-    return double(measured.count()) / double(std::max<Clock::rep>(table.count(), 1));
+    return double(measuredTime.count()) / double(tableTime.count());
 }
+
+void BM_ScriptPartNameRead(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local part = workspace.Baseplate
+        bench(function(n) for i = 1, n do local name = part.Name end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptPartNameRead);
 
 // Through a local: a path of globals such as workspace.Baseplate is looked
 // up once, when the script loads.
@@ -137,9 +132,21 @@ const char* const kChildLookup = R"(
 void BM_ScriptChildLookup(benchmark::State& state)
 {
     timeLoop(state, kChildLookup);
-    state.counters["perTableRead"] = costInTableReads(kChildLookup);
+    state.counters["perTableRead"] = perTableRead(kChildLookup);
 }
 BENCHMARK(BM_ScriptChildLookup);
+
+// A method called with method syntax; its cost in table field reads.
+void BM_ScriptMethodCall(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local part = workspace.Baseplate
+        bench(function(n) for i = 1, n do part:IsA("Part") end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptMethodCall);
 
 void BM_ScriptTableFieldRead(benchmark::State& state)
 {

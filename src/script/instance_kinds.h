@@ -77,7 +77,11 @@ struct InstanceKind {
     bool valueOnly = false;
 };
 
-// The tables, one per kind that has members of its own.
+// The tables, one per kind that has members of its own, and the members
+// every instance has (kInstanceKind). kind_dispatch.h indexes them by name.
+extern const InstanceKind kInstanceKind;
+extern const InstanceKind kEnumItemKind;
+extern const InstanceKind kInputObjectKind;
 extern const InstanceKind kPartKind;
 extern const InstanceKind kPlayerKind;
 extern const InstanceKind kCharacterKind;
@@ -87,9 +91,6 @@ extern const InstanceKind kTweenKind;
 extern const InstanceKind kSignalKind;
 extern const InstanceKind kConnectionKind;
 std::span<const InstanceKind> serviceKinds();
-
-// The table of a kind, or null for a kind without members of its own.
-const InstanceKind* findKind(int kind);
 
 // Fills the registry metatable "Instance" that every object reference
 // carries: member lookup, assignment, equality and text.

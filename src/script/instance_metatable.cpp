@@ -13,12 +13,16 @@
 
 #include "script/enums.h"
 #include "script/function_fields.h"
+#include "script/kind_dispatch.h"
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
 #include "script/script_text.h"
 #include "world/part.h"
 
 #include <lualib.h>
+
+#include <cstdint>
+#include <cstring>
 
 using script::Ref;
 
@@ -113,8 +117,52 @@ int m_isA(lua_State* L)
 
 namespace {
 
+// Names are short: eight bytes at a time costs less than a library call.
+bool sameText(const std::string& a, const std::string& b)
+{
+    const size_t size = a.size();
+    if (size != b.size())
+        return false;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t left, right;
+        std::memcpy(&left, a.data() + i, 8);
+        std::memcpy(&right, b.data() + i, 8);
+        if (left != right)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// Pushes the cached string while it still says `text`, else a new one that
+// becomes the cached string.
+void pushCachedText(lua_State* L, CachedText& cache, const std::string& text)
+{
+    if (cache.ref && sameText(cache.text, text)) {
+        lua_getref(L, cache.ref);
+        return;
+    }
+    pushText(L, text);
+    if (cache.ref)
+        lua_unref(L, cache.ref);
+    cache.ref = 0;
+    cache.text = text;
+    cache.ref = lua_ref(L, -1);
+}
+
 void getName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
+    const std::deque<Part>& parts = *runtime->parts;
+    if (self.kind == script::Part && self.id >= 0 && self.id < int(parts.size())) {
+        if (size_t(self.id) >= runtime->partNameTexts.size())
+            runtime->partNameTexts.resize(parts.size());
+        pushCachedText(L, runtime->partNameTexts[size_t(self.id)], parts[size_t(self.id)].name);
+        return;
+    }
     pushText(L, runtime->nameOf(self));
 }
 
@@ -150,7 +198,11 @@ const MethodRow kInstanceMethods[] = {
     {"IsA", m_isA},
 };
 
+} // namespace
+
 const InstanceKind kInstanceKind {.kind = script::Instance, .members = kInstanceMembers, .methods = kInstanceMethods};
+
+namespace {
 
 //-----------------------------------------------------------------------------
 // [SECTION] EnumItem and InputObject
@@ -192,48 +244,28 @@ const MemberRow kInputObjectMembers[] = {
     {"UserInputType", getUserInputType, nullptr},
 };
 
+} // namespace
+
 const InstanceKind kEnumItemKind {.kind = script::EnumItem, .members = kEnumItemMembers, .valueOnly = true};
 const InstanceKind kInputObjectKind {.kind = script::InputObject, .members = kInputObjectMembers, .valueOnly = true};
+
+namespace {
 
 //-----------------------------------------------------------------------------
 // [SECTION] The kinds
 //-----------------------------------------------------------------------------
 
-const InstanceKind* const kKinds[] = {
-    &kPartKind,
-    &kPlayerKind,
-    &kCharacterKind,
-    &kHumanoidKind,
-    &kRootPartKind,
-    &kTweenKind,
-    &kSignalKind,
-    &kConnectionKind,
-    &kEnumItemKind,
-    &kInputObjectKind,
-};
-
-template <class Row> const Row* findRow(std::span<const Row> rows, const std::string& key)
+// Pushes what a kind has under a name (a member it can read, else a method,
+// else an event) and returns true, or returns false.
+bool pushSlot(lua_State* L, RuntimeCore* runtime, const MemberSlot& slot, const Ref& self)
 {
-    for (const Row& row : rows) {
-        if (key == row.name)
-            return &row;
+    if (slot.getter) {
+        slot.getter->get(L, runtime, self);
+        return true;
     }
-    return nullptr;
-}
-
-// Pushes the member from the rows and returns true, or returns false.
-bool pushRowMember(lua_State* L, RuntimeCore* runtime, const InstanceKind& kind, const Ref& self,
-    const std::string& key)
-{
-    for (const MemberRow& row : kind.members) {
-        if (row.get && key == row.name) {
-            row.get(L, runtime, self);
-            return true;
-        }
-    }
-    if (const MethodRow* method = findRow(kind.methods, key))
+    if (const MethodRow* method = slot.method)
         return pushMethod(L, method->function, method->debugName ? method->debugName : method->name);
-    if (const EventRow* event = findRow(kind.events, key)) {
+    if (const EventRow* event = slot.event) {
         pushRef(L, script::Signal, script::isServiceKind(self.kind) ? 0 : self.id, event->signal);
         return true;
     }
@@ -247,24 +279,25 @@ bool pushRowMember(lua_State* L, RuntimeCore* runtime, const InstanceKind& kind,
 int instanceIndex(lua_State* L)
 {
     const Ref self = checkInstance(L, 1);
-    const std::string key = checkText(L, 2);
+    const MemberKey member = checkMemberKey(L, 2);
     RuntimeCore* runtime = runtimeOf(L);
-    const InstanceKind* kind = findKind(self.kind);
+    const KindDispatch* kind = dispatchOf(self.kind);
 
-    if (kind && kind->valueOnly) {
-        if (!pushRowMember(L, runtime, *kind, self, key))
-            luaL_error(L, "%s is not a valid member of %s", key.c_str(), runtime->classNameOf(self).c_str());
+    if (kind && kind->kind.valueOnly) {
+        if (!pushSlot(L, runtime, kind->slot(member.atom), self))
+            luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
         return 1;
     }
-    if (pushRowMember(L, runtime, kInstanceKind, self, key))
+    if (pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))
         return 1;
+    const std::string key(member.text, member.length);
     if (self.kind == script::Object) {
         if (pushObjectMember(L, runtime, self, key))
             return 1;
     } else if (kind) {
-        if (kind->resolve)
-            kind->resolve(L, self);
-        if (pushRowMember(L, runtime, *kind, self, key))
+        if (kind->kind.resolve)
+            kind->kind.resolve(L, self);
+        if (pushSlot(L, runtime, kind->slot(member.atom), self))
             return 1;
     }
     if (Ref child; runtime->findChild(self, key, child)) {
@@ -285,17 +318,18 @@ int instanceIndex(lua_State* L)
 int instanceNewIndex(lua_State* L)
 {
     const Ref self = checkInstance(L, 1);
-    const std::string key = checkText(L, 2);
+    const MemberKey key = checkMemberKey(L, 2);
     RuntimeCore* runtime = runtimeOf(L);
 
     if (self.kind == script::Object) {
-        setObjectMember(L, runtime, self.id, key);
+        setObjectMember(L, runtime, self.id, std::string(key.text, key.length));
         return 0;
     }
-    const InstanceKind* kind = findKind(self.kind);
+    const KindDispatch* dispatch = dispatchOf(self.kind);
+    const InstanceKind* kind = dispatch ? &dispatch->kind : nullptr;
     if (kind && kind->beforeSet)
         kind->beforeSet(L, runtime, self);
-    const MemberRow* row = kind ? findRow(kind->members, key) : nullptr;
+    const MemberRow* row = dispatch ? dispatch->slot(key.atom).row : nullptr;
     if (row && row->set) {
         row->set(L, runtime, self);
         if ((row->flags & kAnnounced) && kind->announce)
@@ -303,9 +337,28 @@ int instanceNewIndex(lua_State* L)
         return 0;
     }
     if (kind && kind->settableClass)
-        luaL_error(L, "%s is not a settable property of %s", key.c_str(), kind->settableClass);
-    luaL_error(L, "cannot set %s on %s", key.c_str(), runtime->classNameOf(self).c_str());
+        luaL_error(L, "%s is not a settable property of %s", key.text, kind->settableClass);
+    luaL_error(L, "cannot set %s on %s", key.text, runtime->classNameOf(self).c_str());
     return 0;
+}
+
+// Luau calls these instead of __index and __newindex when the key is a
+// constant member name (one with an atom): the same stack, the same frame
+// name in errors, without the cost of a call. A member every instance reads
+// alike is pushed straight away.
+void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
+{
+    const Ref self = *static_cast<const Ref*>(data);
+    if (const MemberRow* row = everyInstanceReader(self.kind, atom)) {
+        row->get(L, runtimeOf(L), self);
+        return;
+    }
+    instanceIndex(L);
+}
+
+void directNewIndex(lua_State* L, void*, int, uint16_t*, int)
+{
+    instanceNewIndex(L);
 }
 
 int instanceEq(lua_State* L)
@@ -328,19 +381,6 @@ int instanceToString(lua_State* L)
 
 } // namespace
 
-const InstanceKind* findKind(int kind)
-{
-    for (const InstanceKind* table : kKinds) {
-        if (table->kind == kind)
-            return table;
-    }
-    for (const InstanceKind& table : serviceKinds()) {
-        if (table.kind == kind)
-            return &table;
-    }
-    return nullptr;
-}
-
 void registerInstanceMetatable(lua_State* L)
 {
     luaL_newmetatable(L, "Instance");
@@ -354,5 +394,6 @@ void registerInstanceMetatable(lua_State* L)
                              {"__eq", instanceEq},
                              {"__tostring", instanceToString},
                          });
-    lua_pop(L, 1);
+    lua_setuserdatametatable(L, kInstanceTag);
+    lua_registeruserdatadirectaccess(L, kInstanceTag, directIndex, directNewIndex, nullptr);
 }

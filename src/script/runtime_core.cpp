@@ -7,6 +7,7 @@
 #include "script/function_fields.h"
 #include "script/helpers_source.h"
 #include "script/instance_kinds.h"
+#include "script/kind_dispatch.h"
 #include "script/remote_calls.h"
 #include "script/script_limits.h"
 #include "script/script_refs.h"
@@ -72,6 +73,7 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     lua_Callbacks* hooks = lua_callbacks(luaState);
     hooks->userdata = this;
     hooks->interrupt = scriptInterrupt;
+    hooks->useratom = memberAtom;
 
     luaL_openlibs(luaState);
     registerGlobals();

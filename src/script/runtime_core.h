@@ -27,6 +27,7 @@
 
 struct lua_State;
 struct Part;
+typedef int (*lua_CFunction)(lua_State* L);
 class PhysicsWorld;
 
 // A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
@@ -77,6 +78,13 @@ struct TweenState {
     TweenInfo info;
     double elapsed = 0.0;
     bool playing = false;
+};
+
+// A Luau string kept alive by a registry reference (0: none yet) together
+// with the text it was made from.
+struct CachedText {
+    std::string text;
+    int ref = 0;
 };
 
 // One Luau state in which the game's scripts run, with the object model
@@ -261,6 +269,14 @@ public:
     std::set<std::pair<int, int>> touching;
     std::vector<TweenState> tweens;
     std::vector<std::string> dataStoreNames;
+    // The Luau string each part's Name last read as, by part index: scripts
+    // read names far more often than names change, and a string made anew
+    // is hashed and interned every time.
+    std::vector<CachedText> partNameTexts;
+    // The one closure of each native method (function and traceback name),
+    // made on first read: a method call reads its method first, and a new
+    // closure each time would be garbage at once.
+    std::map<std::pair<lua_CFunction, const char*>, int> methodRefs;
 
     // Signals: the connected functions of each (signal id, object id).
     std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;

@@ -10,10 +10,9 @@ constexpr const char* kInstanceMetatable = "Instance";
 
 void pushRef(lua_State* L, int kind, int id, int sub)
 {
-    auto* ref = static_cast<script::Ref*>(lua_newuserdatatagged(L, sizeof(script::Ref), 0));
+    // The tag's metatable is the registry's "Instance" (registerInstanceMetatable).
+    auto* ref = static_cast<script::Ref*>(lua_newuserdatataggedwithmetatable(L, sizeof(script::Ref), kInstanceTag));
     *ref = {kind, id, sub};
-    luaL_getmetatable(L, kInstanceMetatable);
-    lua_setmetatable(L, -2);
 }
 
 void pushRef(lua_State* L, const script::Ref& ref)
@@ -33,9 +32,7 @@ bool isUserdataOf(lua_State* L, int index, const char* typeName)
 
 script::Ref* toRef(lua_State* L, int index)
 {
-    if (!isUserdataOf(L, index, kInstanceMetatable))
-        return nullptr;
-    return static_cast<script::Ref*>(lua_touserdata(L, index));
+    return static_cast<script::Ref*>(lua_touserdatatagged(L, index, kInstanceTag));
 }
 
 script::Ref checkInstance(lua_State* L, int index)
@@ -56,7 +53,14 @@ script::Ref checkInstanceOf(lua_State* L, int index, int kind, const char* typeN
 
 int pushMethod(lua_State* L, lua_CFunction function, const char* name)
 {
+    std::map<std::pair<lua_CFunction, const char*>, int>& methods = runtimeOf(L)->methodRefs;
+    auto method = methods.find({function, name});
+    if (method != methods.end()) {
+        lua_getref(L, method->second);
+        return 1;
+    }
     lua_pushcfunction(L, function, name);
+    methods[{function, name}] = lua_ref(L, -1);
     return 1;
 }
 

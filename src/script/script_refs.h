@@ -5,7 +5,10 @@
 #include <lua.h>
 
 // Every object reference a script receives is a fresh 12-byte userdata with
-// the registry metatable "Instance"; scripts compare them with ==.
+// the registry metatable "Instance"; scripts compare them with ==. They alone
+// carry this userdata tag, so telling one apart is one integer compare.
+constexpr int kInstanceTag = 1;
+
 void pushRef(lua_State* L, int kind, int id, int sub);
 void pushRef(lua_State* L, const script::Ref& ref);
 
@@ -25,7 +28,8 @@ script::Ref checkInstanceOf(lua_State* L, int index, int kind, const char* typeN
 // of that name. Never raises.
 bool isUserdataOf(lua_State* L, int index, const char* typeName);
 
-// A native method without upvalues, named for tracebacks. Returns 1.
+// A native method without upvalues, named for tracebacks: the same closure
+// each time for the same function and name. Returns 1.
 int pushMethod(lua_State* L, lua_CFunction function, const char* name);
 
 // A function of the runtime's "=helpers" table. Returns 1.

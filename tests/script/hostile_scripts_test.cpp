@@ -111,6 +111,10 @@ TEST_F(HostileTimeLimit, AChildsOverrunDoesNotEndItsCaller)
         {"local v = Instance.new('IntValue') v.Changed:Connect(function() while true do end end) v.Value = 1 "
          "print('setter goes on')",
          "setter goes on"},
+        // Member reads by constant name take no metamethod call.
+        {"task.spawn(function() local w = workspace while true do local n, p = w.Name, w.Parent end end) "
+         "print('caller goes on')",
+         "caller goes on"},
     };
     for (const Case& c : cases) {
         RacingClock clock(0.01);

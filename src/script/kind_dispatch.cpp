@@ -1,0 +1,141 @@
+#include "script/kind_dispatch.h"
+
+#include <lualib.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// Every table of rows: the members every instance has and each kind's own.
+std::vector<const InstanceKind*> kindsWithRows()
+{
+    std::vector<const InstanceKind*> kinds = {
+        &kInstanceKind,
+        &kPartKind,
+        &kPlayerKind,
+        &kCharacterKind,
+        &kHumanoidKind,
+        &kRootPartKind,
+        &kTweenKind,
+        &kSignalKind,
+        &kConnectionKind,
+        &kEnumItemKind,
+        &kInputObjectKind,
+    };
+    for (const InstanceKind& kind : serviceKinds())
+        kinds.push_back(&kind);
+    return kinds;
+}
+
+// One past the largest script::RefKind.
+constexpr size_t kKindCount = script::EnumItem + 1;
+
+struct Dispatch {
+    // The names point into the rows, which live as long as the program.
+    std::unordered_map<std::string_view, int16_t> atoms;
+    std::vector<std::unique_ptr<KindDispatch>> tables;
+    const KindDispatch* instance = nullptr;
+    std::array<const KindDispatch*, kKindCount> byKind {};
+
+    Dispatch()
+    {
+        const std::vector<const InstanceKind*> kinds = kindsWithRows();
+        auto name = [this](const char* text) { atoms.emplace(text, int16_t(atoms.size())); };
+        for (const InstanceKind* kind : kinds) {
+            for (const MemberRow& row : kind->members)
+                name(row.name);
+            for (const MethodRow& row : kind->methods)
+                name(row.name);
+            for (const EventRow& row : kind->events)
+                name(row.name);
+        }
+        for (const InstanceKind* kind : kinds) {
+            tables.push_back(std::make_unique<KindDispatch>(tableOf(*kind)));
+            if (kind == &kInstanceKind)
+                instance = tables.back().get();
+            else
+                byKind.at(size_t(kind->kind)) = tables.back().get();
+        }
+    }
+
+    size_t atomOf(const char* text) const
+    {
+        return size_t(atoms.at(text));
+    }
+
+    KindDispatch tableOf(const InstanceKind& kind) const
+    {
+        KindDispatch table {kind, std::vector<MemberSlot>(atoms.size())};
+        // Walked backwards so that the first row with a name is the one kept.
+        for (auto row = kind.members.rbegin(); row != kind.members.rend(); ++row) {
+            MemberSlot& slot = table.slots[atomOf(row->name)];
+            slot.row = &*row;
+            if (row->get)
+                slot.getter = &*row;
+        }
+        for (auto row = kind.methods.rbegin(); row != kind.methods.rend(); ++row)
+            table.slots[atomOf(row->name)].method = &*row;
+        for (auto row = kind.events.rbegin(); row != kind.events.rend(); ++row)
+            table.slots[atomOf(row->name)].event = &*row;
+        return table;
+    }
+};
+
+const Dispatch& dispatch()
+{
+    static const Dispatch table;
+    return table;
+}
+
+} // namespace
+
+int16_t memberAtom(lua_State*, const char* name, size_t length)
+{
+    const Dispatch& table = dispatch();
+    auto atom = table.atoms.find(std::string_view(name, length));
+    return atom == table.atoms.end() ? int16_t(kNoMemberAtom) : atom->second;
+}
+
+MemberKey checkMemberKey(lua_State* L, int index)
+{
+    MemberKey key {nullptr, 0, kNoMemberAtom};
+    key.text = lua_tolstringatom(L, index, &key.length, &key.atom);
+    if (!key.text) {
+        luaL_checklstring(L, index, nullptr);
+        key.text = lua_tolstringatom(L, index, &key.length, &key.atom);
+    }
+    return key;
+}
+
+MemberKey namecallKey(lua_State* L)
+{
+    MemberKey key {nullptr, 0, kNoMemberAtom};
+    key.text = lua_namecallatom(L, &key.atom);
+    if (key.text)
+        key.length = std::strlen(key.text);
+    return key;
+}
+
+const KindDispatch& instanceDispatch()
+{
+    return *dispatch().instance;
+}
+
+const KindDispatch* dispatchOf(int kind)
+{
+    const Dispatch& table = dispatch();
+    return kind >= 0 && size_t(kind) < kKindCount ? table.byKind[size_t(kind)] : nullptr;
+}
+
+const MemberRow* everyInstanceReader(int kind, int atom)
+{
+    const Dispatch& table = dispatch();
+    const KindDispatch* own = kind >= 0 && size_t(kind) < kKindCount ? table.byKind[size_t(kind)] : nullptr;
+    if (own && own->kind.valueOnly)
+        return nullptr;
+    return table.instance->slot(atom).getter;
+}

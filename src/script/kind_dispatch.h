@@ -1,0 +1,70 @@
+#pragma once
+
+// Member names as Luau atoms, and each kind's rows indexed by them.
+//
+// Luau asks the embedder for a string's atom the first time one is wanted
+// (lua_Callbacks::useratom) and keeps it in the interned string, so a key
+// read again costs no hashing. Every name the kinds' rows know gets a small
+// number here, and each kind gets a table from that number to its rows: the
+// metamethods find a row with one array index instead of a string compare
+// per row. The numbers are built once from the rows, which never change, so
+// they are the same in every runtime.
+#include "script/instance_kinds.h"
+
+#include <lua.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The atom of a string that no row names.
+constexpr int kNoMemberAtom = -1;
+
+// The useratom callback every runtime installs.
+int16_t memberAtom(lua_State* L, const char* name, size_t length);
+
+// The key of a member read or write: its text (zero-terminated by Luau) and
+// atom.
+struct MemberKey {
+    const char* text;
+    size_t length;
+    int atom;
+};
+
+// The key at a stack slot: a string, or a number turned into one in place as
+// luaL_checklstring does; anything else raises Luau's argument error.
+MemberKey checkMemberKey(lua_State* L, int index);
+
+// The name under which a method is called. Null when nothing is being called
+// by method syntax.
+MemberKey namecallKey(lua_State* L);
+
+// What one kind has under one name, each the first row in table order.
+struct MemberSlot {
+    const MemberRow* getter = nullptr; // a member row with a getter: reads use it
+    const MemberRow* row = nullptr;    // any member row: writes use it
+    const MethodRow* method = nullptr;
+    const EventRow* event = nullptr;
+};
+
+// One kind's rows by atom.
+struct KindDispatch {
+    const InstanceKind& kind;
+    std::vector<MemberSlot> slots;
+
+    const MemberSlot& slot(int atom) const
+    {
+        static const MemberSlot none;
+        return atom >= 0 && size_t(atom) < slots.size() ? slots[size_t(atom)] : none;
+    }
+};
+
+// The members, methods and events every instance has.
+const KindDispatch& instanceDispatch();
+
+// The table of a kind, or null for a kind without members of its own.
+const KindDispatch* dispatchOf(int kind);
+
+// The readable member every instance has under an atom, or null (always for
+// value-only kinds): what a read of that kind finds before anything else.
+const MemberRow* everyInstanceReader(int kind, int atom);
