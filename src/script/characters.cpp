@@ -304,6 +304,11 @@ const InstanceKind kCharacterKind {
     .resolve = resolvePlayer,
 };
 
+const InstanceKind& characterKind()
+{
+    return kCharacterKind;
+}
+
 const InstanceKind kHumanoidKind {
     .kind = script::Humanoid,
     .members = kHumanoidMembers,
@@ -315,8 +320,18 @@ const InstanceKind kHumanoidKind {
     .settableClass = "Humanoid",
 };
 
+const InstanceKind& humanoidKind()
+{
+    return kHumanoidKind;
+}
+
 const InstanceKind kRootPartKind {
     .kind = script::RootPart,
     .members = kRootPartMembers,
     .resolve = resolvePlayer,
 };
+
+const InstanceKind& rootPartKind()
+{
+    return kRootPartKind;
+}

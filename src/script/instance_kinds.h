@@ -78,18 +78,18 @@ struct InstanceKind {
 };
 
 // The tables, one per kind that has members of its own, and the members
-// every instance has (kInstanceKind). kind_dispatch.h indexes them by name.
-extern const InstanceKind kInstanceKind;
-extern const InstanceKind kEnumItemKind;
-extern const InstanceKind kInputObjectKind;
-extern const InstanceKind kPartKind;
-extern const InstanceKind kPlayerKind;
-extern const InstanceKind kCharacterKind;
-extern const InstanceKind kHumanoidKind;
-extern const InstanceKind kRootPartKind;
-extern const InstanceKind kTweenKind;
-extern const InstanceKind kSignalKind;
-extern const InstanceKind kConnectionKind;
+// every instance has (instanceKind()). kind_dispatch.h indexes them by name.
+const InstanceKind& instanceKind();
+const InstanceKind& enumItemKind();
+const InstanceKind& inputObjectKind();
+const InstanceKind& partKind();
+const InstanceKind& playerKind();
+const InstanceKind& characterKind();
+const InstanceKind& humanoidKind();
+const InstanceKind& rootPartKind();
+const InstanceKind& tweenKind();
+const InstanceKind& signalKind();
+const InstanceKind& connectionKind();
 std::span<const InstanceKind> serviceKinds();
 
 // Fills the registry metatable "Instance" that every object reference

@@ -202,6 +202,11 @@ const MethodRow kInstanceMethods[] = {
 
 const InstanceKind kInstanceKind {.kind = script::Instance, .members = kInstanceMembers, .methods = kInstanceMethods};
 
+const InstanceKind& instanceKind()
+{
+    return kInstanceKind;
+}
+
 namespace {
 
 //-----------------------------------------------------------------------------
@@ -247,7 +252,17 @@ const MemberRow kInputObjectMembers[] = {
 } // namespace
 
 const InstanceKind kEnumItemKind {.kind = script::EnumItem, .members = kEnumItemMembers, .valueOnly = true};
+
+const InstanceKind& enumItemKind()
+{
+    return kEnumItemKind;
+}
 const InstanceKind kInputObjectKind {.kind = script::InputObject, .members = kInputObjectMembers, .valueOnly = true};
+
+const InstanceKind& inputObjectKind()
+{
+    return kInputObjectKind;
+}
 
 namespace {
 

@@ -14,17 +14,17 @@ namespace {
 std::vector<const InstanceKind*> kindsWithRows()
 {
     std::vector<const InstanceKind*> kinds = {
-        &kInstanceKind,
-        &kPartKind,
-        &kPlayerKind,
-        &kCharacterKind,
-        &kHumanoidKind,
-        &kRootPartKind,
-        &kTweenKind,
-        &kSignalKind,
-        &kConnectionKind,
-        &kEnumItemKind,
-        &kInputObjectKind,
+        &instanceKind(),
+        &partKind(),
+        &playerKind(),
+        &characterKind(),
+        &humanoidKind(),
+        &rootPartKind(),
+        &tweenKind(),
+        &signalKind(),
+        &connectionKind(),
+        &enumItemKind(),
+        &inputObjectKind(),
     };
     for (const InstanceKind& kind : serviceKinds())
         kinds.push_back(&kind);
@@ -55,7 +55,7 @@ struct Dispatch {
         }
         for (const InstanceKind* kind : kinds) {
             tables.push_back(std::make_unique<KindDispatch>(tableOf(*kind)));
-            if (kind == &kInstanceKind)
+            if (kind == &instanceKind())
                 instance = tables.back().get();
             else
                 byKind.at(size_t(kind->kind)) = tables.back().get();

@@ -334,3 +334,8 @@ const InstanceKind kPartKind {
     .announce = announcePart,
     .settableClass = "Part",
 };
+
+const InstanceKind& partKind()
+{
+    return kPartKind;
+}

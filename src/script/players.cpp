@@ -261,3 +261,8 @@ const InstanceKind kPlayerKind {
     .resolve = resolvePlayer,
     .announce = announcePlayer,
 };
+
+const InstanceKind& playerKind()
+{
+    return kPlayerKind;
+}

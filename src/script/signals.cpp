@@ -149,8 +149,18 @@ const InstanceKind kSignalKind {
     .methods = kSignalMethods,
 };
 
+const InstanceKind& signalKind()
+{
+    return kSignalKind;
+}
+
 const InstanceKind kConnectionKind {
     .kind = script::Connection,
     .members = kConnectionMembers,
     .methods = kConnectionMethods,
 };
+
+const InstanceKind& connectionKind()
+{
+    return kConnectionKind;
+}

@@ -195,6 +195,11 @@ const InstanceKind kTweenKind {
     .events = kTweenEvents,
 };
 
+const InstanceKind& tweenKind()
+{
+    return kTweenKind;
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Stepping
 //-----------------------------------------------------------------------------
