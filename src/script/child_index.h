@@ -1,10 +1,13 @@
 #pragma once
 
 #include "script/script_ref.h"
+#include "script/script_text.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // Children by name, per parent, so that `parent.ChildName` and
@@ -21,17 +24,23 @@
 // runtime and inside the callbacks) are covered by marking at every call in
 // and after those callbacks.
 class ChildIndex {
+    // Looks names up by view, so a lookup copies no key.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view> {}(name); }
+    };
+
 public:
     struct Names {
         uint64_t epoch = 0;
-        std::unordered_map<std::string, script::Ref> firstByName;
+        std::unordered_map<std::string, script::Ref, NameHash, std::equal_to<>> firstByName;
         // The entry found last: a loop reading one child asks for it again.
         const std::pair<const std::string, script::Ref>* lastFound = nullptr;
 
         // The first child of the name in child order, or null.
-        const script::Ref* find(const std::string& name)
+        const script::Ref* find(std::string_view name)
         {
-            if (lastFound && lastFound->first == name)
+            if (lastFound && sameText(lastFound->first, name))
                 return &lastFound->second;
             auto found = firstByName.find(name);
             if (found == firstByName.end())

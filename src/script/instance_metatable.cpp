@@ -117,27 +117,6 @@ int m_isA(lua_State* L)
 
 namespace {
 
-// Names are short: eight bytes at a time costs less than a library call.
-bool sameText(const std::string& a, const std::string& b)
-{
-    const size_t size = a.size();
-    if (size != b.size())
-        return false;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t left, right;
-        std::memcpy(&left, a.data() + i, 8);
-        std::memcpy(&right, b.data() + i, 8);
-        if (left != right)
-            return false;
-    }
-    for (; i < size; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
 // Pushes the cached string while it still says `text`, else a new one that
 // becomes the cached string.
 void pushCachedText(lua_State* L, CachedText& cache, const std::string& text)
@@ -305,9 +284,9 @@ int instanceIndex(lua_State* L)
     }
     if (pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))
         return 1;
-    const std::string key(member.text, member.length);
+    const std::string_view key(member.text, member.length);
     if (self.kind == script::Object) {
-        if (pushObjectMember(L, runtime, self, key))
+        if (pushObjectMember(L, runtime, self, std::string(key)))
             return 1;
     } else if (kind) {
         if (kind->kind.resolve)
@@ -320,13 +299,13 @@ int instanceIndex(lua_State* L)
         return 1;
     }
     if (self.kind == script::ReplicatedStorage) {
-        int remote = runtime->findRemote(key, true);
+        int remote = runtime->findRemote(std::string(key), true);
         if (remote >= 0) {
             pushRef(L, script::Object, remote, 0);
             return 1;
         }
     }
-    luaL_error(L, "%s is not a valid member of %s", key.c_str(), runtime->classNameOf(self).c_str());
+    luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
     return 0;
 }
 

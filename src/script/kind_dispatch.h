@@ -17,8 +17,11 @@
 #include <cstdint>
 #include <vector>
 
-// The atom of a string that no row names.
-constexpr int kNoMemberAtom = -1;
+// The atom of a string that no row names. It is an atom all the same (not
+// Luau's "none"), so that a read by a constant key such as `workspace.Baseplate`
+// (a child's name) takes Luau's userdata direct access too, not the slower
+// metamethod call; no kind has a slot under it.
+constexpr int kNoMemberAtom = INT16_MAX;
 
 // The useratom callback every runtime installs.
 int16_t memberAtom(lua_State* L, const char* name, size_t length);

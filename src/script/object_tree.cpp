@@ -225,7 +225,7 @@ std::vector<Ref> RuntimeCore::childrenOf(const Ref& ref) const
     return children;
 }
 
-bool RuntimeCore::findChild(const Ref& parent, const std::string& name, Ref& child)
+bool RuntimeCore::findChild(const Ref& parent, std::string_view name, Ref& child)
 {
     ChildIndex::Names* names = childIndex.current(parent);
     if (!names) {

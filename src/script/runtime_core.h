@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -151,7 +152,7 @@ public:
     std::vector<script::Ref> childrenOf(const script::Ref& ref) const;
     // The first child in child order with the name, through the index; false
     // when there is none.
-    bool findChild(const script::Ref& parent, const std::string& name, script::Ref& child);
+    bool findChild(const script::Ref& parent, std::string_view name, script::Ref& child);
     // Whatever adds, removes, renames or reorders children calls this
     // afterwards (child_index.h).
     void treeChanged() { childIndex.markStale(); }

@@ -1,5 +1,6 @@
-// Member lookup by atom: a constant member name in a script takes Luau's
-// direct path to the metamethods, any other key the ordinary one. Both must
+// Member lookup by atom: a constant key in a script (a member's name or a
+// child's) takes Luau's direct path to the metamethods, any other key the
+// ordinary one. Both must
 // find the same row, raise the same error at the same line, and keep doing so
 // in every runtime.
 #include "script_fixture.h"
@@ -173,6 +174,21 @@ TEST_F(KindDispatch, ASiteSharedWithTablesReadsBoth)
         print(name(plate), name({Name = 'table'}), name(plate), name(Enum.KeyCode.A), name(setmetatable({}, {__index = plate})))
     )"),
         (std::vector<std::string> {"Plate\ttable\tPlate\tA\tPlate"}));
+}
+
+// The same with a child's name, and method calls by a name no member has on
+// receivers that are not instances.
+TEST_F(KindDispatch, ASiteSharedWithTablesFindsChildren)
+{
+    EXPECT_EQ(printed(R"(
+        local function plate(x) return x.Plate end
+        local function call(x) return x:Twice(2) end
+        local other = {Twice = function(self, n) return n * 2 end}
+        local missing = pcall(plate, workspace.Plate)
+        print(plate(workspace).Name, plate({Plate = 'table'}), plate(workspace).Name, missing,
+              call(other), ('ab'):rep(2), plate(setmetatable({}, {__index = workspace})).Name)
+    )"),
+        (std::vector<std::string> {"Plate\ttable\tPlate\tfalse\t4\tabab\tPlate"}));
 }
 
 // Names are pushed from a cache of strings; whoever renames the part, a read
