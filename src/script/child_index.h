@@ -52,6 +52,15 @@ public:
 
     void markStale() { ++epoch_; }
 
+    // The child the last lookup found, when this lookup asks for it again
+    // and nothing changed since, else null.
+    const script::Ref* repeated(const script::Ref& parent, std::string_view name) const
+    {
+        if (!last_ || !(lastParent_ == parent) || last_->epoch != epoch_ || !last_->lastFound)
+            return nullptr;
+        return sameText(last_->lastFound->first, name) ? &last_->lastFound->second : nullptr;
+    }
+
     // The parent's list when it is current, or null.
     Names* current(const script::Ref& parent)
     {

@@ -225,15 +225,27 @@ std::vector<Ref> RuntimeCore::childrenOf(const Ref& ref) const
     return children;
 }
 
+namespace {
+
+// Kept out of line so that a repeated lookup runs in a small frame of its own.
+[[gnu::noinline]] const Ref* findInIndex(RuntimeCore& runtime, const Ref& parent, std::string_view name)
+{
+    ChildIndex::Names* names = runtime.childIndex.current(parent);
+    if (!names) {
+        names = &runtime.childIndex.restart(parent);
+        for (const Ref& each : runtime.childrenOf(parent))
+            ChildIndex::addChild(*names, runtime.nameOf(each), each);
+    }
+    return names->find(name);
+}
+
+} // namespace
+
 bool RuntimeCore::findChild(const Ref& parent, std::string_view name, Ref& child)
 {
-    ChildIndex::Names* names = childIndex.current(parent);
-    if (!names) {
-        names = &childIndex.restart(parent);
-        for (const Ref& each : childrenOf(parent))
-            ChildIndex::addChild(*names, nameOf(each), each);
-    }
-    const Ref* found = names->find(name);
+    const Ref* found = childIndex.repeated(parent, name);
+    if (!found)
+        found = findInIndex(*this, parent, name);
     if (!found)
         return false;
     child = *found;
