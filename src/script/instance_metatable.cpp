@@ -270,19 +270,19 @@ bool pushSlot(lua_State* L, RuntimeCore* runtime, const MemberSlot& slot, const 
 // [SECTION] Metamethods
 //-----------------------------------------------------------------------------
 
-int instanceIndex(lua_State* L)
+// The read of `self[member]`, the key being at stack index 2.
+int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, const MemberKey& member)
 {
-    const Ref self = checkInstance(L, 1);
-    const MemberKey member = checkMemberKey(L, 2);
-    RuntimeCore* runtime = runtimeOf(L);
     const KindDispatch* kind = dispatchOf(self.kind);
+    // No kind has a slot under a name no row knows: most often a child's name.
+    const bool rowName = member.atom != kNoMemberAtom;
 
     if (kind && kind->kind.valueOnly) {
-        if (!pushSlot(L, runtime, kind->slot(member.atom), self))
+        if (!rowName || !pushSlot(L, runtime, kind->slot(member.atom), self))
             luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
         return 1;
     }
-    if (pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))
+    if (rowName && pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))
         return 1;
     const std::string_view key(member.text, member.length);
     if (self.kind == script::Object) {
@@ -291,7 +291,7 @@ int instanceIndex(lua_State* L)
     } else if (kind) {
         if (kind->kind.resolve)
             kind->kind.resolve(L, self);
-        if (pushSlot(L, runtime, kind->slot(member.atom), self))
+        if (rowName && pushSlot(L, runtime, kind->slot(member.atom), self))
             return 1;
     }
     if (Ref child; runtime->findChild(self, key, child)) {
@@ -307,6 +307,13 @@ int instanceIndex(lua_State* L)
     }
     luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
     return 0;
+}
+
+int instanceIndex(lua_State* L)
+{
+    const Ref self = checkInstance(L, 1);
+    const MemberKey member = checkMemberKey(L, 2);
+    return indexInstance(L, runtimeOf(L), self, member);
 }
 
 int instanceNewIndex(lua_State* L)
@@ -343,11 +350,15 @@ int instanceNewIndex(lua_State* L)
 void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
 {
     const Ref self = *static_cast<const Ref*>(data);
+    RuntimeCore* runtime = runtimeOf(L);
     if (const MemberRow* row = everyInstanceReader(self.kind, atom)) {
-        row->get(L, runtimeOf(L), self);
+        row->get(L, runtime, self);
         return;
     }
-    instanceIndex(L);
+    // The key is the constant string the atom came from.
+    MemberKey member {nullptr, 0, atom};
+    member.text = lua_tolstring(L, 2, &member.length);
+    indexInstance(L, runtime, self, member);
 }
 
 void directNewIndex(lua_State* L, void*, int, uint16_t*, int)
