@@ -344,7 +344,7 @@ int instanceNewIndex(lua_State* L)
 }
 
 // Luau calls these instead of __index and __newindex when the key is a
-// constant member name (one with an atom): the same stack, the same frame
+// constant string (every string has an atom): the same stack, the same frame
 // name in errors, without the cost of a call. A member every instance reads
 // alike is pushed straight away.
 void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
