@@ -32,10 +32,10 @@ unsigned int faceTextureOf(const Part& part, unsigned int defaultFace)
     return isHead && part.faceTexId != 0 ? part.faceTexId : defaultFace;
 }
 
-PartInstance instanceOf(const Part& part, unsigned int faceTexture)
+PartInstance instanceOf(const Part& part, const glm::mat4& model, unsigned int faceTexture)
 {
     PartInstance instance;
-    instance.model = partModelMatrix(part);
+    instance.model = model;
     instance.normalMatrix = glm::transpose(glm::inverse(glm::mat3(instance.model)));
     instance.colour = glm::vec4(part.color, part.transparency);
     instance.size = part.size;
@@ -65,9 +65,9 @@ bool overlap(const ScreenRect& a, const ScreenRect& b)
 
 // A box reaching behind the eye, or placed where no number can say, may
 // cover anything.
-ScreenRect screenRectOf(const Part& part, const glm::mat4& viewProjection)
+ScreenRect screenRectOf(const glm::mat4& model, const glm::mat4& viewProjection)
 {
-    const glm::mat4 toClip = viewProjection * partModelMatrix(part);
+    const glm::mat4 toClip = viewProjection * model;
     ScreenRect rect {{kHuge, kHuge}, {-kHuge, -kHuge}};
     for (int corner = 0; corner < 8; ++corner) {
         const glm::vec4 unitCorner((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
@@ -88,6 +88,7 @@ struct Placed {
     const Part* part;
     PartMesh mesh;
     unsigned int face;
+    glm::mat4 model;
     float distance = 0.0f;
     ScreenRect rect = kWholeScreen;
 };
@@ -98,13 +99,17 @@ bool sameBatch(const PartBatch& batch, const Placed& placed, bool blended)
 }
 
 // Appends the parts in the order given, extending the last batch while the
-// next part can share its draw.
-void appendInOrder(const std::vector<Placed>& placed, bool blended, PartBatches& out)
+// next part can share its draw. The depth-only shadow pass reads nothing but
+// the model matrix.
+enum class Fill { DepthOnly, Shaded };
+
+void appendInOrder(const std::vector<Placed>& placed, bool blended, Fill fill, PartBatches& out)
 {
     for (const Placed& next : placed) {
         if (out.batches.empty() || !sameBatch(out.batches.back(), next, blended))
             out.batches.push_back({next.mesh, next.face, blended, int(out.instances.size()), 0});
-        out.instances.push_back(instanceOf(*next.part, next.face));
+        out.instances.push_back(fill == Fill::Shaded ? instanceOf(*next.part, next.model, next.face)
+                                                     : PartInstance {.model = next.model});
         ++out.batches.back().count;
     }
 }
@@ -178,9 +183,9 @@ void collectShadowBatches(const std::deque<Part>& parts, PartBatches& out)
     placed.reserve(parts.size());
     for (const Part& part : parts)
         if (castsShadow(part))
-            placed.push_back({&part, meshForShape(part.shape), 0});
+            placed.push_back({&part, meshForShape(part.shape), 0, partModelMatrix(part)});
     sortIntoGroups(placed);
-    appendInOrder(placed, false, out);
+    appendInOrder(placed, false, Fill::DepthOnly, out);
 }
 
 void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, const glm::mat4& viewProjection,
@@ -193,10 +198,11 @@ void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, con
     for (const Part& part : parts) {
         if (part.destroyed)
             continue;
-        (isBlended(part) ? blended : opaque).push_back({&part, meshForShape(part.shape), faceTextureOf(part, defaultFace)});
+        (isBlended(part) ? blended : opaque)
+            .push_back({&part, meshForShape(part.shape), faceTextureOf(part, defaultFace), partModelMatrix(part)});
     }
     sortIntoGroups(opaque);
-    appendInOrder(opaque, false, out);
+    appendInOrder(opaque, false, Fill::Shaded, out);
 
     // A part placed at a non-finite position sorts as the farthest: a NaN
     // key would break the ordering the sort relies on.
@@ -204,9 +210,9 @@ void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, con
         const glm::vec3 offset = placed.part->position - eye;
         const float squared = glm::dot(offset, offset);
         placed.distance = std::isfinite(squared) ? squared : std::numeric_limits<float>::max();
-        placed.rect = screenRectOf(*placed.part, viewProjection);
+        placed.rect = screenRectOf(placed.model, viewProjection);
     }
     std::stable_sort(blended.begin(), blended.end(),
                      [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
-    appendInOrder(groupUnlessOverlapping(blended), true, out);
+    appendInOrder(groupUnlessOverlapping(blended), true, Fill::Shaded, out);
 }

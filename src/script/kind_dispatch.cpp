@@ -133,9 +133,8 @@ const KindDispatch* dispatchOf(int kind)
 
 const MemberRow* everyInstanceReader(int kind, int atom)
 {
-    const Dispatch& table = dispatch();
-    const KindDispatch* own = kind >= 0 && size_t(kind) < kKindCount ? table.byKind[size_t(kind)] : nullptr;
+    const KindDispatch* own = dispatchOf(kind);
     if (own && own->kind.valueOnly)
         return nullptr;
-    return table.instance->slot(atom).getter;
+    return instanceDispatch().slot(atom).getter;
 }
