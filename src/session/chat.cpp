@@ -8,6 +8,7 @@
 #include "session/chat.h"
 
 #include "platform/text_fields.h"
+#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
@@ -65,8 +66,7 @@ void sendChatMessage()
 
     if (isChatMessageBlocked(text)) {
         addSystemLine("Message blocked by chat filter.");
-    } else if (sessionState.appState != InGame || !sessionState.connection.connected
-               || sessionState.connection.gameSocket == kInvalidSocket) {
+    } else if (sessionState.appState != InGame || !gameConnectionUp()) {
         addSystemLine("Chat is available after joining an online game.");
     } else {
         ChatPacket packet {};

@@ -55,6 +55,11 @@ bool connectToGameServer(std::string& error)
     return true;
 }
 
+bool gameConnectionUp()
+{
+    return sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket;
+}
+
 void closeGameConnection()
 {
     if (sessionState.connection.gameSocket != kInvalidSocket)

@@ -32,8 +32,7 @@ void sendLocalPlayerState()
 {
     try {
         const ConnectionState& connection = sessionState.connection;
-        if (!connection.connected || connection.gameSocket == kInvalidSocket || sessionState.localCharacter == nullptr
-            || connection.localPlayerId == -1)
+        if (!gameConnectionUp() || sessionState.localCharacter == nullptr || connection.localPlayerId == -1)
             return;
         PlayerStatePacket state {};
         state.playerId = sessionState.connection.localPlayerId;
@@ -139,7 +138,7 @@ void stepScripts(float dt)
 
 void runGameFrameSteps(float dt, const CharacterInput& input)
 {
-    if (sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket)
+    if (gameConnectionUp())
         receiveGameMessages();
     sendLocalPlayerState();
     moveLocalCharacter(dt, input);

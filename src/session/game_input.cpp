@@ -10,6 +10,7 @@
 #include "script/client/key_bindings.h"
 #include "script/enums.h"
 #include "script/script_runtime.h"
+#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/send_packet.h"
@@ -84,11 +85,6 @@ void reportScriptMouseClick(bool gameProcessed)
 namespace {
 
 constexpr float kPickDistance = 1000.0f;
-
-bool gameConnectionUp()
-{
-    return sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket;
-}
 
 void sendId(PacketType type, int32_t id)
 {

@@ -3,10 +3,10 @@
 #include "platform/log_lines.h"
 #include "session/part_record.h"
 #include "session/protocol_records.h"
+#include "session/read_packet.h"
 #include "world/part.h"
 #include "world/server_parts.h"
 
-#include <cstring>
 #include <vector>
 
 void loadWorldStateRecords(const char* records, uint32_t count, std::deque<Part>& parts, PhysicsWorld& physics)
@@ -20,8 +20,7 @@ void loadWorldStateRecords(const char* records, uint32_t count, std::deque<Part>
 
 void applyPartAddPayload(const char* payload, std::deque<Part>& parts, PhysicsWorld& physics)
 {
-    int32_t id;
-    std::memcpy(&id, payload, sizeof(id));
+    const int32_t id = readPacket<int32_t>(payload);
     applyPartUpdate(id, decodePartRecord(payload + sizeof(id)), parts, physics);
 }
 
@@ -34,10 +33,8 @@ void applyWorldUpdatePayload(const char* payload, uint32_t length, std::deque<Pa
     std::vector<ServerPartTransform> updates;
     updates.reserve(length / sizeof(PartUpdate));
     for (uint32_t offset = 0; offset < length; offset += sizeof(PartUpdate)) {
-        PartUpdate update;
-        std::memcpy(&update, payload + offset, sizeof(update));
-        updates.push_back({update.partId, glm::vec3(update.position[0], update.position[1], update.position[2]),
-            glm::vec3(update.rotation[0], update.rotation[1], update.rotation[2])});
+        const PartUpdate update = readPacket<PartUpdate>(payload + offset);
+        updates.push_back({update.partId, vec3FromPacked(update.position), vec3FromPacked(update.rotation)});
     }
     applyWorldUpdate(updates, parts, physics);
 }

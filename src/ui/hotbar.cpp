@@ -1,6 +1,7 @@
 #include "ui/hotbar.h"
 
 #include "platform/text_fields.h"
+#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/send_packet.h"
@@ -64,7 +65,7 @@ void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, c
 
 void sendEquipTool(const ToolSlot& slot)
 {
-    if (!sessionState.connection.connected || sessionState.connection.gameSocket == kInvalidSocket)
+    if (!gameConnectionUp())
         return;
     uint32_t toolId = slot.toolId;
     SocketHandle socket = sessionState.connection.gameSocket;

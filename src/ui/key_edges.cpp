@@ -52,14 +52,6 @@ void onKey(GLFWwindow* window, int key, int scancode, int action, int mods)
         noteKeyEdge(named, action == GLFW_PRESS);
 }
 
-int countEdges(ImGuiKey key, bool pressed)
-{
-    const std::vector<KeyEdge>& edges = interfaceState.keyEdges.currentEdges;
-    return static_cast<int>(std::count_if(edges.begin(), edges.end(), [&](const KeyEdge& edge) {
-        return edge.key == key && edge.pressed == pressed;
-    }));
-}
-
 }
 
 void installKeyEdgeCallback(GLFWwindow* window)
@@ -95,12 +87,9 @@ const std::vector<KeyEdge>& frameKeyEdges()
 
 int keyPressCount(ImGuiKey key)
 {
-    return countEdges(key, true);
-}
-
-int keyReleaseCount(ImGuiKey key)
-{
-    return countEdges(key, false);
+    const std::vector<KeyEdge>& edges = interfaceState.keyEdges.currentEdges;
+    return static_cast<int>(
+        std::count_if(edges.begin(), edges.end(), [&](const KeyEdge& edge) { return edge.key == key && edge.pressed; }));
 }
 
 void clearKeyEdges()

@@ -36,8 +36,7 @@ void noteKeyEdge(ImGuiKey key, bool pressed);
 void takeFrameKeyEdges();
 // This frame's edges, in the order they happened.
 const std::vector<KeyEdge>& frameKeyEdges();
-// How often the key went down (or up) this frame.
+// How often the key went down this frame.
 int keyPressCount(ImGuiKey key);
-int keyReleaseCount(ImGuiKey key);
 // Forgets every edge and every key held (a new interface context).
 void clearKeyEdges();

@@ -189,8 +189,7 @@ void drawPauseMenu(float uiScale)
     handleKeys();
 
     float target = interfaceState.pauseMenuOpen ? 1.0f : 0.0f;
-    float step = 1.0f - std::exp(-16.0f * ImGui::GetIO().DeltaTime);
-    interfaceState.pauseMenuAnim += (target - interfaceState.pauseMenuAnim) * step;
+    interfaceState.pauseMenuAnim = followTarget(interfaceState.pauseMenuAnim, target, 16.0f, ImGui::GetIO().DeltaTime);
     if (!interfaceState.pauseMenuOpen && interfaceState.pauseMenuAnim < 0.01f) {
         interfaceState.pauseMenuAnim = 0.0f;
         return;

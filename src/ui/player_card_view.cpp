@@ -191,7 +191,7 @@ void drawPlayerCard(float uiScale)
     // this frame) must not close it again.
     const bool openedThisFrame = sessionState.playerCard.openAnim == 0.0f;
     float& openAnim = sessionState.playerCard.openAnim;
-    openAnim += (1.0f - openAnim) * (1.0f - std::exp(-18.0f * ImGui::GetIO().DeltaTime));
+    openAnim = followTarget(openAnim, 1.0f, 18.0f, ImGui::GetIO().DeltaTime);
 
     bool close = false;
     if (beginFullscreenWindow("PlayerCard", true, sessionState.playerCard.openAnim)) {

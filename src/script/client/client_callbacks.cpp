@@ -3,6 +3,7 @@
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"
 #include "session/chat.h"
+#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
@@ -26,7 +27,7 @@ bool controlsLocalCharacter(int playerId)
 template <typename Header>
 void sendRemoteMessage(PacketType type, const Header& header, const std::string& payload)
 {
-    if (!sessionState.connection.connected || sessionState.connection.gameSocket == kInvalidSocket)
+    if (!gameConnectionUp())
         return;
     std::vector<char> message(sizeof(Header) + payload.size());
     std::memcpy(message.data(), &header, sizeof(Header));
