@@ -30,8 +30,10 @@ void addChatMessage(const std::string& sender, const std::string& text, bool sys
         return;
     sessionState.chatLog.push_back({sender, system ? translate(text) : text, system});
     sessionState.lastChatTime = uiClockSeconds();
-    while (sessionState.chatLog.size() > kChatLogLines)
+    while (sessionState.chatLog.size() > kChatLogLines) {
         sessionState.chatLog.pop_front();
+        ++sessionState.chatLinesDropped;
+    }
 }
 
 //-----------------------------------------------------------------------------

@@ -92,11 +92,14 @@ void sendId(PacketType type, int32_t id)
     sendPacket(sessionState.connection.gameSocket, static_cast<uint8_t>(type), &id, sizeof(id));
 }
 
+// The tags are in drawing order: the last one under the point is the one
+// on top, the one the player sees.
 const NameTagRect* nameTagAt(ImVec2 point)
 {
-    for (const NameTagRect& tag : interfaceState.nameTagRects) {
-        if (point.x >= tag.x0 && point.x <= tag.x1 && point.y >= tag.y0 && point.y <= tag.y1)
-            return &tag;
+    const std::vector<NameTagRect>& tags = interfaceState.nameTagRects;
+    for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag) {
+        if (point.x >= tag->x0 && point.x <= tag->x1 && point.y >= tag->y0 && point.y <= tag->y1)
+            return &*tag;
     }
     return nullptr;
 }

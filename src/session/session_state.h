@@ -93,6 +93,9 @@ struct SessionState {
 
     // Oldest first; the newest kChatLogLines lines are kept.
     std::deque<ChatLine> chatLog;
+    // How many lines have left the front of the log, ever: a reader
+    // scrolled up keeps its place by them.
+    size_t chatLinesDropped = 0;
     // Interface time of the last added line; the chat window fades after it.
     double lastChatTime = 0.0;
     // The chat window's input line, zero-terminated.

@@ -2,7 +2,9 @@
 
 #include "session/chat.h"
 #include "session/session_state.h"
+#include "ui/fitted_text.h"
 #include "ui/fonts.h"
+#include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
@@ -19,6 +21,9 @@ namespace {
 
 
 constexpr double kFadeDelaySeconds = 6.0;
+// The most of a line's width a sender's name may take.
+constexpr float kNameShare = 0.6f;
+constexpr const char* kNameSeparator = ": ";
 constexpr float kFadeRate = 6.0f;
 // Within this many pixels of the bottom, the list keeps following new lines.
 constexpr float kStickToBottomPixels = 4.0f;
@@ -31,15 +36,41 @@ void noteActivity(ImVec2 min, ImVec2 max)
     interfaceState.chatAlpha = followTarget(interfaceState.chatAlpha, target, kFadeRate, ImGui::GetIO().DeltaTime);
 }
 
+// How far the lines dropped from the log's front since the last frame moved
+// the rest up.
+float droppedLinesHeight()
+{
+    size_t dropped = sessionState.chatLinesDropped;
+    size_t seen = interfaceState.chatLinesDroppedSeen;
+    interfaceState.chatLinesDroppedSeen = dropped;
+    // A log started over has nothing in common with the one drawn before.
+    if (dropped <= seen)
+        return 0.0f;
+    const std::vector<float>& tops = interfaceState.chatLineTops;
+    size_t gone = dropped - seen;
+    return gone < tops.size() ? tops[gone] : interfaceState.chatScrollY;
+}
+
 void drawMessages(float u, float frameHeight)
 {
+    float shift = droppedLinesHeight();
+    // Scrolled up: stay on the same lines while the oldest leave the log.
+    if (shift > 0.0f && !interfaceState.chatFollowing)
+        ImGui::SetNextWindowScroll({-1.0f, std::max(0.0f, interfaceState.chatScrollY - shift)});
     ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, withAlpha(palette::white, 0.25f * interfaceState.chatAlpha));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 4.0f * u});
     if (ImGui::BeginChild("ChatMessages", {0.0f, -(8.0f * u + frameHeight)}, ImGuiChildFlags_None)) {
-        for (const ChatLine& line : sessionState.chatLog)
+        std::vector<float>& tops = interfaceState.chatLineTops;
+        tops.clear();
+        float first = ImGui::GetCursorPosY();
+        for (const ChatLine& line : sessionState.chatLog) {
+            tops.push_back(ImGui::GetCursorPosY() - first);
             drawChatLine(line);
-        if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kStickToBottomPixels)
+        }
+        interfaceState.chatFollowing = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kStickToBottomPixels;
+        if (interfaceState.chatFollowing)
             ImGui::SetScrollHereY(1.0f);
+        interfaceState.chatScrollY = ImGui::GetScrollY();
     }
     ImGui::EndChild();
     ImGui::PopStyleVar();
@@ -97,10 +128,10 @@ void openChatFromKey(ImGuiKey key)
 
 void drawChatHud(float u)
 {
-    ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImVec2 size {std::clamp(0.28f * display.x, 300.0f * u, 420.0f * u),
-                 std::clamp(0.30f * display.y, 180.0f * u, 280.0f * u)};
-    ImVec2 position {12.0f * u, display.y - 12.0f * u - size.y};
+    // The bottom-left corner, or above the hotbar when that is wide.
+    HudBox box = currentHudLayout(u).chat;
+    ImVec2 position = box.min;
+    ImVec2 size {box.width(), box.height()};
     noteActivity(position, {position.x + size.x, position.y + size.y});
 
     ImGui::SetNextWindowPos(position, ImGuiCond_Always);
@@ -129,25 +160,34 @@ void drawChatLine(const ChatLine& line)
     ImVec2 origin = ImGui::GetCursorScreenPos();
     ImDrawList* drawList = ImGui::GetWindowDrawList();
 
+    float size = ImGui::GetFontSize();
     float prefixWidth = 0.0f;
     if (!line.system) {
-        std::string prefix = line.sender + ": ";
-        ImGui::PushFont(interfaceState.boldFont, 0.0f);
-        prefixWidth = ImGui::CalcTextSize(prefix.c_str(), prefix.c_str() + prefix.size()).x;
-        drawShadowedText(drawList, origin, colorFromName(line.sender), prefix.c_str(), prefix.c_str() + prefix.size(),
-                         0.0f);
-        ImGui::PopFont();
+        // A long name is made to fit, so that the text still starts on the
+        // name's row.
+        ImFont* bold = interfaceState.boldFont != nullptr ? interfaceState.boldFont : ImGui::GetFont();
+        float separatorWidth = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, kNameSeparator).x;
+        FittedText name = fitText(bold, size, line.sender, kNameShare * available - separatorWidth);
+        std::string prefix = name.text + kNameSeparator;
+        ImVec2 at {origin.x, origin.y + (size - name.size) / 2.0f};
+        ImVec2 extent = bold->CalcTextSizeA(name.size, FLT_MAX, 0.0f, prefix.c_str(), prefix.c_str() + prefix.size());
+        prefixWidth = extent.x;
+        drawShadowedText(drawList, bold, name.size, at, colorFromName(line.sender), prefix.c_str(),
+                         prefix.c_str() + prefix.size(), 0.0f);
+        notePlacedText(prefix, at, extent, origin, {origin.x + kNameShare * available, origin.y + size});
     }
 
     ImFont* font = ImGui::GetFont();
-    float size = ImGui::GetFontSize();
     ImU32 colour = ImGui::GetColorU32(line.system ? palette::accent : palette::white);
     const char* text = line.text.c_str();
     const char* end = text + line.text.size();
     // The first row continues after the name; the rest wraps from the left
     // edge, under the name.
     const char* firstEnd = font->CalcWordWrapPosition(size, text, end, available - prefixWidth);
-    drawList->AddText(font, size, {origin.x + prefixWidth, origin.y}, colour, text, firstEnd);
+    ImVec2 firstAt {origin.x + prefixWidth, origin.y};
+    drawList->AddText(font, size, firstAt, colour, text, firstEnd);
+    notePlacedText(std::string(text, firstEnd), firstAt, font->CalcTextSizeA(size, FLT_MAX, 0.0f, text, firstEnd),
+                   firstAt, {origin.x + available, origin.y + size});
     const char* rest = firstEnd;
     while (rest < end && (*rest == ' ' || *rest == '\n'))
         ++rest;

@@ -3,6 +3,7 @@
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
 #include "session/session_state.h"
+#include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "world/character.h"
@@ -41,6 +42,18 @@ ImVec2 firstUseSize()
                    kSeparators * (style.SeparatorSize + style.ItemSpacing.y) + ImGui::GetFrameHeightWithSpacing() +
                    kOutputHeight + style.ItemSpacing.y;
     return {width, height};
+}
+
+// A window moved partly off the display, or placed on a larger one, comes
+// back inside it.
+void keepInside(ImVec2 display)
+{
+    ImVec2 position = ImGui::GetWindowPos();
+    ImVec2 size = ImGui::GetWindowSize();
+    ImVec2 inside {std::clamp(position.x, 0.0f, std::max(0.0f, display.x - size.x)),
+                   std::clamp(position.y, 0.0f, std::max(0.0f, display.y - size.y))};
+    if (inside.x != position.x || inside.y != position.y)
+        ImGui::SetWindowPos(inside);
 }
 
 void drawScriptOutput()
@@ -104,8 +117,17 @@ void drawDebugOverlay(const ImGuiIO& io)
 {
     if (!interfaceState.debugOverlayVisible)
         return;
-    ImGui::SetNextWindowSize(firstUseSize(), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Debug Info", &interfaceState.debugOverlayVisible)) {
+    // The interface scale is the font scale.
+    HudBox area = currentHudLayout(ImGui::GetStyle().FontScaleMain).debugOverlay;
+    ImVec2 wanted = firstUseSize();
+    ImGui::SetNextWindowPos(area.min, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({std::min(wanted.x, area.width()), std::min(wanted.y, area.height())},
+                             ImGuiCond_FirstUseEver);
+    // A size saved with a larger window is cut down to this one.
+    ImVec2 display = io.DisplaySize;
+    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f}, display);
+    if (ImGui::Begin("Debug Info", &interfaceState.debugOverlayVisible, ImGuiWindowFlags_HorizontalScrollbar)) {
+        keepInside(display);
         ImGui::Text("FPS: %.1f", io.Framerate);
         ImGui::Separator();
         // The "###" identifier keeps the header's open state when the

@@ -10,15 +10,6 @@ namespace {
 constexpr const char* kEllipsis = "\xE2\x80\xA6"; // U+2026
 constexpr const char* kDots = "...";
 
-void place(const std::string& text, ImVec2 min, ImVec2 extent, ImVec2 roomMin, ImVec2 roomMax)
-{
-    if (interfaceState.placedFrame != ImGui::GetFrameCount()) {
-        interfaceState.placedTexts.clear();
-        interfaceState.placedFrame = ImGui::GetFrameCount();
-    }
-    interfaceState.placedTexts.push_back({text, min, {min.x + extent.x, min.y + extent.y}, roomMin, roomMax});
-}
-
 float widthOf(ImFont* font, float size, const std::string& text)
 {
     return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str(), text.c_str() + text.size()).x;
@@ -76,7 +67,7 @@ void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, floa
     ImVec2 position {x, (boxMin.y + boxMax.y - fitted.extent.y) * 0.5f};
     ImGui::GetWindowDrawList()->AddText(font, fitted.size, position, colour, fitted.text.c_str(),
                                         fitted.text.c_str() + fitted.text.size());
-    place(fitted.text, position, fitted.extent, roomMin, roomMax);
+    notePlacedText(fitted.text, position, fitted.extent, roomMin, roomMax);
     if (fitted.cut)
         ImGui::SetItemTooltip("%s", text.c_str());
 }
@@ -90,7 +81,7 @@ void fittedTextLine(const std::string& text)
     FittedText fitted = fitText(ImGui::GetFont(), ImGui::GetFontSize(), text, room);
     if (fitted.size == ImGui::GetFontSize() && !fitted.cut) {
         ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-        place(text, origin, fitted.extent, origin, roomMax);
+        notePlacedText(text, origin, fitted.extent, origin, roomMax);
         return;
     }
     // Smaller type sits on the middle of the line it would have filled.
@@ -102,7 +93,16 @@ void fittedTextLine(const std::string& text)
     ImGui::LogText("%s", fitted.text.c_str());
     if (fitted.cut)
         ImGui::SetItemTooltip("%s", text.c_str());
-    place(fitted.text, position, fitted.extent, origin, roomMax);
+    notePlacedText(fitted.text, position, fitted.extent, origin, roomMax);
+}
+
+void notePlacedText(const std::string& text, ImVec2 min, ImVec2 extent, ImVec2 roomMin, ImVec2 roomMax)
+{
+    if (interfaceState.placedFrame != ImGui::GetFrameCount()) {
+        interfaceState.placedTexts.clear();
+        interfaceState.placedFrame = ImGui::GetFrameCount();
+    }
+    interfaceState.placedTexts.push_back({text, min, {min.x + extent.x, min.y + extent.y}, roomMin, roomMax});
 }
 
 const std::vector<PlacedText>& placedTexts()

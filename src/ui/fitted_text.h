@@ -39,3 +39,6 @@ struct PlacedText {
     ImVec2 roomMin, roomMax;
 };
 const std::vector<PlacedText>& placedTexts();
+// Records a text drawn by other means, `extent` in size at `min`, given the
+// room between roomMin and roomMax.
+void notePlacedText(const std::string& text, ImVec2 min, ImVec2 extent, ImVec2 roomMin, ImVec2 roomMax);

@@ -7,6 +7,7 @@
 #include "session/send_packet.h"
 #include "session/session_state.h"
 #include "ui/fonts.h"
+#include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/layers.h"
@@ -41,16 +42,19 @@ void drawToolIcon(ImDrawList* drawList, ImVec2 c, const ToolSlot& slot, float u)
                       3.0f * u);
 }
 
-void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, const ToolSlot& slot, float u)
+// Font sizes are scaled by the interface scale when drawn; `fontScale`
+// shrinks them with the slots.
+void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, const ToolSlot& slot, float u,
+                   float fontScale)
 {
     std::string number = std::to_string((index + 1) % 10);
-    ImGui::PushFont(interfaceState.boldFont, 11.0f);
+    ImGui::PushFont(interfaceState.boldFont, 11.0f * fontScale);
     drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {min.x + 7.0f * u, min.y + 4.0f * u},
                       ImGui::GetColorU32(palette::muted), number.c_str(), number.c_str() + number.size());
     ImGui::PopFont();
 
     std::string name = stringFromField(slot.name, sizeof(slot.name));
-    ImGui::PushFont(nullptr, 12.0f);
+    ImGui::PushFont(nullptr, 12.0f * fontScale);
     ImVec2 size = ImGui::CalcTextSize(name.c_str(), name.c_str() + name.size());
     float centreX = (min.x + max.x) / 2.0f;
     ImVec2 position {std::max(centreX - size.x / 2.0f, min.x + 4.0f * u), max.y - size.y - 5.0f * u};
@@ -79,15 +83,17 @@ void drawHotbar(float u)
     size_t count = std::min(sessionState.game.toolSlots.size(), kMaxSlots);
     handleSlotKeys(count);
 
-    float slotSize = 60.0f * u;
-    float gap = 8.0f * u;
-    float lift = 7.0f * u;
-    ImVec2 display = ImGui::GetIO().DisplaySize;
-    float width = static_cast<float>(count) * slotSize + static_cast<float>(count - 1) * gap;
-    float rowTop = display.y - slotSize - 16.0f * u;
-    ImVec2 origin {(display.x - width) * 0.5f, rowTop - lift};
+    // Beside the chat, or narrower than the window, the slots are smaller.
+    HotbarLayout layout = currentHudLayout(u).hotbar;
+    float slotSize = layout.slot;
+    float gap = layout.gap;
+    float lift = layout.lift;
+    float rowTop = layout.rowTop;
+    // The slot's own scale, for what is drawn inside it.
+    float s = slotSize / 60.0f;
+    ImVec2 origin = layout.box.min;
     ImGui::SetNextWindowPos(origin, ImGuiCond_Always);
-    ImGui::SetNextWindowSize({width, lift + slotSize}, ImGuiCond_Always);
+    ImGui::SetNextWindowSize({layout.box.width(), layout.box.height()}, ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
     ImGui::Begin("Hotbar", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -110,15 +116,15 @@ void drawHotbar(float u)
 
         ImVec2 min {x, rowTop - equipped * lift};
         ImVec2 max {x + slotSize, min.y + slotSize};
-        float rounding = 14.0f * u;
+        float rounding = 14.0f * s;
         drawCardBackground(drawList, min, max, rounding, 0.85f + 0.15f * hover);
         if (hover > 0.01f)
             drawList->AddRectFilled(min, max, ImGui::GetColorU32(withAlpha(palette::white, 0.06f * hover)), rounding);
         if (equipped > 0.01f)
             drawList->AddRect(min, max, ImGui::GetColorU32(withAlpha(palette::accent, equipped)), rounding,
-                              2.0f * u);
-        drawToolIcon(drawList, {(min.x + max.x) / 2.0f, min.y + 0.42f * slotSize}, slot, u);
-        drawSlotTexts(drawList, min, max, i, slot, u);
+                              2.0f * s);
+        drawToolIcon(drawList, {(min.x + max.x) / 2.0f, min.y + 0.42f * slotSize}, slot, s);
+        drawSlotTexts(drawList, min, max, i, slot, s, s / u);
     }
     ImGui::End();
     ImGui::PopStyleVar();

@@ -50,6 +50,14 @@ struct InterfaceState {
     bool chatInputActive = false;
     // The key that opened the chat, until it is released.
     ImGuiKey chatOpeningKey = ImGuiKey_None;
+    // The chat list as drawn last frame: its scroll, whether it was following
+    // new lines, the top of each line from the first one's, and the log's
+    // dropped-line count then. Lines that leave the full log move the view
+    // up by their height, so a reader scrolled up stays on the same lines.
+    float chatScrollY = 0.0f;
+    bool chatFollowing = true;
+    std::vector<float> chatLineTops;
+    size_t chatLinesDroppedSeen = 0;
 
     // The key edges of the window (key_edges.h); they belong to one
     // interface context.
@@ -68,7 +76,8 @@ struct InterfaceState {
     bool errorShown = false;
     char errorText[256] = {};
 
-    // Rebuilt every frame by the name tags.
+    // Rebuilt every frame by the name tags, in the order drawn: far to near,
+    // so the last one holding a point is the one on top.
     std::vector<NameTagRect> nameTagRects;
 
     // The bold interface font; null when it could not be loaded, and text

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <imgui.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,15 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
     const float size = 15 * ImGui::GetStyle().FontScaleMain;
     const glm::mat4 viewProjection = projection * view;
 
+    // Far tags first, so that nearer ones lie on top of them; the click goes
+    // to the last one drawn under the mouse.
+    struct Tag {
+        int playerId;
+        const std::string* name;
+        glm::vec3 ndc;
+        float distance;
+    };
+    std::vector<Tag> tags;
     for (const auto& [playerId, character] : sessionState.remoteCharacters) {
         if (!character)
             continue;
@@ -49,8 +60,15 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
         glm::vec3 ndc = glm::vec3(clip) / clip.w;
         if (std::abs(ndc.x) > kScreenMargin || std::abs(ndc.y) > kScreenMargin)
             continue;
-        float distance = glm::length(anchor - graphicsState.mainCamera.position);
-        float alpha = std::clamp(1.0f - (distance - kFullyVisibleDistance) / kFadeDistance, 0.0f, 1.0f);
+        tags.push_back({playerId, &name->second, ndc, glm::length(anchor - graphicsState.mainCamera.position)});
+    }
+    std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) { return a.distance > b.distance; });
+
+    for (const Tag& tag : tags) {
+        const int playerId = tag.playerId;
+        const std::string& name = *tag.name;
+        const glm::vec3& ndc = tag.ndc;
+        float alpha = std::clamp(1.0f - (tag.distance - kFullyVisibleDistance) / kFadeDistance, 0.0f, 1.0f);
         if (alpha <= 0.0f)
             continue;
 
@@ -58,7 +76,7 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
         float sy = (0.5f - ndc.y / 2) * display.y;
         auto team = sessionState.game.teamsByPlayer.find(playerId);
         bool hasTeam = team != sessionState.game.teamsByPlayer.end();
-        ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0.0f, name->second.c_str());
+        ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0.0f, name.c_str());
         float dot = hasTeam ? 12 * u : 0.0f;
         float half = (text.x + dot) / 2;
         NameTagRect rect {playerId, sx - half - 10 * u, sy - text.y - 6 * u, sx + half + 10 * u, sy};
@@ -72,6 +90,6 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
                 ImGui::GetColorU32(ImVec4(c.x, c.y, c.z, alpha)));
         }
         drawList->AddText(font, size, ImVec2(rect.x0 + 10 * u + dot, rect.y0 + 3 * u),
-            ImGui::GetColorU32(ImVec4(1, 1, 1, alpha)), name->second.c_str());
+            ImGui::GetColorU32(ImVec4(1, 1, 1, alpha)), name.c_str());
     }
 }

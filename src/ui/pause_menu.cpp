@@ -14,6 +14,7 @@
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/avatar_initial.h"
+#include "ui/fitted_text.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
@@ -250,17 +251,31 @@ void drawPlayersTab(float uiScale)
             ImVec2(square.x + (avatar - initialSize.x) / 2, square.y + (avatar - initialSize.y) / 2),
             ImGui::GetColorU32(palette::darkOnAccent), initial.c_str());
 
-        ImVec2 namePos(square.x + avatar + 12 * uiScale, row.y + (rowHeight - nameSize) / 2);
-        drawList->AddText(bold, nameSize, namePos, ImGui::GetColorU32(palette::white), name.c_str());
-        if (id == sessionState.connection.localPlayerId) {
-            float nameWidth = bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, name.c_str()).x;
-            drawList->AddText(bold, nameSize, ImVec2(namePos.x + nameWidth + 8 * uiScale, namePos.y),
-                ImGui::GetColorU32(palette::accent), translate("You").c_str());
-        }
+        // "View" keeps its place at the right; the name (and "You") fit
+        // the room left of it.
         std::string view = translate("View");
         ImVec2 viewSize = ImGui::CalcTextSize(view.c_str());
-        drawList->AddText(ImVec2(rowEnd.x - 14 * uiScale - viewSize.x, row.y + (rowHeight - viewSize.y) / 2),
-            ImGui::GetColorU32(ImVec4(0.78f, 0.84f, 0.94f, (0.5f + 0.5f * hover) * 0.6f)), view.c_str());
+        ImVec2 viewPos(rowEnd.x - 14 * uiScale - viewSize.x, row.y + (rowHeight - viewSize.y) / 2);
+        drawList->AddText(viewPos, ImGui::GetColorU32(ImVec4(0.78f, 0.84f, 0.94f, (0.5f + 0.5f * hover) * 0.6f)),
+            view.c_str());
+        notePlacedText(view, viewPos, viewSize, viewPos, ImVec2(rowEnd.x - 14 * uiScale, rowEnd.y));
+
+        const bool local = id == sessionState.connection.localPlayerId;
+        std::string you = local ? translate("You") : std::string();
+        float youRoom = local ? bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, you.c_str()).x + 8 * uiScale : 0.0f;
+        ImVec2 roomMin(square.x + avatar + 12 * uiScale, row.y);
+        ImVec2 roomMax(viewPos.x - 12 * uiScale, rowEnd.y);
+        FittedText fitted = fitText(bold, nameSize, name, roomMax.x - roomMin.x - youRoom);
+        ImVec2 namePos(roomMin.x, row.y + (rowHeight - fitted.size) / 2);
+        drawList->AddText(bold, fitted.size, namePos, ImGui::GetColorU32(palette::white), fitted.text.c_str());
+        notePlacedText(fitted.text, namePos, fitted.extent, roomMin, roomMax);
+        if (fitted.cut)
+            ImGui::SetItemTooltip("%s", name.c_str());
+        if (local) {
+            ImVec2 youPos(namePos.x + fitted.extent.x + 8 * uiScale, row.y + (rowHeight - nameSize) / 2);
+            drawList->AddText(bold, nameSize, youPos, ImGui::GetColorU32(palette::accent), you.c_str());
+            notePlacedText(you, youPos, ImVec2(youRoom - 8 * uiScale, nameSize), roomMin, roomMax);
+        }
     }
 }
 

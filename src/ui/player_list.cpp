@@ -4,6 +4,7 @@
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/fonts.h"
+#include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
@@ -106,11 +107,10 @@ std::vector<std::string> playerListColumns()
     return columns;
 }
 
-std::vector<PlayerListRow> playerListRows(float displayHeight, float uiScale)
+std::vector<PlayerListRow> playerListRows(size_t maxRows)
 {
     std::vector<PlayerListRow> rows = groupedRows(playerListIds());
-    size_t maxRows = static_cast<size_t>(
-        std::max(2.0f, std::floor((displayHeight / 2 - kHeaderHeight * uiScale) / (kRowHeight * uiScale))));
+    maxRows = std::max<size_t>(maxRows, 1);
     if (rows.size() <= maxRows)
         return rows;
     long hidden = std::count_if(rows.begin() + static_cast<long>(maxRows - 1), rows.end(),
@@ -129,12 +129,13 @@ void drawPlayerList(float uiScale)
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float fontScale = ImGui::GetStyle().FontScaleMain;
     std::vector<std::string> columns = playerListColumns();
-    std::vector<PlayerListRow> rows = playerListRows(display.y, u);
     const float columnsWidth = static_cast<float>(columns.size()) * kColumnWidth * u;
     const float width = columnsWidth + 210 * u;
+    PlayerListPlace place = placePlayerList(currentHudLayout(u), display, u, width);
+    std::vector<PlayerListRow> rows = playerListRows(place.maxRows);
     const float height = static_cast<float>(rows.size()) * kRowHeight * u + kHeaderHeight * u + 8 * u;
 
-    ImGui::SetNextWindowPos(ImVec2(display.x - 12 * u - width, 12 * u), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(place.position, ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove

@@ -18,9 +18,9 @@ struct PlayerListRow {
 std::vector<int> playerListIds();
 // Statistic keys shown as columns (at most three).
 std::vector<std::string> playerListColumns();
-// The rows that fit a display `displayHeight` pixels high, grouped by team
-// when the game has teams.
-std::vector<PlayerListRow> playerListRows(float displayHeight, float uiScale);
+// At most `maxRows` rows (the last then says how many players it left
+// out), grouped by team when the game has teams.
+std::vector<PlayerListRow> playerListRows(size_t maxRows);
 
 // The card in the top-right corner; a row click opens that player's card.
 void drawPlayerList(float uiScale);

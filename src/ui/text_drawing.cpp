@@ -60,8 +60,12 @@ float shadowOffset(float fontSize)
 void drawShadowedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, const char* begin, const char* end,
                       float wrapWidth)
 {
-    ImFont* font = ImGui::GetFont();
-    float size = ImGui::GetFontSize();
+    drawShadowedText(drawList, ImGui::GetFont(), ImGui::GetFontSize(), position, colour, begin, end, wrapWidth);
+}
+
+void drawShadowedText(ImDrawList* drawList, ImFont* font, float size, ImVec2 position, ImU32 colour,
+                      const char* begin, const char* end, float wrapWidth)
+{
     float offset = shadowOffset(size);
     ImU32 alpha = (colour >> IM_COL32_A_SHIFT) & 0xff;
     ImU32 shadow = static_cast<ImU32>(std::floor(0.75f * static_cast<float>(alpha))) << IM_COL32_A_SHIFT;

@@ -16,6 +16,9 @@ void drawErrorLine();
 // Uses the current font and size.
 void drawShadowedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, const char* begin, const char* end,
                       float wrapWidth);
+// The same in `font` at `size` pixels.
+void drawShadowedText(ImDrawList* drawList, ImFont* font, float size, ImVec2 position, ImU32 colour,
+                      const char* begin, const char* end, float wrapWidth);
 // The pixel offset of that shadow at a font size.
 float shadowOffset(float fontSize);
 // A settings row: the label (and a greyed key hint), then the cursor moved so

@@ -5,6 +5,7 @@
 #include "ui/chat_hud.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
+#include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/screens.h"
 
@@ -133,7 +134,11 @@ TEST_F(GameHudTest, HotbarKeysAndClicksEquipToolsOfTheFirstTenSlots)
     giveTools(11);
     pressKey(ImGuiKey_1, hud);
     pressKey(ImGuiKey_0, hud);
-    click({304.0f + 2 * 68.0f + 30.0f, 670.0f}, hud); // the third square
+    // Ten slots do not fit between the chat and the display's middle: the
+    // row starts right of the chat.
+    HotbarLayout row = layoutHud({1280.0f, 720.0f}, 1.0f, 11).hotbar;
+    EXPECT_FLOAT_EQ(row.box.min.x, 12.0f + 0.28f * 1280.0f + 8.0f);
+    click({row.box.min.x + 2 * 68.0f + 30.0f, 670.0f}, hud); // the third square
     ImGuiWindow* hotbar = ImGui::FindWindowByName("Hotbar");
     ASSERT_NE(hotbar, nullptr);
     EXPECT_FLOAT_EQ(hotbar->Size.x, 10 * 60.0f + 9 * 8.0f);

@@ -90,8 +90,10 @@ TEST_F(DebugOverlayTest, OutputFollowsNewLinesOnlyWhileAtTheBottom)
 
 // The first time it opens, whether in a game or before one, the overlay
 // shows every section of a game with a connection and another player
-// without scrolling, in both languages and at both ends of the usual scales.
-TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGame)
+// without scrolling, in both languages and at both ends of the usual scales,
+// on a window tall enough for that (the layout tests check that it fits
+// smaller ones).
+TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGameWhereThereIsRoom)
 {
     struct Case {
         float uiScale;
@@ -103,6 +105,7 @@ TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGame)
         SCOPED_TRACE(testing::Message() << "scale " << c.uiScale << (c.english ? " English" : " Vietnamese")
                                         << (c.openedBeforeTheGame ? ", opened before the game" : ""));
         useClientLook(c.uiScale);
+        io->DisplaySize.y = 1600.0f * c.uiScale;
         interfaceState.englishUi = c.english;
         auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
         sessionState.appState = SignIn;

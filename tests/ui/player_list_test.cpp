@@ -31,7 +31,7 @@ TEST_F(PlayerListTest, LocalPlayerFirstAndOverflowCountsHiddenPlayers)
         listPlayer(id, "P" + std::to_string(id));
     sessionState.connection.localPlayerId = 5;
 
-    std::vector<PlayerListRow> rows = playerListRows(720, 1.0f);
+    std::vector<PlayerListRow> rows = playerListRows(10);
     ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows[0].playerId, 5);
     EXPECT_EQ(rows[1].playerId, 1);
@@ -40,8 +40,10 @@ TEST_F(PlayerListTest, LocalPlayerFirstAndOverflowCountsHiddenPlayers)
     EXPECT_TRUE(rows[9].isOverflow);
     EXPECT_EQ(rows[9].label, "+3 more");
 
-    // Tiny displays still show two rows.
-    EXPECT_EQ(playerListRows(100, 1.0f).size(), 2u);
+    // The overflow row takes the place of the last row that fits.
+    std::vector<PlayerListRow> two = playerListRows(2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1].label, "+11 more");
 }
 
 TEST_F(PlayerListTest, TeamsGroupBySortedNameWithNeutralLast)
@@ -55,7 +57,7 @@ TEST_F(PlayerListTest, TeamsGroupBySortedNameWithNeutralLast)
     sessionState.game.teamsByPlayer[3] = TeamInfo {"Blue", {0, 0, 1}};
     sessionState.game.teamsByPlayer[4] = TeamInfo {"Red", {0.5f, 0, 0}};
 
-    std::vector<PlayerListRow> rows = playerListRows(720, 1.0f);
+    std::vector<PlayerListRow> rows = playerListRows(10);
     EXPECT_EQ(playerIdsOf(rows), (std::vector<int> {-1, 3, -1, 1, 4, -1, 2}));
     EXPECT_EQ(rows[0].label, "Blue");
     EXPECT_EQ(rows[2].label, "Red");
@@ -64,7 +66,7 @@ TEST_F(PlayerListTest, TeamsGroupBySortedNameWithNeutralLast)
 
     // Only player rows count as hidden: 7 rows into a limit of 4 hides
     // rows 3 to 6, which hold two team-headed players and one neutral.
-    std::vector<PlayerListRow> cut = playerListRows(2 * (38 + 4 * 30), 1.0f);
+    std::vector<PlayerListRow> cut = playerListRows(4);
     ASSERT_EQ(cut.size(), 4u);
     EXPECT_EQ(cut[3].label, "+3 more");
 }

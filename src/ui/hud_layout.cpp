@@ -1,0 +1,143 @@
+#include "ui/hud_layout.h"
+
+#include "session/session_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// In units of the interface scale.
+constexpr float kEdge = 12.0f;   // from the window's edges
+constexpr float kSpacing = 8.0f; // between two elements
+constexpr float kHealthBarWidth = 240.0f;
+constexpr float kHealthBarHeight = 34.0f;
+// Three 40-unit buttons 4 apart, with 6 units of padding around them.
+constexpr float kDockWidth = 3 * 40.0f + 2 * 4.0f + 2 * 6.0f;
+constexpr float kDockHeight = 40.0f + 2 * 6.0f;
+constexpr float kSlot = 60.0f;
+constexpr float kSlotGap = 8.0f;
+constexpr float kSlotLift = 7.0f;
+constexpr float kHotbarBottom = 16.0f;
+constexpr size_t kMaxSlots = 10;
+// A hotbar squeezed beside the chat keeps at least this part of its size;
+// smaller slots would no longer show their names.
+constexpr float kSmallestSlotScale = 0.5f;
+// The player list at its widest: three statistic columns.
+constexpr float kWidestPlayerList = 3 * 64.0f + 210.0f;
+constexpr float kPlayerListHeader = 38.0f + 8.0f;
+constexpr float kPlayerListRow = 30.0f;
+
+HotbarLayout hotbarAt(float left, float scale, size_t count, ImVec2 display, float u)
+{
+    HotbarLayout hotbar;
+    if (count == 0)
+        return hotbar;
+    hotbar.slot = kSlot * scale;
+    hotbar.gap = kSlotGap * scale;
+    hotbar.lift = kSlotLift * scale;
+    float width = static_cast<float>(count) * hotbar.slot + static_cast<float>(count - 1) * hotbar.gap;
+    hotbar.rowTop = display.y - hotbar.slot - kHotbarBottom * u;
+    hotbar.box = {{left, hotbar.rowTop - hotbar.lift}, {left + width, display.y - kHotbarBottom * u}};
+    return hotbar;
+}
+
+// Units of slot scale the row of `count` slots takes.
+float rowUnits(size_t count)
+{
+    return static_cast<float>(count) * kSlot + static_cast<float>(count - 1) * kSlotGap;
+}
+
+HudBox chatAt(ImVec2 display, float u)
+{
+    ImVec2 size {std::clamp(0.28f * display.x, 300.0f * u, 420.0f * u),
+                 std::clamp(0.30f * display.y, 180.0f * u, 280.0f * u)};
+    float right = std::min(kEdge * u + size.x, display.x - kEdge * u);
+    return {{kEdge * u, display.y - kEdge * u - size.y}, {right, display.y - kEdge * u}};
+}
+
+void placeHotbarAndChat(HudLayout& layout, ImVec2 display, float u, size_t count)
+{
+    float scale = std::min(u, (display.x - 2 * kEdge * u) / rowUnits(count));
+    float width = rowUnits(count) * scale;
+    layout.hotbar = hotbarAt((display.x - width) * 0.5f, scale, count, display, u);
+    if (!layout.hotbar.box.overlaps(layout.chat))
+        return;
+    float besideLeft = layout.chat.max.x + kSpacing * u;
+    float besideRoom = display.x - kEdge * u - besideLeft;
+    if (width <= besideRoom) {
+        // As near the centre as the chat lets it.
+        layout.hotbar = hotbarAt(besideLeft, scale, count, display, u);
+        return;
+    }
+    float besideScale = besideRoom / rowUnits(count);
+    if (besideScale >= kSmallestSlotScale * u) {
+        layout.hotbar = hotbarAt(besideLeft, besideScale, count, display, u);
+        return;
+    }
+    float bottom = layout.hotbar.box.min.y - kSpacing * u;
+    float top = std::max(bottom - layout.chat.height(), layout.healthBar.max.y + kSpacing * u);
+    layout.chat.min.y = std::min(top, bottom);
+    layout.chat.max.y = bottom;
+}
+
+HudBox debugOverlayAt(const HudLayout& layout, ImVec2 display, float u)
+{
+    // Left of the dock and of the widest player list, between the health
+    // bar and the chat.
+    float left = kEdge * u;
+    float top = layout.healthBar.max.y + kSpacing * u;
+    float widestListLeft = display.x - kEdge * u - kWidestPlayerList * u;
+    float right = std::min(layout.dock.min.x, widestListLeft) - kSpacing * u;
+    float bottom = layout.chat.min.y - kSpacing * u;
+    // On a display too small for a free area, the overlay at least fits the
+    // window; it can be moved and resized from there.
+    if (right - left < 200.0f * u) {
+        top = std::max(top, layout.dock.max.y + kSpacing * u);
+        right = display.x - kEdge * u;
+    }
+    if (bottom - top < 120.0f * u)
+        bottom = display.y - kEdge * u;
+    return {{left, top}, {right, bottom}};
+}
+
+} // namespace
+
+HudLayout layoutHud(ImVec2 display, float u, size_t toolCount)
+{
+    HudLayout layout;
+    layout.healthBar = {{kEdge * u, kEdge * u}, {(kEdge + kHealthBarWidth) * u, (kEdge + kHealthBarHeight) * u}};
+    float dockLeft = (display.x - kDockWidth * u) * 0.5f;
+    layout.dock = {{dockLeft, kEdge * u}, {dockLeft + kDockWidth * u, (kEdge + kDockHeight) * u}};
+    layout.chat = chatAt(display, u);
+    placeHotbarAndChat(layout, display, u, std::min(toolCount, kMaxSlots));
+    layout.debugOverlay = debugOverlayAt(layout, display, u);
+    return layout;
+}
+
+HudLayout currentHudLayout(float uiScale)
+{
+    return layoutHud(ImGui::GetIO().DisplaySize, uiScale, sessionState.game.toolSlots.size());
+}
+
+PlayerListPlace placePlayerList(const HudLayout& layout, ImVec2 display, float u, float width)
+{
+    HudBox columns {{display.x - kEdge * u - width - kSpacing * u, 0.0f}, {display.x, display.y}};
+    float top = kEdge * u;
+    for (const HudBox& above : {layout.healthBar, layout.dock})
+        if (columns.overlapsColumns(above))
+            top = std::max(top, above.max.y + kSpacing * u);
+    float bottom = display.y - kEdge * u;
+    for (const HudBox& below : {layout.chat, layout.hotbar.box})
+        if (below.width() > 0.0f && columns.overlapsColumns(below))
+            bottom = std::min(bottom, below.min.y - kSpacing * u);
+
+    // At most the rows that fill half the display, and never fewer than two
+    // there; at most the rows that fit above what lies below, but one at least.
+    float byHalf = std::max(2.0f, std::floor((display.y / 2 - 38.0f * u) / (kPlayerListRow * u)));
+    float byRoom = std::floor((bottom - top - kPlayerListHeader * u) / (kPlayerListRow * u));
+    PlayerListPlace place;
+    place.position = {display.x - kEdge * u - width, top};
+    place.maxRows = static_cast<size_t>(std::max(1.0f, std::min(byHalf, byRoom)));
+    return place;
+}

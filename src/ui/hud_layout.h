@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <imgui.h>
+
+// Where the in-game interface's fixed elements go on a display. Each keeps
+// its own corner at its own size while there is room; where two would
+// overlap, the one placed later gives way, so that no element covers
+// another's controls at any window size or interface scale:
+//   - the health bar (top left) and the dock (top centre) never move;
+//   - the hotbar is centred on the bottom edge, its slots shrunk only when
+//     the row is wider than the window;
+//   - the chat keeps the bottom-left corner. A hotbar that would reach into
+//     it moves right of it, or shrinks to fit beside it; only when even small
+//     slots do not fit there does the chat move up above the hotbar;
+//   - the player list keeps the top-right corner, drops below the dock when
+//     it would reach under it, and shows no more rows than fit above the
+//     elements below it;
+//   - the debug overlay first opens in the free space between the health
+//     bar, the dock, the player list and the chat.
+
+struct HudBox {
+    ImVec2 min {0.0f, 0.0f};
+    ImVec2 max {0.0f, 0.0f};
+
+    float width() const { return max.x - min.x; }
+    float height() const { return max.y - min.y; }
+    // Shared area, not just a shared edge.
+    bool overlaps(const HudBox& other) const
+    {
+        return min.x < other.max.x && other.min.x < max.x && min.y < other.max.y && other.min.y < max.y;
+    }
+    bool overlapsColumns(const HudBox& other) const { return min.x < other.max.x && other.min.x < max.x; }
+    bool inside(ImVec2 display) const
+    {
+        return min.x >= 0.0f && min.y >= 0.0f && max.x <= display.x && max.y <= display.y;
+    }
+};
+
+struct HotbarLayout {
+    HudBox box;        // the window: the slots and the lift above them
+    float slot = 0.0f; // a slot square's side
+    float gap = 0.0f;
+    float lift = 0.0f; // how far an equipped slot rises
+    float rowTop = 0.0f;
+};
+
+struct HudLayout {
+    HudBox healthBar;
+    HudBox dock;
+    HotbarLayout hotbar; // empty with no tools
+    HudBox chat;
+    // The player list's card may lie between these two heights.
+    float playerListTop = 0.0f;
+    float playerListBottom = 0.0f;
+    HudBox debugOverlay; // the overlay's first position and size
+};
+
+// The layout for `toolCount` tools (only the first ten are shown).
+HudLayout layoutHud(ImVec2 display, float uiScale, size_t toolCount);
+// The same for the current display and tools.
+HudLayout currentHudLayout(float uiScale);
+
+// The player list's card, `width` wide, in the top-right corner below
+// whatever it would cover, and the most rows it can show there.
+struct PlayerListPlace {
+    ImVec2 position;
+    size_t maxRows = 0;
+};
+PlayerListPlace placePlayerList(const HudLayout& layout, ImVec2 display, float uiScale, float width);
