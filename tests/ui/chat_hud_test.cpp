@@ -2,11 +2,13 @@
 #include "session/session_state.h"
 #include "support/headless_interface.h"
 #include "ui/chat_hud.h"
+#include "ui/fitted_text.h"
 #include "ui/interface_state.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,4 +103,89 @@ TEST_F(ChatHudTest, LongPlayerLineWrapsUnderTheSender)
     });
     EXPECT_FLOAT_EQ(oneLine, fontSize);
     EXPECT_GE(longLine, 3 * fontSize);
+}
+
+namespace {
+
+// The list's lines drawn in view, top to bottom, with where they were drawn.
+std::vector<PlacedText> linesInView()
+{
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (std::string(window->Name).rfind("ChatHud/ChatMessages", 0) == 0)
+            list = window;
+    std::vector<PlacedText> lines;
+    if (list == nullptr)
+        return lines;
+    for (const PlacedText& text : placedTexts())
+        if (text.min.y >= list->InnerClipRect.Min.y && text.max.y <= list->InnerClipRect.Max.y &&
+            text.text.rfind("line ", 0) == 0)
+            lines.push_back(text);
+    return lines;
+}
+
+}
+
+// A reader scrolled up stays on the same lines while new ones push the
+// oldest out of the full log; one at the bottom follows the new lines.
+TEST_F(ChatHudTest, ScrolledUpViewKeepsItsLinesWhenTheFullLogDropsOldOnes)
+{
+    HeadlessInterface ui({1280, 720});
+    auto draw = [] { drawChatHud(1.0f); };
+    int next = 0;
+    auto addLines = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            addChatMessage(i % 2 == 0 ? "Ann" : "Bob", "line " + std::to_string(next), false);
+    };
+    addLines(kChatLogLines);
+    for (int i = 0; i < 3; ++i)
+        ui.frame(draw);
+    addLines(1);
+    ui.frame(draw);
+    ui.frame(draw);
+    ASSERT_FALSE(linesInView().empty());
+    EXPECT_EQ(linesInView().back().text, "line " + std::to_string(next - 1)); // following
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {100, 600};
+    io.AddMouseWheelEvent(0.0f, 3.0f);
+    ui.frame(draw);
+    ui.frame(draw);
+    std::vector<PlacedText> before = linesInView();
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(before.back().text, "line " + std::to_string(next - 1)); // scrolled up
+
+    for (int round = 0; round < 3; ++round) {
+        addLines(2 + round);
+        ui.frame(draw);
+        std::vector<PlacedText> after = linesInView();
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front().text, before.front().text) << "round " << round;
+        EXPECT_FLOAT_EQ(after.front().min.y, before.front().min.y) << "round " << round;
+    }
+}
+
+// A sender name wider than the chat is cut to fit its part of the row, and
+// the text still starts on that row, whole and inside the list.
+TEST_F(ChatHudTest, SenderWiderThanTheChatLeavesTheTextWhole)
+{
+    HeadlessInterface ui({1280, 720});
+    std::string sender(60, 'W');
+    float right = 0.0f;
+    ui.frame([&] {
+        ImGui::SetNextWindowSize({300, 400});
+        ImGui::Begin("lines", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+        drawChatLine({sender, "Hello from far away", false});
+        ImGui::End();
+    });
+    const std::vector<PlacedText>& placed = placedTexts();
+    ASSERT_EQ(placed.size(), 2u);
+    const PlacedText& name = placed[0];
+    const PlacedText& first = placed[1];
+    EXPECT_LT(name.text.size(), sender.size() + 2);
+    EXPECT_EQ(name.text.substr(name.text.size() - 2), ": ");
+    EXPECT_EQ(first.text.rfind("Hello", 0), 0u) << first.text;
+    EXPECT_GE(first.min.x, name.max.x - 0.5f);
+    EXPECT_LE(first.max.x, right + 0.5f);
 }

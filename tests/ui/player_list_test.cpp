@@ -2,6 +2,7 @@
 
 #include "graphics/graphics_state.h"
 #include "session/local_player_name.h"
+#include "session/game_input.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
@@ -188,3 +189,39 @@ TEST_F(NameTagTest, NothingOutsideALiveGameAndRectsKept)
 }
 
 } // namespace
+
+// Where two tags overlap, the nearer one is drawn over the farther whatever
+// their ids, and a click there opens the card of the tag seen on top.
+TEST_F(NameTagTest, NearerTagLiesOnTopAndTakesTheClick)
+{
+    struct Case {
+        int nearId, farId;
+    };
+    for (Case c : {Case {1, 2}, Case {2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "near " << c.nearId << ", far " << c.farId);
+        sessionState.remoteCharacters.clear();
+        addRemote(c.nearId, "Nearby", glm::vec3(0.0f, -3.9f, -10.0f));  // anchor ndc (0, 0)
+        addRemote(c.farId, "Faraway", glm::vec3(0.6f, -3.7f, -12.0f)); // ndc (0.05, 0.017)
+        auto draw = [this] {
+            handleGameInput(1.0f);
+            drawNameTags(view, projection, 1.0f);
+        };
+        frame(draw);
+        ASSERT_EQ(interfaceState.nameTagRects.size(), 2u);
+        const NameTagRect far = interfaceState.nameTagRects[0];
+        const NameTagRect near = interfaceState.nameTagRects[1];
+        ASSERT_EQ(far.playerId, c.farId);
+        ASSERT_EQ(near.playerId, c.nearId);
+        ASSERT_LT(far.y0, near.y0);
+
+        ImVec2 both {(std::max(far.x0, near.x0) + std::min(far.x1, near.x1)) / 2, (near.y0 + far.y1) / 2};
+        ASSERT_LT(both.y, far.y1);
+        click(both, draw);
+        EXPECT_EQ(sessionState.playerCard.playerId, c.nearId);
+        closePlayerCard();
+
+        click({far.x1 - 2.0f, far.y0 + 1.0f}, draw); // only the far tag is there
+        EXPECT_EQ(sessionState.playerCard.playerId, c.farId);
+        closePlayerCard();
+    }
+}

@@ -1,0 +1,231 @@
+// The in-game interface at the window sizes and scales players use, drawn
+// whole (every element shown, long names, a full chat, ten tools, the
+// debug overlay): every element fits the window and none covers another.
+
+#include "headless_ui.h"
+
+#include "graphics/graphics_state.h"
+#include "session/chat.h"
+#include "session/session_state.h"
+#include "ui/debug_overlay.h"
+#include "ui/hud_layout.h"
+#include "ui/interface_state.h"
+#include "ui/pause_menu.h"
+#include "ui/screens.h"
+#include "world/character.h"
+
+#include <cstring>
+#include <imgui_internal.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Screen {
+    ImVec2 display;
+    float uiScale;
+    size_t tools;
+};
+
+// 1280 x 720 at scale 1.85 is a 2x density screen; 2368 x 1332 is what the
+// window-size rule scales by 1.85.
+const Screen kScreens[] = {
+    {{1280, 720}, 1.0f, 10}, {{1280, 720}, 1.0f, 8},   {{1024, 600}, 1.0f, 10}, {{1024, 600}, 1.0f, 6},
+    {{1280, 720}, 1.85f, 10}, {{1280, 720}, 1.85f, 3}, {{2368, 1332}, 1.85f, 10}, {{1920, 1080}, 1.0f, 10},
+};
+
+const std::string kLongName = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"; // 32 bytes, the longest a name gets
+
+std::string describe(const Screen& s)
+{
+    return std::to_string(static_cast<int>(s.display.x)) + "x" + std::to_string(static_cast<int>(s.display.y)) +
+           " at " + std::to_string(s.uiScale) + ", " + std::to_string(s.tools) + " tools";
+}
+
+struct Element {
+    std::string name;
+    HudBox box;
+};
+
+class HudLayoutTest : public GameUiTest {
+protected:
+    void show(const Screen& screen)
+    {
+        useClientLook(screen.uiScale);
+        io->DisplaySize = screen.display;
+        sessionState.appState = InGame;
+        sessionState.connection.connected = true;
+        sessionState.connection.localPlayerId = 1;
+        if (sessionState.localCharacter == nullptr)
+            sessionState.localCharacter = addCharacter(glm::vec3(0, 5, 0), false);
+        sessionState.localCharacter->health = 40.0f;
+        sessionState.connection.playerList.clear();
+        for (int id = 1; id <= 12; ++id) {
+            listPlayer(id, id % 2 == 0 ? kLongName : "Player" + std::to_string(id));
+            sessionState.game.playerStats[id] = {{"Kills", "12"}, {"Deaths", "3"}, {"Score", "1200"}};
+        }
+        sessionState.game.toolSlots.clear();
+        for (size_t i = 0; i < screen.tools; ++i) {
+            ToolSlot slot {};
+            slot.toolId = static_cast<uint32_t>(i);
+            std::strcpy(slot.name, "Tool");
+            sessionState.game.toolSlots.push_back(slot);
+        }
+        sessionState.chatLog.clear();
+        for (int i = 0; i < 90; ++i)
+            addChatMessage(i % 3 == 0 ? kLongName : "Ann", "Hello from line " + std::to_string(i), false);
+        interfaceState.debugOverlayVisible = true;
+        interfaceState.chatVisible = true;
+        interfaceState.playerListVisible = true;
+        io->MousePos = {-1.0f, -1.0f};
+        // The dock sizes itself over a few frames; the health bar fades in.
+        for (int i = 0; i < 30; ++i)
+            frame(drawAll);
+    }
+
+    static void drawAll()
+    {
+        drawDebugOverlay(ImGui::GetIO());
+        drawGameHud(ImGui::GetStyle().FontScaleMain);
+    }
+
+    static std::vector<Element> elements()
+    {
+        std::vector<Element> found;
+        for (const char* name : {"Dock", "Hotbar", "ChatHud", "PlayerList", "Debug Info"}) {
+            ImGuiWindow* window = ImGui::FindWindowByName(name);
+            if (window != nullptr && window->Active)
+                found.push_back({name, {window->Pos, {window->Pos.x + window->Size.x, window->Pos.y + window->Size.y}}});
+        }
+        HudLayout layout = currentHudLayout(ImGui::GetStyle().FontScaleMain);
+        found.push_back({"health bar", layout.healthBar});
+        return found;
+    }
+};
+
+TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
+{
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(describe(screen));
+        show(screen);
+        std::vector<Element> shown = elements();
+        ASSERT_EQ(shown.size(), 6u);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const HudBox& a = shown[i].box;
+            EXPECT_TRUE(a.inside(screen.display))
+                << shown[i].name << " (" << a.min.x << ", " << a.min.y << ") - (" << a.max.x << ", " << a.max.y << ")";
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(a.overlaps(shown[j].box)) << shown[i].name << " and " << shown[j].name;
+        }
+
+        // The chat's lines in view keep to the chat, and a long name leaves
+        // the start of the text on its row.
+        ImGuiWindow* chat = ImGui::FindWindowByName("ChatHud");
+        ASSERT_NE(chat, nullptr);
+        int linesSeen = 0;
+        for (const PlacedText& text : placedTexts()) {
+            if (text.text.rfind("Hello from line", 0) != 0 || text.min.y < chat->Pos.y ||
+                text.max.y > chat->Pos.y + chat->Size.y)
+                continue;
+            ++linesSeen;
+            EXPECT_GE(text.min.x, chat->Pos.x);
+            EXPECT_LE(text.max.x, chat->Pos.x + chat->Size.x);
+        }
+        EXPECT_GE(linesSeen, 3);
+
+        // The player list shows at least a player and what it leaves out.
+        ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
+        ASSERT_NE(list, nullptr);
+        EXPECT_GE(list->Size.y, (38.0f + 8.0f + 2 * 30.0f) * screen.uiScale - 0.5f);
+    }
+}
+
+// A press in the chat's input takes the keyboard there and equips nothing;
+// a press on a slot is the slot's.
+TEST_F(HudLayoutTest, TheChatInputAndTheSlotsEachTakeTheirOwnClicks)
+{
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(describe(screen));
+        show(screen);
+        ImGuiWindow* chat = ImGui::FindWindowByName("ChatHud");
+        ImGuiWindow* hotbar = ImGui::FindWindowByName("Hotbar");
+        ASSERT_NE(chat, nullptr);
+        ASSERT_NE(hotbar, nullptr);
+        // The input line spans the chat's width just above its bottom padding.
+        ImVec2 input {chat->Pos.x + chat->Size.x - 20.0f * screen.uiScale,
+                      chat->Pos.y + chat->Size.y - 10.0f * screen.uiScale - ImGui::GetFrameHeight() / 2};
+        click(input, drawAll);
+        frame(drawAll);
+        EXPECT_TRUE(interfaceState.chatInputActive);
+        ImGui::ClearActiveID();
+        frame(drawAll);
+
+        HotbarLayout row = currentHudLayout(screen.uiScale).hotbar;
+        ImVec2 first {row.box.min.x + row.slot / 2, row.rowTop + row.slot / 2};
+        io->MousePos = first;
+        frame(drawAll);
+        frame(drawAll);
+        EXPECT_EQ(GImGui->HoveredId, ImHashStr("slot", 0, hotbar->GetID(0)));
+    }
+}
+
+// The Players page: a long name is cut before "View" and "You", at every
+// size.
+TEST_F(HudLayoutTest, PauseMenuRowsKeepTheNameClearOfViewAndYou)
+{
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(describe(screen));
+        show(screen);
+        sessionState.connection.localPlayerId = 2; // a long name with "You" after it
+        interfaceState.pauseMenuOpen = true;
+        interfaceState.pauseMenuPage = 0;
+        for (int i = 0; i < 30; ++i)
+            frame(drawAll);
+        std::vector<PlacedText> row;
+        for (const PlacedText& text : placedTexts())
+            if (text.text == "View" || text.text == "You" || text.text.rfind("WWW", 0) == 0)
+                row.push_back(text);
+        ASSERT_GE(row.size(), 3u);
+        for (size_t i = 0; i < row.size(); ++i) {
+            EXPECT_GE(row[i].min.x, row[i].roomMin.x - 0.5f) << row[i].text;
+            EXPECT_LE(row[i].max.x, row[i].roomMax.x + 0.5f) << row[i].text;
+            HudBox a {row[i].min, row[i].max};
+            for (size_t j = i + 1; j < row.size(); ++j)
+                EXPECT_FALSE(a.overlaps({row[j].min, row[j].max})) << row[i].text << " and " << row[j].text;
+        }
+        interfaceState.pauseMenuOpen = false;
+    }
+}
+
+// The debug overlay's first size, saved with the window's settings, fits
+// the window and leaves the other elements clear.
+TEST_F(HudLayoutTest, DebugOverlayOpensInsideTheWindowClearOfTheHud)
+{
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(describe(screen));
+        HudLayout layout = layoutHud(screen.display, screen.uiScale, screen.tools);
+        EXPECT_TRUE(layout.debugOverlay.inside(screen.display));
+        for (const HudBox& other : {layout.healthBar, layout.dock, layout.hotbar.box, layout.chat})
+            EXPECT_FALSE(layout.debugOverlay.overlaps(other));
+        EXPECT_GE(layout.debugOverlay.width(), 200.0f * screen.uiScale);
+        EXPECT_GE(layout.debugOverlay.height(), 120.0f * screen.uiScale);
+    }
+
+    // A size saved with a taller window is cut down to this one, and the
+    // window is moved back inside.
+    useClientLook(1.0f);
+    io->DisplaySize = {1280, 720};
+    interfaceState.debugOverlayVisible = true;
+    auto overlay = [] { drawDebugOverlay(ImGui::GetIO()); };
+    frame(overlay);
+    ImGui::SetWindowPos("Debug Info", {900, 500});
+    ImGui::SetWindowSize("Debug Info", {379, 788});
+    frame(overlay);
+    frame(overlay);
+    ImGuiWindow* window = ImGui::FindWindowByName("Debug Info");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE((HudBox {window->Pos, {window->Pos.x + window->Size.x, window->Pos.y + window->Size.y}}.inside(
+        {1280, 720})));
+}
+
+} // namespace
