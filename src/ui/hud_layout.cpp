@@ -61,7 +61,10 @@ void placeHotbarAndChat(HudLayout& layout, ImVec2 display, float u, size_t count
     float scale = std::min(u, (display.x - 2 * kEdge * u) / rowUnits(count));
     float width = rowUnits(count) * scale;
     layout.hotbar = hotbarAt((display.x - width) * 0.5f, scale, count, display, u);
-    if (!layout.hotbar.box.overlaps(layout.chat))
+    // Closer than the spacing counts as touching.
+    HudBox chatAndSpacing {{layout.chat.min.x - kSpacing * u, layout.chat.min.y - kSpacing * u},
+                           {layout.chat.max.x + kSpacing * u, layout.chat.max.y + kSpacing * u}};
+    if (!layout.hotbar.box.overlaps(chatAndSpacing))
         return;
     float besideLeft = layout.chat.max.x + kSpacing * u;
     float besideRoom = display.x - kEdge * u - besideLeft;

@@ -114,8 +114,14 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
             const HudBox& a = shown[i].box;
             EXPECT_TRUE(a.inside(screen.display))
                 << shown[i].name << " (" << a.min.x << ", " << a.min.y << ") - (" << a.max.x << ", " << a.max.y << ")";
-            for (size_t j = i + 1; j < shown.size(); ++j)
-                EXPECT_FALSE(a.overlaps(shown[j].box)) << shown[i].name << " and " << shown[j].name;
+            // At least the layout's 8-unit spacing apart.
+            float half = 4.0f * screen.uiScale - 0.5f;
+            HudBox around {{a.min.x - half, a.min.y - half}, {a.max.x + half, a.max.y + half}};
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const HudBox& b = shown[j].box;
+                EXPECT_FALSE(around.overlaps({{b.min.x - half, b.min.y - half}, {b.max.x + half, b.max.y + half}}))
+                    << shown[i].name << " and " << shown[j].name;
+            }
         }
 
         // The chat's lines in view keep to the chat, and a long name leaves
