@@ -4,6 +4,7 @@
 #include "ui/connection_cards.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
+#include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/screens.h"
 #include "ui/theme.h"
@@ -28,7 +29,7 @@ void handleHudKeys()
 // The round buttons hanging from the top edge: menu, chat and players.
 void drawDock(float u)
 {
-    ImGui::SetNextWindowPos({ImGui::GetIO().DisplaySize.x * 0.5f, 12.0f * u}, ImGuiCond_Always, {0.5f, 0.0f});
+    ImGui::SetNextWindowPos(currentHudLayout(u).dock.min, ImGuiCond_Always);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::card);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {6.0f * u, 6.0f * u});
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4.0f * u, 0.0f});

@@ -110,7 +110,8 @@ HudLayout layoutHud(ImVec2 display, float u, size_t toolCount)
 {
     HudLayout layout;
     layout.healthBar = {{kEdge * u, kEdge * u}, {(kEdge + kHealthBarWidth) * u, (kEdge + kHealthBarHeight) * u}};
-    float dockLeft = (display.x - kDockWidth * u) * 0.5f;
+    // Centred, unless that would reach the health bar.
+    float dockLeft = std::max((display.x - kDockWidth * u) * 0.5f, layout.healthBar.max.x + kSpacing * u);
     layout.dock = {{dockLeft, kEdge * u}, {dockLeft + kDockWidth * u, (kEdge + kDockHeight) * u}};
     layout.chat = chatAt(display, u);
     placeHotbarAndChat(layout, display, u, std::min(toolCount, kMaxSlots));

@@ -7,7 +7,8 @@
 // its own corner at its own size while there is room; where two would
 // overlap, the one placed later gives way, so that no element covers
 // another's controls at any window size or interface scale:
-//   - the health bar (top left) and the dock (top centre) never move;
+//   - the health bar keeps the top-left corner, and the dock the top
+//     edge's middle unless it would reach the health bar;
 //   - the hotbar is centred on the bottom edge, its slots shrunk only when
 //     the row is wider than the window;
 //   - the chat keeps the bottom-left corner. A hotbar that would reach into

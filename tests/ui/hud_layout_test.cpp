@@ -32,6 +32,7 @@ struct Screen {
 const Screen kScreens[] = {
     {{1280, 720}, 1.0f, 10}, {{1280, 720}, 1.0f, 8},   {{1024, 600}, 1.0f, 10}, {{1024, 600}, 1.0f, 6},
     {{1280, 720}, 1.85f, 10}, {{1280, 720}, 1.85f, 3}, {{2368, 1332}, 1.85f, 10}, {{1920, 1080}, 1.0f, 10},
+    {{640, 480}, 1.0f, 10}, // the chat moves above the hotbar
 };
 
 const std::string kLongName = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"; // 32 bytes, the longest a name gets
@@ -143,6 +144,52 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
         ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
         ASSERT_NE(list, nullptr);
         EXPECT_GE(list->Size.y, (38.0f + 8.0f + 2 * 30.0f) * screen.uiScale - 0.5f);
+    }
+}
+
+// The hotbar stays centred while it clears the chat, then moves beside it,
+// then shrinks beside it down to half its size; past that the chat moves
+// up above it.
+TEST(HudLayout, HotbarAndChatGiveWayInTurn)
+{
+    enum Placement { Centred, Beside, Shrunk, ChatAbove };
+    const struct {
+        Screen screen;
+        Placement placement;
+    } cases[] = {
+        {{{1280, 720}, 1.0f, 6}, Centred},   {{{1280, 720}, 1.0f, 8}, Beside},
+        {{{1280, 720}, 1.0f, 10}, Beside},   {{{1024, 600}, 1.0f, 8}, Beside},
+        {{{1280, 720}, 1.85f, 10}, Shrunk},  {{{800, 600}, 1.0f, 10}, Shrunk},
+        {{{640, 480}, 1.0f, 10}, ChatAbove}, {{{1920, 1080}, 1.0f, 10}, Centred},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c.screen));
+        const float u = c.screen.uiScale;
+        const ImVec2 display = c.screen.display;
+        HudLayout layout = layoutHud(display, u, c.screen.tools);
+        const HotbarLayout& row = layout.hotbar;
+        const bool chatInCorner = layout.chat.max.y == display.y - 12.0f * u;
+        switch (c.placement) {
+        case Centred:
+            EXPECT_FLOAT_EQ(row.box.min.x + row.box.max.x, display.x);
+            EXPECT_FLOAT_EQ(row.slot, 60.0f * u);
+            EXPECT_TRUE(chatInCorner);
+            break;
+        case Beside:
+        case Shrunk:
+            EXPECT_FLOAT_EQ(row.box.min.x, layout.chat.max.x + 8.0f * u);
+            if (c.placement == Beside)
+                EXPECT_FLOAT_EQ(row.slot, 60.0f * u);
+            else
+                EXPECT_TRUE(row.slot < 60.0f * u && row.slot >= 30.0f * u) << row.slot;
+            EXPECT_TRUE(chatInCorner);
+            break;
+        case ChatAbove:
+            EXPECT_FLOAT_EQ(row.box.min.x + row.box.max.x, display.x);
+            EXPECT_FLOAT_EQ(layout.chat.max.y, row.box.min.y - 8.0f * u);
+            break;
+        }
+        EXPECT_LE(row.box.max.x, display.x - 12.0f * u);
     }
 }
 
