@@ -10,6 +10,6 @@ struct ChatLine;
 void openChatFromKey(ImGuiKey key);
 // The chat window in the bottom-left corner: the log over the input line.
 void drawChatHud(float uiScale);
-// One log line at the cursor: a player's name in its colour, then the text
-// wrapped under it.
+// One log line at the cursor: a player's name in its colour (cut to fit
+// part of the row when long), then the text wrapped under it.
 void drawChatLine(const ChatLine& line);

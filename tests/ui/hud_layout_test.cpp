@@ -6,6 +6,7 @@
 
 #include "graphics/graphics_state.h"
 #include "session/chat.h"
+#include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/debug_overlay.h"
 #include "ui/hud_layout.h"
@@ -193,8 +194,8 @@ TEST(HudLayout, HotbarAndChatGiveWayInTurn)
     }
 }
 
-// A press in the chat's input takes the keyboard there and equips nothing;
-// a press on a slot is the slot's.
+// A press in the chat's input takes the keyboard there, and opens no card
+// of a name tag behind it; the mouse over a slot is the slot's.
 TEST_F(HudLayoutTest, TheChatInputAndTheSlotsEachTakeTheirOwnClicks)
 {
     for (const Screen& screen : kScreens) {
@@ -207,9 +208,13 @@ TEST_F(HudLayoutTest, TheChatInputAndTheSlotsEachTakeTheirOwnClicks)
         // The input line spans the chat's width just above its bottom padding.
         ImVec2 input {chat->Pos.x + chat->Size.x - 20.0f * screen.uiScale,
                       chat->Pos.y + chat->Size.y - 10.0f * screen.uiScale - ImGui::GetFrameHeight() / 2};
+        // Name tags lie behind every window: one under the input does not
+        // take its click.
+        interfaceState.nameTagRects = {{2, input.x - 50.0f, input.y - 10.0f, input.x + 50.0f, input.y + 10.0f}};
         click(input, drawAll);
         frame(drawAll);
         EXPECT_TRUE(interfaceState.chatInputActive);
+        EXPECT_EQ(sessionState.playerCard.playerId, -1);
         ImGui::ClearActiveID();
         frame(drawAll);
 
