@@ -35,6 +35,8 @@ const std::unordered_map<std::string, std::string>& translationTable()
         {"Joining online game...", "Đang vào game online..."},
         {"Joining game", "Đang vào game"},
         {"Connecting to the server...", "Đang kết nối tới máy chủ..."},
+        {"Press Esc to leave", "Nhấn Esc để rời đi"},
+        {"The game took too long to load.", "Game tải quá lâu."},
         {"Invalid server address.", "Địa chỉ máy chủ không hợp lệ."},
         {"Connection failed.", "Kết nối thất bại."},
         {"Failed to send connect packet.", "Không gửi được yêu cầu kết nối."},
