@@ -60,7 +60,10 @@ void pollBrowserSignIn()
     int result = webState.signInServer.poll(token, name, error);
     if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
         interfaceState.errorShown = false;
-        sessionState.appState = PlayMenu;
+        // The listener started at start-up may finish during a game: the
+        // game goes on, and the signed-in name applies from here on.
+        if (sessionState.appState != InGame)
+            sessionState.appState = PlayMenu;
         addChatMessage("System", translate("Signed in as ") + webState.username + ".", true);
         return;
     }

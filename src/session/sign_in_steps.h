@@ -15,5 +15,6 @@ bool passwordSignIn(const std::string& user, const std::string& password, std::s
 // refusal becomes a System chat line.
 void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken);
 
-// Each frame: completes the sign-in when the browser has come back.
+// Each frame: completes the sign-in when the browser has come back, and
+// opens the play menu unless a game is running.
 void pollBrowserSignIn();
