@@ -1,5 +1,6 @@
 #include "session/sign_in_steps.h"
 
+#include "platform/text_fields.h"
 #include "session/chat.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
@@ -30,6 +31,26 @@ bool passwordSignIn(const std::string& user, const std::string& password, std::s
     if (error.empty())
         error = answer.empty() ? "Could not reach ZORV. Check your connection." : "Invalid username or password.";
     return false;
+}
+
+void runSubmittedPasswordSignIn(void (*drawWaitingFrame)())
+{
+    if (!interfaceState.passwordSignInBusy)
+        return;
+    std::string user = stringFromField(interfaceState.loginUsername, sizeof(interfaceState.loginUsername));
+    std::string password = stringFromField(interfaceState.loginPassword, sizeof(interfaceState.loginPassword));
+    std::string error;
+    setRequestWaitHook(drawWaitingFrame);
+    bool signedIn = passwordSignIn(user, password, error);
+    setRequestWaitHook(nullptr);
+    interfaceState.passwordSignInBusy = false;
+    if (!signedIn) {
+        showErrorLine(error);
+        return;
+    }
+    interfaceState.loginPassword[0] = '\0';
+    interfaceState.errorShown = false;
+    sessionState.appState = PlayMenu;
 }
 
 void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)

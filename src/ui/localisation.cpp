@@ -14,6 +14,7 @@ const std::unordered_map<std::string, std::string>& translationTable()
         {"Waiting for browser...", "Đang chờ trình duyệt..."},
         {"Sign in with browser", "Đăng nhập bằng trình duyệt"},
         {"Log in", "Đăng nhập"},
+        {"Signing in...", "Đang đăng nhập..."},
         {"Sign up", "Đăng ký"},
         {"Use your ZORV username and password.", "Dùng tên người dùng và mật khẩu ZORV."},
         {"Username", "Tên người dùng"},
