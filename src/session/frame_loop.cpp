@@ -79,12 +79,12 @@ namespace {
 // The first frames log their interface steps, to tell a stuck start-up apart.
 constexpr int kLoggedFrames = 5;
 
-void clearToSky(const Window& window)
+void clearToSky(int width, int height)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
-    glViewport(0, 0, window.getWidth(), window.getHeight());
+    glViewport(0, 0, width, height);
     glClearColor(skyClearColour.r, skyClearColour.g, skyClearColour.b, skyClearColour.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -107,6 +107,26 @@ void shutdownClient()
 
 }
 
+void drawWaitingFrame()
+{
+    GLFWwindow* window = glfwGetCurrentContext();
+    if (window == nullptr)
+        return;
+    glfwPollEvents();
+    // Closing the window ends the wait, as it does at start-up.
+    if (glfwWindowShouldClose(window)) {
+        requestClose();
+        return;
+    }
+    beginInterfaceFrame();
+    drawScreens(interfaceState.uiScale);
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    clearToSky(width, height);
+    renderInterfaceFrame();
+    glfwSwapBuffers(window);
+}
+
 void runFrameLoop(FrameObjects& objects)
 {
     Window& window = objects.window;
@@ -114,6 +134,9 @@ void runFrameLoop(FrameObjects& objects)
     startFrameClock();
 
     for (;;) {
+        // Between two frames: the website may take its time, and the screen
+        // is drawn busy meanwhile.
+        runSubmittedPasswordSignIn(drawWaitingFrame);
         // Another instance starting from this install asks us to close.
         if (closeRequested())
             glfwSetWindowShouldClose(window.handle, GLFW_TRUE);
@@ -140,7 +163,7 @@ void runFrameLoop(FrameObjects& objects)
         drawGameHud(objects.uiScale);
 
         if (sessionState.appState != InGame) {
-            clearToSky(window);
+            clearToSky(window.getWidth(), window.getHeight());
             renderInterfaceFrame();
             window.swapBuffers();
             ++frameCounter;

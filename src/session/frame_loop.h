@@ -24,6 +24,12 @@ struct FrameObjects {
 // runtime and the sound.
 void runFrameLoop(FrameObjects& objects);
 
+// One frame of the menu screens on the current window while a website
+// request holds the frame loop (a password sign-in): the window keeps
+// answering and drawing. A close of the window becomes a close request,
+// which ends the request.
+void drawWaitingFrame();
+
 // The frame time step: seconds since the previous frame, variable and not
 // clamped. The first frame counts from the start of the frame loop, not from
 // the start of the process: start-up can take seconds, and a first step

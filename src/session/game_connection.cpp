@@ -1,5 +1,6 @@
 #include "session/game_connection.h"
 
+#include "platform/game_clock.h"
 #include "platform/log_lines.h"
 #include "platform/tcp_socket.h"
 #include "platform/text_fields.h"
@@ -39,6 +40,7 @@ bool connectToGameServer(std::string& error)
         return false;
     }
     sessionState.connection.connected = true;
+    sessionState.connection.connectedAt = gameClockSeconds();
     sessionState.appState = InGame;
 
     JoinPacket join {};
@@ -58,6 +60,19 @@ bool connectToGameServer(std::string& error)
 bool gameConnectionUp()
 {
     return sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket;
+}
+
+void checkJoinLimit()
+{
+    ConnectionState& connection = sessionState.connection;
+    if (!gameConnectionUp() || connection.joined)
+        return;
+    if (sessionState.localCharacter != nullptr) {
+        connection.joined = true;
+        return;
+    }
+    if (gameClockSeconds() - connection.connectedAt > kJoinLimitSeconds)
+        handleDisconnect("The game took too long to load.");
 }
 
 void closeGameConnection()

@@ -140,6 +140,7 @@ void runGameFrameSteps(float dt, const CharacterInput& input)
 {
     if (gameConnectionUp())
         receiveGameMessages();
+    checkJoinLimit();
     sendLocalPlayerState();
     moveLocalCharacter(dt, input);
     updateCharacters(dt);

@@ -46,6 +46,10 @@ struct ConnectionState {
     std::vector<char> receiveBuffer;
     int localPlayerId = -1; // -1 = no WELCOME yet
     std::vector<PlayerListEntry> playerList;
+    // Game clock when the connection was made, and whether the local
+    // character has appeared on it since: joining has a time limit.
+    double connectedAt = 0.0;
+    bool joined = false;
 };
 
 // What belongs to one game only: a new world and a lost connection both

@@ -1,5 +1,6 @@
 #include "session/sign_in_steps.h"
 
+#include "platform/text_fields.h"
 #include "session/chat.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
@@ -32,6 +33,26 @@ bool passwordSignIn(const std::string& user, const std::string& password, std::s
     return false;
 }
 
+void runSubmittedPasswordSignIn(void (*drawWaitingFrame)())
+{
+    if (!interfaceState.passwordSignInBusy)
+        return;
+    std::string user = stringFromField(interfaceState.loginUsername, sizeof(interfaceState.loginUsername));
+    std::string password = stringFromField(interfaceState.loginPassword, sizeof(interfaceState.loginPassword));
+    std::string error;
+    setRequestWaitHook(drawWaitingFrame);
+    bool signedIn = passwordSignIn(user, password, error);
+    setRequestWaitHook(nullptr);
+    interfaceState.passwordSignInBusy = false;
+    if (!signedIn) {
+        showErrorLine(error);
+        return;
+    }
+    interfaceState.loginPassword[0] = '\0';
+    interfaceState.errorShown = false;
+    sessionState.appState = PlayMenu;
+}
+
 void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
 {
     std::string error;
@@ -60,7 +81,10 @@ void pollBrowserSignIn()
     int result = webState.signInServer.poll(token, name, error);
     if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
         interfaceState.errorShown = false;
-        sessionState.appState = PlayMenu;
+        // The listener started at start-up may finish during a game: the
+        // game goes on, and the signed-in name applies from here on.
+        if (sessionState.appState != InGame)
+            sessionState.appState = PlayMenu;
         addChatMessage("System", translate("Signed in as ") + webState.username + ".", true);
         return;
     }

@@ -9,11 +9,18 @@
 // completeSignIn; a System chat line greets the user on success.
 bool passwordSignIn(const std::string& user, const std::string& password, std::string& error);
 
+// Between frames, when the password screen has submitted: the sign-in runs
+// while `drawWaitingFrame` (when not null) is called about every tenth of a
+// second of the website's wait, to keep the window drawn and answering; then
+// the play menu opens, or the error line shows why not.
+void runSubmittedPasswordSignIn(void (*drawWaitingFrame)());
+
 // Start-up's token check, after the command line and the launch link: a token
 // they gave (`tokenGiven`) is checked and remembered; otherwise a saved token
 // is checked and, when the website refuses it, the user is signed out. A
 // refusal becomes a System chat line.
 void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken);
 
-// Each frame: completes the sign-in when the browser has come back.
+// Each frame: completes the sign-in when the browser has come back, and
+// opens the play menu unless a game is running.
 void pollBrowserSignIn();

@@ -2,6 +2,7 @@
 
 #include "session/game_connection.h"
 #include "session/session_state.h"
+#include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
 #include "ui/text_drawing.h"
@@ -24,6 +25,7 @@ void reconnect()
         sessionState.disconnectMessage = error;
 }
 
+// Leaving a game closes the client, as the pause menu's "Leave" does.
 void quit()
 {
     closeGameConnection();
@@ -35,6 +37,11 @@ void quit()
 
 void drawLoadingCard(float u)
 {
+    // The way out of a join that hangs before the game's own limit.
+    if (keyPressCount(ImGuiKey_Escape) > 0) {
+        quit();
+        return;
+    }
     if (beginFullscreenWindow("Loading", false, 1.0f)) {
         drawBackdrop();
         ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -50,6 +57,7 @@ void drawLoadingCard(float u)
         centeredText("Joining game", true, 20.0f);
         ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
         centeredText("Connecting to the server...", false, 0.0f);
+        centeredText("Press Esc to leave", false, 0.0f);
         ImGui::PopStyleColor();
     }
     ImGui::End();

@@ -21,6 +21,8 @@ struct NameTagRect {
 struct InterfaceState {
     // The interface speaks Vietnamese unless English was chosen.
     bool englishUi = false;
+    // The interface's scale, fixed at start-up (startInterface).
+    float uiScale = 1.0f;
 
     bool pauseMenuOpen = false;
     bool leaveConfirmOpen = false;
@@ -70,6 +72,10 @@ struct InterfaceState {
     // The password screen's fields, edited in place.
     char loginUsername[32] = {};
     char loginPassword[64] = {};
+    // A submitted password sign-in: the frame loop runs it between frames,
+    // and until it has finished the password screen shows it is busy and
+    // takes no input.
+    bool passwordSignInBusy = false;
 
     // The error line of the sign-in, password and play screens: English text,
     // translated when drawn.

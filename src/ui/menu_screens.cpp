@@ -2,7 +2,6 @@
 
 #include "platform/text_fields.h"
 #include "session/session_state.h"
-#include "session/sign_in_steps.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"
@@ -81,14 +80,9 @@ void submitPasswordLogin()
         showErrorLine("Enter your username and password.");
         return;
     }
-    std::string error;
-    if (!passwordSignIn(user, password, error)) {
-        showErrorLine(error);
-        return;
-    }
-    interfaceState.loginPassword[0] = '\0';
-    interfaceState.errorShown = false;
-    sessionState.appState = PlayMenu;
+    // The website may take its time: the frame loop runs the sign-in
+    // between frames and keeps drawing this screen, busy, meanwhile.
+    interfaceState.passwordSignInBusy = true;
 }
 
 void leavePasswordLogin()
@@ -139,7 +133,9 @@ void drawPasswordLogin(float u)
 {
     drawBackdrop();
     if (beginCenteredDialog("PlayerLogin", kDialogWidth, u)) {
+        bool busy = interfaceState.passwordSignInBusy;
         drawDialogHeader("Log in", "Use your ZORV username and password.");
+        ImGui::BeginDisabled(busy);
         std::string userHint = translate("Username");
         ImGui::SetNextItemWidth(-1.0f);
         ImGui::InputTextWithHint("##username", userHint.c_str(), interfaceState.loginUsername,
@@ -152,10 +148,14 @@ void drawPasswordLogin(float u)
                                      sizeof(interfaceState.loginPassword),
                                      ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
         ImGui::Spacing();
-        bool submit = colorButton("Log in##submit", fullWidth(46.0f * u), palette::accent);
-        if (colorButton("Back", fullWidth(42.0f * u), palette::ghost))
+        const char* submitLabel = busy ? "Signing in...##submit" : "Log in##submit";
+        bool submit = colorButton(submitLabel, fullWidth(46.0f * u), palette::accent);
+        bool back = colorButton("Back", fullWidth(42.0f * u), palette::ghost);
+        ImGui::EndDisabled();
+        // While busy, the sign-in under way decides where the screen goes.
+        if (!busy && back)
             leavePasswordLogin();
-        else if (submit || enterPressed)
+        else if (!busy && (submit || enterPressed))
             submitPasswordLogin();
         drawErrorLine();
     }

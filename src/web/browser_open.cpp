@@ -34,7 +34,11 @@ void openUrlInBrowser(const std::string& url)
         logErrorLine("WARNING: Not opening a non-web address in the browser.");
         return;
     }
-    if (!browserAvailable()) {
+    if (!desktopIntegrationAllowed()) {
+        logLine("Browser not opened (ZORV_NO_DESKTOP is set): ", withoutQuery(url));
+        return;
+    }
+    if (!displayAvailable()) {
         logLine("Browser not opened (no display): ", withoutQuery(url));
         return;
     }

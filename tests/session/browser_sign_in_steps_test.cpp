@@ -1,4 +1,6 @@
 #include "session/chat.h"
+#include "session/game_connection.h"
+#include "session/receive_messages.h"
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/interface_state.h"
@@ -8,6 +10,8 @@
 
 #include "browser_connection.h"
 #include "client_session.h"
+#include "messages.h"
+#include "test_game_server.h"
 
 #include <chrono>
 #include <string>
@@ -79,4 +83,41 @@ TEST_F(BrowserSignInTest, FrameStepShowsFailures)
         EXPECT_EQ(sessionState.appState, SignIn);
         EXPECT_STREQ(webState.authToken, "");
     }
+}
+
+// The listener started at start-up can finish while a game runs: the game
+// stays on screen and its connection is still read.
+TEST_F(BrowserSignInTest, FinishedDuringAGameKeepsTheGame)
+{
+    website.setDefaultAnswers();
+    copyToBuffer(webState.webBase, website.base());
+    testserver::TestGameServer server;
+    ASSERT_TRUE(server.start());
+    copyToBuffer(webState.serverHost, "127.0.0.1");
+    webState.serverPort = server.port();
+    std::string url, error;
+    ASSERT_TRUE(startBrowserSignIn(url, error)) << error;
+    ASSERT_TRUE(connectToGameServer(error)) << error;
+    ASSERT_EQ(sessionState.appState, InGame);
+
+    BrowserConnection browser(webState.signInServer.port);
+    browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
+    for (int i = 0; i < 50 && webState.authToken[0] == '\0'; ++i) {
+        pollBrowserSignIn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_STREQ(webState.authToken, "browser-token");
+    EXPECT_STREQ(webState.username, "tester");
+    EXPECT_EQ(sessionState.appState, InGame);
+    EXPECT_TRUE(gameConnectionUp());
+
+    ASSERT_TRUE(server.waitForClient(std::chrono::seconds(2)));
+    ASSERT_TRUE(server.send(testserver::chat(2, "Bot", "still here")));
+    for (int i = 0; i < 500 && sessionState.chatLog.back().text != "still here"; ++i) {
+        receiveGameMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(sessionState.chatLog.back().text, "still here");
+    closeGameConnection();
+    server.stop();
 }

@@ -9,13 +9,14 @@
 #include <string>
 
 // What an install folder holds beside the executable: the shaders, the
-// assets and the sky faces.
+// assets, the sky faces and the fonts the build copied.
 inline void copyRunTimeData(const std::string& folder)
 {
     for (const char* data : {"shaders", "assets"})
         std::filesystem::copy(std::string(ZORV_SOURCE_DIR) + "/" + data, folder + "/" + data,
                               std::filesystem::copy_options::recursive);
     std::filesystem::copy(std::string(ZORV_SOURCE_DIR) + "/sky", folder);
+    std::filesystem::copy(std::string(ZORV_BINARY_DIR) + "/fonts", folder + "/fonts");
 }
 
 // A folder holding a copy of the client, optionally with shaders beside it

@@ -25,6 +25,19 @@ TEST(ClientProcess, MissingShadersEndsWithMinusOneAndTheTwoLogLines)
               std::string::npos);
 }
 
+TEST(ClientProcess, DrawsWithTheFontsBesideItself)
+{
+    ClientFolder folder(true);
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    std::string beside = std::filesystem::canonical(folder.dir.path()).string() + "/fonts/";
+    EXPECT_TRUE(folder.logHas("Interface fonts from " + beside)) << folder.log();
+    EXPECT_EQ(folder.errorLog().find("built-in font"), std::string::npos) << folder.errorLog();
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0);
+}
+
 TEST(ClientProcess, SecondInstanceClosesTheFirstThenRuns)
 {
     ClientFolder folder(true);

@@ -92,7 +92,7 @@ TEST_F(ClientWebsiteTest, OutsideAnInstallFolderTheConfigIsNotRead)
     std::string log = work + "/runtime/client/client_log.txt";
     ASSERT_TRUE(eventually([&] { return readWholeFile(log).find("Starting Main Loop...") != std::string::npos; }, 20s))
         << readWholeFile(log);
-    EXPECT_NE(readWholeFile(log).find(std::string("Browser not opened (no display): ") + kDefaultWebBase + "/login\n"),
+    EXPECT_NE(readWholeFile(log).find(std::string("Browser not opened (ZORV_NO_DESKTOP is set): ") + kDefaultWebBase + "/login\n"),
               std::string::npos)
         << readWholeFile(log);
     EXPECT_TRUE(website.requests().empty());

@@ -20,6 +20,31 @@ namespace {
 
 constexpr uint32_t kFirstToolId = 100;
 
+// A hidden window made current, as the client's is: leaving asks it to close.
+struct CurrentHiddenWindow {
+    bool display = false;
+    GLFWwindow* handle = nullptr;
+    CurrentHiddenWindow()
+    {
+        display = glfwInit();
+        if (!display)
+            return;
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        handle = glfwCreateWindow(64, 64, "hud", nullptr, nullptr);
+        if (handle)
+            glfwMakeContextCurrent(handle);
+    }
+    ~CurrentHiddenWindow()
+    {
+        if (!handle)
+            return;
+        glfwMakeContextCurrent(nullptr);
+        glfwDestroyWindow(handle);
+    }
+    CurrentHiddenWindow(const CurrentHiddenWindow&) = delete;
+    CurrentHiddenWindow& operator=(const CurrentHiddenWindow&) = delete;
+};
+
 class GameHudTest : public InterfaceSessionTest {
 protected:
     static bool windowShown(const char* name)
@@ -88,23 +113,68 @@ TEST_F(GameHudTest, FailedReconnectShowsTheErrorOnTheCard)
 
 TEST_F(GameHudTest, QuitClosesTheConnectionAndAsksTheWindowToClose)
 {
-    if (!glfwInit())
+    CurrentHiddenWindow window;
+    if (!window.display)
         GTEST_SKIP() << "no display (run under xvfb-run -a)";
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "hud", nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    glfwMakeContextCurrent(window);
-
+    ASSERT_NE(window.handle, nullptr);
     connectClient();
     joinDemoWorld();
     handleDisconnect("Kicked.");
     click(quitButton, hud);
     EXPECT_FALSE(sessionState.connection.connected);
     EXPECT_EQ(sessionState.connection.gameSocket, kInvalidSocket);
-    EXPECT_TRUE(glfwWindowShouldClose(window));
+    EXPECT_TRUE(glfwWindowShouldClose(window.handle));
+}
 
-    glfwMakeContextCurrent(nullptr);
-    glfwDestroyWindow(window);
+// The test server takes the player and, told nothing, never sends a world.
+TEST_F(GameHudTest, AJoinThatNeverGetsItsWorldEndsOnTheDisconnectedCardAfterTheLimit)
+{
+    connectClient();
+    clockSeconds += kJoinLimitSeconds - 1.0;
+    settle(2);
+    ui.frame(hud);
+    EXPECT_TRUE(windowShown("Loading"));
+    EXPECT_TRUE(sessionState.connection.connected);
+
+    clockSeconds += 1.0;
+    settle(1);
+    EXPECT_FALSE(sessionState.connection.connected);
+    EXPECT_EQ(sessionState.disconnectMessage, "The game took too long to load.");
+    ui.frame(hud);
+    EXPECT_FALSE(windowShown("Loading"));
+    EXPECT_TRUE(windowShown("Disconnected"));
+    ASSERT_TRUE(server.waitForClientGone(2000ms));
+
+    // Reconnect is a new join with a limit of its own, and one that gets its
+    // world keeps it however long the game then runs.
+    click(reconnectButton, hud);
+    EXPECT_TRUE(sessionState.connection.connected);
+    EXPECT_TRUE(sessionState.disconnectMessage.empty());
+    ASSERT_TRUE(server.waitForFrame(testserver::type::JOIN, 2000ms, 2));
+    settle(2);
+    ui.frame(hud);
+    EXPECT_TRUE(windowShown("Loading"));
+    joinDemoWorld();
+    clockSeconds += 10 * kJoinLimitSeconds;
+    settle(2);
+    EXPECT_TRUE(sessionState.connection.connected);
+    EXPECT_TRUE(sessionState.disconnectMessage.empty());
+}
+
+TEST_F(GameHudTest, EscapeOnTheLoadingCardLeaves)
+{
+    CurrentHiddenWindow window;
+    if (!window.display)
+        GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    ASSERT_NE(window.handle, nullptr);
+    connectClient();
+    ui.frame(hud);
+    ASSERT_TRUE(windowShown("Loading"));
+    EXPECT_FALSE(glfwWindowShouldClose(window.handle));
+    pressKey(ImGuiKey_Escape, hud);
+    EXPECT_FALSE(sessionState.connection.connected);
+    EXPECT_TRUE(glfwWindowShouldClose(window.handle));
+    EXPECT_TRUE(server.waitForClientGone(2000ms));
 }
 
 TEST_F(GameHudTest, TabFlipsThePlayerListAndEnterOpensTheChatUnlessTyping)

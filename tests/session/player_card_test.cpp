@@ -193,6 +193,17 @@ TEST_F(PlayerCardTest, FriendRequestAnswersSetRelationshipAndStatus)
     }
 }
 
+// The test website as scripts/play runs it answers with a relationship the
+// card knows, so its friend button no longer offers "Add friend".
+TEST_F(PlayerCardTest, TheTestWebsitesFriendAnswerIsOneTheCardReads)
+{
+    openLoaded(kOtherId);
+    sendFriendRequest();
+    waitForAnswer();
+    EXPECT_EQ(sessionState.playerCard.relationship, "outgoing");
+    EXPECT_EQ(sessionState.playerCard.status, "Friend request sent.");
+}
+
 TEST_F(PlayerCardTest, ReportCarriesTheReasonAndTheLastFiveChatLines)
 {
     webState.gameId = 3;

@@ -2,6 +2,7 @@
 #include "session_fixture.h"
 
 #include "demo_game.h"
+#include "test_website.h"
 
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "session/game_connection.h"
 #include "session/message_dispatch.h"
 #include "session/packet_type.h"
+#include "session/player_card.h"
 #include "session/session_state.h"
 #include "web/web_state.h"
 #include "world/character.h"
@@ -144,4 +146,40 @@ TEST_F(SessionTest, HandlersRefuseCarriedLengthsBeyondThePayload)
     dispatchMessage(uint8_t(PacketType::INVOKE_RESULT), reply.data(), 9);
     settle();
     EXPECT_TRUE(scriptState.scriptOutputLines.empty());
+}
+
+// The game scripts/play runs, against the test website it runs: the bot is a
+// website member, so its card loads a profile and takes a friend request.
+TEST_F(SessionTest, TheDemoGamesBotIsAMemberWhoseCardTakesRequests)
+{
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    copyToBuffer(webState.webBase, website.base());
+    copyToBuffer(webState.authToken, "play-token");
+    copyToBuffer(webState.username, "Me");
+    ts::DemoGame game(server, {});
+    connectClient();
+    ASSERT_TRUE(stepUntil([] { return sessionState.remoteCharacters.count(2) == 1; }));
+
+    auto settled = [] {
+        pollPlayerCardRequests();
+        return sessionState.playerCard.pendingKind == WebRequestKind::None;
+    };
+    openPlayerCard(2);
+    ASSERT_GT(sessionState.playerCard.userId, 0);
+    EXPECT_EQ(sessionState.playerCard.pendingKind, WebRequestKind::Profile);
+    ASSERT_TRUE(stepUntil(settled));
+    EXPECT_EQ(sessionState.playerCard.friendCount, 2);
+    sendFriendRequest();
+    ASSERT_TRUE(stepUntil(settled));
+    EXPECT_EQ(sessionState.playerCard.relationship, "outgoing");
+    std::vector<RecordedRequest> requests = website.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/api/users/" + std::to_string(sessionState.playerCard.userId));
+    EXPECT_EQ(requests[1].path, "/api/friends/request");
+    closePlayerCard();
+    sessionState.parkedWebRequests.clear();
+    website.stop();
 }

@@ -1,8 +1,11 @@
 #include "support/headless_interface.h"
+#include "support/temp_dir.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -21,12 +24,42 @@ TEST(Fonts, LoadsRegularAsDefaultAndBoldWithVietnameseLetters)
     }
 }
 
-TEST(Fonts, MissingFilesFallBackToTheBuiltInFontAndNoBold)
+TEST(Fonts, NoFontAnywhereFallsBackToTheBuiltInFontWithOneWarning)
 {
     ImGuiContext* context = ImGui::CreateContext();
-    loadFontsFrom("/nonexistent/fonts/");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadFontsFrom({"/nonexistent/fonts/", "/nonexistent/other/"}), "");
+    std::string warnings = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
     EXPECT_EQ(interfaceState.boldFont, nullptr);
+    EXPECT_EQ(warnings.rfind("WARNING: ", 0), 0u) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("/nonexistent/other/"), std::string::npos) << warnings;
+    ImGui::DestroyContext(context);
+}
+
+// The build puts the fonts beside the client; a folder that holds them comes
+// before the ones after it, whatever those hold.
+TEST(Fonts, TheFirstFolderHoldingTheFontsWinsWithoutAWarning)
+{
+    TempDir dir;
+    std::string beside = dir.file("fonts/");
+    std::filesystem::create_directories(beside);
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+        std::filesystem::copy_file(std::string(ZORV_BINARY_DIR) + "/fonts/" + file, beside + file);
+    EXPECT_TRUE(std::filesystem::exists(std::string(ZORV_BINARY_DIR) + "/fonts/LICENSE-DejaVu.txt"));
+
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadFontsFrom({dir.file("empty/"), beside, kSystemFontFolder}), beside);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_EQ(atlas->Fonts.Size, 2);
+    ASSERT_NE(interfaceState.boldFont, nullptr);
+    for (ImFont* font : {atlas->Fonts[0], interfaceState.boldFont})
+        EXPECT_TRUE(font->IsGlyphInFont(0x1EC7)); // ệ
+    interfaceState.boldFont = nullptr;
     ImGui::DestroyContext(context);
 }
 

@@ -29,7 +29,7 @@ TEST_F(LocalisationTest, VietnameseLooksUpTheKeyAndKeepsTheSuffix)
     };
     for (auto [english, shown] : cases)
         EXPECT_EQ(translate(english), shown) << english;
-    EXPECT_EQ(translationTable().size(), 120u);
+    EXPECT_EQ(translationTable().size(), 123u);
 }
 
 TEST_F(LocalisationTest, EnglishReturnsTextUnchanged)

@@ -1,6 +1,8 @@
 #include "session/chat.h"
 #include "session/session_state.h"
+#include "session/sign_in_steps.h"
 #include "support/headless_interface.h"
+#include "ui/fitted_text.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/menu_screens.h"
@@ -80,6 +82,8 @@ TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
     std::strcpy(interfaceState.loginUsername, "ann");
     std::strcpy(interfaceState.loginPassword, "secret");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
+    runSubmittedPasswordSignIn(nullptr);
+    EXPECT_FALSE(interfaceState.passwordSignInBusy);
     EXPECT_STREQ(interfaceState.errorText, "Wrong password.");
     EXPECT_STREQ(interfaceState.loginPassword, "secret");
     EXPECT_EQ(sessionState.appState, PasswordLogin);
@@ -93,12 +97,40 @@ TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
     std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     submitPasswordLogin();
+    EXPECT_TRUE(website.requests().empty()); // the frame loop sends it, between frames
+    runSubmittedPasswordSignIn(nullptr);
     EXPECT_EQ(sessionState.appState, PlayMenu);
     EXPECT_STREQ(interfaceState.loginPassword, "");
     EXPECT_FALSE(interfaceState.errorShown);
     EXPECT_STREQ(webState.authToken, "client-token");
     ASSERT_FALSE(sessionState.chatLog.empty());
     EXPECT_EQ(sessionState.chatLog.back().text.rfind("Signed in as ", 0), 0u);
+}
+
+TEST_F(MenuScreensTest, ASubmittedSignInShowsBusyAndTakesNoInputUntilItHasRun)
+{
+    sessionState.appState = PasswordLogin;
+    website.setDefaultAnswers();
+    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(interfaceState.loginPassword, "secret");
+    ImVec2 back = ui.locate("PlayerLogin", "Back", password);
+    ASSERT_TRUE(found(back));
+    submitPasswordLogin();
+    ui.frame(password);
+    bool busyShown = false;
+    for (const PlacedText& placed : placedTexts())
+        busyShown = busyShown || placed.text == "Signing in...";
+    EXPECT_TRUE(busyShown);
+    ui.click(back, password);
+    ui.setKey(ImGuiKey_Enter, true);
+    ui.frame(password);
+    ui.setKey(ImGuiKey_Enter, false);
+    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_STREQ(interfaceState.loginPassword, "secret");
+
+    runSubmittedPasswordSignIn(nullptr);
+    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(website.requests().size(), 4u); // login, token, verify, avatar: once each
 }
 
 TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)

@@ -36,8 +36,8 @@ TEST(PackagePaths, OnlyPathsAndLinksThatStayInside)
 }
 
 // The release script against a throwaway key: its package verifies under
-// the install's key and unpacks into the same install, without the user's
-// runtime folder.
+// the install's key and unpacks into the same install, fonts and their
+// licence included, without the user's runtime folder.
 TEST(PackageScript, SignsAPackageTheUpdaterAccepts)
 {
     TempDir dir;
@@ -51,6 +51,10 @@ TEST(PackageScript, SignsAPackageTheUpdaterAccepts)
     writeWholeFile(install + "/zorv.cfg", "web=https://zorv.test\nversion=3.1\n");
     writeWholeFile(install + "/update-key.pem", key.publicPem);
     writeWholeFile(install + "/runtime/client/auth_token.txt", "secret");
+    const char* const fonts[] = {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf", "fonts/LICENSE-DejaVu.txt"};
+    fs::create_directories(install + "/fonts");
+    for (const char* font : fonts)
+        writeWholeFile(install + "/" + font, font);
 
     ChildProcess script;
     ASSERT_TRUE(script.start({ZORV_SOURCE_DIR "/scripts/package", install, dir.file("release.pem"), dir.file("out")},
@@ -66,6 +70,8 @@ TEST(PackageScript, SignsAPackageTheUpdaterAccepts)
     EXPECT_EQ(::access(dir.file("unpacked/zorv-client").c_str(), X_OK), 0);
     EXPECT_EQ(readWholeFile(dir.file("unpacked/zorv.cfg")), readWholeFile(install + "/zorv.cfg"));
     EXPECT_FALSE(fs::exists(dir.file("unpacked/runtime")));
+    for (const char* font : fonts)
+        EXPECT_EQ(readWholeFile(dir.file("unpacked/") + font), font);
 
     // A key that doesn't match the install's update key makes no package.
     writeWholeFile(dir.file("other.pem"), makeSigningKey().privatePem);
@@ -74,4 +80,17 @@ TEST(PackageScript, SignsAPackageTheUpdaterAccepts)
         {ZORV_SOURCE_DIR "/scripts/package", install, dir.file("other.pem"), dir.file("other-out")}, dir.path()));
     EXPECT_NE(mismatched.wait(60s), 0);
     EXPECT_FALSE(fs::exists(dir.file("other-out/ZORV-Linux.tar.gz")));
+
+    // Nor does an install without the fonts it draws with, or without their
+    // licence.
+    for (const char* font : fonts) {
+        fs::rename(install + "/" + font, dir.file("aside"));
+        ChildProcess fontless;
+        ASSERT_TRUE(fontless.start(
+            {ZORV_SOURCE_DIR "/scripts/package", install, dir.file("release.pem"), dir.file("fontless-out")},
+            dir.path()));
+        EXPECT_NE(fontless.wait(60s), 0) << font;
+        EXPECT_FALSE(fs::exists(dir.file("fontless-out/ZORV-Linux.tar.gz"))) << font;
+        fs::rename(dir.file("aside"), install + "/" + font);
+    }
 }

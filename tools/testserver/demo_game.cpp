@@ -10,6 +10,9 @@ namespace {
 constexpr uint32_t kPlayerId = 1;
 constexpr uint32_t kBotId = 2;
 constexpr const char* kBotName = "Bot";
+// A website member, so the bot's player card loads a profile and takes
+// friend requests and reports (the test website answers for any user).
+constexpr int32_t kBotUserId = 2002;
 constexpr int32_t kSpinnerId = 3;
 const Vec3 kSpinnerPosition {12, 4, -10};
 // The client plays a sound of id -1 once and forgets it.
@@ -135,6 +138,7 @@ void DemoGame::greet(const std::string& name)
     TestPlayer bot;
     bot.id = kBotId;
     bot.name = kBotName;
+    bot.userId = kBotUserId;
     bot.colors[1] = {0.8f, 0.2f, 0.2f};
 
     server_.send(welcome(kPlayerId));

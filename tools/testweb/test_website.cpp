@@ -298,7 +298,7 @@ void TestWebsite::setDefaultAnswers()
               json(R"({"success":true,"token":"launch-token","host":"127.0.0.1","port":7777,"gameId":3})"));
     setAnswer("GET", "/api/users/",
               json(R"({"success":true,"relationship":"none","friendCount":2,"createdAt":"2026-01-01"})"));
-    setAnswer("POST", "/api/friends/request", json(R"({"success":true,"relationship":"pending"})"));
+    setAnswer("POST", "/api/friends/request", json(R"({"success":true,"relationship":"outgoing"})"));
     setAnswer("POST", "/api/reports", json(R"({"success":true,"relationship":"none"})"));
     setClientVersion("1.0");
 }

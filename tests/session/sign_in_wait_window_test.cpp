@@ -1,0 +1,121 @@
+// A password sign-in waiting on a website that never answers, in a real
+// window: the frame loop's waiting frames keep the window drawing the busy
+// password screen, and closing the window ends the wait.
+
+#include "graphics/window.h"
+#include "platform/close_request.h"
+#include "platform/text_fields.h"
+#include "session/frame_loop.h"
+#include "session/session_state.h"
+#include "session/sign_in_steps.h"
+#include "test_website.h"
+#include "ui/fitted_text.h"
+#include "ui/interface_setup.h"
+#include "ui/interface_state.h"
+#include "ui/menu_screens.h"
+#include "web/web_state.h"
+
+#include <GLFW/glfw3.h>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <memory>
+
+namespace {
+
+constexpr int kFramesBeforeClosing = 5;
+
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+struct WaitingFrames {
+    int drawn = 0;
+    int busy = 0;
+};
+WaitingFrames waiting;
+
+// The frame loop's own waiting frame, counted; after a few the player closes
+// the window.
+void countedWaitingFrame()
+{
+    int before = ImGui::GetFrameCount();
+    drawWaitingFrame();
+    if (ImGui::GetFrameCount() == before)
+        return;
+    ++waiting.drawn;
+    for (const PlacedText& placed : placedTexts()) {
+        if (placed.text == "Signing in...")
+            ++waiting.busy;
+    }
+    if (waiting.drawn == kFramesBeforeClosing)
+        glfwSetWindowShouldClose(glfwGetCurrentContext(), GLFW_TRUE);
+}
+
+void resetValues()
+{
+    resetSessionState();
+    resetInterfaceState();
+    resetWebState();
+    interfaceState.englishUi = true;
+}
+
+class SignInWaitWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveDisplay())
+            GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        resetValues();
+        waiting = {};
+        std::string error;
+        ASSERT_TRUE(website.start(0, error)) << error;
+        copyToBuffer(webState.webBase, website.base());
+        ASSERT_TRUE(glfwInit());
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        window = std::make_unique<Window>(1280, 720, "sign-in wait");
+        startInterface(window->handle);
+    }
+    void TearDown() override
+    {
+        if (window) {
+            stopInterface();
+            window.reset();
+            glfwDefaultWindowHints();
+        }
+        website.stop();
+        clearCloseRequest();
+        resetValues();
+    }
+
+    TestWebsite website;
+    std::unique_ptr<Window> window;
+};
+
+}
+
+TEST_F(SignInWaitWindowTest, FramesKeepComingWithTheBusyScreenUntilTheWindowIsClosed)
+{
+    WebAnswer never;
+    never.delayMs = 10 * 60 * 1000;
+    website.setAnswer("POST", "/api/login", never);
+    sessionState.appState = PasswordLogin;
+    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(interfaceState.loginPassword, "secret");
+    submitPasswordLogin();
+
+    runSubmittedPasswordSignIn(countedWaitingFrame);
+    EXPECT_EQ(waiting.drawn, kFramesBeforeClosing);
+    EXPECT_EQ(waiting.busy, kFramesBeforeClosing);
+    // The close became a close request, which the frame loop ends on; the
+    // sign-in gave up without an answer.
+    EXPECT_TRUE(closeRequested());
+    EXPECT_FALSE(interfaceState.passwordSignInBusy);
+    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_STREQ(interfaceState.errorText, "Could not reach ZORV. Check your connection.");
+    ASSERT_EQ(website.requests().size(), 1u);
+    EXPECT_EQ(website.requests()[0].path, "/api/login");
+}
