@@ -40,8 +40,6 @@ constexpr float kSplashGoal = 0.9f;
 constexpr const char* kUpdatedFlag = "--updated";
 constexpr const char* kAttemptSuffix = ".update-";
 constexpr const char* kAttemptInstall = "install";
-// Where clients before this layout downloaded to.
-constexpr const char* kOldDownloadPrefix = "zorv-update-";
 constexpr size_t kUniqueNameBytes = 6;
 
 constexpr SplashTexts kEnglishSplash {"Updating ZORV...", "Downloading the latest version."};
@@ -473,17 +471,8 @@ void recoverInterruptedUpdates(const std::string& installFolder)
             if (!moveRuntimeFolder(holder, installFolder, error))
                 logLine("Update: ", error);
         }
+        logLine("Update: clearing what an interrupted update left in ", leftover, ".");
         removeAttemptFolder(leftover);
-        logLine("Update: removed what an interrupted update left in ", leftover, ".");
-    }
-
-    // Earlier clients downloaded into the temporary folder.
-    for (const std::string& download : namedLike(temporaryFolder(), kOldDownloadPrefix)) {
-        struct stat info {};
-        if (::lstat(download.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()) {
-            std::error_code ignored;
-            fs::remove_all(download, ignored);
-        }
     }
 }
 

@@ -487,13 +487,42 @@ TEST_F(ClientUpdateTest, InterruptedUpdateIsPutRightAtTheNextStart)
 
         // Back to the old install for the next case.
         if (c.newInstall) {
-            if (c.step == UpdateStep::ClientStarted)
+            if (c.step == UpdateStep::ClientStarted) {
                 EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+            }
             for (const char* added : {"zorv.cfg", "started-with.txt", "command-line.txt", "assets"})
                 fs::remove_all(install + "/" + added);
             writeWholeFile(install + "/zorv-client", kOldClient);
             writeWholeFile(install + "/update-key.pem", key.publicPem);
         }
+    }
+}
+
+// Where an interrupted attempt left the runtime folder: in its unpacked
+// package, or (an older layout) in the attempt's folder itself. A runtime
+// folder the install already holds is never replaced, and the leftover that
+// holds the other one is kept rather than deleted.
+TEST_F(ClientUpdateTest, RecoveryBringsTheRuntimeFolderBackOrKeepsIt)
+{
+    struct Case {
+        const char* holder;
+        bool installHasOne;
+    };
+    const Case cases[] = {{"install", false}, {"", false}, {"install", true}};
+    std::string leftover = root.file(".zorv.update-x1Y2z3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.holder) + (c.installHasOne ? ", install has one" : ""));
+        std::string holder = leftover + (*c.holder ? "/" + std::string(c.holder) : "");
+        fs::create_directories(holder + "/runtime/client");
+        writeWholeFile(holder + "/runtime/client/auth_token.txt", "left");
+        fs::permissions(leftover, fs::perms::owner_all);
+        if (!c.installHasOne)
+            fs::remove_all(install + "/runtime");
+        recoverInterruptedUpdates(install);
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), c.installHasOne ? "saved" : "left");
+        EXPECT_EQ(fs::exists(leftover + "/install/runtime/client/auth_token.txt"), c.installHasOne);
+        fs::remove_all(leftover);
+        writeWholeFile(install + "/runtime/client/auth_token.txt", "saved");
     }
 }
 
