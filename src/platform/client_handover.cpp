@@ -146,6 +146,7 @@ ClientHandover takeClientHandover(int argc, char** argv)
         if (handover.arguments.empty())
             handover.arguments.push_back("");
         handover.arguments.insert(handover.arguments.end(), handed.begin(), handed.end());
+        handover.handedOver = true;
     }
     return handover;
 }

@@ -36,6 +36,9 @@ struct ClientHandover {
     // The whole argument list to use, the program name first: the handed-
     // over arguments when there were any, else the command line as it came.
     std::vector<std::string> arguments;
+    // The arguments came over the pipe; otherwise the process's own argv
+    // (whose bytes are what others see) holds them.
+    bool handedOver = false;
     // Where to say "started"; -1 when nobody waits for it.
     OwnedDescriptor startedPipe;
 };

@@ -159,13 +159,15 @@ int main(int commandLineCount, char** commandLine)
 {
     // A client started by an update gets its arguments over a pipe, not on
     // the command line that anyone on the machine can read.
+    // Otherwise the process's own argv is used, so that what is done to its
+    // bytes is done to what others see.
     ClientHandover handover = takeClientHandover(commandLineCount, commandLine);
     std::vector<char*> argumentPointers;
     for (std::string& argument : handover.arguments)
         argumentPointers.push_back(argument.data());
     argumentPointers.push_back(nullptr);
-    int argc = static_cast<int>(handover.arguments.size());
-    char** argv = argumentPointers.data();
+    int argc = handover.handedOver ? static_cast<int>(handover.arguments.size()) : commandLineCount;
+    char** argv = handover.handedOver ? argumentPointers.data() : commandLine;
 
     installCloseRequestHandler();
     prepareRuntimeEnvironment();

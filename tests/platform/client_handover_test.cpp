@@ -24,6 +24,7 @@ protected:
             argv.push_back(argument.data());
         ClientHandover handover = takeClientHandover(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(std::getenv(kHandoverVariable), nullptr) << "later programs would see it";
+        EXPECT_FALSE(handover.handedOver);
         return handover.arguments;
     }
 
@@ -52,6 +53,7 @@ TEST_F(ClientHandoverTest, HandedOverArgumentsReplaceTheCommandLine)
     ClientHandover handover = takeClientHandover(2, argv.data());
     EXPECT_EQ(handover.arguments,
               (std::vector<std::string> {"zorv-client", "--updated", "--token", "secret", "", "a b\"c\n"}));
+    EXPECT_TRUE(handover.handedOver);
     EXPECT_EQ(::fcntl(arguments, F_GETFD), -1) << "the argument pipe stays open";
     EXPECT_EQ(::fcntl(sockets[1], F_GETFD), FD_CLOEXEC) << "programs started later would hold the report";
 
