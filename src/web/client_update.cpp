@@ -162,12 +162,13 @@ Preparation preparePackage(const UpdateSettings* settings, std::string packageUr
     Preparation result;
     std::string package = attempt->package();
     std::string& error = result.error;
-    if (!httpDownloadToFile(packageUrl, package, settings->maxPackageBytes, *cancelled, error)
-        || !httpDownloadToFile(signatureUrl, package + ".sig", kMaxSignatureBytes, *cancelled, error)) {
-        result.packageAtFault = !cancelledNow(*cancelled)
-            && error.find("larger than") != std::string::npos;
+    // Only a download past its size cap is the package's fault; a broken
+    // transfer may go better next time.
+    if (!httpDownloadToFile(packageUrl, package, settings->maxPackageBytes, *cancelled, error,
+                            &result.packageAtFault)
+        || !httpDownloadToFile(signatureUrl, package + ".sig", kMaxSignatureBytes, *cancelled, error,
+                               &result.packageAtFault))
         return result;
-    }
     reach(*settings, UpdateStep::Downloaded);
 
     std::string signature;

@@ -294,6 +294,7 @@ TEST_F(ClientUpdateTest, BodyPastTheSizeCapIsRefused)
     settings.maxPackageBytes = archive.size() - 1;
     EXPECT_FALSE(updateInstall(settings, {}));
     expectInstallUntouched();
+    EXPECT_TRUE(remembersRefusal());
     settings.maxPackageBytes = archive.size();
     fs::remove(install + "/" + kRefusedUpdateFile);
     EXPECT_TRUE(updateInstall(settings, {}));
