@@ -17,6 +17,10 @@ namespace {
 constexpr const char* kLockName = "zorv-client.lock";
 constexpr const char* kDeletedSuffix = " (deleted)";
 
+// The held lock's descriptor, kept so an updating client can let go of it
+// for the client it starts.
+int heldLock = -1;
+
 bool tryLock(int fd)
 {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -90,6 +94,7 @@ bool enforceSingleInstance(const std::string& lockPath, std::chrono::millisecond
         return false;
     if (tryLock(fd)) {
         writeOwnPid(fd);
+        heldLock = fd;
         return true;
     }
 
@@ -102,8 +107,16 @@ bool enforceSingleInstance(const std::string& lockPath, std::chrono::millisecond
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (tryLock(fd)) {
             writeOwnPid(fd);
+            heldLock = fd;
             return true;
         }
     }
     return false;
+}
+
+void releaseSingleInstance()
+{
+    if (heldLock >= 0)
+        ::close(heldLock);
+    heldLock = -1;
 }

@@ -13,6 +13,9 @@
 bool enforceSingleInstance(const std::string& lockPath,
                            std::chrono::milliseconds wait = std::chrono::milliseconds(10000));
 
+// Lets go of the lock, for the client an update starts in this one's place.
+void releaseSingleInstance();
+
 // Where the lock file lives: the user's runtime folder when there is one,
 // else the client's own runtime folder.
 std::string singleInstanceLockPath();

@@ -6,6 +6,7 @@
 #include "graphics/skybox.h"
 #include "graphics/textures.h"
 #include "graphics/window.h"
+#include "platform/client_handover.h"
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
 #include "platform/log_lines.h"
@@ -39,6 +40,7 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,7 +72,7 @@ void keepWindowAnswering()
 // Everything from "Starting Client..." to the end runs here, inside main's
 // fatal handler. The locals are destroyed, in reverse order, before the
 // handler shows its box.
-int runClient(int argc, char** argv)
+int runClient(int argc, char** argv, ClientHandover& handover)
 {
     logLine("Starting Client...");
     if (!shadersPresent()) {
@@ -143,6 +145,9 @@ int runClient(int argc, char** argv)
     glEnable(GL_CULL_FACE);
 
     logLine("Starting Main Loop...");
+    // An updating client that started this one keeps its previous install
+    // until it hears this.
+    reportClientStarted(handover);
     FrameObjects objects {window, renderer, skybox, shadowMap, physics, worldParts, uiScale};
     runFrameLoop(objects);
     return 0;
@@ -150,10 +155,26 @@ int runClient(int argc, char** argv)
 
 }
 
-int main(int argc, char** argv)
+int main(int commandLineCount, char** commandLine)
 {
+    // A client started by an update gets its arguments over a pipe, not on
+    // the command line that anyone on the machine can read.
+    // Otherwise the process's own argv is used, so that what is done to its
+    // bytes is done to what others see.
+    ClientHandover handover = takeClientHandover(commandLineCount, commandLine);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : handover.arguments)
+        argumentPointers.push_back(argument.data());
+    argumentPointers.push_back(nullptr);
+    int argc = handover.handedOver ? static_cast<int>(handover.arguments.size()) : commandLineCount;
+    char** argv = handover.handedOver ? argumentPointers.data() : commandLine;
+
     installCloseRequestHandler();
     prepareRuntimeEnvironment();
+    // Before anything reads the runtime folder: an update that was cut off
+    // may have left it beside the install.
+    if (webState.installed)
+        recoverInterruptedUpdates(folderOfPath(executablePath()));
     interfaceState.englishUi = readLanguageFile("runtime/client/language.txt");
 
     if (webState.installed)
@@ -167,12 +188,13 @@ int main(int argc, char** argv)
     if (!redirectLogs(kLogPath, kErrorLogPath, logError))
         logErrorLine("WARNING: ", logError);
 
-    if (startClientUpdate(argc, argv))
+    // A close request during the update ends the start here too.
+    if (startClientUpdate(argc, argv) || closeRequested())
         return 0;
 
     int exitCode = -1;
     try {
-        exitCode = runClient(argc, argv);
+        exitCode = runClient(argc, argv, handover);
     } catch (const std::exception& error) {
         logLine("CRITICAL ERROR: ", error.what());
         showFatalError(error.what());

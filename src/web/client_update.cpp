@@ -1,14 +1,14 @@
 #include "web/client_update.h"
 
+#include "platform/client_handover.h"
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
 #include "platform/folder_swap.h"
-#include "platform/launch_program.h"
 #include "platform/log_lines.h"
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
+#include "platform/single_instance.h"
 #include "platform/splash_window.h"
-#include "web/http_client.h"
 #include "web/json_fields.h"
 #include "web/package_signature.h"
 #include "web/package_unpack.h"
@@ -19,9 +19,12 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,43 +32,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMaxVersionBytes = 64;
 constexpr size_t kMaxSignatureBytes = 1024;
+constexpr size_t kMaxVersionBytes = 64;
 constexpr auto kWaitStep = std::chrono::milliseconds(30);
 constexpr float kSplashStart = 0.05f;
 constexpr float kSplashGoal = 0.9f;
 constexpr const char* kUpdatedFlag = "--updated";
+constexpr const char* kAttemptSuffix = ".update-";
+constexpr const char* kAttemptInstall = "install";
+constexpr size_t kUniqueNameBytes = 6;
 
 constexpr SplashTexts kEnglishSplash {"Updating ZORV...", "Downloading the latest version."};
 constexpr SplashTexts kVietnameseSplash {"Đang cập nhật ZORV...", "Đang tải bản mới nhất."};
 
-// A folder removed with everything in it when the object goes, unless it was
-// handed on.
-struct FolderGuard {
-    std::string path;
-    ~FolderGuard()
-    {
-        if (!path.empty()) {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    }
-};
-
-struct Download {
-    bool ok = false;
-    std::string error;
-};
-
-// Runs on the download task: the package, then its signature, each into
-// the private folder.
-Download downloadPackage(std::string packageUrl, std::string signatureUrl, std::string packagePath, size_t maxBytes,
-                         const std::atomic<bool>* cancelled)
+void reach(const UpdateSettings& settings, UpdateStep step)
 {
-    Download result;
-    result.ok = httpDownloadToFile(packageUrl, packagePath, maxBytes, *cancelled, result.error)
-        && httpDownloadToFile(signatureUrl, packagePath + ".sig", kMaxSignatureBytes, *cancelled, result.error);
-    return result;
+    if (settings.atStep)
+        settings.atStep(step);
 }
 
 bool hasArgument(const std::vector<std::string>& arguments, const char* wanted)
@@ -73,9 +56,164 @@ bool hasArgument(const std::vector<std::string>& arguments, const char* wanted)
     return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
 }
 
-// Waits for the download while the splash keeps drawing; the player closing
-// the splash, or a request to close the client, cancels it.
-Download waitForDownload(std::future<Download>& task, std::atomic<bool>& cancelled, SplashWindow* splash)
+std::string nameOf(const std::string& folder)
+{
+    return fs::path(folder).filename().string();
+}
+
+std::string attemptPrefix(const std::string& installFolder)
+{
+    return "." + nameOf(installFolder) + kAttemptSuffix;
+}
+
+// Moves the user's runtime folder from one install folder to another. It is
+// never merged into or put over another one: false then leaves it where it
+// was.
+bool moveRuntimeFolder(const std::string& from, const std::string& to, std::string& error)
+{
+    std::error_code failure;
+    std::string source = from + "/" + kRuntimeFolder;
+    std::string target = to + "/" + kRuntimeFolder;
+    if (!fs::exists(fs::symlink_status(source, failure)))
+        return true;
+    if (fs::exists(fs::symlink_status(target, failure))) {
+        error = target + " is in the way of the runtime folder.";
+        return false;
+    }
+    fs::rename(source, target, failure);
+    if (failure)
+        error = "Could not move the runtime folder: " + failure.message();
+    return !failure;
+}
+
+bool holdsRuntimeFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(folder + "/" + kRuntimeFolder, ignored));
+}
+
+// An attempt's folder is removed only while no runtime folder is inside it,
+// so the user's data never goes with it.
+void removeAttemptFolder(const std::string& folder)
+{
+    if (holdsRuntimeFolder(folder) || holdsRuntimeFolder(folder + "/" + kAttemptInstall)) {
+        logLine("Update: ", folder, " still holds a runtime folder; it stays.");
+        return;
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// One attempt's private folder beside the install, locked for as long as
+// the attempt runs so that another client's recovery leaves it alone, and
+// removed when the attempt is over.
+class AttemptFolder {
+public:
+    AttemptFolder(const std::string& installFolder, std::string& error)
+    {
+        std::string made = makePrivateFolder(
+            folderOfPath(installFolder) + "/" + attemptPrefix(installFolder) + "XXXXXX", error);
+        if (made.empty())
+            return;
+        lock_.reset(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (lock_.get() < 0 || ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
+            error = "Could not lock " + made + ".";
+            std::error_code ignored;
+            fs::remove_all(made, ignored);
+            return;
+        }
+        path_ = made;
+    }
+    ~AttemptFolder()
+    {
+        if (!path_.empty())
+            removeAttemptFolder(path_);
+    }
+    AttemptFolder(const AttemptFolder&) = delete;
+    AttemptFolder& operator=(const AttemptFolder&) = delete;
+
+    bool made() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    std::string install() const { return path_ + "/" + kAttemptInstall; }
+    std::string package() const { return path_ + "/" + kUpdatePackageName; }
+
+private:
+    std::string path_;
+    OwnedDescriptor lock_;
+};
+
+struct Preparation {
+    bool ok = false;
+    bool packageAtFault = false; // the package itself failed a check
+    std::string error;
+};
+
+bool cancelledNow(const std::atomic<bool>& cancelled)
+{
+    return cancelled.load() || closeRequested();
+}
+
+// Runs on the update's task while the splash keeps drawing: the download,
+// its checks and the unpacking into the attempt's folder. Every step gives
+// up soon after `cancelled` turns true.
+Preparation preparePackage(const UpdateSettings* settings, std::string packageUrl, std::string signatureUrl,
+                           const AttemptFolder* attempt, const std::atomic<bool>* cancelled)
+{
+    Preparation result;
+    std::string package = attempt->package();
+    std::string& error = result.error;
+    // Only a download past its size cap is the package's fault; a broken
+    // transfer may go better next time.
+    if (!httpDownloadToFile(packageUrl, package, settings->maxPackageBytes, *cancelled, error,
+                            &result.packageAtFault)
+        || !httpDownloadToFile(signatureUrl, package + ".sig", kMaxSignatureBytes, *cancelled, error,
+                               &result.packageAtFault))
+        return result;
+    reach(*settings, UpdateStep::Downloaded);
+
+    std::string signature;
+    std::error_code sizeFailure;
+    std::string keyPath = settings->installFolder + "/" + kUpdateKeyFile;
+    result.packageAtFault = true;
+    if (fs::file_size(package, sizeFailure) < kMinPackageBytes || sizeFailure) {
+        error = "The package is too small to be a client.";
+        return result;
+    }
+    if (!readWholeRegularFile(package + ".sig", signature)) {
+        error = "The package's signature could not be read.";
+        return result;
+    }
+    if (!verifyPackageSignature(package, signature, keyPath, error))
+        return result;
+
+    std::string staging = attempt->install();
+    UnpackOptions options;
+    options.maxBytes = settings->maxUnpackedBytes;
+    options.maxEntries = settings->maxPackageEntries;
+    options.cancelled = cancelled;
+    if (!makeDirectory(staging)) {
+        result.packageAtFault = false;
+        error = "Could not create " + staging + ".";
+        return result;
+    }
+    if (!unpackPackage(package, staging, error, options)) {
+        result.packageAtFault = !cancelledNow(*cancelled);
+        return result;
+    }
+    if (::access((staging + "/" + settings->clientName).c_str(), X_OK) != 0
+        || !pathExists(staging + "/shaders/vertex.glsl")) {
+        error = "The package holds no client.";
+        return result;
+    }
+    reach(*settings, UpdateStep::Unpacked);
+    result.packageAtFault = false;
+    result.ok = true;
+    return result;
+}
+
+// Waits for the task while the splash keeps drawing; the player closing the
+// splash, or a request to close the client, cancels it.
+Preparation waitForPreparation(std::future<Preparation>& task, std::atomic<bool>& cancelled, SplashWindow* splash)
 {
     while (task.wait_for(kWaitStep) != std::future_status::ready) {
         if (splash)
@@ -83,41 +221,75 @@ Download waitForDownload(std::future<Download>& task, std::atomic<bool>& cancell
         if ((splash && splash->closeAsked()) || closeRequested())
             cancelled = true;
     }
+    if (splash) {
+        splash->processPendingMessages();
+        if (splash->closeAsked())
+            cancelled = true;
+    }
     return task.get();
 }
 
-// The new install gets the old one's runtime folder (logs, saved sign-in,
-// settings); undone by moving it back.
-bool moveRuntimeFolder(const std::string& from, const std::string& to, std::string& error)
+// The remembered refusal: "<version> <seconds since 1970>".
+std::string refusedUpdatePath(const UpdateSettings& settings)
 {
-    std::error_code failure;
-    if (!fs::exists(from + "/runtime", failure) || fs::exists(to + "/runtime", failure))
-        return true;
-    fs::rename(from + "/runtime", to + "/runtime", failure);
-    if (failure)
-        error = "Could not carry the runtime folder over: " + failure.message();
-    return !failure;
+    return settings.installFolder + "/" + kRefusedUpdateFile;
 }
 
-// Unpacks into `staging`, swaps it with the install and starts the new
-// client. Any failure leaves the old install in its place.
-bool installAndStart(const UpdateSettings& settings, const std::string& packagePath, FolderGuard& stagingFolder,
-                     const std::vector<std::string>& arguments, std::optional<SplashWindow>& splash, std::string& error)
+int64_t secondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool refusedLately(const UpdateSettings& settings, const std::string& version)
+{
+    std::string text;
+    if (!readWholeRegularFile(refusedUpdatePath(settings), text))
+        return false;
+    std::istringstream fields(text);
+    std::string refused;
+    int64_t when = 0;
+    if (!(fields >> refused >> when) || refused != version)
+        return false;
+    int64_t age = secondsNow() - when;
+    // A time ahead of the clock is not trusted to hold anything back.
+    return age >= 0 && age < std::chrono::duration_cast<std::chrono::seconds>(kRefusedVersionPause).count();
+}
+
+void rememberRefused(const UpdateSettings& settings, const std::string& version)
+{
+    std::string error;
+    if (!writeFileAtomically(refusedUpdatePath(settings), version + " " + std::to_string(secondsNow()) + "\n", 0600,
+                             error))
+        logLine("Update: ", error);
+}
+
+// The new install keeps the access the previous one had (the attempt's
+// folder was made private).
+void copyFolderMode(const std::string& from, const std::string& to)
+{
+    struct stat info {};
+    if (::stat(from.c_str(), &info) == 0)
+        ::chmod(to.c_str(), info.st_mode & 07777);
+}
+
+// The entries of `folder` named `prefix` and a unique six-character tail.
+std::vector<std::string> namedLike(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::error_code failure;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + kUniqueNameBytes && name.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// Puts the previous install back in place, with the runtime folder.
+bool swapBack(const UpdateSettings& settings, const std::string& staging, std::string& error)
 {
     const std::string& install = settings.installFolder;
-    const std::string staging = stagingFolder.path;
-    if (!unpackPackage(packagePath, staging, error))
-        return false;
-    std::string newClient = staging + "/" + settings.clientName;
-    if (::access(newClient.c_str(), X_OK) != 0 || !pathExists(staging + "/shaders/vertex.glsl")) {
-        error = "The package holds no client.";
-        return false;
-    }
-    // The folder was made private; the install keeps the access it had.
-    struct stat installStat {};
-    if (::stat(install.c_str(), &installStat) == 0)
-        ::chmod(staging.c_str(), installStat.st_mode & 07777);
-
     if (!moveRuntimeFolder(install, staging, error))
         return false;
     if (!exchangeFolders(staging, install, error)) {
@@ -125,25 +297,68 @@ bool installAndStart(const UpdateSettings& settings, const std::string& packageP
         moveRuntimeFolder(staging, install, ignored);
         return false;
     }
-    // From here `staging` names the previous install, kept until the new
-    // client has started.
+    reach(settings, UpdateStep::SwappedBack);
+    return moveRuntimeFolder(staging, install, error);
+}
+
+// Starts the install's client with "--updated" on its command line and the
+// arguments handed over.
+bool startInstalledClient(const UpdateSettings& settings, const std::vector<std::string>& arguments,
+                          HandedOverClient& client, std::string& error)
+{
+    std::vector<std::string> handed {kUpdatedFlag};
+    handed.insert(handed.end(), arguments.begin(), arguments.end());
+    // It runs in its own folder, not in the one this process started from.
+    changeDirectory(settings.installFolder);
+    return startClientWithHandover(settings.installFolder + "/" + settings.clientName, {kUpdatedFlag}, handed,
+                                   client, error);
+}
+
+// Swaps the unpacked package in and starts it, keeping the previous install
+// until the new client has reported. True when this process must end.
+bool swapAndStart(const UpdateSettings& settings, const AttemptFolder& attempt,
+                  const std::vector<std::string>& arguments, std::optional<SplashWindow>& splash, std::string& error)
+{
+    const std::string& install = settings.installFolder;
+    const std::string staging = attempt.install();
+    copyFolderMode(install, staging);
+    if (!moveRuntimeFolder(install, staging, error))
+        return false;
+    reach(settings, UpdateStep::RuntimeMoved);
+    if (!exchangeFolders(staging, install, error)) {
+        std::string ignored;
+        moveRuntimeFolder(staging, install, ignored);
+        return false;
+    }
+    reach(settings, UpdateStep::Swapped);
     splash.reset();
-    // The new client starts in its own folder, not in the previous one,
-    // which is removed next.
-    changeDirectory(install);
-    std::vector<std::string> command {install + "/" + settings.clientName, kUpdatedFlag};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    if (launchDetached(command))
+    logLine("Update installed.");
+    // From the swap on, a close request still gets the new install, but
+    // nothing is started.
+    if (closeRequested())
         return true;
 
-    error = "Could not start the new client.";
-    std::string ignored;
-    if (exchangeFolders(staging, install, ignored))
-        moveRuntimeFolder(staging, install, ignored);
-    else
-        stagingFolder.path.clear(); // the previous install stays where it is now
-    changeDirectory(install);
-    return false;
+    HandedOverClient client;
+    if (!startInstalledClient(settings, arguments, client, error)) {
+        std::string ignored;
+        swapBack(settings, staging, ignored);
+        changeDirectory(install);
+        return false;
+    }
+    // The new client waits for this lock; from here on it is its.
+    releaseSingleInstance();
+    reach(settings, UpdateStep::ClientStarted);
+    // Nothing more is logged from here: the new client has the log files.
+    ClientStart outcome = waitForClientStart(client);
+    if (outcome != ClientStart::Failed)
+        return true;
+    if (!swapBack(settings, staging, error))
+        return true;
+    HandedOverClient previous;
+    if (!startInstalledClient(settings, arguments, previous, error))
+        return false;
+    leaveClientRunning(previous);
+    return true;
 }
 
 }
@@ -170,17 +385,23 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
         logLine("Update check skipped: ", settings.web, " is neither https nor http on this machine.");
         return false;
     }
-    std::string keyPath = settings.installFolder + "/" + kUpdateKeyFile;
-    if (!pathExists(keyPath)) {
+    if (!pathExists(settings.installFolder + "/" + kUpdateKeyFile)) {
         logLine("Update check skipped: this install has no ", kUpdateKeyFile, ".");
         return false;
     }
 
-    std::string version = jsonStringField(httpGet(settings.web + "/api/client/version", ""), "version");
+    HttpRequest versionRequest;
+    versionRequest.url = settings.web + "/api/client/version";
+    versionRequest.limits = kVersionCheckLimits;
+    std::string version = jsonStringField(sendHttpRequest(versionRequest), "version");
     if (version.empty() || version == settings.version)
         return false;
     if (!usableVersionText(version)) {
         logLine("Update check: the website's version text is not usable.");
+        return false;
+    }
+    if (refusedLately(settings, version)) {
+        logLine("Update check: ZORV ", version, " failed its checks lately; it is not fetched again yet.");
         return false;
     }
     if (!canReplaceFolder(settings.installFolder)) {
@@ -198,36 +419,62 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
     splash->target = kSplashGoal;
 
     std::string error;
-    FolderGuard download {makePrivateFolder(temporaryFolder() + "/zorv-update-XXXXXX", error)};
-    bool started = false;
-    if (!download.path.empty()) {
-        std::string packagePath = download.path + "/" + kUpdatePackageName;
-        std::string downloads = settings.web + "/downloads/" + kUpdatePackageName;
-        std::atomic<bool> cancelled {false};
-        std::future<Download> task
-            = std::async(std::launch::async, downloadPackage, downloads + "?v=" + version,
-                         downloads + ".sig?v=" + version, packagePath, settings.maxPackageBytes, &cancelled);
-        Download result = waitForDownload(task, cancelled, splash->isOpen() ? &*splash : nullptr);
-
-        std::string signature;
-        std::error_code sizeFailure;
-        if (!result.ok)
-            error = result.error;
-        else if (fs::file_size(packagePath, sizeFailure) < kMinPackageBytes || sizeFailure)
-            error = "The package is too small to be a client.";
-        else if (!readWholeRegularFile(packagePath + ".sig", signature))
-            error = "The package's signature could not be read.";
-        else if (verifyPackageSignature(packagePath, signature, keyPath, error)) {
-            std::string parent = folderOfPath(settings.installFolder);
-            std::string name = settings.installFolder.substr(parent.size() == 1 ? 1 : parent.size() + 1);
-            FolderGuard staging {makePrivateFolder(parent + "/." + name + ".update-XXXXXX", error)};
-            started = !staging.path.empty()
-                && installAndStart(settings, packagePath, staging, arguments, splash, error);
-        }
-    }
-    if (!started)
+    AttemptFolder attempt(settings.installFolder, error);
+    if (!attempt.made()) {
         logLine("Update not installed: ", error);
-    return started;
+        return false;
+    }
+    std::string downloads = settings.web + "/downloads/" + kUpdatePackageName;
+    std::atomic<bool> cancelled {false};
+    std::future<Preparation> task = std::async(std::launch::async, preparePackage, &settings,
+                                               downloads + "?v=" + version, downloads + ".sig?v=" + version,
+                                               &attempt, &cancelled);
+    Preparation prepared = waitForPreparation(task, cancelled, splash->isOpen() ? &*splash : nullptr);
+    if (prepared.packageAtFault)
+        rememberRefused(settings, version);
+    bool mustEnd = false;
+    if (!prepared.ok)
+        error = prepared.error;
+    else if (cancelledNow(cancelled))
+        error = "The update was cancelled.";
+    else
+        mustEnd = swapAndStart(settings, attempt, arguments, splash, error);
+    if (!mustEnd)
+        logLine("Update not installed: ", error);
+    return mustEnd;
+}
+
+void recoverInterruptedUpdates(const std::string& installFolder)
+{
+    std::string parent = folderOfPath(installFolder);
+    std::string prefix = attemptPrefix(installFolder);
+    std::vector<std::string> leftovers = namedLike(parent.empty() ? "/" : parent, prefix);
+    for (const std::string& leftover : leftovers) {
+        // Only this user's private folders, and none an attempt still holds.
+        struct stat info {};
+        if (::lstat(leftover.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+            || (info.st_mode & 077) != 0)
+            continue;
+        OwnedDescriptor lock(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // The runtime folder of an attempt stopped before or during a swap
+        // sits in the unpacked package (an older layout unpacked into the
+        // attempt's folder itself). Start-up may already have made an empty
+        // one in the install; only an empty one gives way.
+        for (const std::string& holder : {leftover + "/" + kAttemptInstall, leftover}) {
+            if (!holdsRuntimeFolder(holder))
+                continue;
+            std::string runtime = installFolder + "/" + kRuntimeFolder;
+            ::rmdir((runtime + "/client").c_str());
+            ::rmdir(runtime.c_str());
+            std::string error;
+            if (!moveRuntimeFolder(holder, installFolder, error))
+                logLine("Update: ", error);
+        }
+        logLine("Update: clearing what an interrupted update left in ", leftover, ".");
+        removeAttemptFolder(leftover);
+    }
 }
 
 bool startClientUpdate(int argc, char** argv)

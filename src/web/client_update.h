@@ -1,6 +1,11 @@
 #pragma once
 
+#include "web/http_client.h"
+
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,12 +13,41 @@
 // website for the current version and, when another one is offered, downloads
 // the signed package for Linux, checks its signature against the install's
 // update-key.pem, swaps the install folder for the unpacked package and
-// starts the new client with "--updated" and the arguments it was given.
+// starts the new client with "--updated", handing it the arguments it was
+// given. The previous install is kept until the new client reports that it
+// runs, and is put back when the new client fails before that.
+//
+// Everything an attempt makes lies in one private folder beside the install,
+// ".<install name>.update-XXXXXX", locked while the attempt runs: the
+// download, and "install", the unpacked package (after the swap, the
+// previous install). Whatever an interrupted attempt left there is put right
+// at the next start by `recoverInterruptedUpdates`.
 
 constexpr const char* kUpdatePackageName = "ZORV-Linux.tar.gz";
 constexpr const char* kUpdateKeyFile = "update-key.pem";
 constexpr size_t kMinPackageBytes = 1048576;
 constexpr size_t kMaxPackageBytes = 512u * 1024 * 1024;
+constexpr uint64_t kMaxUnpackedBytes = uint64_t(4) << 30;
+constexpr size_t kMaxPackageEntries = 100000;
+
+// The version check runs before any window exists, so a silent website must
+// not hold the start for long.
+constexpr RequestLimits kVersionCheckLimits {std::chrono::seconds(5), 4096};
+
+// A package that failed its checks is not fetched again for this long; the
+// version and the time are kept in the install's runtime folder.
+constexpr std::chrono::hours kRefusedVersionPause {24};
+constexpr const char* kRefusedUpdateFile = "runtime/client/refused_update.txt";
+
+// The marked points of an update, for tests that stop one there.
+enum class UpdateStep {
+    Downloaded,   // package and signature are in the attempt's folder
+    Unpacked,     // the checked package is unpacked beside the install
+    RuntimeMoved, // the user's runtime folder sits in the unpacked package
+    Swapped,      // the new install is in place, the previous one beside it
+    ClientStarted, // the new client was started; it has not reported yet
+    SwappedBack,  // the new client failed; the previous install is back
+};
 
 // What an update works with.
 struct UpdateSettings {
@@ -22,16 +56,28 @@ struct UpdateSettings {
     std::string web;           // configWeb
     std::string version;       // configVersion
     size_t maxPackageBytes = kMaxPackageBytes;
+    uint64_t maxUnpackedBytes = kMaxUnpackedBytes;
+    size_t maxPackageEntries = kMaxPackageEntries;
+    // Called at each marked point (on whichever thread reaches it).
+    std::function<void(UpdateStep)> atStep;
 };
 
 // Called once at start-up with the process's arguments, after the logs are
-// redirected. True means the new client was started and this process must end
-// (exit code 0); false means start-up goes on, whatever happened.
+// redirected. True means this process must end (exit code 0): a client was
+// started in its place, or a close request came after the swap; false means
+// start-up goes on, whatever happened.
 bool startClientUpdate(int argc, char** argv);
 
 // The whole check and update for one install. `arguments` are the process's
 // arguments after the program name.
 bool updateInstall(const UpdateSettings& settings, const std::vector<std::string>& arguments);
+
+// Puts right what earlier, interrupted updates of this install left beside
+// it: a runtime folder that was on its way into a package goes back into the
+// install, and the attempts' folders (downloads, unpacked packages, previous
+// installs) are removed. An attempt still running is left alone. Called at
+// start-up before anything reads the runtime folder.
+void recoverInterruptedUpdates(const std::string& installFolder);
 
 // A version text is appended to a URL and compared, so only 1 to 64 bytes of
 // letters, digits, '.', '_' and '-' are taken.

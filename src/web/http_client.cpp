@@ -281,7 +281,7 @@ void setRequestWaitHook(void (*hook)())
 constexpr RequestLimits kDownloadLimits {std::chrono::minutes(30), 0, 4096};
 
 bool httpDownloadToFile(const std::string& url, const std::string& path, size_t maxBytes,
-                        const std::atomic<bool>& cancelled, std::string& error)
+                        const std::atomic<bool>& cancelled, std::string& error, bool* tooLarge)
 {
     // Created here, never an existing file or a link, readable by us alone.
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -305,6 +305,8 @@ bool httpDownloadToFile(const std::string& url, const std::string& path, size_t 
     HttpOutcome outcome;
     sendHttpRequest(request, outcome);
     bool closed = std::fclose(file) == 0;
+    if (tooLarge)
+        *tooLarge = outcome.tooLarge && !cancelled.load() && !closeRequested();
     if (cancelled.load() || closeRequested())
         error = "The download was cancelled.";
     else if (outcome.tooLarge)

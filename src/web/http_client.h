@@ -59,8 +59,9 @@ void setRequestWaitHook(void (*hook)());
 // A GET whose body is streamed into a new file at `path` (created 0600; an
 // existing file is never written). False, with an English reason, when the
 // file can't be made, the transfer breaks off, the body grows past `maxBytes`
-// or `cancelled` turns true; the file then holds whatever had arrived.
+// (then `tooLarge`, when given, is set) or `cancelled` turns true; the file
+// then holds whatever had arrived.
 bool httpDownloadToFile(const std::string& url, const std::string& path, size_t maxBytes,
-                        const std::atomic<bool>& cancelled, std::string& error);
+                        const std::atomic<bool>& cancelled, std::string& error, bool* tooLarge = nullptr);
 
 constexpr const char* kUserAgent = "ZORV Client/1.0";

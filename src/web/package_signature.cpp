@@ -1,11 +1,13 @@
 #include "web/package_signature.h"
 
-#include "platform/private_files.h"
-
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +27,54 @@ KeyPointer readPublicKey(const std::string& path)
     return key;
 }
 
+// A regular file's bytes mapped read-only: the pages come from the file as
+// they are read and can be dropped again, so a large package is never held
+// in the process's own memory.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            size_ = static_cast<size_t>(info.st_size);
+            opened_ = true;
+            if (size_ > 0) {
+                void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (mapped == MAP_FAILED) {
+                    opened_ = false;
+                } else {
+                    bytes_ = mapped;
+                    ::madvise(bytes_, size_, MADV_SEQUENTIAL);
+                }
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedFile()
+    {
+        if (bytes_)
+            ::munmap(bytes_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool opened() const { return opened_; }
+    const unsigned char* data() const
+    {
+        static const unsigned char empty = 0;
+        return bytes_ ? static_cast<const unsigned char*>(bytes_) : &empty;
+    }
+    size_t size() const { return size_; }
+
+private:
+    void* bytes_ = nullptr;
+    size_t size_ = 0;
+    bool opened_ = false;
+};
+
 }
 
 bool verifyPackageSignature(const std::string& filePath, const std::string& signature,
@@ -39,8 +89,8 @@ bool verifyPackageSignature(const std::string& filePath, const std::string& sign
         error = "The signature is not an Ed25519 signature.";
         return false;
     }
-    std::string bytes;
-    if (!readWholeRegularFile(filePath, bytes)) {
+    MappedFile file(filePath);
+    if (!file.opened()) {
         error = "Could not read " + filePath + ".";
         return false;
     }
@@ -49,7 +99,7 @@ bool verifyPackageSignature(const std::string& filePath, const std::string& sign
     ContextPointer context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     bool valid = context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1
         && EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())
+                            file.data(), file.size())
             == 1;
     if (!valid)
         error = "The package's signature does not verify.";

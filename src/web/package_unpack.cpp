@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -29,19 +30,30 @@ std::vector<std::string> pathSteps(const std::string& path)
     return steps;
 }
 
-// How many folders deep `steps` end below the folder, or -1 once a ".."
-// climbs out of it.
-int depthAfter(int depth, const std::vector<std::string>& steps)
+// The user's data lives in the install's runtime folder; an update that
+// brought one would be swapped in over it.
+bool isRuntimeFolderPath(const std::string& path)
 {
-    for (const std::string& step : steps) {
-        depth += step == ".." ? -1 : 1;
-        if (depth < 0)
-            return -1;
-    }
-    return depth;
+    std::vector<std::string> steps = pathSteps(path);
+    return !steps.empty() && steps[0] == kRuntimeFolder;
 }
 
-bool copyData(archive* reader, archive* writer, std::string& error)
+// What unpacking has used so far, against its limits.
+struct Budget {
+    const UnpackOptions& options;
+    uint64_t bytes = 0;
+    size_t entries = 0;
+
+    bool takeBytes(uint64_t more)
+    {
+        if (more > options.maxBytes - bytes)
+            return false;
+        bytes += more;
+        return true;
+    }
+};
+
+bool copyData(archive* reader, archive* writer, Budget& budget, std::string& error)
 {
     const void* block = nullptr;
     size_t size = 0;
@@ -52,6 +64,14 @@ bool copyData(archive* reader, archive* writer, std::string& error)
             return true;
         if (status != ARCHIVE_OK) {
             error = archive_error_string(reader) ? archive_error_string(reader) : "unreadable data";
+            return false;
+        }
+        if (budget.options.cancelled && budget.options.cancelled->load()) {
+            error = "cancelled";
+            return false;
+        }
+        if (!budget.takeBytes(size)) {
+            error = "the package unpacks to more than " + std::to_string(budget.options.maxBytes) + " bytes";
             return false;
         }
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
@@ -76,15 +96,20 @@ bool pathStaysInside(const std::string& path)
 
 bool linkStaysInside(const std::string& linkPath, const std::string& linkTarget)
 {
+    // A target is read through whatever links lie on its way, so judging a
+    // ".." by the link's own place is not enough: "up -> .." and
+    // "out -> up/up/../../x" each look harmless. A link may only point down
+    // from the folder that holds it, and so may every link it passes.
     if (linkTarget.empty() || linkTarget[0] == '/' || !pathStaysInside(linkPath))
         return false;
-    // The link's target is read from the folder that holds the link.
-    std::vector<std::string> steps = pathSteps(linkPath);
-    int depth = static_cast<int>(steps.size()) - 1;
-    return depthAfter(depth, pathSteps(linkTarget)) >= 0;
+    for (const std::string& step : pathSteps(linkTarget))
+        if (step == "..")
+            return false;
+    return true;
 }
 
-bool unpackPackage(const std::string& archivePath, const std::string& target, std::string& error)
+bool unpackPackage(const std::string& archivePath, const std::string& target, std::string& error,
+                   const UnpackOptions& options)
 {
     ArchivePointer reader(archive_read_new(), archive_free);
     ArchivePointer writer(archive_write_disk_new(), archive_free);
@@ -113,11 +138,20 @@ bool unpackPackage(const std::string& archivePath, const std::string& target, st
         return false;
     }
 
+    Budget budget {options};
     archive_entry* entry = nullptr;
     for (;;) {
         int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
+        if (options.cancelled && options.cancelled->load()) {
+            error = "Unpacking was cancelled.";
+            return false;
+        }
+        if (++budget.entries > options.maxEntries) {
+            error = "The package holds more than " + std::to_string(options.maxEntries) + " entries.";
+            return false;
+        }
         if (status != ARCHIVE_OK) {
             error = "The package is damaged: " + std::string(archive_error_string(reader.get()));
             return false;
@@ -130,6 +164,10 @@ bool unpackPackage(const std::string& archivePath, const std::string& target, st
             continue; // "tar -C folder ." starts with the folder itself
         if (!pathStaysInside(path)) {
             error = "The package holds a path outside its folder: " + path;
+            return false;
+        }
+        if (isRuntimeFolderPath(path)) {
+            error = "The package holds a runtime folder: " + path;
             return false;
         }
         const char* hardlink = archive_entry_hardlink(entry);
@@ -150,13 +188,18 @@ bool unpackPackage(const std::string& archivePath, const std::string& target, st
             error = "The package holds something that is neither file, folder nor link: " + path;
             return false;
         }
+        la_int64_t size = archive_entry_size(entry);
+        if (size > 0 && static_cast<uint64_t>(size) > options.maxBytes - budget.bytes) {
+            error = "The package unpacks to more than " + std::to_string(options.maxBytes) + " bytes.";
+            return false;
+        }
         archive_entry_set_perm(entry, archive_entry_perm(entry) & kAllowedPermissions);
         archive_entry_set_pathname(entry, (folder + "/" + path).c_str());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
             error = "Could not unpack " + path + ": " + std::string(archive_error_string(writer.get()));
             return false;
         }
-        if (archive_entry_size(entry) > 0 && !copyData(reader.get(), writer.get(), error)) {
+        if (size > 0 && !copyData(reader.get(), writer.get(), budget, error)) {
             error = "Could not unpack " + path + ": " + error;
             return false;
         }

@@ -1,18 +1,37 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+// The folder of an install that holds the user's data (sign-in, settings,
+// logs); no package may bring one.
+constexpr const char* kRuntimeFolder = "runtime";
+
+// How much an archive may unpack to, and a way to stop part way.
+struct UnpackOptions {
+    uint64_t maxBytes = uint64_t(4) << 30;
+    size_t maxEntries = 100000;
+    // When set and true, unpacking stops at the next entry or block.
+    const std::atomic<bool>* cancelled = nullptr;
+};
 
 // Unpacks an update archive (tar, optionally compressed) into the existing
 // folder `target`. Only files, folders and links are taken, and nothing may
-// land outside `target`: an absolute path, a ".." step, a link whose target
-// leaves the folder or a path through a link refuses the whole archive.
-// Files keep their execute bits but never set-id bits or group/other write.
-// False leaves an English reason in `error` and whatever was unpacked so far.
-bool unpackPackage(const std::string& archivePath, const std::string& target, std::string& error);
+// land outside `target`: an absolute path, a ".." step, a symbolic link whose
+// target is absolute or holds a ".." step, or a path through a link refuses
+// the whole archive, and so does a top-level runtime folder or passing the
+// limits. Files keep their execute bits but never set-id bits or group/other
+// write. False leaves an English reason in `error` and whatever was unpacked
+// so far.
+bool unpackPackage(const std::string& archivePath, const std::string& target, std::string& error,
+                   const UnpackOptions& options = {});
 
 // Whether `path`, relative to a folder, stays inside it: not absolute, not
 // empty, and no ".." step.
 bool pathStaysInside(const std::string& path);
 // Whether a symbolic link at `linkPath` (relative to the folder) pointing at
-// `linkTarget` resolves inside the folder, read step by step.
+// `linkTarget` is one a package may hold: a relative target without any ".."
+// step, so that no chain of such links can lead out of the folder.
 bool linkStaysInside(const std::string& linkPath, const std::string& linkTarget);

@@ -1,11 +1,14 @@
 // The built client as a black box: start-up, exit codes, logs and the
 // one-client-per-install rule.
 #include "client_folder.h"
+#include "platform/client_handover.h"
 #include "support/child_process.h"
 #include "support/update_package.h"
 #include "test_website.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -120,6 +123,72 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
     EXPECT_EQ(outdated.wait(30s), 0) << folder.log();
     ASSERT_TRUE(eventually([&] { return !recordedArguments(folder.dir.path()).empty(); }, 10s)) << folder.log();
     EXPECT_EQ(recordedArguments(folder.dir.path()), (std::vector<std::string> {"--updated", "--connect", link}));
+    // The launch link's one-time ticket went over the pipe, not on the new
+    // client's command line.
+    EXPECT_EQ(readWholeFile(folder.dir.file("command-line.txt")), folder.exe + "\n--updated\n");
     EXPECT_TRUE(folder.logHas("Updating ZORV from 1.0.0 to 2.0\n")) << folder.log();
     EXPECT_FALSE(folder.logHas("Starting Client...")) << folder.log();
+}
+
+// The client an update starts takes its arguments from the hand-over: the
+// token reaches the website, not the command line, and the client reports
+// once its main loop runs.
+TEST(ClientProcess, HandedOverArgumentsReachTheClientAndNotItsCommandLine)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    std::map<std::string, std::string> saved;
+    for (const auto& [name, value] : folder.environment()) {
+        if (const char* old = std::getenv(name.c_str()))
+            saved[name] = old;
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    HandedOverClient client;
+    ASSERT_TRUE(startClientWithHandover(folder.exe, {"--updated"},
+                                        {"--updated", "--web", website.base(), "--token", "handed-secret"}, client,
+                                        error))
+        << error;
+    for (const auto& [name, value] : folder.environment()) {
+        if (saved.count(name))
+            ::setenv(name.c_str(), saved[name].c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    pid_t pid = client.pid;
+    std::string commandLine = readWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
+    EXPECT_EQ(waitForClientStart(client), ClientStart::Started) << folder.log() << folder.errorLog();
+    EXPECT_TRUE(folder.logHas("Starting Main Loop...")) << folder.log();
+    EXPECT_EQ(readWholeFile("/proc/" + std::to_string(pid) + "/cmdline"), folder.exe + std::string("\0--updated\0", 11));
+    EXPECT_EQ(commandLine.find("handed-secret"), std::string::npos);
+    bool tokenSent = false;
+    for (const RecordedRequest& request : website.requests())
+        tokenSent = tokenSent || request.header("Authorization") == "Bearer handed-secret";
+    EXPECT_TRUE(tokenSent);
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(eventually([&] { return ::kill(pid, 0) != 0; }, 15s));
+}
+
+// A runtime folder an interrupted update left beside the install is back in
+// it before the client reads it.
+TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
+{
+    ClientFolder folder(true);
+    std::filesystem::path install(folder.dir.path());
+    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Ab12Cd";
+    std::filesystem::create_directories(leftover + "/install/runtime/client");
+    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
+    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    writeWholeFile(leftover + "/install/runtime/client/auth_token.txt", "kept");
+    std::filesystem::create_directories(leftover + "/install/assets");
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.dir.file("runtime/client/auth_token.txt")));
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0);
 }

@@ -13,6 +13,9 @@
 #include "support/window_close.h"
 
 #include <X11/Xatom.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <X11/Xlib.h>
 #include <chrono>
 #include <cstdlib>
@@ -77,6 +80,31 @@ protected:
         offerPackage(archive, signBytes(key, archive));
     }
 
+    // A package like a good one whose client is this shell script.
+    std::string packageWithClient(const std::string& version, const std::string& script)
+    {
+        std::vector<ArchiveEntry> entries = recorderInstallEntries(version);
+        entries[0].data = "#!/bin/sh\n" + script + "\n";
+        return makeTarGz(entries);
+    }
+    void offerSigned(const std::string& archive) { offerPackage(archive, signBytes(key, archive)); }
+
+    // The old install's client records how it was started, like a new one.
+    void makeOldClientARecorder()
+    {
+        fs::remove(install + "/zorv-client");
+        fs::copy_file(ZORV_UPDATE_RECORDER_PATH, install + "/zorv-client");
+    }
+
+    std::vector<std::string> beside() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(root.path()))
+            names.push_back(item.path().filename().string());
+        return names;
+    }
+    bool remembersRefusal() const { return fs::exists(install + "/" + kRefusedUpdateFile); }
+
     int requestsFor(const std::string& path) const
     {
         int count = 0;
@@ -91,10 +119,7 @@ protected:
         EXPECT_EQ(readWholeFile(install + "/zorv-client"), kOldClient);
         EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
         EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
-        std::vector<std::string> beside;
-        for (const auto& item : fs::directory_iterator(root.path()))
-            beside.push_back(item.path().filename().string());
-        EXPECT_EQ(beside, std::vector<std::string> {"zorv"});
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
     }
 
     SigningKey key = makeSigningKey();
@@ -173,14 +198,17 @@ TEST_F(ClientUpdateTest, GoodPackageIsSwappedInAndTheNewClientStartedWithEachArg
         offerVersion(version);
         offerSignedPackage(recorderInstallEntries(version));
         website.clearRequests();
-        const std::vector<std::string> arguments {"--connect", "zorv://join?ticket=a b\"c&web=http://x", "--web",
-                                                  "\" --token stolen"};
+        const std::vector<std::string> arguments {"--connect", "zorv://join?ticket=one-time-ticket&web=http://x",
+                                                  "--web", "\" --token stolen", "--token", "secret-token"};
+        // The new client has reported by the time the update returns.
         ASSERT_TRUE(updateInstall(settings, arguments));
 
-        ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
         std::vector<std::string> expected {"--updated"};
         expected.insert(expected.end(), arguments.begin(), arguments.end());
         EXPECT_EQ(recordedArguments(install), expected);
+        // Its command line, which anyone on the machine may read, holds none
+        // of them.
+        EXPECT_EQ(readWholeFile(install + "/command-line.txt"), install + "/zorv-client\n--updated\n");
         EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=" + std::string(version) + "\n");
         // The user's data moved over; the previous install is gone.
         EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
@@ -190,6 +218,7 @@ TEST_F(ClientUpdateTest, GoodPackageIsSwappedInAndTheNewClientStartedWithEachArg
 
         // The next round updates the new install again.
         fs::remove(install + "/" + kRecordedArgumentsFile);
+        fs::remove(install + "/command-line.txt");
         writeWholeFile(install + "/update-key.pem", key.publicPem);
     }
 }
@@ -224,6 +253,18 @@ TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
         {"no client", makeTarGz({good[1], good[2], good[5]}), ""},
         {"not an archive", std::string(2 << 20, 'M'), ""},
     };
+    // Two links, each harmless by its own text: through "up" the second
+    // leads out of the install.
+    std::vector<ArchiveEntry> chain = good;
+    chain.push_back({"sub", ArchiveEntry::Folder, "", 0755});
+    chain.push_back({"sub/up", ArchiveEntry::Symlink, ".."});
+    chain.push_back({"sub/out", ArchiveEntry::Symlink, "up/sub/up/../../../../escaped.txt"});
+    cases.push_back({"link chain", makeTarGz(chain), ""});
+    // A package must never bring a runtime folder to be swapped in over the
+    // user's.
+    cases.push_back({"runtime folder", withEntry({"runtime/client/auth_token.txt", ArchiveEntry::File, "theirs"}), ""});
+    cases.push_back({"runtime as ./", withEntry({"./runtime", ArchiveEntry::Folder, "", 0755}), ""});
+    cases.push_back({"runtime link", withEntry({"runtime", ArchiveEntry::Symlink, "assets"}), ""});
     // A link that stays inside, then a file written through it.
     std::vector<ArchiveEntry> through = good;
     through.push_back({"inside", ArchiveEntry::Symlink, "assets"});
@@ -236,6 +277,9 @@ TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
         EXPECT_FALSE(updateInstall(settings, {"--connect"}));
         expectInstallUntouched();
         EXPECT_FALSE(fs::exists(root.file("escaped.txt")));
+        // The version is not fetched again for a while.
+        EXPECT_TRUE(remembersRefusal());
+        fs::remove(install + "/" + kRefusedUpdateFile);
     }
 }
 
@@ -250,8 +294,79 @@ TEST_F(ClientUpdateTest, BodyPastTheSizeCapIsRefused)
     settings.maxPackageBytes = archive.size() - 1;
     EXPECT_FALSE(updateInstall(settings, {}));
     expectInstallUntouched();
+    EXPECT_TRUE(remembersRefusal());
     settings.maxPackageBytes = archive.size();
+    fs::remove(install + "/" + kRefusedUpdateFile);
     EXPECT_TRUE(updateInstall(settings, {}));
+}
+
+TEST_F(ClientUpdateTest, UnpackedSizeAndEntryCapsRefuseThePackage)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    UpdateSettings fewBytes = settings;
+    fewBytes.maxUnpackedBytes = 1024 * 1024; // less than the padding alone
+    UpdateSettings fewEntries = settings;
+    fewEntries.maxPackageEntries = 5; // one less than the package holds
+    for (const UpdateSettings& capped : {fewBytes, fewEntries}) {
+        EXPECT_FALSE(updateInstall(capped, {}));
+        expectInstallUntouched();
+        fs::remove(install + "/" + kRefusedUpdateFile);
+    }
+    EXPECT_TRUE(updateInstall(settings, {}));
+}
+
+// A hostile website offering a large package with a bad signature costs one
+// download, not one at every start.
+TEST_F(ClientUpdateTest, RefusedVersionIsNotFetchedAgainForADay)
+{
+    offerVersion("2.0");
+    std::string archive = makeTarGz(recorderInstallEntries("2.0"));
+    offerPackage(archive, signBytes(makeSigningKey(), archive));
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
+    expectInstallUntouched();
+
+    // Another version is fetched; so is the same one a day later.
+    offerVersion("2.1");
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 2);
+    auto dayAgo = std::chrono::system_clock::now() - kRefusedVersionPause - 1min;
+    writeWholeFile(install + "/" + kRefusedUpdateFile,
+                   "2.1 " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(dayAgo.time_since_epoch()).count()));
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 3);
+
+    // A download cut short is the website's trouble, not the package's.
+    fs::remove(install + "/" + kRefusedUpdateFile);
+    WebAnswer broken;
+    broken.dropConnection = true;
+    website.setAnswer("GET", kPackagePath, broken);
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_FALSE(remembersRefusal());
+}
+
+// The version check runs before any window: a website that takes the
+// connection and never answers holds the start only for a short while.
+TEST_F(ClientUpdateTest, SilentWebsiteHoldsTheWindowlessCheckBriefly)
+{
+    EXPECT_EQ(kVersionCheckLimits.total, std::chrono::seconds(5));
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // The kernel completes the handshake; nothing ever reads or writes.
+    settings.web = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    EXPECT_FALSE(updateInstall(settings, {}));
+    ::close(listener);
+    expectInstallUntouched();
 }
 
 TEST_F(ClientUpdateTest, UnwritableInstallFolderSkipsWithoutDownloading)
@@ -324,6 +439,180 @@ TEST_F(ClientUpdateTest, ClosingTheSplashCancelsTheDownload)
     XCloseDisplay(display);
     EXPECT_LT(waited, 3000ms) << "the download was not cancelled";
     expectInstallUntouched();
+}
+
+// Stopped at each marked point as if killed there, then a normal start: the
+// user's runtime folder is in the install and nothing of the attempt is
+// left beside it.
+TEST_F(ClientUpdateTest, InterruptedUpdateIsPutRightAtTheNextStart)
+{
+    offerVersion("2.0");
+    const std::string good = makeTarGz(recorderInstallEntries("2.0"));
+    const std::string failing = packageWithClient("2.0", "exit 3");
+    struct Case {
+        UpdateStep step;
+        const std::string* archive;
+        bool newInstall; // which install the start finds in place
+    };
+    const Case cases[] = {
+        {UpdateStep::Downloaded, &good, false},    {UpdateStep::Unpacked, &good, false},
+        {UpdateStep::RuntimeMoved, &good, false},  {UpdateStep::Swapped, &good, true},
+        {UpdateStep::ClientStarted, &good, true},  {UpdateStep::SwappedBack, &failing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        offerSigned(*c.archive);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            UpdateSettings stopping = settings;
+            stopping.atStep = [&c](UpdateStep step) {
+                if (step == c.step)
+                    ::_exit(7);
+            };
+            ::_exit(updateInstall(stopping, {"--token", "t"}) ? 1 : 2);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7) << "the marked point was not reached";
+        EXPECT_NE(beside().size(), 1u);
+
+        // Start-up makes the runtime folders before it recovers.
+        fs::create_directories(install + "/runtime/client");
+        recoverInterruptedUpdates(install);
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        EXPECT_EQ(fs::exists(install + "/zorv.cfg"), c.newInstall);
+        EXPECT_EQ(readWholeFile(install + "/zorv-client") == kOldClient, !c.newInstall);
+
+        // Back to the old install for the next case.
+        if (c.newInstall) {
+            if (c.step == UpdateStep::ClientStarted) {
+                EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+            }
+            for (const char* added : {"zorv.cfg", "started-with.txt", "command-line.txt", "assets"})
+                fs::remove_all(install + "/" + added);
+            writeWholeFile(install + "/zorv-client", kOldClient);
+            writeWholeFile(install + "/update-key.pem", key.publicPem);
+        }
+    }
+}
+
+// Where an interrupted attempt left the runtime folder: in its unpacked
+// package, or (an older layout) in the attempt's folder itself. A runtime
+// folder the install already holds is never replaced, and the leftover that
+// holds the other one is kept rather than deleted.
+TEST_F(ClientUpdateTest, RecoveryBringsTheRuntimeFolderBackOrKeepsIt)
+{
+    struct Case {
+        const char* holder;
+        bool installHasOne;
+    };
+    const Case cases[] = {{"install", false}, {"", false}, {"install", true}};
+    std::string leftover = root.file(".zorv.update-x1Y2z3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.holder) + (c.installHasOne ? ", install has one" : ""));
+        std::string holder = leftover + (*c.holder ? "/" + std::string(c.holder) : "");
+        fs::create_directories(holder + "/runtime/client");
+        writeWholeFile(holder + "/runtime/client/auth_token.txt", "left");
+        fs::permissions(leftover, fs::perms::owner_all);
+        if (!c.installHasOne)
+            fs::remove_all(install + "/runtime");
+        recoverInterruptedUpdates(install);
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), c.installHasOne ? "saved" : "left");
+        EXPECT_EQ(fs::exists(leftover + "/install/runtime/client/auth_token.txt"), c.installHasOne);
+        fs::remove_all(leftover);
+        writeWholeFile(install + "/runtime/client/auth_token.txt", "saved");
+    }
+}
+
+// A live attempt's folder is locked; another client's start leaves it be.
+TEST_F(ClientUpdateTest, RecoveryLeavesARunningAttemptAlone)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    bool checked = false;
+    settings.atStep = [&](UpdateStep step) {
+        if (step != UpdateStep::RuntimeMoved)
+            return;
+        recoverInterruptedUpdates(install);
+        checked = !fs::exists(install + "/runtime") && beside().size() == 2;
+    };
+    EXPECT_TRUE(updateInstall(settings, {}));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+    EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+}
+
+// A close request up to the swap leaves the old install; after it the new
+// one stays in place, but nothing is started.
+TEST_F(ClientUpdateTest, CloseRequestDuringUnpackOrSwapStartsNothing)
+{
+    offerVersion("2.0");
+    struct Case {
+        UpdateStep step;
+        bool swapped;
+    };
+    const Case cases[] = {{UpdateStep::Downloaded, false},
+                          {UpdateStep::Unpacked, false},
+                          {UpdateStep::RuntimeMoved, true},
+                          {UpdateStep::Swapped, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        offerSignedPackage(recorderInstallEntries("2.0"));
+        settings.atStep = [&c](UpdateStep step) {
+            if (step == c.step)
+                requestClose();
+        };
+        EXPECT_EQ(updateInstall(settings, {}), c.swapped);
+        clearCloseRequest();
+        EXPECT_FALSE(remembersRefusal());
+        EXPECT_EQ(fs::exists(install + "/zorv.cfg"), c.swapped);
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        // Nothing ran.
+        EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
+        if (c.swapped) {
+            fs::remove_all(install + "/assets");
+            fs::remove(install + "/zorv.cfg");
+            writeWholeFile(install + "/zorv-client", kOldClient);
+            writeWholeFile(install + "/update-key.pem", key.publicPem);
+        }
+    }
+}
+
+// A release whose client fails before it has started leaves the previous
+// install in place, started with the same arguments; one that starts and
+// ends cleanly (closed while starting) is kept.
+TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
+{
+    offerVersion("2.0");
+    makeOldClientARecorder();
+    const std::string recorder = readWholeFile(install + "/zorv-client");
+    struct Case {
+        const char* script;
+        bool kept;
+    };
+    const Case cases[] = {{"exit 3", false}, {"kill -KILL $$", false}, {"exit 0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string archive = packageWithClient("2.0", c.script);
+        offerSigned(archive);
+        ASSERT_TRUE(updateInstall(settings, {"--connect", "zorv://join?ticket=t"}));
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        EXPECT_EQ(fs::exists(install + "/zorv.cfg"), c.kept);
+        if (c.kept) {
+            EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
+            break;
+        }
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+        ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+        EXPECT_EQ(recordedArguments(install),
+                  (std::vector<std::string> {"--updated", "--connect", "zorv://join?ticket=t"}));
+        fs::remove(install + "/" + kRecordedArgumentsFile);
+    }
 }
 
 TEST(SplashTexts, FirstSetLocaleVariablePicksVietnamese)

@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 #include "support/update_package.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,9 +24,12 @@ TEST(PackagePaths, OnlyPathsAndLinksThatStayInside)
         {"zorv-client", nullptr, true},     {"./shaders/a.glsl", nullptr, true}, {"a/./b", nullptr, true},
         {"", nullptr, false},               {"/etc/passwd", nullptr, false},     {"../x", nullptr, false},
         {"a/../b", nullptr, false},         {"a/..", nullptr, false},            {".", nullptr, false},
-        {"lib/l", "../zorv-client", true},  {"l", "shaders/a.glsl", true},       {"a/b/l", "../../c", true},
+        {"lib/l", "libz.so.1", true},       {"l", "shaders/a.glsl", true},       {"a/l", "./b/c", true},
         {"l", "../x", false},               {"a/l", "../../x", false},           {"l", "/etc/passwd", false},
-        {"l", "", false},                   {"a/l", "b/../../../x", false},      {"a/l", "./../.", true},
+        {"l", "", false},                   {"a/l", "b/../../../x", false},      {"/l", "x", false},
+        // Each harmless on its own; read through "up", the second leaves.
+        {"sub/up", "..", false},            {"sub/out", "up/sub/up/../../../../x", false},
+        {"lib/l", "../zorv-client", false}, {"a/l", "./../.", false},
     };
     for (const Case& c : cases) {
         if (c.link)
@@ -33,6 +37,41 @@ TEST(PackagePaths, OnlyPathsAndLinksThatStayInside)
         else
             EXPECT_EQ(pathStaysInside(c.path), c.inside) << c.path;
     }
+}
+
+// Caps on what a package unpacks to: the bytes written and the entries.
+TEST(PackageUnpack, StopsPastItsLimits)
+{
+    TempDir dir;
+    std::string archive = dir.file("package.tar.gz");
+    writeWholeFile(archive, makeTarGz({{"a", ArchiveEntry::Folder, "", 0755},
+                                       {"a/one.bin", ArchiveEntry::File, std::string(3000, 'x')},
+                                       {"a/two.bin", ArchiveEntry::File, std::string(3000, 'y')}}));
+    struct Case {
+        uint64_t maxBytes;
+        size_t maxEntries;
+        bool unpacks;
+    };
+    const Case cases[] = {{6000, 3, true}, {5999, 3, false}, {2999, 3, false}, {6000, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maxBytes) + " bytes, " + std::to_string(c.maxEntries) + " entries");
+        std::string target = dir.file("out-" + std::to_string(c.maxBytes) + "-" + std::to_string(c.maxEntries));
+        fs::create_directories(target);
+        UnpackOptions options;
+        options.maxBytes = c.maxBytes;
+        options.maxEntries = c.maxEntries;
+        std::string error;
+        EXPECT_EQ(unpackPackage(archive, target, error, options), c.unpacks) << error;
+        EXPECT_EQ(fs::exists(target + "/a/two.bin"), c.unpacks);
+    }
+
+    std::atomic<bool> cancelled {true};
+    UnpackOptions stopped;
+    stopped.cancelled = &cancelled;
+    std::string error;
+    fs::create_directories(dir.file("cancelled"));
+    EXPECT_FALSE(unpackPackage(archive, dir.file("cancelled"), error, stopped));
+    EXPECT_FALSE(fs::exists(dir.file("cancelled/a")));
 }
 
 // The release script against a throwaway key: its package verifies under

@@ -1,0 +1,281 @@
+#include "platform/client_handover.h"
+
+#include "platform/close_request.h"
+#include "platform/whole_transfer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Command lines are far shorter; more than this is not a hand-over.
+constexpr size_t kMaxHandoverBytes = 1 << 20;
+constexpr int kWakeMs = 100;
+
+bool isKind(int fd, mode_t kind)
+{
+    struct stat info {};
+    return fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & S_IFMT) == kind;
+}
+
+// "12,13" into the two descriptors; false for anything else.
+bool parseDescriptors(const char* text, int& arguments, int& started)
+{
+    char* end = nullptr;
+    long first = std::strtol(text, &end, 10);
+    if (end == text || *end != ',')
+        return false;
+    const char* second = end + 1;
+    long other = std::strtol(second, &end, 10);
+    if (end == second || *end != '\0' || first < 3 || other < 3 || first > 65535 || other > 65535)
+        return false;
+    arguments = static_cast<int>(first);
+    started = static_cast<int>(other);
+    return true;
+}
+
+// Every argument ends in a zero byte; false when the bytes are not such a list.
+bool splitArguments(const std::string& bytes, std::vector<std::string>& arguments)
+{
+    if (!bytes.empty() && bytes.back() != '\0')
+        return false;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\0', start);
+        arguments.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool readToEnd(int fd, std::string& bytes)
+{
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (bytes.size() + static_cast<size_t>(n) > kMaxHandoverBytes)
+            return false;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void reapInBackground(pid_t pid)
+{
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}
+
+OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept
+{
+    if (this != &other)
+        reset(other.release());
+    return *this;
+}
+
+int OwnedDescriptor::release()
+{
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void OwnedDescriptor::reset(int fd)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+ClientHandover takeClientHandover(int argc, char** argv)
+{
+    ClientHandover handover;
+    for (int i = 0; i < argc; ++i)
+        handover.arguments.push_back(argv[i] ? argv[i] : "");
+    const char* variable = std::getenv(kHandoverVariable);
+    int argumentsFd = -1, startedFd = -1;
+    bool named = variable && parseDescriptors(variable, argumentsFd, startedFd);
+    ::unsetenv(kHandoverVariable);
+    if (!named)
+        return handover;
+
+    // Only a pipe and a socket are taken for what they claim to be; whatever
+    // else sits at those numbers is left alone.
+    if (isKind(startedFd, S_IFSOCK)) {
+        ::fcntl(startedFd, F_SETFD, FD_CLOEXEC);
+        handover.startedPipe.reset(startedFd);
+    }
+    if (!isKind(argumentsFd, S_IFIFO))
+        return handover;
+    OwnedDescriptor argumentsPipe(argumentsFd);
+    ::fcntl(argumentsFd, F_SETFD, FD_CLOEXEC);
+    std::string bytes;
+    std::vector<std::string> handed;
+    if (readToEnd(argumentsFd, bytes) && splitArguments(bytes, handed)) {
+        handover.arguments.resize(std::min<size_t>(handover.arguments.size(), 1));
+        if (handover.arguments.empty())
+            handover.arguments.push_back("");
+        handover.arguments.insert(handover.arguments.end(), handed.begin(), handed.end());
+        handover.handedOver = true;
+    }
+    return handover;
+}
+
+void reportClientStarted(ClientHandover& handover)
+{
+    if (handover.startedPipe.get() < 0)
+        return;
+    const char started = 1;
+    // The starting client may be gone; that must not end this one.
+    while (::send(handover.startedPipe.get(), &started, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+    handover.startedPipe.reset();
+}
+
+bool startClientWithHandover(const std::string& program, const std::vector<std::string>& commandLine,
+                             const std::vector<std::string>& arguments, HandedOverClient& client,
+                             std::string& error)
+{
+    int argumentEnds[2];
+    int startedEnds[2];
+    if (::pipe2(argumentEnds, O_CLOEXEC) != 0) {
+        error = std::string("Could not make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    OwnedDescriptor argumentsRead(argumentEnds[0]), argumentsWrite(argumentEnds[1]);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, startedEnds) != 0) {
+        error = std::string("Could not make a socket pair: ") + std::strerror(errno);
+        return false;
+    }
+    OwnedDescriptor startedRead(startedEnds[0]), startedWrite(startedEnds[1]);
+
+    // The whole list goes in before the child runs; a list the pipe can't
+    // hold at once is refused rather than left half-written.
+    std::string bytes;
+    for (const std::string& argument : arguments) {
+        if (argument.find('\0') != std::string::npos) {
+            error = "An argument holds a zero byte.";
+            return false;
+        }
+        bytes += argument;
+        bytes += '\0';
+    }
+    ::fcntl(argumentsWrite.get(), F_SETFL, O_NONBLOCK);
+    if (!transferWhole(bytes.size(), [&](size_t done) {
+            return ::write(argumentsWrite.get(), bytes.data() + done, bytes.size() - done);
+        })) {
+        error = "The arguments could not be handed over.";
+        return false;
+    }
+    argumentsWrite.reset();
+
+    std::vector<std::string> environment;
+    const std::string prefix = std::string(kHandoverVariable) + "=";
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
+            environment.push_back(*entry);
+    environment.push_back(prefix + std::to_string(argumentsRead.get()) + "," + std::to_string(startedWrite.get()));
+    std::vector<std::string> command {program};
+    command.insert(command.end(), commandLine.begin(), commandLine.end());
+    std::vector<char*> argv = pointersTo(command);
+    std::vector<char*> envp = pointersTo(environment);
+
+    // A descriptor given to itself loses its close-on-exec flag in the child
+    // only, so no other program started meanwhile gets these two.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, argumentsRead.get(), argumentsRead.get());
+    posix_spawn_file_actions_adddup2(&actions, startedWrite.get(), startedWrite.get());
+    pid_t pid = -1;
+    int failure = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failure != 0) {
+        error = "Could not start " + program + ": " + std::strerror(failure);
+        return false;
+    }
+    client.pid = pid;
+    client.startedPipe = std::move(startedRead);
+    return true;
+}
+
+ClientStart waitForClientStart(HandedOverClient& client)
+{
+    pollfd watched {client.startedPipe.get(), POLLIN, 0};
+    bool reported = false;
+    bool ended = false;
+    while (!reported && !ended) {
+        if (closeRequested()) {
+            reapInBackground(client.pid);
+            return ClientStart::Abandoned;
+        }
+        int ready = ::poll(&watched, 1, kWakeMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        char byte = 0;
+        ssize_t n = ::recv(watched.fd, &byte, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        reported = n == 1;
+        ended = n <= 0;
+    }
+    client.startedPipe.reset();
+    if (reported) {
+        reapInBackground(client.pid);
+        return ClientStart::Started;
+    }
+    // The report channel closed without a word: the child has ended, or is
+    // about to.
+    for (;;) {
+        int status = 0;
+        pid_t done = ::waitpid(client.pid, &status, WNOHANG);
+        if (done == client.pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ClientStart::EndedEarly : ClientStart::Failed;
+        if (done < 0 && errno != EINTR)
+            return ClientStart::Failed;
+        if (closeRequested()) {
+            reapInBackground(client.pid);
+            return ClientStart::Abandoned;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWakeMs));
+    }
+}
+
+void leaveClientRunning(HandedOverClient& client)
+{
+    client.startedPipe.reset();
+    if (client.pid > 0)
+        reapInBackground(client.pid);
+    client.pid = -1;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// An updating client starts the next one with nothing on its command line
+// but what it chooses to show there (anyone on the machine can read a
+// command line): the real arguments, launch links with their one-time
+// tickets and tokens among them, go over a pipe that only the two processes
+// hold. A second pipe carries the new client's word that it has started.
+// The environment names the two descriptors.
+constexpr const char* kHandoverVariable = "ZORV_HANDOVER_FDS";
+
+// A descriptor closed when the object goes.
+class OwnedDescriptor {
+public:
+    OwnedDescriptor() = default;
+    explicit OwnedDescriptor(int fd) : fd_(fd) {}
+    ~OwnedDescriptor() { reset(); }
+    OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(other.release()) {}
+    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept;
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    int release();
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// The started client's side.
+struct ClientHandover {
+    // The whole argument list to use, the program name first: the handed-
+    // over arguments when there were any, else the command line as it came.
+    std::vector<std::string> arguments;
+    // The arguments came over the pipe; otherwise the process's own argv
+    // (whose bytes are what others see) holds them.
+    bool handedOver = false;
+    // Where to say "started"; -1 when nobody waits for it.
+    OwnedDescriptor startedPipe;
+};
+
+// Reads what the starting client handed over, at most once, before anything
+// else runs: the variable is removed and the descriptors are kept from
+// every program this process starts later.
+ClientHandover takeClientHandover(int argc, char** argv);
+// Tells the starting client that this one runs; later calls do nothing.
+void reportClientStarted(ClientHandover& handover);
+
+// The starting client's side: a running child and the pipe its report comes
+// through.
+struct HandedOverClient {
+    pid_t pid = -1;
+    OwnedDescriptor startedPipe;
+};
+// Starts `program` with `commandLine` (the arguments after the program name)
+// and hands `arguments` (the same, as the client should see them) over.
+// False, with an English reason, when nothing was started.
+bool startClientWithHandover(const std::string& program, const std::vector<std::string>& commandLine,
+                             const std::vector<std::string>& arguments, HandedOverClient& client,
+                             std::string& error);
+
+enum class ClientStart {
+    Started,   // it reported that it runs
+    Failed,    // it ended before that, with a failure or by a signal
+    EndedEarly, // it ended before that, with exit code 0 (closed while starting)
+    Abandoned, // a close request came first; it runs on unwatched
+};
+// Waits until the started client reports, ends, or this process is asked to
+// close. A child still running afterwards is reaped in the background.
+ClientStart waitForClientStart(HandedOverClient& client);
+// Lets the started client run on without waiting for its report.
+void leaveClientRunning(HandedOverClient& client);

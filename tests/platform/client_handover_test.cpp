@@ -1,0 +1,116 @@
+#include "platform/client_handover.h"
+
+#include "support/temp_dir.h"
+#include "support/update_package.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The arguments a process sees with and without a hand-over.
+class ClientHandoverTest : public ::testing::Test {
+protected:
+    void TearDown() override { ::unsetenv(kHandoverVariable); }
+
+    std::vector<std::string> take(std::vector<std::string> commandLine)
+    {
+        std::vector<char*> argv;
+        for (std::string& argument : commandLine)
+            argv.push_back(argument.data());
+        ClientHandover handover = takeClientHandover(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(std::getenv(kHandoverVariable), nullptr) << "later programs would see it";
+        EXPECT_FALSE(handover.handedOver);
+        return handover.arguments;
+    }
+
+    // A pipe whose reading end holds `bytes`, then its end.
+    int pipeHolding(const std::string& bytes)
+    {
+        int ends[2];
+        EXPECT_EQ(::pipe(ends), 0);
+        EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(ends[1]);
+        return ends[0];
+    }
+};
+
+TEST_F(ClientHandoverTest, HandedOverArgumentsReplaceTheCommandLine)
+{
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    int arguments = pipeHolding(std::string("--updated\0--token\0secret\0\0a b\"c\n\0", 33));
+    ::setenv(kHandoverVariable, (std::to_string(arguments) + "," + std::to_string(sockets[1])).c_str(), 1);
+
+    std::vector<char*> argv;
+    std::string program = "zorv-client", flag = "--updated";
+    argv.push_back(program.data());
+    argv.push_back(flag.data());
+    ClientHandover handover = takeClientHandover(2, argv.data());
+    EXPECT_EQ(handover.arguments,
+              (std::vector<std::string> {"zorv-client", "--updated", "--token", "secret", "", "a b\"c\n"}));
+    EXPECT_TRUE(handover.handedOver);
+    EXPECT_EQ(::fcntl(arguments, F_GETFD), -1) << "the argument pipe stays open";
+    EXPECT_EQ(::fcntl(sockets[1], F_GETFD), FD_CLOEXEC) << "programs started later would hold the report";
+
+    reportClientStarted(handover);
+    reportClientStarted(handover);
+    char byte = 0;
+    EXPECT_EQ(::recv(sockets[0], &byte, 1, 0), 1);
+    EXPECT_EQ(::recv(sockets[0], &byte, 1, 0), 0) << "one report, then the end";
+    ::close(sockets[0]);
+}
+
+// Whatever else the variable names leaves the command line as it came.
+TEST_F(ClientHandoverTest, AnythingButAWholeHandOverIsIgnored)
+{
+    const std::vector<std::string> commandLine {"zorv-client", "--connect"};
+    TempDir dir;
+    writeWholeFile(dir.file("file"), std::string("--token\0x\0", 10));
+    int file = ::open(dir.file("file").c_str(), O_RDONLY);
+    int unfinished = pipeHolding(std::string("--token\0x", 9));
+    const std::string values[] = {"0,1", "garbage", "-5,7", std::to_string(file) + "," + std::to_string(file),
+                                  std::to_string(unfinished) + ",999", "999,999"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        ::setenv(kHandoverVariable, value.c_str(), 1);
+        EXPECT_EQ(take(commandLine), commandLine);
+    }
+    ::close(file);
+}
+
+// The whole way: a started program gets the arguments, its command line
+// shows only what was meant to be seen, and its report is heard.
+TEST_F(ClientHandoverTest, StartedProgramGetsTheArgumentsAndReports)
+{
+    TempDir dir;
+    std::string program = dir.file("client");
+    std::filesystem::copy_file(ZORV_UPDATE_RECORDER_PATH, program);
+    const std::vector<std::string> arguments {"--updated", "zorv://join?ticket=one-time", "a b \"c\"", ""};
+    HandedOverClient client;
+    std::string error;
+    ASSERT_TRUE(startClientWithHandover(program, {"--updated"}, arguments, client, error)) << error;
+    EXPECT_EQ(waitForClientStart(client), ClientStart::Started);
+    EXPECT_EQ(recordedArguments(dir.path()), arguments);
+    EXPECT_EQ(readWholeFile(dir.file("command-line.txt")), program + "\n--updated\n");
+
+    struct Case {
+        const char* script;
+        ClientStart outcome;
+    };
+    const Case cases[] = {{"exit 0", ClientStart::EndedEarly}, {"exit 1", ClientStart::Failed},
+                          {"kill -KILL $$", ClientStart::Failed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        writeWholeFile(program, std::string("#!/bin/sh\n") + c.script + "\n");
+        HandedOverClient script;
+        ASSERT_TRUE(startClientWithHandover(program, {}, arguments, script, error)) << error;
+        EXPECT_EQ(waitForClientStart(script), c.outcome);
+    }
+}
+
+}
