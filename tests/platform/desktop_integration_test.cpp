@@ -1,10 +1,13 @@
 #include "platform/desktop_integration.h"
+#include "platform/launch_program.h"
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,29 @@ private:
     bool hadValue_ = false;
     std::string old_;
 };
+
+// Works in another folder until the test ends.
+class ScopedWorkingFolder {
+public:
+    explicit ScopedWorkingFolder(const std::string& folder)
+    {
+        char buffer[4096];
+        if (::getcwd(buffer, sizeof(buffer)))
+            old_ = buffer;
+        EXPECT_EQ(::chdir(folder.c_str()), 0);
+    }
+    ~ScopedWorkingFolder() { (void)!::chdir(old_.c_str()); }
+
+private:
+    std::string old_;
+};
+
+// A stand-in program that appends `word` to `marker` when it runs.
+void writeRecorder(const std::string& path, const std::string& marker, const std::string& word)
+{
+    writeWholeFile(path, "#!/bin/sh\necho " + word + " >> '" + marker + "'\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
 
 }
 
@@ -77,4 +103,38 @@ TEST(DesktopIntegration, ErrorBoxRunsADialogOnlyWhenTheDesktopIsAllowed)
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(readWholeFile(marker), "shown\n");
     }
+}
+
+// An empty or relative PATH entry names a folder relative to wherever the
+// client was started from; an opener planted there must never run.
+TEST(DesktopIntegration, HelpersComeOnlyFromAbsolutePathEntries)
+{
+    TempDir work, trusted;
+    std::string marker = work.file("ran");
+    ::mkdir(work.file("bin").c_str(), 0755);
+    writeRecorder(work.file("xdg-open"), marker, "planted");
+    writeRecorder(work.file("bin/xdg-open"), marker, "planted-relative");
+    writeRecorder(trusted.file("xdg-open"), marker, "trusted");
+    ScopedWorkingFolder inWork(work.path());
+
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},
+        {":bin:.", false},
+        {"::bin:./bin:" + trusted.path() + ":", true},
+        {work.path() + "/missing:bin:" + trusted.path(), true},
+    };
+    for (const auto& [path, found] : cases) {
+        writeWholeFile(marker, "");
+        ScopedVariable pathVariable("PATH", path.c_str());
+        EXPECT_EQ(startUrlOpener("https://example.invalid/"), found) << path;
+        if (found) {
+            EXPECT_TRUE(eventually([&] { return !readWholeFile(marker).empty(); }, std::chrono::seconds(10)));
+        }
+        EXPECT_EQ(readWholeFile(marker), found ? "trusted\n" : "") << path;
+    }
+    // A folder that merely carries the program's name is not a program.
+    ::mkdir(trusted.file("xdg-mime").c_str(), 0755);
+    ScopedVariable pathVariable("PATH", trusted.path().c_str());
+    EXPECT_EQ(findProgram("xdg-mime"), "");
+    EXPECT_EQ(findProgram("xdg-open"), trusted.file("xdg-open"));
 }
