@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include "platform/private_files.h"
 #include "platform/process_paths.h"
 
 #include <cerrno>
@@ -85,7 +86,9 @@ std::string singleInstanceLockPath()
 bool enforceSingleInstance(const std::string& lockPath, std::chrono::milliseconds wait)
 {
     // The descriptor is never closed: the lock lives as long as the process.
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The pid written into it must not land in a file a planted link names.
+    std::string error;
+    int fd = openOwnFileForWriting(lockPath, O_RDWR, 0600, error);
     if (fd < 0)
         return false;
     if (tryLock(fd)) {

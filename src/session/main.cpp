@@ -164,7 +164,8 @@ int main(int argc, char** argv)
     makeDirectory("runtime");
     makeDirectory("runtime/client");
     std::string logError;
-    if (!redirectLogs(kLogPath, kErrorLogPath, logError))
+    LogStart logStart = startedByUpdater(argc, argv) ? LogStart::Append : LogStart::Rewrite;
+    if (!redirectLogs(kLogPath, kErrorLogPath, logError, logStart))
         logErrorLine("WARNING: ", logError);
 
     if (startClientUpdate(argc, argv))

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kLinkScheme = "zorv://";
+constexpr const char* kStartedByUpdater = "--updated";
 
 void setPort(const char* value)
 {
@@ -66,4 +67,12 @@ bool parseCommandLine(int argc, char** argv)
         }
     }
     return opensPlayMenu;
+}
+
+bool startedByUpdater(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], kStartedByUpdater) == 0)
+            return true;
+    return false;
 }

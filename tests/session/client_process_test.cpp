@@ -25,6 +25,27 @@ TEST(ClientProcess, MissingShadersEndsWithMinusOneAndTheTwoLogLines)
               std::string::npos);
 }
 
+// The updater logs its own lines before starting the new client with
+// "--updated"; those lines stay, and the new run's follow them.
+TEST(ClientProcess, UpdatedClientAppendsToTheLogs)
+{
+    ClientFolder folder(false);
+    std::filesystem::create_directories(folder.dir.file("runtime/client"));
+    writeWholeFile(folder.dir.file("runtime/client/client_log.txt"), "Updating ZORV from 1.0.0 to 2.0\n");
+    writeWholeFile(folder.dir.file("runtime/client/client_error_log.txt"), "earlier error\n");
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe, "--updated"}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(client.wait(20s), 255);
+    EXPECT_EQ(folder.log().rfind("Updating ZORV from 1.0.0 to 2.0\nStarting Client...\n", 0), 0u) << folder.log();
+    EXPECT_EQ(folder.errorLog().rfind("earlier error\n", 0), 0u) << folder.errorLog();
+
+    // Without it, each start begins a fresh log.
+    ChildProcess again;
+    ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(again.wait(20s), 255);
+    EXPECT_EQ(folder.log().rfind("Starting Client...\n", 0), 0u) << folder.log();
+}
+
 TEST(ClientProcess, SecondInstanceClosesTheFirstThenRuns)
 {
     ClientFolder folder(true);
