@@ -65,13 +65,6 @@ bool runDialog(const std::vector<std::string>& args)
     return WIFEXITED(status) && WEXITSTATUS(status) != 127;
 }
 
-void makeFolders(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        makeDirectory(path.substr(0, slash));
-    makeDirectory(path);
-}
-
 }
 
 //-----------------------------------------------------------------------------

@@ -110,6 +110,28 @@ bool readWholeRegularFile(const std::string& path, std::string& bytes)
     return true;
 }
 
+bool folderKeptByUser(const std::string& path, std::string& reason)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        reason = path + " cannot be examined: " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        reason = path + " is not a folder.";
+        return false;
+    }
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+        reason = path + " belongs to another user.";
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        reason = path + " can be written by other users.";
+        return false;
+    }
+    return true;
+}
+
 std::string temporaryFolder()
 {
     const char* folder = std::getenv("TMPDIR");

@@ -25,6 +25,11 @@ int openOwnFileForWriting(const std::string& path, int flags, mode_t mode, std::
 // is not a regular file.
 bool readWholeRegularFile(const std::string& path, std::string& bytes);
 
+// Whether only this user can change what a folder holds: a folder, not a
+// link to one, owned by this user or root, that neither its group nor others
+// may write to. False with an English reason.
+bool folderKeptByUser(const std::string& path, std::string& reason);
+
 // The system's temporary folder: $TMPDIR when it names an absolute path,
 // else /tmp.
 std::string temporaryFolder();

@@ -75,12 +75,13 @@ bool isOurClient(pid_t pid)
 
 }
 
-std::string singleInstanceLockPath()
+std::string singleInstanceLockPath(const std::string& clientRuntimeFolder)
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (runtimeDir && *runtimeDir && pathExists(runtimeDir))
+    std::string ignored;
+    if (runtimeDir && runtimeDir[0] == '/' && folderKeptByUser(runtimeDir, ignored))
         return std::string(runtimeDir) + "/" + kLockName;
-    return std::string("runtime/client/") + kLockName;
+    return clientRuntimeFolder.empty() ? std::string() : clientRuntimeFolder + "/" + kLockName;
 }
 
 bool enforceSingleInstance(const std::string& lockPath, std::chrono::milliseconds wait)

@@ -13,6 +13,6 @@
 bool enforceSingleInstance(const std::string& lockPath,
                            std::chrono::milliseconds wait = std::chrono::milliseconds(10000));
 
-// Where the lock file lives: the user's runtime folder when there is one,
-// else the client's own runtime folder.
-std::string singleInstanceLockPath();
+// Where the lock file lives: the user's runtime folder ($XDG_RUNTIME_DIR)
+// when there is one, else the client's own runtime folder.
+std::string singleInstanceLockPath(const std::string& clientRuntimeFolder);

@@ -21,6 +21,8 @@
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/menu_screens.h"
+#include "ui/pause_menu.h"
+#include "web/avatar_download.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
 #include "web/client_update.h"
@@ -42,8 +44,9 @@
 
 namespace {
 
-constexpr const char* kLogPath = "runtime/client/client_log.txt";
-constexpr const char* kErrorLogPath = "runtime/client/client_error_log.txt";
+// In the runtime folder.
+constexpr const char* kLogFile = "client_log.txt";
+constexpr const char* kErrorLogFile = "client_error_log.txt";
 
 bool shadersPresent()
 {
@@ -112,7 +115,7 @@ int runClient(int argc, char** argv)
     logLine("Network Initialized.");
 
     setRequestWaitHook(keepWindowAnswering);
-    std::string savedToken = loadSavedToken(kSavedTokenPath);
+    std::string savedToken = loadSavedToken(runtimeFile(kSavedTokenFile));
     if (parseCommandLine(argc, argv))
         sessionState.appState = PlayMenu;
     if (!webState.launchLink.empty()) {
@@ -121,7 +124,7 @@ int runClient(int argc, char** argv)
             showErrorLine(error);
     }
     bool tokenGiven = webState.authToken[0] != '\0';
-    loadAvatar(worldState.ownAvatar, "runtime/client/avatar.txt");
+    loadAvatar(worldState.ownAvatar, runtimeFile(kAvatarFile));
     checkTokenAtStartup(tokenGiven, savedToken);
     if (webState.authToken[0] == '\0' && webState.launchLink.empty() && !closeRequested()) {
         std::string signInUrl, error;
@@ -154,19 +157,21 @@ int main(int argc, char** argv)
 {
     installCloseRequestHandler();
     prepareRuntimeEnvironment();
-    interfaceState.englishUi = readLanguageFile("runtime/client/language.txt");
+    // The log files need their folder even when the client runs outside an
+    // install folder.
+    std::string runtimeFolderRefused = chooseRuntimeFolder();
+    interfaceState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
     if (webState.installed)
-        enforceSingleInstance(singleInstanceLockPath());
+        enforceSingleInstance(singleInstanceLockPath(webState.runtimeFolder));
 
-    // The log files need their folder even when the client runs outside an
-    // install folder; a log that can't be opened leaves its stream as it was.
-    makeDirectory("runtime");
-    makeDirectory("runtime/client");
+    // A log that can't be opened leaves its stream as it was.
     std::string logError;
     LogStart logStart = startedByUpdater(argc, argv) ? LogStart::Append : LogStart::Rewrite;
-    if (!redirectLogs(kLogPath, kErrorLogPath, logError, logStart))
+    if (!redirectLogs(runtimeFile(kLogFile), runtimeFile(kErrorLogFile), logError, logStart))
         logErrorLine("WARNING: ", logError);
+    if (!runtimeFolderRefused.empty())
+        logLine(runtimeFolderRefused);
 
     if (startClientUpdate(argc, argv))
         return 0;

@@ -10,7 +10,9 @@ std::string translate(const std::string& text);
 std::string translateLabel(const char* label);
 const std::unordered_map<std::string, std::string>& translationTable();
 
-// "runtime/client/language.txt": English exactly when its first line begins
-// with "en"; anything else, a missing file included, selects Vietnamese.
-bool readLanguageFile(const char* path);
-bool writeLanguageFile(const char* path, bool english);
+// The language file ("language.txt" in the runtime folder): English exactly
+// when its first line begins with "en"; anything else, a missing file
+// included, selects Vietnamese. It is written by replacing it in one step, so
+// a link in its place is replaced, not followed.
+bool readLanguageFile(const std::string& path);
+bool writeLanguageFile(const std::string& path, bool english);

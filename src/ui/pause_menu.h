@@ -8,5 +8,5 @@ void drawPlayersTab(float uiScale);
 void drawSettings(float uiScale);
 void drawControlsHelp();
 
-// Where the language choice is kept between runs.
-constexpr const char* kLanguageFile = "runtime/client/language.txt";
+// Where the language choice is kept between runs, in the runtime folder.
+constexpr const char* kLanguageFile = "language.txt";

@@ -2,6 +2,7 @@
 #include "platform/launch_program.h"
 
 #include "support/child_process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -10,50 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Restores one environment variable when the test ends.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            hadValue_ = true;
-            old_ = old;
-        }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (hadValue_)
-            ::setenv(name_, old_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool hadValue_ = false;
-    std::string old_;
-};
-
-// Works in another folder until the test ends.
-class ScopedWorkingFolder {
-public:
-    explicit ScopedWorkingFolder(const std::string& folder)
-    {
-        char buffer[4096];
-        if (::getcwd(buffer, sizeof(buffer)))
-            old_ = buffer;
-        EXPECT_EQ(::chdir(folder.c_str()), 0);
-    }
-    ~ScopedWorkingFolder() { (void)!::chdir(old_.c_str()); }
-
-private:
-    std::string old_;
-};
 
 // A stand-in program that appends `word` to `marker` when it runs.
 void writeRecorder(const std::string& path, const std::string& marker, const std::string& word)
@@ -116,6 +73,7 @@ TEST(DesktopIntegration, HelpersComeOnlyFromAbsolutePathEntries)
     writeRecorder(work.file("bin/xdg-open"), marker, "planted-relative");
     writeRecorder(trusted.file("xdg-open"), marker, "trusted");
     ScopedWorkingFolder inWork(work.path());
+    ASSERT_TRUE(inWork.entered);
 
     const std::pair<std::string, bool> cases[] = {
         {"", false},
