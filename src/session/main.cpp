@@ -83,6 +83,17 @@ int runClient(int argc, char** argv)
         return -1;
     }
 
+    // A launch link's ticket is good once: it is traded for a token before
+    // anything slower, such as the window. A refused link's message waits on
+    // the error line for the first screen.
+    if (parseCommandLine(argc, argv))
+        sessionState.appState = PlayMenu;
+    if (!webState.launchLink.empty()) {
+        std::string error;
+        if (!useLaunchLink(webState.launchLink, error))
+            showErrorLine(error);
+    }
+
     Window window(1280, 720, "ZORV Client");
     logLine("Window Created.");
     glfwSetCursorPosCallback(window.handle, onCursorPos);
@@ -116,13 +127,6 @@ int runClient(int argc, char** argv)
 
     setRequestWaitHook(keepWindowAnswering);
     std::string savedToken = loadSavedToken(runtimeFile(kSavedTokenFile));
-    if (parseCommandLine(argc, argv))
-        sessionState.appState = PlayMenu;
-    if (!webState.launchLink.empty()) {
-        std::string error;
-        if (!useLaunchLink(webState.launchLink, error))
-            showErrorLine(error);
-    }
     bool tokenGiven = webState.authToken[0] != '\0';
     loadAvatar(worldState.ownAvatar, runtimeFile(kAvatarFile));
     checkTokenAtStartup(tokenGiven, savedToken);
@@ -155,6 +159,10 @@ int runClient(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything else the secrets leave the command line, which other
+    // users can read; from here on argv is the process's own copy.
+    ProcessArguments arguments(argc, argv);
+    argv = arguments.values();
     installCloseRequestHandler();
     prepareRuntimeEnvironment();
     // The log files need their folder even when the client runs outside an
