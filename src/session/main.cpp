@@ -21,7 +21,6 @@
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/menu_screens.h"
-#include "ui/pause_menu.h"
 #include "web/avatar_download.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"

@@ -10,7 +10,10 @@ std::string translate(const std::string& text);
 std::string translateLabel(const char* label);
 const std::unordered_map<std::string, std::string>& translationTable();
 
-// The language file ("language.txt" in the runtime folder): English exactly
+// Where the language choice is kept between runs, in the runtime folder.
+constexpr const char* kLanguageFile = "language.txt";
+
+// The language file: English exactly
 // when its first line begins with "en"; anything else, a missing file
 // included, selects Vietnamese. It is written by replacing it in one step, so
 // a link in its place is replaced, not followed.
