@@ -72,8 +72,7 @@ TEST(DesktopIntegration, HelpersComeOnlyFromAbsolutePathEntries)
     writeRecorder(work.file("xdg-open"), marker, "planted");
     writeRecorder(work.file("bin/xdg-open"), marker, "planted-relative");
     writeRecorder(trusted.file("xdg-open"), marker, "trusted");
-    ScopedWorkingFolder inWork(work.path());
-    ASSERT_TRUE(inWork.entered);
+    ScopedWorkingDirectory inWork(work.path());
 
     const std::pair<std::string, bool> cases[] = {
         {"", false},

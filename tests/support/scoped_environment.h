@@ -1,11 +1,11 @@
 #pragma once
 
 // Process-wide settings a test changes for its own length: one environment
-// variable, the working folder.
+// variable, the working directory.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 // Sets (or, for a null value, removes) one environment variable and puts the
 // old value back when it goes.
@@ -38,27 +38,22 @@ private:
     std::string old_;
 };
 
-// Works in another folder until it goes; `entered` tells whether the change
-// worked.
-class ScopedWorkingFolder {
+// Runs the test in another folder and comes back afterwards; a folder that
+// cannot be entered throws, which fails the test.
+class ScopedWorkingDirectory {
 public:
-    explicit ScopedWorkingFolder(const std::string& folder)
+    explicit ScopedWorkingDirectory(const std::string& path) : previous_(std::filesystem::current_path().string())
     {
-        char buffer[4096];
-        if (::getcwd(buffer, sizeof(buffer)))
-            old_ = buffer;
-        entered = !old_.empty() && ::chdir(folder.c_str()) == 0;
+        std::filesystem::current_path(path);
     }
-    ~ScopedWorkingFolder()
+    ~ScopedWorkingDirectory()
     {
-        if (entered)
-            (void)!::chdir(old_.c_str());
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
     }
-    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
-    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
-
-    bool entered = false;
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
 
 private:
-    std::string old_;
+    std::string previous_;
 };

@@ -97,8 +97,7 @@ TEST(RuntimeFolder, AFolderAnotherUserCouldChangeIsRefusedForTheUsersOwn)
         TempDir work, state;
         c.arrange(work);
         ScopedVariable stateHome("XDG_STATE_HOME", state.path().c_str());
-        ScopedWorkingFolder inWork(work.path());
-        ASSERT_TRUE(inWork.entered);
+        ScopedWorkingDirectory inWork(work.path());
         std::string line = chooseRuntimeFolder();
         if (c.kept) {
             EXPECT_EQ(line, "") << c.name;
@@ -123,7 +122,7 @@ TEST(RuntimeFolder, AFolderAnotherUserCouldChangeIsRefusedForTheUsersOwn)
     ::chmod(work.path().c_str(), 0777);
     ScopedVariable stateHome("XDG_STATE_HOME", nullptr);
     ScopedVariable home("HOME", nullptr);
-    ScopedWorkingFolder inWork(work.path());
+    ScopedWorkingDirectory inWork(work.path());
     EXPECT_NE(chooseRuntimeFolder(), "");
     const std::string own = webState.runtimeFolder;
     EXPECT_EQ(own.rfind(temporaryFolder() + "/zorv-client-", 0), 0u) << own;
