@@ -8,12 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -55,13 +52,8 @@ std::string quotedExecArgument(const std::string& path)
 // could not be run.
 bool runDialog(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (!startProgram(args, pid))
         return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -71,13 +63,6 @@ bool runDialog(const std::vector<std::string>& args)
     // 127 is the shell convention for "could not run"; any other exit means
     // the user saw the box.
     return WIFEXITED(status) && WEXITSTATUS(status) != 127;
-}
-
-void makeFolders(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        makeDirectory(path.substr(0, slash));
-    makeDirectory(path);
 }
 
 }

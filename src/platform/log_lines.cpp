@@ -1,5 +1,7 @@
 #include "platform/log_lines.h"
 
+#include "platform/private_files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +13,14 @@ namespace {
 // Opening the file first and only then replacing the descriptor keeps the
 // original stream intact when the file cannot be opened (freopen would have
 // closed it already).
-bool redirectStream(FILE* stream, int targetFd, const std::string& path, std::string& message)
+bool redirectStream(FILE* stream, int targetFd, const std::string& path, LogStart start, std::string& message)
 {
     std::fflush(stream);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string error;
+    int flags = O_WRONLY | (start == LogStart::Append ? O_APPEND : O_TRUNC);
+    int fd = openOwnFileForWriting(path, flags, 0644, error);
     if (fd < 0) {
-        message += "Could not open " + path + ": " + std::strerror(errno) + ". ";
+        message += error + " ";
         return false;
     }
     bool ok = ::dup2(fd, targetFd) >= 0;
@@ -28,11 +32,11 @@ bool redirectStream(FILE* stream, int targetFd, const std::string& path, std::st
 
 }
 
-bool redirectLogs(const std::string& outPath, const std::string& errPath, std::string& message)
+bool redirectLogs(const std::string& outPath, const std::string& errPath, std::string& message, LogStart start)
 {
     message.clear();
-    bool outOk = redirectStream(stdout, STDOUT_FILENO, outPath, message);
-    bool errOk = redirectStream(stderr, STDERR_FILENO, errPath, message);
+    bool outOk = redirectStream(stdout, STDOUT_FILENO, outPath, start, message);
+    bool errOk = redirectStream(stderr, STDERR_FILENO, errPath, start, message);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     return outOk && errOk;

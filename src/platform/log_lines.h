@@ -40,8 +40,16 @@ void logErrorLine(const Args&... args)
 // [SECTION] Where the lines go
 //-----------------------------------------------------------------------------
 
-// Points standard output and standard error at the two log files (rewritten
-// on every start) and makes both unbuffered. A stream whose file cannot be
+// How a log file is taken up at start.
+enum class LogStart {
+    Rewrite, // a fresh log for this run
+    Append,  // after the lines of the run that started this one
+};
+
+// Points standard output and standard error at the two log files and makes
+// both unbuffered. The files are opened without following links (only a
+// regular file of this user's is written). A stream whose file cannot be
 // opened stays where it was, so its lines still go somewhere; the failure is
 // reported in `message`.
-bool redirectLogs(const std::string& outPath, const std::string& errPath, std::string& message);
+bool redirectLogs(const std::string& outPath, const std::string& errPath, std::string& message,
+                  LogStart start = LogStart::Rewrite);

@@ -45,6 +45,40 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, mode
     return true;
 }
 
+int openOwnFileForWriting(const std::string& path, int flags, mode_t mode, std::string& error)
+{
+    // Truncation waits until the file has been checked. Non-blocking keeps a
+    // planted pipe from holding the open.
+    bool truncate = (flags & O_TRUNC) != 0;
+    int fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0) {
+        error = "Could not open " + path + ": " + std::strerror(errno) + ".";
+        return -1;
+    }
+    struct stat info {};
+    const char* refusal = nullptr;
+    if (::fstat(fd, &info) != 0)
+        refusal = "it cannot be examined";
+    else if (!S_ISREG(info.st_mode))
+        refusal = "it is not a regular file";
+    else if (info.st_uid != ::geteuid())
+        refusal = "it belongs to another user";
+    else if (info.st_nlink != 1)
+        refusal = "it has other names";
+    if (refusal) {
+        ::close(fd);
+        error = "Not writing " + path + ": " + refusal + ".";
+        return -1;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (truncate && ::ftruncate(fd, 0) != 0)) {
+        error = "Could not open " + path + ": " + std::strerror(errno) + ".";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool readWholeRegularFile(const std::string& path, std::string& bytes)
 {
     // A link planted in place of the file would make any file the user can
@@ -73,6 +107,28 @@ bool readWholeRegularFile(const std::string& path, std::string& bytes)
     }
     ::close(fd);
     bytes = std::move(content);
+    return true;
+}
+
+bool folderKeptByUser(const std::string& path, std::string& reason)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        reason = path + " cannot be examined: " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        reason = path + " is not a folder.";
+        return false;
+    }
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+        reason = path + " belongs to another user.";
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        reason = path + " can be written by other users.";
+        return false;
+    }
     return true;
 }
 

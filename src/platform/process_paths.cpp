@@ -36,6 +36,15 @@ bool makeDirectory(const std::string& path)
     return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+bool makeFolders(const std::string& path, mode_t mode)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), mode);
+    ::mkdir(path.c_str(), mode);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool changeDirectory(const std::string& path)
 {
     return ::chdir(path.c_str()) == 0;

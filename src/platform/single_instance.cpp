@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include "platform/private_files.h"
 #include "platform/process_paths.h"
 
 #include <cerrno>
@@ -78,18 +79,21 @@ bool isOurClient(pid_t pid)
 
 }
 
-std::string singleInstanceLockPath()
+std::string singleInstanceLockPath(const std::string& clientRuntimeFolder)
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (runtimeDir && *runtimeDir && pathExists(runtimeDir))
+    std::string ignored;
+    if (runtimeDir && runtimeDir[0] == '/' && folderKeptByUser(runtimeDir, ignored))
         return std::string(runtimeDir) + "/" + kLockName;
-    return std::string("runtime/client/") + kLockName;
+    return clientRuntimeFolder.empty() ? std::string() : clientRuntimeFolder + "/" + kLockName;
 }
 
 bool enforceSingleInstance(const std::string& lockPath, std::chrono::milliseconds wait)
 {
     // The descriptor is never closed: the lock lives as long as the process.
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The pid written into it must not land in a file a planted link names.
+    std::string error;
+    int fd = openOwnFileForWriting(lockPath, O_RDWR, 0600, error);
     if (fd < 0)
         return false;
     if (tryLock(fd)) {

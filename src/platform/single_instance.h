@@ -16,6 +16,6 @@ bool enforceSingleInstance(const std::string& lockPath,
 // Lets go of the lock, for the client an update starts in this one's place.
 void releaseSingleInstance();
 
-// Where the lock file lives: the user's runtime folder when there is one,
-// else the client's own runtime folder.
-std::string singleInstanceLockPath();
+// Where the lock file lives: the user's runtime folder ($XDG_RUNTIME_DIR)
+// when there is one, else the client's own runtime folder.
+std::string singleInstanceLockPath(const std::string& clientRuntimeFolder);

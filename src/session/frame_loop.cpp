@@ -103,6 +103,7 @@ void shutdownClient()
 {
     sessionState.game.scriptRuntime.reset();
     shutdownAudio();
+    saveInterfaceSettings();
 }
 
 }

@@ -22,6 +22,7 @@
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/menu_screens.h"
+#include "web/avatar_download.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
 #include "web/client_update.h"
@@ -44,8 +45,9 @@
 
 namespace {
 
-constexpr const char* kLogPath = "runtime/client/client_log.txt";
-constexpr const char* kErrorLogPath = "runtime/client/client_error_log.txt";
+// In the runtime folder.
+constexpr const char* kLogFile = "client_log.txt";
+constexpr const char* kErrorLogFile = "client_error_log.txt";
 
 bool shadersPresent()
 {
@@ -82,6 +84,17 @@ int runClient(int argc, char** argv, ClientHandover& handover)
         return -1;
     }
 
+    // A launch link's ticket is good once: it is traded for a token before
+    // anything slower, such as the window. A refused link's message waits on
+    // the error line for the first screen.
+    if (parseCommandLine(argc, argv))
+        sessionState.appState = PlayMenu;
+    if (!webState.launchLink.empty()) {
+        std::string error;
+        if (!useLaunchLink(webState.launchLink, error))
+            showErrorLine(error);
+    }
+
     Window window(1280, 720, "ZORV Client");
     logLine("Window Created.");
     glfwSetCursorPosCallback(window.handle, onCursorPos);
@@ -114,16 +127,9 @@ int runClient(int argc, char** argv, ClientHandover& handover)
     logLine("Network Initialized.");
 
     setRequestWaitHook(keepWindowAnswering);
-    std::string savedToken = loadSavedToken(kSavedTokenPath);
-    if (parseCommandLine(argc, argv))
-        sessionState.appState = PlayMenu;
-    if (!webState.launchLink.empty()) {
-        std::string error;
-        if (!useLaunchLink(webState.launchLink, error))
-            showErrorLine(error);
-    }
+    std::string savedToken = loadSavedToken(runtimeFile(kSavedTokenFile));
     bool tokenGiven = webState.authToken[0] != '\0';
-    loadAvatar(worldState.ownAvatar, "runtime/client/avatar.txt");
+    loadAvatar(worldState.ownAvatar, runtimeFile(kAvatarFile));
     checkTokenAtStartup(tokenGiven, savedToken);
     if (webState.authToken[0] == '\0' && webState.launchLink.empty() && !closeRequested()) {
         std::string signInUrl, error;
@@ -169,24 +175,31 @@ int main(int commandLineCount, char** commandLine)
     int argc = handover.handedOver ? static_cast<int>(handover.arguments.size()) : commandLineCount;
     char** argv = handover.handedOver ? argumentPointers.data() : commandLine;
 
+    // Before anything else the secrets leave the command line, which other
+    // users can read; from here on argv is the process's own copy.
+    ProcessArguments arguments(argc, argv);
+    argv = arguments.values();
     installCloseRequestHandler();
     prepareRuntimeEnvironment();
     // Before anything reads the runtime folder: an update that was cut off
     // may have left it beside the install.
     if (webState.installed)
         recoverInterruptedUpdates(folderOfPath(executablePath()));
-    interfaceState.englishUi = readLanguageFile("runtime/client/language.txt");
+    // The log files need their folder even when the client runs outside an
+    // install folder.
+    std::string runtimeFolderRefused = chooseRuntimeFolder();
+    interfaceState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
     if (webState.installed)
-        enforceSingleInstance(singleInstanceLockPath());
+        enforceSingleInstance(singleInstanceLockPath(webState.runtimeFolder));
 
-    // The log files need their folder even when the client runs outside an
-    // install folder; a log that can't be opened leaves its stream as it was.
-    makeDirectory("runtime");
-    makeDirectory("runtime/client");
+    // A log that can't be opened leaves its stream as it was.
     std::string logError;
-    if (!redirectLogs(kLogPath, kErrorLogPath, logError))
+    LogStart logStart = startedByUpdater(argc, argv) ? LogStart::Append : LogStart::Rewrite;
+    if (!redirectLogs(runtimeFile(kLogFile), runtimeFile(kErrorLogFile), logError, logStart))
         logErrorLine("WARNING: ", logError);
+    if (!runtimeFolderRefused.empty())
+        logLine(runtimeFolderRefused);
 
     // A close request during the update ends the start here too.
     if (startClientUpdate(argc, argv) || closeRequested())

@@ -1,10 +1,12 @@
 #include "ui/interface_setup.h"
 
 #include "platform/log_lines.h"
+#include "platform/private_files.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/theme.h"
+#include "web/runtime_environment.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
@@ -14,14 +16,42 @@
 #include <imgui_impl_opengl3.h>
 
 namespace {
-constexpr const char* kSettingsFile = "runtime/client/imgui.ini";
+
+// The interface library's window positions and sizes, in the runtime folder.
+constexpr const char* kSettingsFile = "imgui.ini";
+
+// The library would write its file itself, through whatever link stands in
+// its place; it hands the text over instead, and the file is replaced in one
+// step.
+void loadInterfaceSettings()
+{
+    std::string text;
+    if (readWholeRegularFile(runtimeFile(kSettingsFile), text))
+        ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+}
+
+}
+
+void saveInterfaceSettings()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.WantSaveIniSettings = false;
+    std::string path = runtimeFile(kSettingsFile);
+    if (path.empty())
+        return;
+    size_t size = 0;
+    const char* text = ImGui::SaveIniSettingsToMemory(&size);
+    std::string error;
+    if (!writeFileAtomically(path, std::string(text, size), 0644, error))
+        logErrorLine("WARNING: ", error);
 }
 
 float startInterface(GLFWwindow* window)
 {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = kSettingsFile;
+    ImGui::GetIO().IniFilename = nullptr;
+    loadInterfaceSettings();
     ImGui::StyleColorsDark();
     applyTheme();
     loadFonts();
@@ -49,6 +79,7 @@ float startInterface(GLFWwindow* window)
 
 void stopInterface()
 {
+    saveInterfaceSettings();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
@@ -71,6 +102,8 @@ bool renderInterfaceFrame()
     if (data == nullptr)
         return false;
     ImGui_ImplOpenGL3_RenderDrawData(data);
+    if (ImGui::GetIO().WantSaveIniSettings)
+        saveInterfaceSettings();
     return true;
 }
 

@@ -5,8 +5,13 @@ struct GLFWwindow;
 // Creates the interface library's context on the window, scales it for the
 // screen and starts its GLFW and OpenGL 3 back ends. Returns the UI scale.
 float startInterface(GLFWwindow* window);
-// Stops the back ends and destroys the context that startInterface made.
+// Stops the back ends and destroys the context that startInterface made,
+// saving its settings first.
 void stopInterface();
+// Writes the interface library's settings (window places and sizes) to
+// "imgui.ini" in the runtime folder; the frames do when the library asks,
+// and the client once more as it closes.
+void saveInterfaceSettings();
 // Begins and ends the interface part of a frame. Beginning one also makes
 // the key edges recorded since the last frame this frame's (key_edges.h).
 void beginInterfaceFrame();

@@ -1,5 +1,6 @@
 #include "ui/localisation.h"
 
+#include "platform/private_files.h"
 #include "ui/interface_state.h"
 
 #include <fstream>
@@ -158,7 +159,7 @@ std::string translateLabel(const char* label)
     return translate(text);
 }
 
-bool readLanguageFile(const char* path)
+bool readLanguageFile(const std::string& path)
 {
     std::ifstream file(path);
     std::string line;
@@ -166,9 +167,8 @@ bool readLanguageFile(const char* path)
     return line.size() >= 2 && line.compare(0, 2, "en") == 0;
 }
 
-bool writeLanguageFile(const char* path, bool english)
+bool writeLanguageFile(const std::string& path, bool english)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << (english ? "en" : "vi");
-    return static_cast<bool>(file);
+    std::string error;
+    return writeFileAtomically(path, english ? "en" : "vi", 0644, error);
 }

@@ -10,7 +10,12 @@ std::string translate(const std::string& text);
 std::string translateLabel(const char* label);
 const std::unordered_map<std::string, std::string>& translationTable();
 
-// "runtime/client/language.txt": English exactly when its first line begins
-// with "en"; anything else, a missing file included, selects Vietnamese.
-bool readLanguageFile(const char* path);
-bool writeLanguageFile(const char* path, bool english);
+// Where the language choice is kept between runs, in the runtime folder.
+constexpr const char* kLanguageFile = "language.txt";
+
+// The language file: English exactly
+// when its first line begins with "en"; anything else, a missing file
+// included, selects Vietnamese. It is written by replacing it in one step, so
+// a link in its place is replaced, not followed.
+bool readLanguageFile(const std::string& path);
+bool writeLanguageFile(const std::string& path, bool english);

@@ -24,6 +24,7 @@
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
+#include "web/runtime_environment.h"
 #include "world/character.h"
 
 #include <GLFW/glfw3.h>
@@ -321,7 +322,7 @@ void drawSettings(float uiScale)
     if (colorButton(language, ImVec2(120 * uiScale, ImGui::GetFrameHeight()), palette::ghost)) {
         interfaceState.englishUi = !interfaceState.englishUi;
         // An unwritable file keeps the choice for this run only.
-        writeLanguageFile(kLanguageFile, interfaceState.englishUi);
+        writeLanguageFile(runtimeFile(kLanguageFile), interfaceState.englishUi);
     }
 }
 

@@ -7,6 +7,3 @@ void drawPauseMenu(float uiScale);
 void drawPlayersTab(float uiScale);
 void drawSettings(float uiScale);
 void drawControlsHelp();
-
-// Where the language choice is kept between runs.
-constexpr const char* kLanguageFile = "runtime/client/language.txt";

@@ -2,6 +2,7 @@
 
 #include "web/http_client.h"
 #include "web/json_fields.h"
+#include "web/runtime_environment.h"
 #include "world/avatar.h"
 #include "world/world_state.h"
 
@@ -39,5 +40,5 @@ void fetchAvatar(const std::string& token, const std::string& webBase)
     }
     worldState.ownAvatar.face = validFaceName(jsonStringField(answer, "faceId"));
     worldState.ownAvatar.items = jsonStringField(answer, "accessories");
-    saveAvatar(worldState.ownAvatar, kAvatarPath);
+    saveAvatar(worldState.ownAvatar, runtimeFile(kAvatarFile));
 }

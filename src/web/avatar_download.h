@@ -2,7 +2,8 @@
 
 #include <string>
 
-constexpr const char* kAvatarPath = "runtime/client/avatar.txt";
+// In the runtime folder (runtimeFile).
+constexpr const char* kAvatarFile = "avatar.txt";
 
 // GET "/api/avatar" with the token as bearer; the answer's body.
 std::string requestAvatar(const std::string& token, const std::string& webBase);

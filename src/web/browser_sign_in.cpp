@@ -1,5 +1,6 @@
 #include "web/browser_sign_in.h"
 
+#include "platform/loopback_peer.h"
 #include "platform/protected_data.h"
 #include "web/url_text.h"
 #include "web/web_state.h"
@@ -121,6 +122,13 @@ int SignInServer::poll(std::string& token, std::string& name, std::string& error
     }
     for (SocketHandle accepted = acceptWaiting(listenSocket); accepted != kInvalidSocket;
          accepted = acceptWaiting(listenSocket)) {
+        // Any local user can connect, and the state is on the browser's
+        // command line for all of them to read: a connection that is not our
+        // own user's could hand us their token. It is closed unread.
+        if (!loopbackPeerIsThisUser(accepted)) {
+            closeSocket(accepted);
+            continue;
+        }
         if (clients.size() >= kMaxSignInClients)
             closeClient(clients, longestSilent(clients));
         clients.push_back({accepted, {}, now});

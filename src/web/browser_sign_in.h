@@ -46,9 +46,10 @@ public:
     // Opens the listener and builds the website address to open; a running
     // listener is replaced.
     bool start(const std::string& webBase, const std::string& clientName, std::string& signInUrl, std::string& error);
-    // One non-blocking round of accepting, reading and answering. When all
-    // places are taken, a new connection replaces the one that has been
-    // silent longest.
+    // One non-blocking round of accepting, reading and answering. Only
+    // connections from this user's own sockets are kept; others are closed
+    // before a byte is read. When all places are taken, a new connection
+    // replaces the one that has been silent longest.
     int poll(std::string& token, std::string& name, std::string& error);
     void stop();
 

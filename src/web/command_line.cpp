@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kLinkScheme = "zorv://";
+constexpr const char* kStartedByUpdater = "--updated";
 
 void setPort(const char* value)
 {
@@ -27,16 +28,44 @@ struct ValueOption {
     const char* name;
     void (*apply)(const char* value);
     bool opensPlayMenu;
+    bool secretValue; // kept off the process's command line
 };
 
 const ValueOption kValueOptions[] = {
-    {"--server", [](const char* value) { copyToBuffer(webState.serverHost, value); }, false},
-    {"--port", setPort, false},
-    {"--token", [](const char* value) { copyToBuffer(webState.authToken, value); }, true},
-    {"--web", [](const char* value) { copyToBuffer(webState.webBase, value); }, false},
-    {"--game", setGame, false},
+    {"--server", [](const char* value) { copyToBuffer(webState.serverHost, value); }, false, false},
+    {"--port", setPort, false, false},
+    {"--token", [](const char* value) { copyToBuffer(webState.authToken, value); }, true, true},
+    {"--web", [](const char* value) { copyToBuffer(webState.webBase, value); }, false, false},
+    {"--game", setGame, false, false},
 };
 
+bool isLaunchLink(const char* argument)
+{
+    return std::strncmp(argument, kLinkScheme, std::strlen(kLinkScheme)) == 0;
+}
+
+bool takesSecretValue(const std::string& argument)
+{
+    for (const ValueOption& option : kValueOptions)
+        if (option.secretValue && argument == option.name)
+            return true;
+    return false;
+}
+
+}
+
+ProcessArguments::ProcessArguments(int argc, char** argv)
+{
+    strings_.assign(argv, argv + argc);
+    for (std::string& text : strings_)
+        pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+
+    // Wiped wherever they stand, also where the parse will take them as
+    // another option's value: the copy above keeps them whole.
+    for (int i = 1; i < argc; ++i)
+        if ((i > 1 && takesSecretValue(strings_[i - 1])) || isLaunchLink(strings_[i].c_str()))
+            std::memset(argv[i], 0, std::strlen(argv[i]));
 }
 
 bool parseCommandLine(int argc, char** argv)
@@ -44,7 +73,7 @@ bool parseCommandLine(int argc, char** argv)
     bool opensPlayMenu = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (std::strncmp(argument, kLinkScheme, std::strlen(kLinkScheme)) == 0) {
+        if (isLaunchLink(argument)) {
             webState.launchLink = argument;
             continue;
         }
@@ -66,4 +95,12 @@ bool parseCommandLine(int argc, char** argv)
         }
     }
     return opensPlayMenu;
+}
+
+bool startedByUpdater(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], kStartedByUpdater) == 0)
+            return true;
+    return false;
 }

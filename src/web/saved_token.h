@@ -2,7 +2,8 @@
 
 #include <string>
 
-constexpr const char* kSavedTokenPath = "runtime/client/auth_token.txt";
+// In the runtime folder (runtimeFile).
+constexpr const char* kSavedTokenFile = "auth_token.txt";
 
 // The remembered token; "" when there is none. A file that is not sealed is
 // read as plain text whose first line is the token; a sealed file that does

@@ -3,6 +3,7 @@
 #include "web/avatar_download.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
+#include "web/runtime_environment.h"
 #include "web/saved_token.h"
 #include "web/web_state.h"
 
@@ -35,7 +36,7 @@ bool completeSignIn(const std::string& token, const std::string& fallbackName, c
 
     // A token that cannot be saved still signs in for this session.
     if (remember)
-        saveToken(kSavedTokenPath, token);
+        saveToken(runtimeFile(kSavedTokenFile), token);
     fetchAvatar(token, webBase);
     return true;
 }

@@ -13,6 +13,9 @@
 inline constexpr const char* kDefaultWebBase = ZORV_DEFAULT_WEB_BASE;
 constexpr const char* kDefaultServerHost = "127.0.0.1";
 constexpr int kDefaultServerPort = 7777;
+// The client's own files (logs, saved token, avatar, settings), under the
+// working folder.
+constexpr const char* kWorkingRuntimeFolder = "runtime/client";
 
 // The signed-in user's session values and the website client's running
 // parts, main thread only. The character buffers follow the protocol's
@@ -31,6 +34,9 @@ struct WebState {
     std::string configWeb;
     std::string configVersion;
     bool installed = false;
+    // Where the client's own files go (runtime_environment.h); empty when
+    // there is nowhere safe to keep them.
+    std::string runtimeFolder = kWorkingRuntimeFolder;
 
     // The listener of the browser sign-in; assigning a fresh one closes it.
     SignInServer signInServer;

@@ -2,6 +2,7 @@
 
 #include "platform/log_lines.h"
 #include "platform/finite.h"
+#include "platform/private_files.h"
 #include "world/character.h"
 
 #include <charconv>
@@ -146,11 +147,13 @@ void readAvatar(AvatarData& avatar, std::istream& in)
 
 void saveAvatar(const AvatarData& avatar, const std::string& path)
 {
-    std::ofstream file(path, std::ios::trunc);
-    if (!file.is_open())
+    // Replaced in one step: a link planted in its place is replaced, not
+    // followed, and a failed write leaves the last avatar whole.
+    std::ostringstream text;
+    writeAvatar(avatar, text);
+    std::string error;
+    if (!writeFileAtomically(path, text.str(), 0644, error))
         return;
-    writeAvatar(avatar, file);
-    file.close();
     logLine("Avatar saved to ", path);
 }
 

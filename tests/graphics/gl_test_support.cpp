@@ -92,17 +92,6 @@ std::vector<unsigned char> OffscreenTarget::rgbRows() const
     return topFirst;
 }
 
-ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& path)
-    : previous(std::filesystem::current_path().string())
-{
-    std::filesystem::current_path(path);
-}
-
-ScopedWorkingDirectory::~ScopedWorkingDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::current_path(previous, ignored);
-}
 
 void writePng(const std::string& path, int width, int height, int channels, const std::vector<unsigned char>& pixels)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/window.h"
+#include "support/scoped_environment.h"
 
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
@@ -37,16 +38,6 @@ public:
 private:
     GLuint colour = 0;
     GLuint depth = 0;
-};
-
-// Runs the test in another folder and comes back afterwards.
-class ScopedWorkingDirectory {
-public:
-    explicit ScopedWorkingDirectory(const std::string& path);
-    ~ScopedWorkingDirectory();
-
-private:
-    std::string previous;
 };
 
 // Image files made on the spot; pixels are rows top first, tightly packed.

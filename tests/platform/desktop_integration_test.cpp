@@ -1,40 +1,23 @@
 #include "platform/desktop_integration.h"
+#include "platform/launch_program.h"
 
+#include "support/child_process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Restores one environment variable when the test ends.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            hadValue_ = true;
-            old_ = old;
-        }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (hadValue_)
-            ::setenv(name_, old_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool hadValue_ = false;
-    std::string old_;
-};
+// A stand-in program that appends `word` to `marker` when it runs.
+void writeRecorder(const std::string& path, const std::string& marker, const std::string& word)
+{
+    writeWholeFile(path, "#!/bin/sh\necho " + word + " >> '" + marker + "'\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
 
 }
 
@@ -77,4 +60,38 @@ TEST(DesktopIntegration, ErrorBoxRunsADialogOnlyWhenTheDesktopIsAllowed)
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(readWholeFile(marker), "shown\n");
     }
+}
+
+// An empty or relative PATH entry names a folder relative to wherever the
+// client was started from; an opener planted there must never run.
+TEST(DesktopIntegration, HelpersComeOnlyFromAbsolutePathEntries)
+{
+    TempDir work, trusted;
+    std::string marker = work.file("ran");
+    ::mkdir(work.file("bin").c_str(), 0755);
+    writeRecorder(work.file("xdg-open"), marker, "planted");
+    writeRecorder(work.file("bin/xdg-open"), marker, "planted-relative");
+    writeRecorder(trusted.file("xdg-open"), marker, "trusted");
+    ScopedWorkingDirectory inWork(work.path());
+
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},
+        {":bin:.", false},
+        {"::bin:./bin:" + trusted.path() + ":", true},
+        {work.path() + "/missing:bin:" + trusted.path(), true},
+    };
+    for (const auto& [path, found] : cases) {
+        writeWholeFile(marker, "");
+        ScopedVariable pathVariable("PATH", path.c_str());
+        EXPECT_EQ(startUrlOpener("https://example.invalid/"), found) << path;
+        if (found) {
+            EXPECT_TRUE(eventually([&] { return !readWholeFile(marker).empty(); }, std::chrono::seconds(10)));
+        }
+        EXPECT_EQ(readWholeFile(marker), found ? "trusted\n" : "") << path;
+    }
+    // A folder that merely carries the program's name is not a program.
+    ::mkdir(trusted.file("xdg-mime").c_str(), 0755);
+    ScopedVariable pathVariable("PATH", trusted.path().c_str());
+    EXPECT_EQ(findProgram("xdg-mime"), "");
+    EXPECT_EQ(findProgram("xdg-open"), trusted.file("xdg-open"));
 }

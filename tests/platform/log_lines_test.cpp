@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,4 +66,51 @@ TEST(LogRedirect, UnopenableFileKeepsTheOriginalStream)
         std::fputs(ok ? "unexpected success\n" : "still on the original stdout\n", stdout);
     });
     EXPECT_EQ(leaked, "still on the original stdout\n");
+}
+
+// A log folder someone else could write to may hold links in place of the
+// logs; whatever they name keeps its bytes.
+TEST(LogRedirect, PlantedLinksLeaveTheirTargetsAlone)
+{
+    TempDir dir;
+    const std::string precious = "export PATH=/usr/bin\n";
+    struct Plant {
+        const char* kind;
+        int (*make)(const char* target, const char* link);
+    };
+    const Plant plants[] = {{"symbolic link", ::symlink}, {"hard link", ::link}};
+    for (const Plant& plant : plants) {
+        for (LogStart start : {LogStart::Rewrite, LogStart::Append}) {
+            writeWholeFile(dir.file("target"), precious);
+            ::unlink(dir.file("out.txt").c_str());
+            ASSERT_EQ(plant.make(dir.file("target").c_str(), dir.file("out.txt").c_str()), 0);
+            std::string leaked = capturedFromChild([&] {
+                std::string message;
+                bool ok = redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message, start);
+                std::fputs(ok ? "redirected\n" : "kept\n", stdout);
+            });
+            EXPECT_EQ(leaked, "kept\n") << plant.kind;
+            EXPECT_EQ(readWholeFile(dir.file("target")), precious) << plant.kind;
+        }
+    }
+    // A dangling link would otherwise create the file it names.
+    ::unlink(dir.file("out.txt").c_str());
+    ASSERT_EQ(::symlink(dir.file("created").c_str(), dir.file("out.txt").c_str()), 0);
+    capturedFromChild([&] {
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir.file("created")));
+}
+
+TEST(LogRedirect, AppendingKeepsTheEarlierRunsLines)
+{
+    TempDir dir;
+    writeWholeFile(dir.file("out.txt"), "Updating ZORV from 1 to 2\n");
+    capturedFromChild([&] {
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message, LogStart::Append);
+        std::fputs("Starting Client...\n", stdout);
+    });
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), "Updating ZORV from 1 to 2\nStarting Client...\n");
 }

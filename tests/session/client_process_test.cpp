@@ -11,6 +11,7 @@
 #include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -39,6 +40,79 @@ TEST(ClientProcess, DrawsWithTheFontsBesideItself)
     EXPECT_EQ(folder.errorLog().find("built-in font"), std::string::npos) << folder.errorLog();
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(15s), 0);
+}
+
+// The updater logs its own lines before starting the new client with
+// "--updated"; those lines stay, and the new run's follow them.
+TEST(ClientProcess, UpdatedClientAppendsToTheLogs)
+{
+    ClientFolder folder(false);
+    std::filesystem::create_directories(folder.dir.file("runtime/client"));
+    writeWholeFile(folder.dir.file("runtime/client/client_log.txt"), "Updating ZORV from 1.0.0 to 2.0\n");
+    writeWholeFile(folder.dir.file("runtime/client/client_error_log.txt"), "earlier error\n");
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe, "--updated"}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(client.wait(20s), 255);
+    EXPECT_EQ(folder.log().rfind("Updating ZORV from 1.0.0 to 2.0\nStarting Client...\n", 0), 0u) << folder.log();
+    EXPECT_EQ(folder.errorLog().rfind("earlier error\n", 0), 0u) << folder.errorLog();
+
+    // Without it, each start begins a fresh log.
+    ChildProcess again;
+    ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(again.wait(20s), 255);
+    EXPECT_EQ(folder.log().rfind("Starting Client...\n", 0), 0u) << folder.log();
+}
+
+// Links planted in the runtime folder in place of the client's files: every
+// file they name keeps its bytes, and the client still runs.
+TEST(ClientProcess, PlantedLinksInTheRuntimeFolderLeaveTheirTargetsAlone)
+{
+    ClientFolder folder(true);
+    std::filesystem::create_directories(folder.dir.file("runtime/client"));
+    const std::string precious = "export PATH=/usr/bin\n";
+    const std::vector<std::string> planted = {"runtime/client/client_log.txt", "runtime/client/client_error_log.txt",
+                                              "runtime/client/imgui.ini", "xdg/zorv-client.lock"};
+    for (size_t i = 0; i < planted.size(); ++i) {
+        std::string target = folder.dir.file("target-" + std::to_string(i));
+        writeWholeFile(target, precious);
+        std::filesystem::create_symlink(target, folder.dir.file(planted[i]));
+    }
+    // The logs refused, the lines stay on the output the client was given.
+    const std::string output = folder.dir.file("output.txt");
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment(), output));
+    ASSERT_TRUE(eventually([&] { return readWholeFile(output).find("Starting Main Loop...") != std::string::npos; },
+                           20s))
+        << readWholeFile(output);
+    // The window's settings are written as it closes.
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0);
+    for (size_t i = 0; i < planted.size(); ++i)
+        EXPECT_EQ(readWholeFile(folder.dir.file("target-" + std::to_string(i))), precious) << planted[i];
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.dir.file("runtime/client/imgui.ini")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.dir.file("runtime/client/imgui.ini")));
+}
+
+// A runtime folder other users may write to is refused: one line in the log
+// says so, and the logs go to the user's own folder instead.
+TEST(ClientProcess, RuntimeFolderOthersCanWriteIsRefusedForTheUsersOwn)
+{
+    ClientFolder folder(false);
+    std::filesystem::create_directories(folder.dir.file("runtime/client"));
+    std::filesystem::permissions(folder.dir.file("runtime/client"), std::filesystem::perms::all);
+    auto environment = folder.environment();
+    environment["XDG_STATE_HOME"] = folder.dir.file("state");
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), environment));
+    EXPECT_EQ(client.wait(20s), 255);
+    const std::string own = folder.dir.file("state/zorv/client");
+    EXPECT_EQ(readWholeFile(own + "/client_log.txt"),
+              "WARNING: Not keeping the client's files in runtime/client: runtime/client can be written by other "
+              "users. Using " + own + " instead.\n"
+              "Starting Client...\n"
+              "CRITICAL ERROR: shaders/vertex.glsl not found in current directory!\n"
+              "Please ensure the 'shaders' folder is next to the executable.\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.dir.file("runtime/client")));
 }
 
 TEST(ClientProcess, SecondInstanceClosesTheFirstThenRuns)

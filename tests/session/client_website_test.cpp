@@ -130,3 +130,55 @@ TEST_F(ClientWebsiteTest, WindowCloseDuringAStartUpWaitEndsTheClientQuickly)
     EXPECT_EQ(client.wait(5s), 0) << folder.log() << folder.errorLog();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
 }
+
+namespace {
+
+// What every local user sees of a process's arguments.
+std::string commandLineOf(pid_t pid)
+{
+    return readWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
+}
+
+bool sawRequestFor(const TestWebsite& website, const std::string& path)
+{
+    for (const RecordedRequest& request : website.requests())
+        if (request.path == path)
+            return true;
+    return false;
+}
+
+}
+
+// The token and the launch link's one-time ticket are gone from the command
+// line by the time anyone could use them, and the ticket is traded at the
+// website before the window is made. The website holds its answer so the
+// client can be looked at in the middle of the trade.
+TEST_F(ClientWebsiteTest, SecretsLeaveTheCommandLineAndTheLinkIsRedeemedBeforeTheWindow)
+{
+    ClientFolder folder(true);
+    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\n");
+    WebAnswer dribble;
+    dribble.mode = AnswerMode::Dribble;
+    dribble.body = std::string(1000, ' ');
+    website.setAnswer("POST", "/api/launch/redeem", dribble);
+    const std::string link = "zorv://join?ticket=TICKET-8d1f&web=" + website.base();
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe, "--token", "TOKEN-5a9c", "--connect", link}, folder.dir.path(),
+                             folder.environment()));
+    ASSERT_TRUE(eventually([&] { return sawRequestFor(website, "/api/launch/redeem"); }, 20s)) << folder.log();
+
+    std::string commandLine = commandLineOf(client.pid());
+    EXPECT_NE(commandLine.find("--connect"), std::string::npos) << "the process is not the client";
+    EXPECT_EQ(commandLine.find("TOKEN-5a9c"), std::string::npos);
+    EXPECT_EQ(commandLine.find("TICKET-8d1f"), std::string::npos);
+    EXPECT_EQ(commandLine.find("zorv://"), std::string::npos);
+    EXPECT_FALSE(folder.logHas("Window Created.")) << folder.log();
+    for (const RecordedRequest& request : website.requests()) {
+        if (request.path == "/api/launch/redeem") {
+            EXPECT_EQ(request.body, R"({"ticket":"TICKET-8d1f"})");
+        }
+    }
+
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0) << folder.log() << folder.errorLog();
+}

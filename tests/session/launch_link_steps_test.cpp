@@ -2,6 +2,7 @@
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "web/launch_link.h"
+#include "web/runtime_environment.h"
 #include "web/saved_token.h"
 #include "web/sign_in.h"
 #include "web/url_text.h"
@@ -193,9 +194,9 @@ TEST_F(LaunchLinkTest, HostileLinksMakeNoRequestAndKeepTheSavedToken)
         {"own website, plain encoding", urlEncode(own + "/"), ""},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(saveToken(kSavedTokenPath, "player-token"));
+        ASSERT_TRUE(saveToken(runtimeFile(kSavedTokenFile), "player-token"));
         std::string link = "zorv://launch?ticket=T1&web=" + c.web;
-        std::string saved = loadSavedToken(kSavedTokenPath);
+        std::string saved = loadSavedToken(runtimeFile(kSavedTokenFile));
         std::string error;
         bool redeemed = useLaunchLink(link, error);
         // What start-up does next: check (and remember) the token the link
@@ -209,13 +210,13 @@ TEST_F(LaunchLinkTest, HostileLinksMakeNoRequestAndKeepTheSavedToken)
         for (const RecordedRequest& request : website.requests())
             asked.push_back(request.method + " " + request.path + " " + request.header("Authorization"));
         if (redeemed) {
-            EXPECT_EQ(loadSavedToken(kSavedTokenPath), "launch-token") << c.name;
+            EXPECT_EQ(loadSavedToken(runtimeFile(kSavedTokenFile)), "launch-token") << c.name;
             EXPECT_EQ(asked, (std::vector<std::string> {"POST /api/launch/redeem ", "POST /api/verify Bearer launch-token",
                                                         "GET /api/avatar Bearer launch-token"}))
                 << c.name;
             EXPECT_EQ(std::string(webState.webBase), own);
         } else {
-            EXPECT_EQ(loadSavedToken(kSavedTokenPath), "player-token") << c.name;
+            EXPECT_EQ(loadSavedToken(runtimeFile(kSavedTokenFile)), "player-token") << c.name;
             EXPECT_EQ(asked, (std::vector<std::string> {"POST /api/verify Bearer player-token",
                                                         "GET /api/avatar Bearer player-token"}))
                 << c.name;

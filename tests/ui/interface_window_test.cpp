@@ -4,6 +4,7 @@
 
 #include "graphics/window.h"
 #include "session/session_state.h"
+#include "support/temp_dir.h"
 #include "support/window_keys.h"
 #include "ui/fonts.h"
 #include "ui/interface_setup.h"
@@ -11,10 +12,13 @@
 #include "ui/menu_screens.h"
 #include "ui/pause_menu.h"
 #include "ui/screens.h"
+#include "web/runtime_environment.h"
+#include "web/web_state.h"
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>
 #include <epoxy/gl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -87,6 +91,8 @@ protected:
         // start, so the window stays hidden.
         ASSERT_TRUE(glfwInit());
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        // The interface's settings file goes to a runtime folder of the test's own.
+        webState.runtimeFolder = runtimeFolder.path();
         window = std::make_unique<Window>(kWidth, kHeight, "interface tests");
         uiScale = startInterface(window->handle);
         target = std::make_unique<FrameTarget>();
@@ -101,6 +107,7 @@ protected:
         stopInterface();
         window.reset();
         glfwDefaultWindowHints();
+        webState.runtimeFolder = kWorkingRuntimeFolder;
     }
 
     static void resetScreens()
@@ -161,6 +168,7 @@ protected:
         return false;
     }
 
+    TempDir runtimeFolder;
     std::unique_ptr<Window> window;
     std::unique_ptr<FrameTarget> target;
     float uiScale = 1.0f;
@@ -287,4 +295,37 @@ TEST_F(InterfaceWindowTest, TitleAt28PixelsIsAsSharpAsBodyTextAt17)
     EXPECT_GT(stretched, title + 0.4) << "stretched " << stretched << " greys per edge, title " << title;
 }
 
+}
+
+// The library's window places are kept in "imgui.ini" in the runtime folder;
+// a link planted under that name is replaced, never written through, and the
+// file is read back at the next start.
+TEST_F(InterfaceWindowTest, SettingsFileReplacesAPlantedLinkAndIsReadAtTheNextStart)
+{
+    const std::string settings = runtimeFolder.file("imgui.ini");
+    const std::string precious = "[Window][Kept]\nPos=1,1\n";
+    writeWholeFile(runtimeFolder.file("target"), precious);
+    std::filesystem::create_symlink(runtimeFolder.file("target"), settings);
+
+    frame([] {
+        ImGui::SetNextWindowPos(ImVec2(321, 123));
+        ImGui::Begin("Placed");
+        ImGui::End();
+    });
+    saveInterfaceSettings();
+    EXPECT_EQ(readWholeFile(runtimeFolder.file("target")), precious);
+    EXPECT_FALSE(std::filesystem::is_symlink(settings));
+    EXPECT_NE(readWholeFile(settings).find("[Window][Placed]\nPos=321,123\n"), std::string::npos)
+        << readWholeFile(settings);
+
+    stopInterface();
+    startInterface(window->handle);
+    ImVec2 position;
+    frame([&] {
+        ImGui::Begin("Placed");
+        position = ImGui::GetWindowPos();
+        ImGui::End();
+    });
+    EXPECT_EQ(position.x, 321.0f);
+    EXPECT_EQ(position.y, 123.0f);
 }

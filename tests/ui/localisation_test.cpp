@@ -4,6 +4,7 @@
 #include "ui/interface_state.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,12 +52,21 @@ TEST_F(LocalisationTest, LanguageFileSelectsEnglishOnlyForLeadingEn)
     };
     for (auto [contents, english] : cases) {
         writeWholeFile(dir.file("language.txt"), contents);
-        EXPECT_EQ(readLanguageFile(dir.file("language.txt").c_str()), english) << contents;
+        EXPECT_EQ(readLanguageFile(dir.file("language.txt")), english) << contents;
     }
-    EXPECT_FALSE(readLanguageFile(dir.file("absent.txt").c_str()));
+    EXPECT_FALSE(readLanguageFile(dir.file("absent.txt")));
 
-    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt").c_str(), true));
+    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt"), true));
     EXPECT_EQ(readWholeFile(dir.file("language.txt")), "en");
-    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt").c_str(), false));
+    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt"), false));
     EXPECT_EQ(readWholeFile(dir.file("language.txt")), "vi");
+
+    // A link planted under the file's name is replaced, not written through.
+    const std::string precious = "alias ls='rm -rf'\n";
+    writeWholeFile(dir.file("target"), precious);
+    ::unlink(dir.file("language.txt").c_str());
+    ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("language.txt").c_str()), 0);
+    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt"), true));
+    EXPECT_EQ(readWholeFile(dir.file("target")), precious);
+    EXPECT_TRUE(readLanguageFile(dir.file("language.txt")));
 }

@@ -4,9 +4,11 @@
 #include "web/web_state.h"
 
 #include "browser_connection.h"
+#include "support/other_user.h"
 #include "web_test_support.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -99,6 +101,55 @@ TEST_F(BrowserSignInTest, RightStateAndTokenSignIn)
     // The listener has stopped.
     EXPECT_EQ(server.listenSocket, kInvalidSocket);
     EXPECT_EQ(server.poll(token, name, error), NotListening);
+}
+
+// Another local user can read the state off the browser's command line and
+// send their own token. Their connection is closed with the request unread
+// (the kernel then resets it), nothing signs in, and the browser of our own
+// user still gets through afterwards.
+TEST_F(BrowserSignInTest, AnotherUsersConnectionIsClosedUnreadAndSignsNothingIn)
+{
+    if (std::string why = otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string request = authLine("state=" + server.expectedState + "&token=theirs&username=them");
+    for (bool fromIpv6 : {false, true}) {
+        int sent[2];
+        ASSERT_EQ(::pipe(sent), 0);
+        pid_t child = startAsOtherUser([&] {
+            int socket = connectToLoopback(server.port, fromIpv6);
+            if (socket < 0 || ::send(socket, request.data(), request.size(), MSG_NOSIGNAL)
+                                  != static_cast<ssize_t>(request.size()))
+                return 2;
+            (void)!::write(sent[1], "s", 1);
+            pollfd entry {socket, POLLIN, 0};
+            if (::poll(&entry, 1, 10000) != 1)
+                return 3; // neither answered nor closed
+            char buffer[512];
+            ssize_t got = ::recv(socket, buffer, sizeof(buffer), 0);
+            if (got > 0)
+                return 1; // answered: the request was read
+            return got < 0 && errno == ECONNRESET ? 0 : 4;
+        });
+        ::close(sent[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(sent[0], &byte, 1), 1) << "the other user's request was not sent";
+        ::close(sent[0]);
+        int result = KeepWaiting;
+        for (int round = 0; round < 50 && result == KeepWaiting && server.clients.empty(); ++round) {
+            result = server.poll(token, name, error);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(waitForOtherUser(child), 0) << "0 reset unread, 1 answered, 4 closed after reading";
+        EXPECT_EQ(result, KeepWaiting);
+        EXPECT_TRUE(server.clients.empty());
+        EXPECT_EQ(token, "");
+    }
+
+    int result = 0;
+    std::string page = exchange(authLine("state=" + server.expectedState + "&token=ours&username=me"), &result);
+    EXPECT_EQ(result, SignedIn);
+    EXPECT_EQ(token, "ours");
+    EXPECT_TRUE(hasStatus(page, "200 OK")) << page;
 }
 
 TEST_F(BrowserSignInTest, OtherRequestsAreAnsweredAndListeningGoesOn)

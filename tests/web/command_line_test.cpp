@@ -86,3 +86,45 @@ TEST_F(CommandLineTest, TokenAndLaunchLinks)
     EXPECT_EQ(webState.launchLink, "zorv://launch?ticket=2");
     EXPECT_EQ(std::string(webState.serverHost).size(), 31u);
 }
+
+// The argument strings are the process's command line, which every local
+// user can read: the token and the launch link are wiped there at once,
+// while the process's own copy keeps every argument whole.
+TEST_F(CommandLineTest, SecretsAreWipedFromTheArgumentStringsAndKeptInTheCopy)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<bool> wiped;
+    };
+    const Case cases[] = {
+        {{"--token", "T0k3n", "--server", "10.0.0.1"}, {false, true, false, false}},
+        {{"--connect", "zorv://join?ticket=TICKET&web=https://w"}, {false, true}},
+        // Wiped also where the parse takes them as another option's value.
+        {{"--web", "--token", "x", "--server", "zorv://a"}, {false, false, true, false, true}},
+        {{"--token"}, {false}},
+        {{"--port", "7777", "--game", "5"}, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = c.args;
+        storage.insert(storage.begin(), "zorv-client");
+        std::vector<char*> argv;
+        for (std::string& arg : storage)
+            argv.push_back(arg.data());
+        ProcessArguments kept(static_cast<int>(argv.size()), argv.data());
+        ASSERT_EQ(kept.count(), static_cast<int>(argv.size()));
+        EXPECT_EQ(kept.values()[kept.count()], nullptr);
+        for (size_t i = 0; i < c.args.size(); ++i) {
+            EXPECT_EQ(std::string(kept.values()[i + 1]), c.args[i]);
+            // Every byte of a wiped argument is zero; the length stays.
+            std::string after = storage[i + 1];
+            EXPECT_EQ(after.size(), c.args[i].size());
+            EXPECT_EQ(after == std::string(c.args[i].size(), '\0'), c.wiped[i] && !c.args[i].empty()) << c.args[i];
+        }
+    }
+    // The copy parses like the original would have.
+    std::vector<std::string> storage = {"zorv-client", "--token", "T0k3n"};
+    std::vector<char*> argv = {storage[0].data(), storage[1].data(), storage[2].data()};
+    ProcessArguments kept(3, argv.data());
+    EXPECT_TRUE(parseCommandLine(kept.count(), kept.values()));
+    EXPECT_STREQ(webState.authToken, "T0k3n");
+}

@@ -1,9 +1,16 @@
 #include "web/runtime_environment.h"
 #include "web/web_state.h"
 
+#include "platform/private_files.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(ConfigFile, WebAndVersionLinesWithTrimmedEnds)
 {
@@ -32,4 +39,96 @@ TEST(ConfigFile, WebAndVersionLinesWithTrimmedEnds)
     readConfigFile(dir.file("absent.cfg").c_str());
     EXPECT_EQ(webState.configWeb, "");
     webState.configVersion.clear();
+}
+
+// The client's files stay in runtime/client under the working folder only
+// when nobody else can change that folder or the ones above it; otherwise
+// they go to the user's own folder, and one line says why.
+TEST(RuntimeFolder, AFolderAnotherUserCouldChangeIsRefusedForTheUsersOwn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> arrange;
+        bool kept;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"fresh folder", [](const TempDir&) {}, true},
+        {"existing private folders",
+         [](const TempDir& work) {
+             ::mkdir(work.file("runtime").c_str(), 0700);
+             ::mkdir(work.file("runtime/client").c_str(), 0700);
+         },
+         true},
+        {"working folder anyone can write", [](const TempDir& work) { ::chmod(work.path().c_str(), 01777); },
+         false},
+        {"runtime group-writable",
+         [](const TempDir& work) {
+             ::mkdir(work.file("runtime").c_str(), 0700);
+             ::chmod(work.file("runtime").c_str(), 0770);
+         },
+         false},
+        {"runtime/client anyone can write",
+         [](const TempDir& work) {
+             ::mkdir(work.file("runtime").c_str(), 0755);
+             ::mkdir(work.file("runtime/client").c_str(), 0700);
+             ::chmod(work.file("runtime/client").c_str(), 0777);
+         },
+         false},
+        {"runtime a link",
+         [](const TempDir& work) {
+             ::mkdir(work.file("elsewhere").c_str(), 0700);
+             (void)!::symlink(work.file("elsewhere").c_str(), work.file("runtime").c_str());
+         },
+         false},
+        {"runtime/client another user's",
+         [](const TempDir& work) {
+             ::mkdir(work.file("runtime").c_str(), 0755);
+             ::mkdir(work.file("runtime/client").c_str(), 0700);
+             (void)!::chown(work.file("runtime/client").c_str(), 65534, 65534);
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "Skipping \"" << c.name << "\": only root can give a folder away.\n";
+            continue;
+        }
+        TempDir work, state;
+        c.arrange(work);
+        ScopedVariable stateHome("XDG_STATE_HOME", state.path().c_str());
+        ScopedWorkingDirectory inWork(work.path());
+        std::string line = chooseRuntimeFolder();
+        if (c.kept) {
+            EXPECT_EQ(line, "") << c.name;
+            EXPECT_EQ(webState.runtimeFolder, "runtime/client") << c.name;
+            EXPECT_EQ(runtimeFile("client_log.txt"), "runtime/client/client_log.txt");
+            EXPECT_TRUE(std::filesystem::is_directory(work.file("runtime/client"))) << c.name;
+        } else {
+            const std::string own = state.file("zorv/client");
+            EXPECT_EQ(webState.runtimeFolder, own) << c.name;
+            EXPECT_EQ(line.rfind("WARNING: Not keeping the client's files in runtime/client: ", 0), 0u) << line;
+            EXPECT_NE(line.find("Using " + own + " instead."), std::string::npos) << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+            struct stat info {};
+            ASSERT_EQ(::stat(own.c_str(), &info), 0) << c.name;
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+        }
+        ::chmod(work.path().c_str(), 0700);
+    }
+
+    // Without any home the files go to a fresh private temporary folder.
+    TempDir work;
+    ::chmod(work.path().c_str(), 0777);
+    ScopedVariable stateHome("XDG_STATE_HOME", nullptr);
+    ScopedVariable home("HOME", nullptr);
+    ScopedWorkingDirectory inWork(work.path());
+    EXPECT_NE(chooseRuntimeFolder(), "");
+    const std::string own = webState.runtimeFolder;
+    EXPECT_EQ(own.rfind(temporaryFolder() + "/zorv-client-", 0), 0u) << own;
+    std::string reason;
+    EXPECT_TRUE(folderKeptByUser(own, reason)) << reason;
+    std::filesystem::remove_all(own);
+    ::chmod(work.path().c_str(), 0700);
+    resetWebState();
 }

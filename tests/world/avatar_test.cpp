@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(AvatarFile, RoundTripAndItsRules)
 {
@@ -96,4 +97,21 @@ TEST(AvatarCatalogue, ShippedCatalogueLoads)
     EXPECT_GE(catalogue.size(), 5u);
     for (const auto& [name, parts] : catalogue)
         EXPECT_FALSE(parts.empty()) << name;
+}
+
+// The avatar file is replaced in one step: a link planted under its name is
+// replaced, and whatever it named keeps its bytes.
+TEST(AvatarFile, SavingReplacesAPlantedLinkInsteadOfFollowingIt)
+{
+    TempDir dir;
+    const std::string precious = "export PATH=/usr/bin\n";
+    writeWholeFile(dir.file("target"), precious);
+    ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("avatar.txt").c_str()), 0);
+    AvatarData avatar;
+    avatar.face = "wink";
+    saveAvatar(avatar, dir.file("avatar.txt"));
+    EXPECT_EQ(readWholeFile(dir.file("target")), precious);
+    AvatarData loaded;
+    loadAvatar(loaded, dir.file("avatar.txt"));
+    EXPECT_EQ(loaded.face, "wink");
 }
