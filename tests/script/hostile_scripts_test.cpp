@@ -227,6 +227,84 @@ TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
     }
 }
 
+// Methods called with dot syntax on a receiver of another kind or class.
+// Ids of different kinds overlap (part 1, object 1 and connection 1 here),
+// so a method that took any receiver would act on whatever shares its id.
+class HostileReceivers : public ScriptFixture {
+protected:
+    HostileReceivers()
+    {
+        addPart("A");
+        addPart("B");
+    }
+
+    // A fresh runtime whose remotes' messages are recorded by name.
+    void rebuildRecordingSends()
+    {
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.fireRemote = [this](const std::string& name, const std::string&, int) { sent.push_back(name); };
+        callbacks.invokeServer = [this](const std::string& name, unsigned, const std::string&) {
+            sent.push_back(name);
+        };
+        rebuild(callbacks);
+    }
+
+    size_t connectionCount() const
+    {
+        size_t count = 0;
+        for (const auto& [key, list] : runtime->core().connections)
+            count += list.size();
+        return count;
+    }
+
+    std::vector<std::string> sent;
+};
+
+TEST_F(HostileReceivers, AReceiverOfTheWrongKindRaisesAndChangesNothing)
+{
+    struct Case {
+        const char* call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"conn.Disconnect(b)", "invalid argument #1 to 'Disconnect' (ZORVScriptConnection expected, got Instance)"},
+        {"conn.Disconnect(heartbeat)",
+         "invalid argument #1 to 'Disconnect' (ZORVScriptConnection expected, got Instance)"},
+        {"heartbeat.Connect(a, print)", "invalid argument #1 to 'Connect' (ZORVScriptSignal expected, got Instance)"},
+        {"heartbeat.Connect(conn, print)",
+         "invalid argument #1 to 'Connect' (ZORVScriptSignal expected, got Instance)"},
+        {"heartbeat.Connect(Enum.KeyCode.A, print)",
+         "invalid argument #1 to 'Connect' (ZORVScriptSignal expected, got Instance)"},
+        {"remote.FireServer(folder, 1)",
+         "invalid argument #1 to 'FireServer' (RemoteEvent or RemoteFunction expected, got Instance)"},
+        {"remote.FireServer(b, 1)",
+         "invalid argument #1 to 'FireServer' (RemoteEvent or RemoteFunction expected, got Instance)"},
+        {"remote.InvokeServer(folder, 1)", "InvokeServer expects a RemoteEvent or RemoteFunction"},
+        {"remote.InvokeServer(conn)", "InvokeServer expects a RemoteEvent or RemoteFunction"},
+        {"tween.Play(a)", "invalid argument #1 to 'Play' (Tween expected, got Instance)"},
+        {"tween.Cancel(conn)", "invalid argument #1 to 'Cancel' (Tween expected, got Instance)"},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        output.clear();
+        rebuildRecordingSends();
+        EXPECT_EQ(printed(std::string(R"(
+            local a, b = workspace.A, workspace.B
+            local heartbeat = game:GetService("RunService").Heartbeat
+            local conn = heartbeat:Connect(function() end)
+            local folder = Instance.new("Folder")
+            local remote = Instance.new("RemoteEvent")
+            local tween = game:GetService("TweenService"):Create(a, TweenInfo.new(1), {Transparency = 1})
+            local ok, err = pcall(function() )") + c.call + R"( end)
+            print(ok, (tostring(err):gsub("^[^:]*:%d+: ", "")), conn.Connected)
+        )"),
+                  (std::vector<std::string> {std::string("false\t") + c.error + "\ttrue"}))
+            << c.call;
+        EXPECT_TRUE(sent.empty()) << c.call << " sent under " << sent[0];
+        EXPECT_EQ(connectionCount(), 1u) << c.call;
+    }
+}
+
 class HostileGui : public ScriptFixture {
 protected:
     HostileGui() { runtime->playerAdded(1, "Me", 1); }
