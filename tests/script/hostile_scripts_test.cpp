@@ -305,6 +305,56 @@ TEST_F(HostileReceivers, AReceiverOfTheWrongKindRaisesAndChangesNothing)
     }
 }
 
+using HostileOsTime = ScriptFixture;
+
+// The os library does its date arithmetic in int and time_t: dates and times
+// beyond what those hold raise a script error before reaching it (under
+// UBSan, any overflow inside it would end the run). What it can hold still
+// works, at the edges too.
+TEST_F(HostileOsTime, HugeDatesAndTimesRaiseAndTheRestStillWork)
+{
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"os.time{year = 2^40, month = 1, day = 1}", "false\tTest:1: field 'year' is out-of-bound"},
+        {"os.time{year = -2^31, month = 1, day = 1}", "false\tTest:1: field 'year' is out-of-bound"},
+        {"os.time{year = 5879611, month = 7, day = 12}", "false\tTest:1: field 'year' is out-of-bound"},
+        {"os.time{year = '1e300', month = 1, day = 1}", "false\tTest:1: field 'year' is out-of-bound"},
+        {"os.time{year = 2000, month = -2^31, day = 1}", "false\tTest:1: field 'month' is out-of-bound"},
+        {"os.time{year = 2000, month = 1, day = 2^31 - 1}", "false\tTest:1: field 'day' is out-of-bound"},
+        {"os.time{year = 2000, month = 1, day = 1, hour = 2^31}", "false\tTest:1: field 'hour' is out-of-bound"},
+        {"os.time{year = 2000, month = 1, day = 1, min = -1/0}", "false\tTest:1: field 'min' is out-of-bound"},
+        {"os.time{year = 2000, month = 1, day = 1, sec = 0/0}", "false\tTest:1: field 'sec' is out-of-bound"},
+        {"os.date('*t', 2^63)", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.date('!*t', 6.777e16)", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.date('!%c', -1/0)", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.date('!%Y', '1e30')", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.date('!%Y', 0/0)", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.difftime(2^70)", "false\tTest:1: invalid argument #1 to 'difftime' (time out-of-bounds)"},
+        {"os.difftime(0, -1/0)", "false\tTest:1: invalid argument #2 to 'difftime' (time out-of-bounds)"},
+        // The library's own checks still come first where they apply.
+        {"os.time{month = 1, day = 1}", "false\tTest:1: field 'year' missing in date table"},
+        {"os.time(5)", "false\tTest:1: invalid argument #1 to 'time' (table expected, got number)"},
+        {"os.date('%Q', 0)", "false\tTest:1: invalid argument #1 to 'date' (invalid conversion specifier)"},
+        // Within the edges.
+        {"os.time{year = 2000, month = 1, day = 1, hour = 0}", "true\t946684800"},
+        {"os.time{year = 1e6, month = 12, day = 31, hour = 0}", "true\t31494816316800"},
+        {"os.time{year = 1e6, month = 1.2e7, day = 3.66e8, hour = 2^31 - 1, min = -2^31, sec = 2^31 - 1}",
+         "true\t102278373609967"},
+        {"os.time{year = -1e6, month = -1.2e7, day = -3.66e8}", "true\tnil"},
+        {"os.date('!%Y-%m-%d %H:%M:%S', 0)", "true\t1970-01-01 00:00:00"},
+        {"os.date('!*t', 2^53).year", "true\t285428751"},
+        {"os.date('!*t', -2^53).year", "true\t-285424812"},
+        {"os.difftime(2^53, -2^53)", "true\t18014398509481984"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printed(std::string("print(pcall(function() return ") + c.call + " end))"),
+                  std::vector<std::string> {c.result})
+            << c.call;
+}
+
 class HostileGui : public ScriptFixture {
 protected:
     HostileGui() { runtime->playerAdded(1, "Me", 1); }
