@@ -207,7 +207,7 @@ void setName(lua_State* L, RuntimeCore* runtime, int objectIndex)
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
     runtime->objects[objectIndex].name.assign(name, std::min(length, kNameBytes));
-    runtime->treeChanged();
+    runtime->objectListingChanged(objectIndex);
 }
 
 void getValue(lua_State* L, const InstanceRecord& record)

@@ -193,7 +193,7 @@ int RuntimeCore::findRemote(const std::string& name, bool create)
     int index = createObject("RemoteEvent", name);
     if (index >= 0) {
         objects[index].parent = {script::ReplicatedStorage, 0, 0};
-        treeChanged();
+        objectListingChanged(index);
     }
     return index;
 }
