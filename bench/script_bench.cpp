@@ -1,5 +1,6 @@
 // Property reads through the Instance metatable next to a plain table field
-// read, and the cost of one scheduler step with 1000 waiting threads.
+// read, child lookups, and the cost of one scheduler step with 1000 waiting
+// threads.
 #include "script/runtime_core.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -15,16 +16,17 @@
 
 namespace {
 
-// A runtime over a world of 50 parts; scripts hand it a function to time
-// through the global bench(f).
+// A runtime over a world of 50 parts (or as many as asked, the Baseplate in
+// the middle); scripts hand it a function to time through the global
+// bench(f).
 class ScriptBench {
 public:
-    ScriptBench()
+    explicit ScriptBench(int partCount = 50)
     {
         physics.init();
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < partCount; ++i) {
             Part part;
-            part.name = i == 25 ? "Baseplate" : "Part" + std::to_string(i);
+            part.name = i == partCount / 2 ? "Baseplate" : "Part" + std::to_string(i);
             parts.push_back(part);
         }
         runtime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
@@ -135,6 +137,35 @@ void BM_ScriptChildLookup(benchmark::State& state)
     state.counters["perTableRead"] = perTableRead(kChildLookup);
 }
 BENCHMARK(BM_ScriptChildLookup);
+
+// A parentless Instance.new and then a lookup under a workspace of 2000
+// parts: the new object is in no parent's list, so the lookup should find
+// the workspace's list still current. The runtime is made again before the
+// object cap is near, outside the timing.
+void BM_ScriptChildLookupAfterParentlessNew(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local world = workspace
+        bench(function(n) for i = 1, n do local made = Instance.new("Folder") local plate = world.Baseplate end end)
+    )";
+    constexpr int kPerCall = 100;
+    constexpr size_t kObjectsBeforeRemaking = 4000;
+    std::unique_ptr<ScriptBench> bench;
+    for (auto _ : state) {
+        if (!bench || bench->runtime->core().objects.size() + kPerCall > kObjectsBeforeRemaking) {
+            state.PauseTiming();
+            bench.reset();
+            bench = std::make_unique<ScriptBench>(2000);
+            bench->runtime->addScript({"Bench", -1, source, true});
+            state.ResumeTiming();
+        }
+        bench->call(kPerCall);
+    }
+    if (bench && !bench->error.empty())
+        state.SkipWithError(bench->error.c_str());
+    state.SetItemsProcessed(state.iterations() * kPerCall);
+}
+BENCHMARK(BM_ScriptChildLookupAfterParentlessNew);
 
 // A method called with method syntax; its cost in table field reads.
 void BM_ScriptMethodCall(benchmark::State& state)

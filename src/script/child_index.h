@@ -15,13 +15,14 @@
 //
 // A parent's list holds, for each name, the first child in child order that
 // has it: exactly what the ordered walk finds. The list is made on first use
-// and stays until anything may have added, removed, renamed or reordered a
-// child anywhere; then every list is stale and the next lookup under a
-// parent makes that parent's list again. Marking everything stale at once
-// keeps the rule that a lookup agrees with the walk easy to keep: the
-// runtime marks after its own changes to names and parents, and the host's
-// changes to the world's parts (which it makes between its calls into the
-// runtime and inside the callbacks) are covered by marking at every call in
+// and stays until a change may have added, removed, renamed or reordered one
+// of its children; then it is stale and the next lookup under that parent
+// makes it again. The runtime marks the lists its own changes touch (the old
+// and the new parent of a move, the parent of a renamed or destroyed child,
+// none for an object or part made without a parent), so a script making
+// things elsewhere doesn't cost a big parent its list. The host's changes to
+// the world's parts, which it makes between its calls into the runtime and
+// inside the callbacks, are covered by marking every list at every call in
 // and after those callbacks.
 class ChildIndex {
     // Looks names up by view, so a lookup copies no key.
@@ -50,7 +51,16 @@ public:
         }
     };
 
+    // Every list.
     void markStale() { ++epoch_; }
+
+    // One parent's list (the epoch of no list is 0).
+    void markStale(const script::Ref& parent)
+    {
+        auto found = byParent_.find(parent);
+        if (found != byParent_.end())
+            found->second.epoch = 0;
+    }
 
     // The child the last lookup found, when this lookup asks for it again
     // and nothing changed since, else null.

@@ -97,7 +97,12 @@ int l_dataRequest(lua_State* L)
         raiseInScript(L, "too many DataStore requests at once; wait for some to finish");
     DataStoreRequest request;
     request.op = checkText(L, 1);
-    request.store = checkText(L, 2);
+    // The store's name comes from the store itself: a look-alike receiver
+    // would reach the backend under a name GetDataStore never checked.
+    const script::Ref* store = toRef(L, 2);
+    if (!store || store->kind != script::DataStore || store->id < 0 || store->id >= int(runtime->dataStoreNames.size()))
+        raiseInScript(L, "DataStore methods must be called on a DataStore");
+    request.store = runtime->dataStoreNames[size_t(store->id)];
     size_t keyLength = 0;
     const char* key = luaL_checklstring(L, 3, &keyLength);
     if (keyLength < 1 || keyLength > kMaxKeyBytes)

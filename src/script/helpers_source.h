@@ -40,7 +40,7 @@ end
 
 -- Level 3 blames the script line that called the data-store method.
 local function request(op, store, key, value)
-	local ok, result = helpers.dataRequest(op, store.Name, key, value)
+	local ok, result = helpers.dataRequest(op, store, key, value)
 	if not ok then
 		error(result, 3)
 	end

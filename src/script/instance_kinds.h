@@ -99,7 +99,8 @@ void registerInstanceMetatable(lua_State* L);
 // Script-created objects: their members depend on their class. The getter
 // pushes the member and returns true, or returns false when the class has no
 // such key; the setter takes the value at stack slot 3 or raises. Both raise
-// "instance has been destroyed" for a destroyed object.
+// "instance has been destroyed" for a destroyed object, except for reading
+// Destroy, which is harmless to call again.
 bool pushObjectMember(lua_State* L, RuntimeCore* runtime, const script::Ref& ref, const std::string& key);
 void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const std::string& key);
 

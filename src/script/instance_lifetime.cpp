@@ -87,8 +87,8 @@ int RuntimeCore::createObject(const std::string& className, const std::string& n
     record.className = className;
     record.name = name;
     applyClassDefaults(record);
+    // Without a parent it is in no list yet.
     objects.push_back(std::move(record));
-    treeChanged();
     return int(objects.size()) - 1;
 }
 
@@ -101,8 +101,10 @@ int l_instanceNew(lua_State* L)
         if (int(runtime->parts->size()) >= kScriptPartLimit)
             luaL_error(L, "part limit reached (%d)", kScriptPartLimit);
         runtime->parts->push_back(newScriptPart());
-        runtime->treeChanged();
         int index = int(runtime->parts->size()) - 1;
+        // Out of the world, a new part is in no list; this marks none unless
+        // an owner entry outlived an earlier world's part of this index.
+        runtime->partListingChanged(index);
         if (hasParentArgument(L))
             setPartParent(L, runtime, index, 2);
         pushRef(L, script::Part, index, 0);
@@ -147,7 +149,7 @@ int RuntimeCore::cloneObject(int index)
         int childCopy = cloneObject(i);
         if (childCopy >= 0) {
             objects[childCopy].parent = {script::Object, copy, 0};
-            treeChanged();
+            objectListingChanged(childCopy);
         }
     }
 
@@ -170,11 +172,10 @@ int RuntimeCore::cloneObject(int index)
         partOwners[newIndex] = copy;
         if (!part.destroyed && !part.isFolder)
             physics->addPart(&parts->back());
-        treeChanged();
+        partListingChanged(newIndex);
         if (callbacks.partChanged)
             callbacks.partChanged(newIndex);
     }
-    treeChanged();
     return copy;
 }
 
@@ -191,8 +192,10 @@ int clonePart(lua_State* L, RuntimeCore* runtime, int partIndex)
     copy.parent = -1;
     copy.destroyed = true;
     runtime->parts->push_back(copy);
-    runtime->treeChanged();
-    pushRef(L, script::Part, int(runtime->parts->size()) - 1, 0);
+    const int index = int(runtime->parts->size()) - 1;
+    // Like a new part, in no list.
+    runtime->partListingChanged(index);
+    pushRef(L, script::Part, index, 0);
     return 1;
 }
 
@@ -250,8 +253,8 @@ void RuntimeCore::destroyObject(int index)
         for (auto& [playerId, player] : players)
             if (player.team == index)
                 player.team = -1;
+    objectListingChanged(index);
     record->alive = false;
-    treeChanged();
 
     for (int child : aliveObjectsUnder(*this, {script::Object, index, 0}))
         destroyObject(child);
@@ -286,9 +289,12 @@ void RuntimeCore::destroyPart(int partIndex)
     }
 
     for (int index : listed) {
+        partListingChanged(index);
         destroyedParts.insert(index);
         partOwners.erase(index);
-        treeChanged();
+        // Without an owner it is shown under its parent index until it
+        // leaves the world below; that list loses it then.
+        partListingChanged(index);
         for (int child : aliveObjectsUnder(*this, {script::Part, index, 0}))
             destroyObject(child);
         if (index < 0 || index >= int(parts->size()))
@@ -297,7 +303,6 @@ void RuntimeCore::destroyPart(int partIndex)
         if (part.destroyed)
             continue;
         part.destroyed = true;
-        treeChanged();
         if (part.body)
             physics->removePart(&part);
         if (callbacks.partChanged)

@@ -252,6 +252,29 @@ bool RuntimeCore::findChild(const Ref& parent, std::string_view name, Ref& child
     return true;
 }
 
+void RuntimeCore::partListingChanged(int partIndex)
+{
+    // An owner shows the part (a Tool even while the part is out of the
+    // world); otherwise the part or the workspace that its parent index
+    // names, while the part is in the world.
+    auto owner = partOwners.find(partIndex);
+    if (owner != partOwners.end()) {
+        treeChanged({script::Object, owner->second, 0});
+        return;
+    }
+    if (partIndex < 0 || partIndex >= int(parts->size()) || (*parts)[partIndex].destroyed)
+        return;
+    const int parent = (*parts)[partIndex].parent;
+    treeChanged(parent == -1 ? Ref {script::Workspace, 0, 0} : Ref {script::Part, parent, 0});
+}
+
+void RuntimeCore::objectListingChanged(int objectIndex)
+{
+    const InstanceRecord* record = aliveObject(objectIndex);
+    if (record && record->parent.kind != script::Instance)
+        treeChanged({record->parent.kind, record->parent.id, 0});
+}
+
 int RuntimeCore::walkLimit() const
 {
     return int(objects.size() + parts->size()) + 1;
@@ -458,9 +481,9 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
         if (!lua_isnoneornil(L, valueIndex))
             luaL_error(L, "Parent must be an Instance or nil");
         if (!part.destroyed || runtime->partOwners.count(partIndex)) {
+            runtime->partListingChanged(partIndex);
             part.destroyed = true;
             runtime->partOwners.erase(partIndex);
-            runtime->treeChanged();
             if (part.body)
                 runtime->physics->removePart(&part);
         }
@@ -473,8 +496,11 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
         luaL_error(L, "the Parent of %s is locked because it was destroyed", part.name.c_str());
     if (runtime->isSelfOrDescendant(target, {script::Part, partIndex, 0}))
         luaL_error(L, "cannot parent %s to itself or its descendant", part.name.c_str());
+    runtime->partListingChanged(partIndex);
     runtime->partOwners.erase(partIndex);
-    runtime->treeChanged();
+    // Without an owner it is shown under its parent index, also when the new
+    // parent is refused below.
+    runtime->partListingChanged(partIndex);
 
     bool intoTool = false;
     if (target.kind == script::Workspace) {
@@ -506,7 +532,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
         if (!part.isFolder)
             runtime->physics->addPart(&part);
     }
-    runtime->treeChanged();
+    runtime->partListingChanged(partIndex);
     partChanged(runtime, partIndex);
 }
 
@@ -524,11 +550,13 @@ void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int va
         luaL_error(L, "Parent must be an Instance or nil");
     }
 
-    if (className == "Tool")
+    if (className == "Tool") {
         moveTool(runtime, objectIndex, {target.kind, target.id, 0});
-    else
+    } else {
+        runtime->objectListingChanged(objectIndex);
         runtime->objects[objectIndex].parent = {target.kind, target.id, 0};
-    runtime->treeChanged();
+        runtime->objectListingChanged(objectIndex);
+    }
     if (runtime->callbacks.objectsChanged)
         runtime->callbacks.objectsChanged();
 }

@@ -207,7 +207,7 @@ void setName(lua_State* L, RuntimeCore* runtime, int objectIndex)
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
     runtime->objects[objectIndex].name.assign(name, std::min(length, kNameBytes));
-    runtime->treeChanged();
+    runtime->objectListingChanged(objectIndex);
 }
 
 void getValue(lua_State* L, const InstanceRecord& record)
@@ -359,6 +359,10 @@ const Row* findClassRow(const Row (&rows)[N], const std::string& className, cons
 
 bool pushObjectMember(lua_State* L, RuntimeCore*, const script::Ref& ref, const std::string& key)
 {
+    // Every class has Destroy, and destroying what is gone does nothing, so
+    // it is found before the record must exist: calling it twice is harmless.
+    if (key == "Destroy")
+        return pushMethod(L, m_destroy, "Destroy");
     const InstanceRecord& record = recordOf(L, ref.id);
     const std::string& className = record.className;
     if (const ObjectMethod* method = findClassRow(kObjectMethods, className, key))

@@ -241,7 +241,7 @@ void setName(lua_State* L, RuntimeCore* runtime, const Ref& self)
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
     part.name.assign(name, std::min(length, kNameBytes));
-    runtime->treeChanged();
+    runtime->partListingChanged(self.id);
 }
 
 void setParent(lua_State* L, RuntimeCore* runtime, const Ref& self)

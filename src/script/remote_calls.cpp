@@ -40,6 +40,20 @@ std::string encodeArguments(lua_State* L, int first, const char* failure, bool f
     return payload;
 }
 
+// What the sending methods may be called on. Their messages go out under the
+// receiver's name, so any other object would speak for some remote it isn't.
+constexpr const char* kRemoteTypes = "RemoteEvent or RemoteFunction";
+
+// The receiver of FireServer, FireClient and FireAllClients: a remote that
+// still exists.
+script::Ref checkRemote(lua_State* L)
+{
+    const script::Ref remote = checkInstanceOf(L, 1, script::Object, kRemoteTypes);
+    if (!isRemote(recordOf(L, remote.id).className))
+        luaL_typeerror(L, 1, kRemoteTypes);
+    return remote;
+}
+
 // Hands an encoded event to the host, under the remote's current name.
 void sendEvent(lua_State* L, const script::Ref& remote, const std::string& payload, int targetPlayer)
 {
@@ -61,7 +75,7 @@ int pushOnServerInvoke(lua_State* L, const InstanceRecord& record)
 
 int m_fireServer(lua_State* L)
 {
-    const script::Ref remote = checkInstance(L, 1);
+    const script::Ref remote = checkRemote(L);
     if (!runtimeOf(L)->isClient)
         luaL_error(L, "FireServer can only be called from a LocalScript");
     std::string payload = encodeArguments(L, 2, "FireServer arguments are too large or contain functions");
@@ -71,7 +85,7 @@ int m_fireServer(lua_State* L)
 
 int m_fireAllClients(lua_State* L)
 {
-    const script::Ref remote = checkInstance(L, 1);
+    const script::Ref remote = checkRemote(L);
     if (runtimeOf(L)->isClient)
         luaL_error(L, "FireAllClients can only be called from a server Script");
     std::string payload = encodeArguments(L, 2, "FireAllClients arguments are too large or contain functions");
@@ -81,7 +95,7 @@ int m_fireAllClients(lua_State* L)
 
 int m_fireClient(lua_State* L)
 {
-    const script::Ref remote = checkInstance(L, 1);
+    const script::Ref remote = checkRemote(L);
     if (runtimeOf(L)->isClient)
         luaL_error(L, "FireClient can only be called from a server Script");
     const script::Ref* player = toRef(L, 2);
@@ -95,13 +109,20 @@ int m_fireClient(lua_State* L)
 
 int l_invoke(lua_State* L)
 {
-    const script::Ref remote = checkInstance(L, 1);
+    constexpr const char* kNotARemote = "InvokeServer expects a RemoteEvent or RemoteFunction";
+    const script::Ref* remote = toRef(L, 1);
+    if (!remote || remote->kind != script::Object)
+        raiseAtCaller(L, kNotARemote);
+    const int remoteIndex = remote->id;
     RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->isClient)
         raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
         raiseAtCaller(L, "InvokeServer must run directly in a script or task thread");
-    std::string name = recordOf(L, remote.id).name;
+    const InstanceRecord& record = recordOf(L, remoteIndex);
+    if (!isRemote(record.className))
+        raiseAtCaller(L, kNotARemote);
+    std::string name = record.name;
     std::string payload =
         encodeArguments(L, 2, "InvokeServer arguments are too large or contain functions", true);
     // A thread that can't yield here gets Luau's own error from lua_yield;
@@ -172,7 +193,7 @@ int RuntimeCore::findRemote(const std::string& name, bool create)
     int index = createObject("RemoteEvent", name);
     if (index >= 0) {
         objects[index].parent = {script::ReplicatedStorage, 0, 0};
-        treeChanged();
+        objectListingChanged(index);
     }
     return index;
 }

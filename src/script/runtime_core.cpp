@@ -8,6 +8,7 @@
 #include "script/helpers_source.h"
 #include "script/instance_kinds.h"
 #include "script/kind_dispatch.h"
+#include "script/os_library.h"
 #include "script/remote_calls.h"
 #include "script/script_limits.h"
 #include "script/script_refs.h"
@@ -76,6 +77,7 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     hooks->useratom = memberAtom;
 
     luaL_openlibs(luaState);
+    guardOsLibrary(luaState);
     registerGlobals();
     luaL_sandbox(luaState);
 

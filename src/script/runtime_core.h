@@ -153,9 +153,16 @@ public:
     // The first child in child order with the name, through the index; false
     // when there is none.
     bool findChild(const script::Ref& parent, std::string_view name, script::Ref& child);
-    // Whatever adds, removes, renames or reorders children calls this
-    // afterwards (child_index.h).
+    // Whatever adds, removes, renames or reorders children tells the index
+    // (child_index.h): treeChanged() for changes the runtime can't follow
+    // (the host's), which marks every parent's list stale; otherwise the
+    // lists the change touches, by parent, or as the list that shows a part
+    // or an object, marked both before the change (the list it leaves) and
+    // after it (the list it joins).
     void treeChanged() { childIndex.markStale(); }
+    void treeChanged(const script::Ref& parent) { childIndex.markStale(parent); }
+    void partListingChanged(int partIndex);
+    void objectListingChanged(int objectIndex);
     void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
     void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
     bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;

@@ -82,7 +82,9 @@ namespace {
 // Connection reference.
 int m_connect(lua_State* L)
 {
-    const script::Ref signal = checkInstance(L, 1);
+    // The list is keyed by the receiver's numbers, so any other kind would
+    // connect to some unrelated event.
+    const script::Ref signal = checkInstanceOf(L, 1, script::Signal, "ZORVScriptSignal");
     luaL_checktype(L, 2, LUA_TFUNCTION);
     RuntimeCore* runtime = runtimeOf(L);
     int id = runtime->nextConnectionId++;
@@ -97,7 +99,9 @@ int m_connect(lua_State* L)
 // an unknown or already removed one is left alone.
 int m_disconnect(lua_State* L)
 {
-    const script::Ref connection = checkInstance(L, 1);
+    // Connections are found by id alone, so any other kind would remove
+    // whichever connection has its id.
+    const script::Ref connection = checkInstanceOf(L, 1, script::Connection, "ZORVScriptConnection");
     RuntimeCore* runtime = runtimeOf(L);
     for (auto& [key, list] : runtime->connections) {
         auto found = std::find_if(list.begin(), list.end(),

@@ -51,8 +51,9 @@ void moveTool(RuntimeCore* runtime, int toolIndex, const script::Ref& newParent)
                 moveTool(runtime, other, {script::Backpack, newParent.id, 0});
         }
     }
+    runtime->objectListingChanged(toolIndex);
     runtime->objects[toolIndex].parent = {newParent.kind, newParent.id, 0};
-    runtime->treeChanged();
+    runtime->objectListingChanged(toolIndex);
 
     if (!sameCharacter) {
         if (wasEquipped)

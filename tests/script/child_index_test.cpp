@@ -6,6 +6,7 @@
 #include "script_fixture.h"
 
 #include "script/runtime_core.h"
+#include "script/script_refs.h"
 #include "world/server_parts.h"
 #include "world/world_state.h"
 
@@ -78,6 +79,14 @@ int checkIndex(lua_State* L)
     return 0;
 }
 
+// kept(parent): whether the parent's list made earlier is still current,
+// so that the next lookup under it makes nothing.
+int listKept(lua_State* L)
+{
+    lua_pushboolean(L, runtimeOf(L)->childIndex.current(checkInstance(L, 1)) != nullptr);
+    return 1;
+}
+
 class ChildrenByName : public ScriptFixture {
 protected:
     ChildrenByName() { freshWorld(recordingCallbacks()); }
@@ -97,6 +106,7 @@ protected:
         addPart("Parent", baseplate);
         rebuild(std::move(callbacks), side);
         installGlobal("check", checkIndex);
+        installGlobal("kept", listKept);
         runtime->playerAdded(1, "Me", 10);
     }
 
@@ -261,6 +271,67 @@ TEST_F(ChildrenByName, ScriptChangesKeepLookupsEqualToTheOrderedWalk)
             print(workspace.Me:FindFirstChild("Sword"))
         )",
          {"true\tnil", "equipped\ttrue", "nil\ttrue", "nil"}},
+        {"made without a parent: no list goes stale until it is parented", R"(
+            local plate, stuff = workspace.Baseplate, workspace.Stuff
+            check()
+            local folder = Instance.new("Folder")
+            folder.Name = "Baseplate"
+            Instance.new("StringValue", folder).Name = "Inner"
+            local part = Instance.new("Part")
+            part.Name = "Baseplate"
+            local plateCopy = plate:Clone()
+            local folderCopy = folder:Clone()
+            print(kept(workspace), kept(plate), kept(stuff), kept(game.ReplicatedStorage))
+            check()
+            print(workspace.Baseplate == plate, folderCopy.Inner ~= folder.Inner, folderCopy.Inner.Parent == folderCopy)
+            part:Destroy()
+            folder:Destroy()
+            print(kept(workspace), kept(stuff))
+            check()
+            local later = Instance.new("Part")
+            later.Name = "Baseplate"
+            later.Parent = workspace
+            check()
+            print(workspace.Baseplate == plate, kept(stuff))
+            plateCopy.Parent = stuff
+            print(kept(workspace), kept(stuff))
+            check()
+            print(stuff.Baseplate == plateCopy)
+            folderCopy.Parent = workspace
+            check()
+            plate.Name = "Plate"
+            check()
+            print(workspace.Baseplate == later)
+        )",
+         {"true\ttrue\ttrue\ttrue", "true\ttrue\ttrue", "true\ttrue", "true\ttrue", "true\tfalse", "true",
+          "true"}},
+        {"parts leaving a folder for a refused parent, and parts in tools", R"(
+            local bag = Instance.new("Folder", workspace)
+            bag.Name = "Bag"
+            local brick = Instance.new("Part", bag)
+            brick.Name = "Brick"
+            check()
+            print(pcall(function() brick.Parent = game.Players end))
+            check()
+            print(bag:FindFirstChild("Brick"), workspace.Brick == brick)
+            local tool = Instance.new("Tool", workspace)
+            tool.Name = "Kit"
+            brick.Parent = tool
+            check()
+            print(workspace:FindFirstChild("Brick"), tool.Brick == brick)
+            local copy = tool:Clone()
+            copy.Parent = workspace.Stuff
+            check()
+            print(workspace.Stuff.Kit.Brick ~= brick)
+            tool:Destroy()
+            check()
+            print(brick.Parent, workspace:FindFirstChild("Kit"))
+            copy.Brick:Destroy()
+            check()
+            print(workspace.Stuff.Kit:FindFirstChild("Brick"))
+        )",
+         {"false\tTest:7: parts can only be parented to workspace, a part, a Folder or a Tool", "nil\ttrue",
+          "nil\ttrue", "true", "nil\tnil", "nil"}},
         {"remotes made by name", R"(
             local storage = game.ReplicatedStorage
             check()

@@ -172,6 +172,10 @@ TEST_F(DataStores, ArgumentErrors)
          "this value can't be saved (no instances or functions, 16 KB max)"},
         {"coroutine.wrap(function() store:GetAsync('k') end)()",
          "DataStore calls must run directly in a script or task thread"},
+        // The store's name comes from the receiver, which must be a store.
+        {"store.GetAsync(workspace.Brick, 'k')", "DataStore methods must be called on a DataStore"},
+        {"store.SetAsync({Name = string.rep('n', 1000)}, 'k', 1)", "DataStore methods must be called on a DataStore"},
+        {"store.UpdateAsync(Enum.KeyCode.A, 'k', print)", "DataStore methods must be called on a DataStore"},
     };
     for (const Case& c : cases) {
         std::string error = errorOf(std::string(kStore) + c.call);

@@ -227,6 +227,134 @@ TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
     }
 }
 
+// Methods called with dot syntax on a receiver of another kind or class.
+// Ids of different kinds overlap (part 1, object 1 and connection 1 here),
+// so a method that took any receiver would act on whatever shares its id.
+class HostileReceivers : public ScriptFixture {
+protected:
+    HostileReceivers()
+    {
+        addPart("A");
+        addPart("B");
+    }
+
+    // A fresh runtime whose remotes' messages are recorded by name.
+    void rebuildRecordingSends()
+    {
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.fireRemote = [this](const std::string& name, const std::string&, int) { sent.push_back(name); };
+        callbacks.invokeServer = [this](const std::string& name, unsigned, const std::string&) {
+            sent.push_back(name);
+        };
+        rebuild(callbacks);
+    }
+
+    size_t connectionCount() const
+    {
+        size_t count = 0;
+        for (const auto& [key, list] : runtime->core().connections)
+            count += list.size();
+        return count;
+    }
+
+    std::vector<std::string> sent;
+};
+
+TEST_F(HostileReceivers, AReceiverOfTheWrongKindRaisesAndChangesNothing)
+{
+    struct Case {
+        const char* call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"conn.Disconnect(b)", "invalid argument #1 to 'Disconnect' (ZORVScriptConnection expected, got Instance)"},
+        {"conn.Disconnect(heartbeat)",
+         "invalid argument #1 to 'Disconnect' (ZORVScriptConnection expected, got Instance)"},
+        {"heartbeat.Connect(a, print)", "invalid argument #1 to 'Connect' (ZORVScriptSignal expected, got Instance)"},
+        {"heartbeat.Connect(conn, print)",
+         "invalid argument #1 to 'Connect' (ZORVScriptSignal expected, got Instance)"},
+        {"heartbeat.Connect(Enum.KeyCode.A, print)",
+         "invalid argument #1 to 'Connect' (ZORVScriptSignal expected, got Instance)"},
+        {"remote.FireServer(folder, 1)",
+         "invalid argument #1 to 'FireServer' (RemoteEvent or RemoteFunction expected, got Instance)"},
+        {"remote.FireServer(b, 1)",
+         "invalid argument #1 to 'FireServer' (RemoteEvent or RemoteFunction expected, got Instance)"},
+        {"remote.InvokeServer(folder, 1)", "InvokeServer expects a RemoteEvent or RemoteFunction"},
+        {"remote.InvokeServer(conn)", "InvokeServer expects a RemoteEvent or RemoteFunction"},
+        {"tween.Play(a)", "invalid argument #1 to 'Play' (Tween expected, got Instance)"},
+        {"tween.Cancel(conn)", "invalid argument #1 to 'Cancel' (Tween expected, got Instance)"},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        output.clear();
+        rebuildRecordingSends();
+        EXPECT_EQ(printed(std::string(R"(
+            local a, b = workspace.A, workspace.B
+            local heartbeat = game:GetService("RunService").Heartbeat
+            local conn = heartbeat:Connect(function() end)
+            local folder = Instance.new("Folder")
+            local remote = Instance.new("RemoteEvent")
+            local tween = game:GetService("TweenService"):Create(a, TweenInfo.new(1), {Transparency = 1})
+            local ok, err = pcall(function() )") + c.call + R"( end)
+            print(ok, (tostring(err):gsub("^[^:]*:%d+: ", "")), conn.Connected)
+        )"),
+                  (std::vector<std::string> {std::string("false\t") + c.error + "\ttrue"}))
+            << c.call;
+        EXPECT_TRUE(sent.empty()) << c.call << " sent under " << sent[0];
+        EXPECT_EQ(connectionCount(), 1u) << c.call;
+    }
+}
+
+using HostileOsTime = ScriptFixture;
+
+// The os library does its date arithmetic in int and time_t: dates and times
+// beyond what those hold raise a script error before reaching it (under
+// UBSan, any overflow inside it would end the run). What it can hold still
+// works, at the edges too.
+TEST_F(HostileOsTime, HugeDatesAndTimesRaiseAndTheRestStillWork)
+{
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"os.time{year = 2^40, month = 1, day = 1}", "false\tTest:1: field 'year' is out-of-bound"},
+        {"os.time{year = -2^31, month = 1, day = 1}", "false\tTest:1: field 'year' is out-of-bound"},
+        {"os.time{year = 5879611, month = 7, day = 12}", "false\tTest:1: field 'year' is out-of-bound"},
+        {"os.time{year = '1e300', month = 1, day = 1}", "false\tTest:1: field 'year' is out-of-bound"},
+        {"os.time{year = 2000, month = -2^31, day = 1}", "false\tTest:1: field 'month' is out-of-bound"},
+        {"os.time{year = 2000, month = 1, day = 2^31 - 1}", "false\tTest:1: field 'day' is out-of-bound"},
+        {"os.time{year = 2000, month = 1, day = 1, hour = 2^31}", "false\tTest:1: field 'hour' is out-of-bound"},
+        {"os.time{year = 2000, month = 1, day = 1, min = -1/0}", "false\tTest:1: field 'min' is out-of-bound"},
+        {"os.time{year = 2000, month = 1, day = 1, sec = 0/0}", "false\tTest:1: field 'sec' is out-of-bound"},
+        {"os.date('*t', 2^63)", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.date('!*t', 6.777e16)", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.date('!%c', -1/0)", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.date('!%Y', '1e30')", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.date('!%Y', 0/0)", "false\tTest:1: invalid argument #2 to 'date' (time out-of-bounds)"},
+        {"os.difftime(2^70)", "false\tTest:1: invalid argument #1 to 'difftime' (time out-of-bounds)"},
+        {"os.difftime(0, -1/0)", "false\tTest:1: invalid argument #2 to 'difftime' (time out-of-bounds)"},
+        // The library's own checks still come first where they apply.
+        {"os.time{month = 1, day = 1}", "false\tTest:1: field 'year' missing in date table"},
+        {"os.time(5)", "false\tTest:1: invalid argument #1 to 'time' (table expected, got number)"},
+        {"os.date('%Q', 0)", "false\tTest:1: invalid argument #1 to 'date' (invalid conversion specifier)"},
+        // Within the edges.
+        {"os.time{year = 2000, month = 1, day = 1, hour = 0}", "true\t946684800"},
+        {"os.time{year = 1e6, month = 12, day = 31, hour = 0}", "true\t31494816316800"},
+        {"os.time{year = 1e6, month = 1.2e7, day = 3.66e8, hour = 2^31 - 1, min = -2^31, sec = 2^31 - 1}",
+         "true\t102278373609967"},
+        {"os.time{year = -1e6, month = -1.2e7, day = -3.66e8}", "true\tnil"},
+        {"os.date('!%Y-%m-%d %H:%M:%S', 0)", "true\t1970-01-01 00:00:00"},
+        {"os.date('!*t', 2^53).year", "true\t285428751"},
+        {"os.date('!*t', -2^53).year", "true\t-285424812"},
+        {"os.difftime(2^53, -2^53)", "true\t18014398509481984"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printed(std::string("print(pcall(function() return ") + c.call + " end))"),
+                  std::vector<std::string> {c.result})
+            << c.call;
+}
+
 class HostileGui : public ScriptFixture {
 protected:
     HostileGui() { runtime->playerAdded(1, "Me", 1); }

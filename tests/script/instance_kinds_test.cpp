@@ -53,7 +53,7 @@ TEST_F(InstanceKinds, EachKindChecksInItsOwnOrder)
         // Methods carry the name tracebacks show.
         {"game:FindFirstChildWhichIsA()", "missing argument #2 to 'FindFirstChildOfClass' (string expected)"},
         {"game.Teams.GetTeams()", "missing argument #1 to 'GetTeams' (Instance expected)"},
-        {"game.Players.PlayerAdded.connect()", "missing argument #1 to 'Connect' (Instance expected)"},
+        {"game.Players.PlayerAdded.connect()", "missing argument #1 to 'Connect' (ZORVScriptSignal expected)"},
         {"game:GetService('Tweens')", "'Tweens' is not a supported service"},
     };
     for (const Case& c : cases)

@@ -213,6 +213,64 @@ TEST_F(InstanceMethods, DestroyingAPartTakesItsSubtreeAndLocksIt)
     EXPECT_EQ(changed, (std::vector<int> {floor, lamp, bulb}));
 }
 
+// A second Destroy raises nothing and tells the host nothing, whatever was
+// destroyed and however it went.
+TEST_F(InstanceMethods, DestroyingTwiceIsHarmlessForEveryKind)
+{
+    std::vector<std::string> makers = {
+        "Instance.new('Part')",
+        "Instance.new('Part', workspace)",
+        "workspace.Brick",
+        "workspace.Brick:Clone()",
+        "Instance.new('Folder')",
+        "(function() local f = Instance.new('Folder', workspace) Instance.new('Part', f) return f:Clone() end)()",
+        "(function() local f = Instance.new('Folder', workspace) local v = Instance.new('IntValue', f) "
+        "f:Destroy() return v end)()",
+        "(function() local t = Instance.new('Tool') Instance.new('Part', t) t.Parent = workspace.Me return t end)()",
+        "(function() local s = Instance.new('Sound', workspace) s.Playing = true return s end)()",
+        "(function() local t = Instance.new('Team', game.Teams) game.Players.Me.Team = t return t end)()",
+    };
+    for (const char* className :
+         {"Folder", "IntValue", "NumberValue", "StringValue", "BoolValue", "RemoteEvent", "RemoteFunction",
+          "ClickDetector", "Sound", "Tool", "Team", "ScreenGui", "Frame", "TextLabel", "TextButton", "TextBox",
+          "ImageLabel", "ImageButton", "UIListLayout", "UIGridLayout", "UIPadding", "UICorner", "UIStroke"})
+        makers.push_back(std::string("Instance.new('") + className + "', workspace)");
+
+    // What the host has heard, and had heard at each print.
+    int notices = 0;
+    std::vector<int> noticesAtPrint;
+    ScriptCallbacks callbacks;
+    callbacks.output = [&](const std::string& line) {
+        output.push_back(line);
+        noticesAtPrint.push_back(notices);
+    };
+    callbacks.partChanged = [&](int) { ++notices; };
+    callbacks.objectsChanged = [&] { ++notices; };
+    callbacks.toolChanged = [&](int) { ++notices; };
+    callbacks.playSound = [&](const ScriptSoundEvent&) { ++notices; };
+    callbacks.stopSound = [&](int) { ++notices; };
+    for (const std::string& maker : makers) {
+        // A server runtime, which may change teams too.
+        addPart("Brick");
+        rebuild(callbacks, ScriptSide::Server);
+        runtime->playerAdded(1, "Me", 1);
+        output.clear();
+        noticesAtPrint.clear();
+        run("Test", "local x = " + maker + R"(
+            local destroy = x.Destroy
+            x:Destroy()
+            print(pcall(function() x:Destroy() end))
+            print(pcall(destroy, x))
+            print(x.Parent)
+        )");
+        EXPECT_EQ(output, (std::vector<std::string> {"[Test] true", "[Test] true", "[Test] nil"})) << maker;
+        ASSERT_EQ(noticesAtPrint.size(), 3u) << maker;
+        EXPECT_EQ(noticesAtPrint[2], noticesAtPrint[0]) << maker;
+    }
+    // The callbacks count into this frame's locals.
+    rebuild(recordingCallbacks());
+}
+
 TEST_F(InstanceMethods, ObjectClonesCopyChildrenAndOwnedParts)
 {
     EXPECT_EQ(printed(R"(

@@ -104,7 +104,7 @@ TEST_F(Remotes, SendingErrorsNameTheMethod)
     EXPECT_EQ(errorOf("game.ReplicatedStorage.R:InvokeServer(print)"),
               "InvokeServer arguments are too large or contain functions");
     EXPECT_EQ(errorOf("game.ReplicatedStorage.R.FireServer(5)"),
-              "invalid argument #1 to 'FireServer' (Instance expected, got number)");
+              "invalid argument #1 to 'FireServer' (RemoteEvent or RemoteFunction expected, got number)");
     EXPECT_EQ(errorOf("game.ReplicatedStorage.R.OnServerInvoke = print"),
               "OnServerInvoke can only be set by a server Script");
     EXPECT_EQ(printed("print(game.ReplicatedStorage.R.OnServerInvoke, pcall(function() return Instance.new('Folder').FireServer end))"),
@@ -260,7 +260,7 @@ TEST_F(Remotes, HostileArgumentsFailInsideTheScript)
         for i, call in calls do statuses[i] = tostring((pcall(call))) end
         print(table.concat(statuses, " "))
     )");
-    EXPECT_TRUE(outputContains("[Hostile] false false true false true false true true true true true false"))
+    EXPECT_TRUE(outputContains("[Hostile] false false true false true false true true true true false false"))
         << allOutput();
     // The metatable's tricks are not consulted; the vector keeps its odd
     // floats on the way out (the reader is the one that checks them).

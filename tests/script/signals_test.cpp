@@ -159,7 +159,7 @@ TEST_F(Signals, ConnectChecksItsArgumentsAndGoneOwnersRaise)
     EXPECT_EQ(errorOf("game:GetService('RunService').Heartbeat:Connect(5)"),
               "invalid argument #2 to 'Connect' (function expected, got number)");
     EXPECT_EQ(errorOf("game:GetService('RunService').Heartbeat.Connect(5, print)"),
-              "invalid argument #1 to 'Connect' (Instance expected, got number)");
+              "invalid argument #1 to 'Connect' (ZORVScriptSignal expected, got number)");
     EXPECT_EQ(errorOf("game:GetService('Nothing')"), "'Nothing' is not a supported service");
     EXPECT_EQ(errorOf("game:GetService('DataModel')"), "'DataModel' is not a supported service");
     EXPECT_EQ(printed("print(game:GetService('Workspace') == workspace, game:GetService('Chat').ClassName)"),
