@@ -5,6 +5,7 @@
 
 #include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
 #include "script/script_text.h"
 #include "script/value_codec.h"
 
@@ -73,13 +74,22 @@ int m_getDataStore(lua_State* L)
     const char* text = luaL_checklstring(L, 2, &length);
     if (length < 1 || length > kMaxNameBytes)
         luaL_error(L, "DataStore names must be 1 to 50 characters");
-    std::vector<std::string>& names = runtimeOf(L)->dataStoreNames;
+    RuntimeCore* runtime = runtimeOf(L);
     std::string name(text, length);
-    int index = 0;
-    while (index < int(names.size()) && names[index] != name)
-        ++index;
-    if (index == int(names.size()))
-        names.push_back(name);
+    auto known = runtime->dataStoreIndex.find(name);
+    if (known != runtime->dataStoreIndex.end()) {
+        pushRef(L, script::DataStore, known->second, 0);
+        return 1;
+    }
+    // A name is kept twice: in the list and as the key of its index.
+    const uint64_t bytes = 2 * (sizeof(std::string) + heapTextBytes(name)) +
+                           sizeof(std::pair<const std::string, int>) + 2 * kHostAllocationOverhead;
+    if (!runtime->roomForHost(bytes))
+        luaL_error(L, "not enough memory");
+    const int index = int(runtime->dataStoreNames.size());
+    runtime->dataStoreNames.push_back(name);
+    runtime->dataStoreIndex.emplace(std::move(name), index);
+    runtime->chargeHost(bytes);
     pushRef(L, script::DataStore, index, 0);
     return 1;
 }

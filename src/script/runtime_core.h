@@ -9,9 +9,11 @@
 #include "script/script_callbacks.h"
 #include "script/script_ref.h"
 #include "script/script_runtime.h"
+#include "script/signal_ids.h"
 #include "script/tween_info.h"
 #include "world/character.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -71,15 +73,27 @@ struct TweenGoal {
     int goalRef = 0;
 };
 
-// One tween made by TweenService:Create. Tweens are never removed while the
-// runtime lives: a tween's number is its index here.
+// One tween made by TweenService:Create, under a number never used again in
+// its runtime. A tween is dropped once it is stopped and no script holds a
+// reference to it or to its Completed signal: nothing could play it again.
 struct TweenState {
     int targetRef = 0;
     std::vector<TweenGoal> goals;
     TweenInfo info;
     double elapsed = 0.0;
     bool playing = false;
+    // Reference userdata naming this tween that the collector hasn't freed.
+    int liveRefs = 0;
+    // What it is charged to the heap as (chargeHost).
+    uint64_t chargedBytes = 0;
 };
+
+// The references that keep a tween: its own, and its Completed signal's,
+// through which a script can still connect to it.
+inline bool refNamesTween(int kind, int sub)
+{
+    return kind == script::Tween || (kind == script::Signal && sub == SignalId::Completed);
+}
 
 // A Luau string kept alive by a registry reference (0: none yet) together
 // with the text it was made from.
@@ -135,10 +149,31 @@ public:
     // one; called where no collection can be under way.
     void collectIfHeapRefused();
 
+    // Host memory kept for scripts, charged to this side's heap counter
+    // (script_state.h). A charge is never refused: one that takes the heap
+    // past the cap makes the next Luau allocation fail. roomForHost is asked
+    // first for what a script makes directly, so that a script over the cap
+    // gets an error instead of a record it can't reach; it collects garbage
+    // (and the tweens no script can reach) before it says no.
+    void chargeHost(uint64_t bytes);
+    void releaseHost(uint64_t bytes);
+    bool roomForHost(uint64_t bytes);
+
     // Signals.
     void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
     bool hasConnections(int signalId, int objectId) const;
     bool isConnected(int signalId, int objectId, int connectionId) const;
+    // Releases every connection of a signal and forgets the signal.
+    void dropConnections(int signalId, int objectId);
+
+    // Tweens and the references that keep them (refNamesTween). The
+    // collector reports a freed reference from inside a collection, so a
+    // tween left unreachable is only noted there and dropped later by
+    // releaseUnreachableTweens, outside any collection.
+    void tweenRefMade(int id);
+    void tweenRefCollected(int id);
+    void tweenStopped(int id);
+    void releaseUnreachableTweens();
 
     // Parts travel between peers as their network ids. networkIdOf gives -1
     // or less for a part without one; partIndexOf gives -1 for an id that
@@ -216,8 +251,11 @@ public:
     bool isClient;
     int localPlayerId;
 
-    // Luau.
+    // Luau, and this side's heap counters in scriptState: everything, and
+    // the host's part of it.
     lua_State* luaState = nullptr;
+    uint64_t* heapBytes = nullptr;
+    uint64_t* hostBytes = nullptr;
     // The read-only "=helpers" table.
     int helpersRef = 0;
     // The protected function that hostCall runs its work in.
@@ -268,8 +306,15 @@ public:
     std::set<int> destroyedParts;
     // (part index, player id) pairs touching now.
     std::set<std::pair<int, int>> touching;
-    std::vector<TweenState> tweens;
+    // By tween number, in creation order.
+    std::map<int, TweenState> tweens;
+    int nextTweenId = 0;
+    // Tweens that may have become unreachable since the last release.
+    std::vector<int> idleTweens;
+    // The data store names handed out (a DataStore reference's id is the
+    // index here), and the index of each name.
     std::vector<std::string> dataStoreNames;
+    std::unordered_map<std::string, int> dataStoreIndex;
     // The Luau string each part's Name last read as, by part index: scripts
     // read names far more often than names change, and a string made anew
     // is hashed and interned every time.
@@ -303,8 +348,9 @@ private:
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
     void giveStarterTools(int playerId);
-    // One step of one playing tween; false when a write failed and stopped it.
-    void advanceTween(int index, float dt);
+    // One step of one playing tween.
+    void advanceTween(int id, float dt);
+    void freeTween(std::map<int, TweenState>::iterator tween);
 };
 
 // The runtime that owns a state or any of its threads.
