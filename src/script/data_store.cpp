@@ -12,6 +12,7 @@
 #include <lualib.h>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -81,16 +82,21 @@ int m_getDataStore(lua_State* L)
         pushRef(L, script::DataStore, known->second, 0);
         return 1;
     }
-    // A name is kept twice: in the list and as the key of its index.
-    const uint64_t bytes = 2 * (sizeof(std::string) + heapTextBytes(name)) +
-                           sizeof(std::pair<const std::string, int>) + 2 * kHostAllocationOverhead;
+    // A name is kept twice: in its record and as the key of its number; its
+    // place in idleDataStores comes once, when its last reference goes.
+    const uint64_t bytes = 2 * (sizeof(std::string) + heapTextBytes(name)) + sizeof(std::pair<const int, DataStoreName>) +
+                           sizeof(std::pair<const std::string, int>) + sizeof(int) + 2 * kHostAllocationOverhead;
     if (!runtime->roomForHost(bytes))
         luaL_error(L, "not enough memory");
-    const int index = int(runtime->dataStoreNames.size());
-    runtime->dataStoreNames.push_back(name);
-    runtime->dataStoreIndex.emplace(std::move(name), index);
+    if (runtime->nextDataStoreId == std::numeric_limits<int>::max())
+        luaL_error(L, "data store limit reached");
+    const int id = runtime->nextDataStoreId++;
+    runtime->dataStores[id] = {name, 0, bytes};
+    runtime->dataStoreIndex.emplace(std::move(name), id);
     runtime->chargeHost(bytes);
-    pushRef(L, script::DataStore, index, 0);
+    // A reference that can't be made leaves the name to be dropped.
+    runtime->idleDataStores.push_back(id);
+    pushRef(L, script::DataStore, id, 0);
     return 1;
 }
 

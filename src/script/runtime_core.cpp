@@ -155,7 +155,7 @@ bool RuntimeCore::roomForHost(uint64_t bytes)
     if (fits())
         return true;
     lua_gc(luaState, LUA_GCCOLLECT, 0);
-    releaseUnreachableTweens();
+    releaseUnreachableRecords();
     if (fits())
         return true;
     scriptState.scriptHeapRefused = true;

@@ -88,11 +88,22 @@ struct TweenState {
     uint64_t chargedBytes = 0;
 };
 
-// The references that keep a tween: its own, and its Completed signal's,
-// through which a script can still connect to it.
-inline bool refNamesTween(int kind, int sub)
+// A data store name handed out by GetDataStore, under a number never used
+// again in its runtime. Like a tween, it is dropped once no reference names
+// it; asking for the name again then makes a new one.
+struct DataStoreName {
+    std::string name;
+    int liveRefs = 0;
+    uint64_t chargedBytes = 0;
+};
+
+// The references that keep a record the runtime drops once none is left: a
+// tween's own, its Completed signal's (through which a script can still
+// connect to it), and a data store's.
+inline bool refKeepsRecord(int kind, int sub)
 {
-    return kind == script::Tween || (kind == script::Signal && sub == SignalId::Completed);
+    return kind == script::Tween || kind == script::DataStore ||
+           (kind == script::Signal && sub == SignalId::Completed);
 }
 
 // A Luau string kept alive by a registry reference (0: none yet) together
@@ -166,14 +177,16 @@ public:
     // Releases every connection of a signal and forgets the signal.
     void dropConnections(int signalId, int objectId);
 
-    // Tweens and the references that keep them (refNamesTween). The
-    // collector reports a freed reference from inside a collection, so a
-    // tween left unreachable is only noted there and dropped later by
-    // releaseUnreachableTweens, outside any collection.
-    void tweenRefMade(int id);
-    void tweenRefCollected(int id);
+    // Tweens and data store names, and the references that keep them
+    // (refKeepsRecord). The collector reports a freed reference from inside
+    // a collection, so a record left unreachable is only noted there and
+    // dropped later by releaseUnreachableRecords, outside any collection:
+    // at the start of every step and when roomForHost finds no room.
+    void recordRefMade(int kind, int id);
+    void recordRefCollected(int kind, int id);
+    // A tween that stopped playing (or was just made) may be unreachable.
     void tweenStopped(int id);
-    void releaseUnreachableTweens();
+    void releaseUnreachableRecords();
 
     // Parts travel between peers as their network ids. networkIdOf gives -1
     // or less for a part without one; partIndexOf gives -1 for an id that
@@ -311,10 +324,13 @@ public:
     int nextTweenId = 0;
     // Tweens that may have become unreachable since the last release.
     std::vector<int> idleTweens;
-    // The data store names handed out (a DataStore reference's id is the
-    // index here), and the index of each name.
-    std::vector<std::string> dataStoreNames;
+    // The data store names handed out, by number (a DataStore reference's
+    // id), and the number of each name.
+    std::map<int, DataStoreName> dataStores;
     std::unordered_map<std::string, int> dataStoreIndex;
+    int nextDataStoreId = 0;
+    // Data stores whose last reference went since the last release.
+    std::vector<int> idleDataStores;
     // The Luau string each part's Name last read as, by part index: scripts
     // read names far more often than names change, and a string made anew
     // is hashed and interned every time.

@@ -13,8 +13,8 @@ void pushRef(lua_State* L, int kind, int id, int sub)
     // The tag's metatable is the registry's "Instance" (registerInstanceMetatable).
     auto* ref = static_cast<script::Ref*>(lua_newuserdatataggedwithmetatable(L, sizeof(script::Ref), kInstanceTag));
     *ref = {kind, id, sub};
-    if (refNamesTween(kind, sub))
-        runtimeOf(L)->tweenRefMade(id);
+    if (refKeepsRecord(kind, sub))
+        runtimeOf(L)->recordRefMade(kind, id);
 }
 
 void pushRef(lua_State* L, const script::Ref& ref)
@@ -28,8 +28,8 @@ namespace {
 void refCollected(lua_State* L, void* data)
 {
     const auto* ref = static_cast<const script::Ref*>(data);
-    if (refNamesTween(ref->kind, ref->sub))
-        runtimeOf(L)->tweenRefCollected(ref->id);
+    if (refKeepsRecord(ref->kind, ref->sub))
+        runtimeOf(L)->recordRefCollected(ref->kind, ref->id);
 }
 
 } // namespace

@@ -237,7 +237,6 @@ const InstanceKind& tweenKind()
 
 void RuntimeCore::stepTweens(float dt)
 {
-    releaseUnreachableTweens();
     // Writes and Completed listeners run script code that may create tweens,
     // which get higher numbers and are stepped in this pass too, or drop
     // some; so the next tween is looked up again every time.
@@ -312,15 +311,27 @@ void RuntimeCore::advanceTween(int id, float dt)
 // [SECTION] Lifetime
 //-----------------------------------------------------------------------------
 
-void RuntimeCore::tweenRefMade(int id)
+void RuntimeCore::recordRefMade(int kind, int id)
 {
+    if (kind == script::DataStore) {
+        auto store = dataStores.find(id);
+        if (store != dataStores.end())
+            ++store->second.liveRefs;
+        return;
+    }
     auto tween = tweens.find(id);
     if (tween != tweens.end())
         ++tween->second.liveRefs;
 }
 
-void RuntimeCore::tweenRefCollected(int id)
+void RuntimeCore::recordRefCollected(int kind, int id)
 {
+    if (kind == script::DataStore) {
+        auto store = dataStores.find(id);
+        if (store != dataStores.end() && --store->second.liveRefs == 0)
+            idleDataStores.push_back(id);
+        return;
+    }
     auto tween = tweens.find(id);
     if (tween != tweens.end() && --tween->second.liveRefs == 0)
         tweenStopped(id);
@@ -334,7 +345,7 @@ void RuntimeCore::tweenStopped(int id)
     idleTweens.push_back(id);
 }
 
-void RuntimeCore::releaseUnreachableTweens()
+void RuntimeCore::releaseUnreachableRecords()
 {
     std::vector<int> ids;
     ids.swap(idleTweens);
@@ -342,6 +353,16 @@ void RuntimeCore::releaseUnreachableTweens()
         auto tween = tweens.find(id);
         if (tween != tweens.end() && tween->second.liveRefs == 0 && !tween->second.playing)
             freeTween(tween);
+    }
+    ids.clear();
+    ids.swap(idleDataStores);
+    for (int id : ids) {
+        auto store = dataStores.find(id);
+        if (store == dataStores.end() || store->second.liveRefs > 0)
+            continue;
+        dataStoreIndex.erase(store->second.name);
+        releaseHost(store->second.chargedBytes);
+        dataStores.erase(store);
     }
 }
 

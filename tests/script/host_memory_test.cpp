@@ -98,8 +98,8 @@ TEST_F(HostMemory, FloodsOfEveryRecordKindStayWithinTheHeapCap)
          true, false, sizeof(SignalConnection)},
         {"connections disconnected at once", "local sig = target.Changed local f = function() end",
          "sig:Connect(f):Disconnect()", 400000, false, true, 0},
-        {"data store names", "", "return DSS:GetDataStore(string.format('store number %030d', i))", 50000, true,
-         false, 2 * 41},
+        {"data store names until the heap refuses", "",
+         "return DSS:GetDataStore(string.format('store number %030d', i))", 0, true, true, 2 * 41},
         {"objects until the object limit", "", "return Instance.new('TextLabel')", 5000, true, false,
          sizeof(InstanceRecord) + 500},
         {"delayed tasks", "local f = function() end", "task.delay(1e9, f)", 20000, false, false, 5 * sizeof(void*)},
@@ -236,6 +236,31 @@ TEST_F(HostMemory, TweensLiveWhileAScriptCanReachThemOrTheyPlay)
     // one whose signal is held stay.
     EXPECT_EQ(runtime->core().tweens.size(), 2u);
     EXPECT_FALSE(runtime->core().hasConnections(14, 2));
+}
+
+TEST_F(HostMemory, ADataStoreNameLivesWhileAReferenceNamesIt)
+{
+    run("Stores", R"(
+        local DSS = game:GetService('DataStoreService')
+        held = DSS:GetDataStore('held name')
+        DSS:GetDataStore('dropped name')
+        task.wait()
+        print(held == DSS:GetDataStore('held name'), held.Name)
+        task.wait()
+        local again = DSS:GetDataStore('dropped name')
+        print(again.Name)
+    )");
+    collect();
+    step(0.05f);
+    ASSERT_EQ(runtime->core().dataStores.size(), 1u);
+    EXPECT_EQ(runtime->core().dataStores.begin()->second.name, "held name");
+    step(0.05f);
+    collect();
+    step(0.05f);
+    EXPECT_EQ(takeLines(), (std::vector<std::string> {"true\theld name", "dropped name"}));
+    // The script has ended: nothing names either store any more.
+    EXPECT_TRUE(runtime->core().dataStores.empty());
+    EXPECT_TRUE(runtime->core().dataStoreIndex.empty());
 }
 
 TEST_F(HostMemory, AFreedTweenGivesBackItsConnectionsAndEveryByte)
