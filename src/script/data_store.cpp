@@ -84,12 +84,13 @@ int m_getDataStore(lua_State* L)
     }
     // A name is kept twice: in its record and as the key of its number; its
     // place in idleDataStores comes once, when its last reference goes.
-    const uint64_t bytes = 2 * (sizeof(std::string) + heapTextBytes(name)) + sizeof(std::pair<const int, DataStoreName>) +
-                           sizeof(std::pair<const std::string, int>) + sizeof(int) + 2 * kHostAllocationOverhead;
-    if (!runtime->roomForHost(bytes))
-        luaL_error(L, "not enough memory");
+    const uint64_t bytes = 2 * (sizeof(std::string) + heapTextBytes(name)) +
+                           sizeof(std::pair<const int, DataStoreName>) + sizeof(std::pair<const std::string, int>) +
+                           sizeof(int) + 2 * kHostAllocationOverhead;
     if (runtime->nextDataStoreId == std::numeric_limits<int>::max())
         luaL_error(L, "data store limit reached");
+    if (!runtime->roomForHost(bytes))
+        luaL_error(L, "not enough memory");
     const int id = runtime->nextDataStoreId++;
     runtime->dataStores[id] = {name, 0, bytes};
     runtime->dataStoreIndex.emplace(std::move(name), id);

@@ -36,7 +36,8 @@ bool nativeStackHasRoomForAResume()
 // the thread lives: its entries in threadRefs, threadScripts and queuedWakes,
 // a place in `waiting` and `wakingNow`, and one reply it may wait for
 // (awaitingReply and pendingInvokes or serverInvokes).
-constexpr uint64_t kMapEntryBytes = 2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;
+constexpr uint64_t kMapEntryBytes =
+    2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;
 constexpr uint64_t kThreadHostBytes = 5 * kMapEntryBytes + 2 * sizeof(WaitingThread);
 
 constexpr double kChatErrorInterval = 2.0;

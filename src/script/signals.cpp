@@ -109,14 +109,11 @@ int m_connect(lua_State* L)
     const script::Ref signal = checkInstance(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     RuntimeCore* runtime = runtimeOf(L);
-    auto list = runtime->connections.find({signal.sub, signal.id});
-    const uint64_t bytes = kConnectionBytes + (list == runtime->connections.end() ? kSignalListBytes : 0);
-    if (!runtime->roomForHost(bytes))
+    if (!runtime->roomForHost(kConnectionBytes + kSignalListBytes))
         luaL_error(L, "not enough memory");
     const int functionRef = lua_ref(L, 2);
-    // The collection roomForHost may run can drop a tween's signals.
-    list = runtime->connections.try_emplace({signal.sub, signal.id}).first;
-    runtime->chargeHost(bytes);
+    auto [list, created] = runtime->connections.try_emplace({signal.sub, signal.id});
+    runtime->chargeHost(kConnectionBytes + (created ? kSignalListBytes : 0));
     int id = runtime->nextConnectionId++;
     auto owner = runtime->threadScripts.find(L);
     int scriptIndex = owner == runtime->threadScripts.end() ? -1 : owner->second;

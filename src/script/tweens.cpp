@@ -128,6 +128,8 @@ int m_tweenCreate(lua_State* L)
         }
         lua_pop(L, 1);
     }
+    if (runtime->nextTweenId == std::numeric_limits<int>::max())
+        luaL_error(L, "tween limit reached");
     tween.chargedBytes = tweenHostBytes(tween);
     if (!runtime->roomForHost(tween.chargedBytes))
         luaL_error(L, "not enough memory");
@@ -140,8 +142,6 @@ int m_tweenCreate(lua_State* L)
             tween.goals[next++].goalRef = lua_ref(L, -1);
         lua_pop(L, 1);
     }
-    if (runtime->nextTweenId == std::numeric_limits<int>::max())
-        luaL_error(L, "tween limit reached");
     const int id = runtime->nextTweenId++;
     runtime->chargeHost(tween.chargedBytes);
     runtime->tweens.emplace(id, std::move(tween));
