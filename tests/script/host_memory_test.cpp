@@ -16,6 +16,24 @@
 
 namespace {
 
+// Host records charged past the cap must not make Luau fail a shrink, which
+// it can't handle in the middle of a collection.
+TEST(ScriptHeapPastTheCap, ShrinksAndFreesWorkAndGrowthIsRefused)
+{
+    uint64_t counter = 0;
+    void* block = scriptAlloc(&counter, nullptr, 0, 1000);
+    ASSERT_NE(block, nullptr);
+    counter += kScriptHeapLimit; // as if host records held the whole heap
+    EXPECT_EQ(scriptAlloc(&counter, block, 1000, 1001), nullptr);
+    EXPECT_EQ(scriptAlloc(&counter, nullptr, 0, 1), nullptr);
+    EXPECT_EQ(counter, kScriptHeapLimit + 1000);
+    block = scriptAlloc(&counter, block, 1000, 10);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(counter, kScriptHeapLimit + 10);
+    scriptAlloc(&counter, block, 10, 0);
+    EXPECT_EQ(counter, kScriptHeapLimit);
+}
+
 class HostMemory : public ScriptFixture {
 protected:
     uint64_t hostBytes() const { return scriptState.clientScriptHostBytes; }
