@@ -103,6 +103,8 @@ void playSound(int id, const std::string& name, float volume, bool looped, bool 
 {
     if (!audioState.audioAvailable)
         return;
+    if (id < 0 && audioState.oneShotSounds.size() >= kMaxOneShotSounds)
+        return;
     std::unique_ptr<PlayingSound> sound = loadSound(name, spatial);
     if (!sound)
         return;

@@ -85,7 +85,10 @@ void shutdownAudio();
 // `position` and fades linearly from full at 10 units from the listener to
 // silence at 150; any other sound plays at its volume wherever the listener
 // is. A bad name or an unreadable file drops the request silently, leaving
-// a sound already kept under the same id playing.
+// a sound already kept under the same id playing. A fire-and-forget sound
+// (negative id) is dropped too while kMaxOneShotSounds of them play: scripts
+// can ask for them in any number, and each holds its decoded samples.
+constexpr std::size_t kMaxOneShotSounds = 64;
 void playSound(int id, const std::string& name, float volume, bool looped, bool spatial,
                glm::vec3 position);
 

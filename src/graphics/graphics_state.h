@@ -3,6 +3,7 @@
 #include "graphics/camera.h"
 
 #include <epoxy/gl.h>
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -16,8 +17,10 @@ struct GraphicsState {
     // Face textures by face name, filled by loadFaceTextures.
     std::map<std::string, GLuint> faceTextures;
     GLuint defaultFaceTexture = 0; // 0 until the faces are loaded
-    // Script GUI images by name; 0 records a name that failed.
+    // Script GUI images by name; 0 records a name that failed. Scripts
+    // choose the names, so failures are kept only up to a count.
     std::map<std::string, GLuint> imageTextures;
+    size_t imageFailuresKept = 0;
 };
 
 extern GraphicsState graphicsState;

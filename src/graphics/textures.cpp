@@ -135,13 +135,17 @@ GLuint faceTextureId(std::string faceName)
 
 GLuint imageTexture(const std::string& name)
 {
+    if (!isValidAssetName(name))
+        return 0;
     auto& imageTextures = graphicsState.imageTextures;
     auto cached = imageTextures.find(name);
     if (cached != imageTextures.end())
         return cached->second;
-    GLuint texture = 0;
-    if (isValidAssetName(name))
-        texture = loadTexture(("assets/images/" + name + ".png").c_str());
+    const GLuint texture = loadTexture(("assets/images/" + name + ".png").c_str());
+    if (texture == 0 && graphicsState.imageFailuresKept++ >= kImageFailuresKept) {
+        std::erase_if(imageTextures, [](const auto& entry) { return entry.second == 0; });
+        graphicsState.imageFailuresKept = 1;
+    }
     imageTextures[name] = texture;
     return texture;
 }

@@ -55,6 +55,10 @@ GLuint faceTextureId(std::string faceName);
 //-----------------------------------------------------------------------------
 
 // The texture of "assets/images/<name>.png", loaded on first request and
-// cached in graphicsState.imageTextures, failures included (as 0, never tried
-// again); a name isValidAssetName refuses is a failure.
+// cached in graphicsState.imageTextures, failures included (as 0, not tried
+// again) up to kImageFailuresKept of them: past that the failures are
+// forgotten and start over, so scripts naming image after missing image
+// can't grow the cache. A name isValidAssetName refuses is 0 at once and
+// never kept.
+constexpr size_t kImageFailuresKept = 1024;
 GLuint imageTexture(const std::string& name);

@@ -5,12 +5,14 @@
 
 #include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
 #include "script/script_text.h"
 #include "script/value_codec.h"
 
 #include <lualib.h>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -73,14 +75,29 @@ int m_getDataStore(lua_State* L)
     const char* text = luaL_checklstring(L, 2, &length);
     if (length < 1 || length > kMaxNameBytes)
         luaL_error(L, "DataStore names must be 1 to 50 characters");
-    std::vector<std::string>& names = runtimeOf(L)->dataStoreNames;
+    RuntimeCore* runtime = runtimeOf(L);
     std::string name(text, length);
-    int index = 0;
-    while (index < int(names.size()) && names[index] != name)
-        ++index;
-    if (index == int(names.size()))
-        names.push_back(name);
-    pushRef(L, script::DataStore, index, 0);
+    auto known = runtime->dataStoreIndex.find(name);
+    if (known != runtime->dataStoreIndex.end()) {
+        pushRef(L, script::DataStore, known->second, 0);
+        return 1;
+    }
+    // A name is kept twice: in its record and as the key of its number; its
+    // place in idleDataStores comes once, when its last reference goes.
+    const uint64_t bytes = 2 * (sizeof(std::string) + heapTextBytes(name)) +
+                           sizeof(std::pair<const int, DataStoreName>) + sizeof(std::pair<const std::string, int>) +
+                           sizeof(int) + 2 * kHostAllocationOverhead;
+    if (runtime->nextDataStoreId == std::numeric_limits<int>::max())
+        luaL_error(L, "data store limit reached");
+    if (!runtime->roomForHost(bytes))
+        luaL_error(L, "not enough memory");
+    const int id = runtime->nextDataStoreId++;
+    runtime->dataStores[id] = {name, 0, bytes};
+    runtime->dataStoreIndex.emplace(std::move(name), id);
+    runtime->chargeHost(bytes);
+    // A reference that can't be made leaves the name to be dropped.
+    runtime->idleDataStores.push_back(id);
+    pushRef(L, script::DataStore, id, 0);
     return 1;
 }
 

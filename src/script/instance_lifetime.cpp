@@ -7,6 +7,7 @@
 #include "script/instance_kinds.h"
 
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
 #include "script/script_refs.h"
 #include "script/script_text.h"
 #include "world/part.h"
@@ -72,6 +73,18 @@ void applyClassDefaults(InstanceRecord& record)
     }
 }
 
+// What a record is charged to the heap as: itself twice (the list may hold
+// twice its records) and the longest texts its fields take (name, text,
+// placeholder, sound id, image), each in a block of its own.
+constexpr size_t kLongestTexts[] = {kNameBytes, 500, 200, 47, 63};
+constexpr uint64_t objectHostBytes()
+{
+    uint64_t bytes = 2 * sizeof(InstanceRecord);
+    for (size_t text : kLongestTexts)
+        bytes += text + 1 + kHostAllocationOverhead;
+    return bytes;
+}
+
 bool hasParentArgument(lua_State* L)
 {
     return lua_gettop(L) > 1 && !lua_isnil(L, 2);
@@ -89,6 +102,8 @@ int RuntimeCore::createObject(const std::string& className, const std::string& n
     applyClassDefaults(record);
     // Without a parent it is in no list yet.
     objects.push_back(std::move(record));
+    // Records stay for the runtime's life, so each is charged once.
+    chargeHost(objectHostBytes());
     return int(objects.size()) - 1;
 }
 
@@ -113,6 +128,8 @@ int l_instanceNew(lua_State* L)
 
     if (!isCreatable(className))
         luaL_error(L, "Instance.new(\"%s\") is not supported", className.c_str());
+    if (!runtime->roomForHost(objectHostBytes()))
+        luaL_error(L, "not enough memory");
     int index = runtime->createObject(className, className);
     if (index < 0)
         luaL_error(L, "instance limit reached");

@@ -132,7 +132,7 @@ std::string RuntimeCore::nameOf(const Ref& ref) const
         return record ? record->name : "";
     }
     case script::DataStore:
-        return ref.id >= 0 && ref.id < int(dataStoreNames.size()) ? dataStoreNames[ref.id] : "";
+        return dataStores.contains(ref.id) ? dataStores.at(ref.id).name : "";
     case script::EnumItem:
         return enumItemName(ref.sub, ref.id);
     default: {

@@ -93,12 +93,7 @@ void RuntimeCore::playerRemoving(int playerId)
             destroyObject(i);
     }
 
-    auto died = connections.find({SignalId::Died, playerId});
-    if (died != connections.end()) {
-        for (const SignalConnection& connection : died->second)
-            lua_unref(luaState, connection.functionRef);
-        connections.erase(died);
-    }
+    dropConnections(SignalId::Died, playerId);
 }
 
 void RuntimeCore::setPlayerPosition(int playerId, const glm::vec3& position)

@@ -66,15 +66,18 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     markStaleAfter(this->callbacks.kickPlayer, this);
     markStaleAfter(this->callbacks.objectsChanged, this);
     markStaleAfter(this->callbacks.toolChanged, this);
-    uint64_t& heapBytes = isClient ? scriptState.clientScriptHeapBytes : scriptState.serverScriptHeapBytes;
-    heapBytes = 0;
-    luaState = lua_newstate(scriptAlloc, &heapBytes);
+    heapBytes = isClient ? &scriptState.clientScriptHeapBytes : &scriptState.serverScriptHeapBytes;
+    hostBytes = isClient ? &scriptState.clientScriptHostBytes : &scriptState.serverScriptHostBytes;
+    *heapBytes = 0;
+    *hostBytes = 0;
+    luaState = lua_newstate(scriptAlloc, heapBytes);
     if (!luaState)
         throw std::runtime_error("could not create the script state");
     lua_Callbacks* hooks = lua_callbacks(luaState);
     hooks->userdata = this;
     hooks->interrupt = scriptInterrupt;
     hooks->useratom = memberAtom;
+    registerRefCollector(luaState);
 
     luaL_openlibs(luaState);
     guardOsLibrary(luaState);
@@ -103,6 +106,9 @@ RuntimeCore::~RuntimeCore()
     // Futures first: the threads they would resume die with the state.
     pendingDataRequests.clear();
     lua_close(luaState);
+    // The records go with the runtime; so does what they were charged.
+    *heapBytes -= *hostBytes;
+    *hostBytes = 0;
 }
 
 void RuntimeCore::registerGlobals()
@@ -131,6 +137,31 @@ void RuntimeCore::collectIfHeapRefused()
         return;
     scriptState.scriptHeapRefused = false;
     lua_gc(luaState, LUA_GCCOLLECT, 0);
+}
+
+void RuntimeCore::chargeHost(uint64_t bytes)
+{
+    *heapBytes += bytes;
+    *hostBytes += bytes;
+}
+
+void RuntimeCore::releaseHost(uint64_t bytes)
+{
+    *heapBytes -= bytes;
+    *hostBytes -= bytes;
+}
+
+bool RuntimeCore::roomForHost(uint64_t bytes)
+{
+    auto fits = [&] { return bytes <= kScriptHeapLimit && *heapBytes <= kScriptHeapLimit - bytes; };
+    if (fits())
+        return true;
+    lua_gc(luaState, LUA_GCCOLLECT, 0);
+    releaseUnreachableRecords();
+    if (fits())
+        return true;
+    scriptState.scriptHeapRefused = true;
+    return false;
 }
 
 bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*)>& work)

@@ -9,9 +9,11 @@
 #include "script/script_callbacks.h"
 #include "script/script_ref.h"
 #include "script/script_runtime.h"
+#include "script/signal_ids.h"
 #include "script/tween_info.h"
 #include "world/character.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -71,15 +73,38 @@ struct TweenGoal {
     int goalRef = 0;
 };
 
-// One tween made by TweenService:Create. Tweens are never removed while the
-// runtime lives: a tween's number is its index here.
+// One tween made by TweenService:Create, under a number never used again in
+// its runtime. A tween is dropped once it is stopped and no script holds a
+// reference to it or to its Completed signal: nothing could play it again.
 struct TweenState {
     int targetRef = 0;
     std::vector<TweenGoal> goals;
     TweenInfo info;
     double elapsed = 0.0;
     bool playing = false;
+    // Reference userdata naming this tween that the collector hasn't freed.
+    int liveRefs = 0;
+    // What it is charged to the heap as (chargeHost).
+    uint64_t chargedBytes = 0;
 };
+
+// A data store name handed out by GetDataStore, under a number never used
+// again in its runtime. Like a tween, it is dropped once no reference names
+// it; asking for the name again then makes a new one.
+struct DataStoreName {
+    std::string name;
+    int liveRefs = 0;
+    uint64_t chargedBytes = 0;
+};
+
+// The references that keep a record the runtime drops once none is left: a
+// tween's own, its Completed signal's (through which a script can still
+// connect to it), and a data store's.
+inline bool refKeepsRecord(int kind, int sub)
+{
+    return kind == script::Tween || kind == script::DataStore ||
+           (kind == script::Signal && sub == SignalId::Completed);
+}
 
 // A Luau string kept alive by a registry reference (0: none yet) together
 // with the text it was made from.
@@ -135,10 +160,33 @@ public:
     // one; called where no collection can be under way.
     void collectIfHeapRefused();
 
+    // Host memory kept for scripts, charged to this side's heap counter
+    // (script_state.h). A charge is never refused: one that takes the heap
+    // past the cap makes the next Luau allocation fail. roomForHost is asked
+    // first for what a script makes directly, so that a script over the cap
+    // gets an error instead of a record it can't reach; it collects garbage
+    // (and the tweens no script can reach) before it says no.
+    void chargeHost(uint64_t bytes);
+    void releaseHost(uint64_t bytes);
+    bool roomForHost(uint64_t bytes);
+
     // Signals.
     void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
     bool hasConnections(int signalId, int objectId) const;
     bool isConnected(int signalId, int objectId, int connectionId) const;
+    // Releases every connection of a signal and forgets the signal.
+    void dropConnections(int signalId, int objectId);
+
+    // Tweens and data store names, and the references that keep them
+    // (refKeepsRecord). The collector reports a freed reference from inside
+    // a collection, so a record left unreachable is only noted there and
+    // dropped later by releaseUnreachableRecords, outside any collection:
+    // at the start of every step and when roomForHost finds no room.
+    void recordRefMade(int kind, int id);
+    void recordRefCollected(int kind, int id);
+    // A tween that stopped playing (or was just made) may be unreachable.
+    void tweenStopped(int id);
+    void releaseUnreachableRecords();
 
     // Parts travel between peers as their network ids. networkIdOf gives -1
     // or less for a part without one; partIndexOf gives -1 for an id that
@@ -223,8 +271,11 @@ public:
     bool isClient;
     int localPlayerId;
 
-    // Luau.
+    // Luau, and this side's heap counters in scriptState: everything, and
+    // the host's part of it.
     lua_State* luaState = nullptr;
+    uint64_t* heapBytes = nullptr;
+    uint64_t* hostBytes = nullptr;
     // The read-only "=helpers" table.
     int helpersRef = 0;
     // The protected function that hostCall runs its work in.
@@ -275,8 +326,18 @@ public:
     std::set<int> destroyedParts;
     // (part index, player id) pairs touching now.
     std::set<std::pair<int, int>> touching;
-    std::vector<TweenState> tweens;
-    std::vector<std::string> dataStoreNames;
+    // By tween number, in creation order.
+    std::map<int, TweenState> tweens;
+    int nextTweenId = 0;
+    // Tweens that may have become unreachable since the last release.
+    std::vector<int> idleTweens;
+    // The data store names handed out, by number (a DataStore reference's
+    // id), and the number of each name.
+    std::map<int, DataStoreName> dataStores;
+    std::unordered_map<std::string, int> dataStoreIndex;
+    int nextDataStoreId = 0;
+    // Data stores whose last reference went since the last release.
+    std::vector<int> idleDataStores;
     // The Luau string each part's Name last read as, by part index: scripts
     // read names far more often than names change, and a string made anew
     // is hashed and interned every time.
@@ -310,8 +371,9 @@ private:
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
     void giveStarterTools(int playerId);
-    // One step of one playing tween; false when a write failed and stopped it.
-    void advanceTween(int index, float dt);
+    // One step of one playing tween.
+    void advanceTween(int id, float dt);
+    void freeTween(std::map<int, TweenState>::iterator tween);
 };
 
 // The runtime that owns a state or any of its threads.

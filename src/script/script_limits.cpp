@@ -25,7 +25,8 @@ void* scriptAlloc(void* counter, void* block, size_t oldSize, size_t newSize)
     // Unsigned arithmetic: a shrink wraps the delta, and the sum still comes
     // out as the smaller total.
     uint64_t delta = uint64_t(newSize) - (block ? uint64_t(oldSize) : 0);
-    if (newSize > kScriptHeapLimit || bytes + delta > kScriptHeapLimit) {
+    const bool shrink = block && newSize <= oldSize;
+    if (!shrink && (newSize > kScriptHeapLimit || bytes + delta > kScriptHeapLimit)) {
         scriptState.scriptHeapRefused = true;
         return nullptr;
     }
@@ -34,6 +35,14 @@ void* scriptAlloc(void* counter, void* block, size_t oldSize, size_t newSize)
         return nullptr;
     bytes += delta;
     return resized;
+}
+
+uint64_t heapTextBytes(const std::string& text)
+{
+    // A string's own buffer is in use when its capacity is that of the
+    // empty string.
+    static const size_t inlineCapacity = std::string().capacity();
+    return text.capacity() > inlineCapacity ? text.capacity() + 1 + kHostAllocationOverhead : 0;
 }
 
 //-----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct lua_State;
 
@@ -17,8 +18,16 @@ constexpr uint64_t kScriptHeapLimit = 64ull * 1024 * 1024;
 
 // Luau's allocator with a heap counter of scriptState as its user value. A
 // refused request sets scriptState.scriptHeapRefused and comes back to the
-// script that made it as Luau's memory error.
+// script that made it as Luau's memory error. Shrinking is never refused:
+// host records charged to the counter may take it past the cap, and Luau
+// can't fail a shrink in the middle of a collection.
 void* scriptAlloc(void* counter, void* block, size_t oldSize, size_t newSize);
+
+// What the host records scripts make are charged to the heap as: their own
+// size plus what the C++ allocator and a container's node add to each.
+constexpr uint64_t kHostAllocationOverhead = 48;
+// The text a std::string holds outside itself, 0 while it fits inside.
+uint64_t heapTextBytes(const std::string& text);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Run time

@@ -29,7 +29,7 @@ enum RefKind : int {
     Backpack = 20,     // id: player id
     Script = 21,       // id: index in the runtime's scripts
     Object = 22,       // id: index in the runtime's objects
-    Tween = 23,        // id: index in the runtime's tweens
+    Tween = 23,        // id: the tween's number in the runtime's tweens
     DataStore = 24,    // id: index in the runtime's data store names
     Signal = 25,       // id: owning object, sub: signal id
     Connection = 26,   // id: connection id

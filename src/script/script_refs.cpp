@@ -13,11 +13,30 @@ void pushRef(lua_State* L, int kind, int id, int sub)
     // The tag's metatable is the registry's "Instance" (registerInstanceMetatable).
     auto* ref = static_cast<script::Ref*>(lua_newuserdatataggedwithmetatable(L, sizeof(script::Ref), kInstanceTag));
     *ref = {kind, id, sub};
+    if (refKeepsRecord(kind, sub))
+        runtimeOf(L)->recordRefMade(kind, id);
 }
 
 void pushRef(lua_State* L, const script::Ref& ref)
 {
     pushRef(L, ref.kind, ref.id, ref.sub);
+}
+
+namespace {
+
+// Runs inside a collection: it may only count.
+void refCollected(lua_State* L, void* data)
+{
+    const auto* ref = static_cast<const script::Ref*>(data);
+    if (refKeepsRecord(ref->kind, ref->sub))
+        runtimeOf(L)->recordRefCollected(ref->kind, ref->id);
+}
+
+} // namespace
+
+void registerRefCollector(lua_State* L)
+{
+    lua_setuserdatadtor(L, kInstanceTag, refCollected);
 }
 
 bool isUserdataOf(lua_State* L, int index, const char* typeName)

@@ -12,6 +12,10 @@ constexpr int kInstanceTag = 1;
 void pushRef(lua_State* L, int kind, int id, int sub);
 void pushRef(lua_State* L, const script::Ref& ref);
 
+// Has the collector report each freed reference to the runtime, which keeps
+// a tween or a data store name while a reference names it.
+void registerRefCollector(lua_State* L);
+
 // The reference at a stack slot, or null when the value is no "Instance"
 // userdata.
 script::Ref* toRef(lua_State* L, int index);

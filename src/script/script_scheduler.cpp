@@ -164,6 +164,7 @@ void RuntimeCore::step(float dt)
     waiting.resize(kept);
     runDueThreads(false);
 
+    releaseUnreachableRecords();
     pollDataStore();
     stepTweens(stepDt);
     fire(SignalId::Heartbeat, 0, [stepDt](lua_State* L) {

@@ -12,6 +12,12 @@ struct ScriptState {
     // runtime first.
     uint64_t clientScriptHeapBytes = 0;
     uint64_t serverScriptHeapBytes = 0;
+    // The part of each heap counter that is host memory kept for scripts:
+    // tweens, connections, threads, objects and data store names. Charging
+    // it there makes the cap bound what a script can make the client hold,
+    // not only its Luau values.
+    uint64_t clientScriptHostBytes = 0;
+    uint64_t serverScriptHostBytes = 0;
     // Set when a heap request was refused. Luau paces its collector by
     // growth, so a heap stuck at the cap would never be collected: the
     // runtime runs a full collection at its next safe point instead.

@@ -32,6 +32,14 @@ bool nativeStackHasRoomForAResume()
     return nativeStackLeft() >= nativeStackSize() / 2;
 }
 
+// What the runtime keeps about a thread it made, charged to the heap while
+// the thread lives: its entries in threadRefs, threadScripts and queuedWakes,
+// a place in `waiting` and `wakingNow`, and one reply it may wait for
+// (awaitingReply and pendingInvokes or serverInvokes).
+constexpr uint64_t kMapEntryBytes =
+    2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;
+constexpr uint64_t kThreadHostBytes = 5 * kMapEntryBytes + 2 * sizeof(WaitingThread);
+
 constexpr double kChatErrorInterval = 2.0;
 constexpr size_t kChatErrorBytes = 200;
 
@@ -56,6 +64,7 @@ lua_State* RuntimeCore::newThread(int scriptIndex)
     lua_pop(luaState, 1);
     threadRefs[thread] = ref;
     threadScripts[thread] = scriptIndex;
+    chargeHost(kThreadHostBytes);
     return thread;
 }
 
@@ -65,6 +74,7 @@ void RuntimeCore::closeThread(lua_State* thread)
     if (ref != threadRefs.end()) {
         lua_unref(luaState, ref->second);
         threadRefs.erase(ref);
+        releaseHost(kThreadHostBytes);
     }
     threadScripts.erase(thread);
     serverInvokes.erase(thread);

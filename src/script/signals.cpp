@@ -5,12 +5,23 @@
 // [SECTION] Signal and Connection (kind rows)
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
 #include "script/script_refs.h"
 
 #include <lua.h>
 #include <lualib.h>
 
 #include <algorithm>
+
+namespace {
+
+// What a connection and a signal's list of them are charged to the heap as.
+// A list's vector may hold twice its connections.
+constexpr uint64_t kConnectionBytes = 2 * sizeof(SignalConnection);
+constexpr uint64_t kSignalListBytes =
+    sizeof(std::pair<const std::pair<int, int>, std::vector<SignalConnection>>) + 2 * kHostAllocationOverhead;
+
+} // namespace
 
 //-----------------------------------------------------------------------------
 // [SECTION] Firing
@@ -57,6 +68,19 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
     }
 }
 
+void RuntimeCore::dropConnections(int signalId, int objectId)
+{
+    auto list = connections.find({signalId, objectId});
+    if (list == connections.end())
+        return;
+    for (const SignalConnection& connection : list->second) {
+        lua_unref(luaState, connection.functionRef);
+        releaseHost(kConnectionBytes);
+    }
+    connections.erase(list);
+    releaseHost(kSignalListBytes);
+}
+
 bool RuntimeCore::hasConnections(int signalId, int objectId) const
 {
     auto list = connections.find({signalId, objectId});
@@ -87,10 +111,15 @@ int m_connect(lua_State* L)
     const script::Ref signal = checkInstanceOf(L, 1, script::Signal, "ZORVScriptSignal");
     luaL_checktype(L, 2, LUA_TFUNCTION);
     RuntimeCore* runtime = runtimeOf(L);
+    if (!runtime->roomForHost(kConnectionBytes + kSignalListBytes))
+        luaL_error(L, "not enough memory");
+    const int functionRef = lua_ref(L, 2);
+    auto [list, created] = runtime->connections.try_emplace({signal.sub, signal.id});
+    runtime->chargeHost(kConnectionBytes + (created ? kSignalListBytes : 0));
     int id = runtime->nextConnectionId++;
     auto owner = runtime->threadScripts.find(L);
     int scriptIndex = owner == runtime->threadScripts.end() ? -1 : owner->second;
-    runtime->connections[{signal.sub, signal.id}].push_back({id, lua_ref(L, 2), scriptIndex});
+    list->second.push_back({id, functionRef, scriptIndex});
     pushRef(L, script::Connection, id, 0);
     return 1;
 }
@@ -109,6 +138,7 @@ int m_disconnect(lua_State* L)
         if (found != list.end()) {
             lua_unref(L, found->functionRef);
             list.erase(found);
+            runtime->releaseHost(kConnectionBytes);
             return 0;
         }
     }

@@ -3,11 +3,13 @@
 //
 // [SECTION] Methods and kind rows
 // [SECTION] Stepping
+// [SECTION] Lifetime
 #include "script/datatypes.h"
 #include "script/easing.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
 #include "script/script_refs.h"
 #include "script/signal_ids.h"
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -53,11 +56,23 @@ std::string errorText(lua_State* L, const char* fallback)
     return fallback;
 }
 
-TweenState& tweenAt(lua_State* L, RuntimeCore* runtime, int index)
+TweenState& tweenAt(lua_State* L, RuntimeCore* runtime, int id)
 {
-    if (index < 0 || index >= int(runtime->tweens.size()))
+    auto tween = runtime->tweens.find(id);
+    if (tween == runtime->tweens.end())
         luaL_error(L, "tween no longer exists");
-    return runtime->tweens[index];
+    return tween->second;
+}
+
+// What a tween holds outside the Luau heap.
+uint64_t tweenHostBytes(const TweenState& tween)
+{
+    uint64_t bytes = sizeof(std::pair<const int, TweenState>) + kHostAllocationOverhead;
+    bytes += tween.goals.capacity() * sizeof(TweenGoal) + kHostAllocationOverhead;
+    for (const TweenGoal& goal : tween.goals)
+        bytes += heapTextBytes(goal.property);
+    // Its place in the list of tweens to look at once stopped.
+    return bytes + sizeof(int);
 }
 
 int checkTween(lua_State* L)
@@ -104,18 +119,35 @@ int m_tweenCreate(lua_State* L)
     TweenState tween;
     tween.info = checkTweenInfo(L, 3);
     luaL_checktype(L, 4, LUA_TTABLE);
-    tween.targetRef = lua_ref(L, 2);
     lua_pushnil(L);
     while (lua_next(L, 4)) {
         if (lua_type(L, -2) == LUA_TSTRING) {
             size_t length = 0;
             const char* key = lua_tolstring(L, -2, &length);
-            tween.goals.push_back({std::string(key, length), 0, lua_ref(L, -1)});
+            tween.goals.push_back({std::string(key, length), 0, 0});
         }
         lua_pop(L, 1);
     }
-    runtime->tweens.push_back(std::move(tween));
-    pushRef(L, script::Tween, int(runtime->tweens.size()) - 1, 0);
+    if (runtime->nextTweenId == std::numeric_limits<int>::max())
+        luaL_error(L, "tween limit reached");
+    tween.chargedBytes = tweenHostBytes(tween);
+    if (!runtime->roomForHost(tween.chargedBytes))
+        luaL_error(L, "not enough memory");
+    // References only once nothing can fail before the tween is kept.
+    tween.targetRef = lua_ref(L, 2);
+    size_t next = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 4)) {
+        if (lua_type(L, -2) == LUA_TSTRING)
+            tween.goals[next++].goalRef = lua_ref(L, -1);
+        lua_pop(L, 1);
+    }
+    const int id = runtime->nextTweenId++;
+    runtime->chargeHost(tween.chargedBytes);
+    runtime->tweens.emplace(id, std::move(tween));
+    // Unreachable until the reference below is made.
+    runtime->tweenStopped(id);
+    pushRef(L, script::Tween, id, 0);
     return 1;
 }
 
@@ -125,29 +157,28 @@ namespace {
 int m_tweenPlay(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
-    const int index = checkTween(L);
-    tweenAt(L, runtime, index);
-    // Reading a property can run script code that creates tweens, so the
-    // tween is looked up again after every read.
-    const size_t goalCount = runtime->tweens[index].goals.size();
+    // The receiver keeps the tween, and the list's entries stay where they
+    // are while reads run script code that creates tweens.
+    TweenState& tween = tweenAt(L, runtime, checkTween(L));
+    const size_t goalCount = tween.goals.size();
     for (size_t g = 0; g < goalCount; ++g) {
-        TweenGoal goal = runtime->tweens[index].goals[g];
+        const TweenGoal goal = tween.goals[g];
         if (goal.startRef != 0) {
             lua_unref(L, goal.startRef);
-            runtime->tweens[index].goals[g].startRef = 0;
+            tween.goals[g].startRef = 0;
         }
         lua_pushcfunction(L, tweenGet, "tweenGet");
-        lua_getref(L, runtime->tweens[index].targetRef);
+        lua_getref(L, tween.targetRef);
         lua_pushlstring(L, goal.property.data(), goal.property.size());
         if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
             std::string message = errorText(L, "tween error");
             luaL_error(L, "cannot tween %s: %s", goal.property.c_str(), message.c_str());
         }
-        runtime->tweens[index].goals[g].startRef = lua_ref(L, -1);
+        tween.goals[g].startRef = lua_ref(L, -1);
         lua_pop(L, 1);
     }
-    runtime->tweens[index].elapsed = 0.0;
-    runtime->tweens[index].playing = true;
+    tween.elapsed = 0.0;
+    tween.playing = true;
     return 0;
 }
 
@@ -156,19 +187,19 @@ int m_tweenPlay(lua_State* L)
 int m_tweenCancel(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
-    const int index = checkTween(L);
-    TweenState& tween = tweenAt(L, runtime, index);
+    const int id = checkTween(L);
+    TweenState& tween = tweenAt(L, runtime, id);
     if (!tween.playing)
         return 0;
     tween.playing = false;
-    fireCompleted(runtime, index, kPlaybackCancelled);
+    fireCompleted(runtime, id, kPlaybackCancelled);
     return 0;
 }
 
 void getPlaybackState(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
 {
-    const int index = self.id;
-    bool playing = index >= 0 && index < int(runtime->tweens.size()) && runtime->tweens[index].playing;
+    auto tween = runtime->tweens.find(self.id);
+    bool playing = tween != runtime->tweens.end() && tween->second.playing;
     pushEnumItem(L, PlaybackState, playing ? kPlaybackPlaying : kPlaybackCompleted);
 }
 
@@ -207,16 +238,19 @@ const InstanceKind& tweenKind()
 void RuntimeCore::stepTweens(float dt)
 {
     // Writes and Completed listeners run script code that may create tweens,
-    // so the length is read again every time.
-    for (size_t i = 0; i < tweens.size(); ++i) {
-        if (tweens[i].playing)
-            advanceTween(int(i), dt);
+    // which get higher numbers and are stepped in this pass too, or drop
+    // some; so the next tween is looked up again every time.
+    for (auto tween = tweens.begin(); tween != tweens.end();) {
+        const int id = tween->first;
+        if (tween->second.playing)
+            advanceTween(id, dt);
+        tween = tweens.upper_bound(id);
     }
 }
 
-void RuntimeCore::advanceTween(int index, float dt)
+void RuntimeCore::advanceTween(int id, float dt)
 {
-    TweenState& tween = tweens[index];
+    TweenState& tween = tweens.at(id);
     tween.elapsed += dt;
     const double t = tween.elapsed - double(tween.info.delayTime);
     if (t < 0.0)
@@ -225,8 +259,17 @@ void RuntimeCore::advanceTween(int index, float dt)
     const float alpha = tweenAlpha(tween.info, t, finished);
     const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
     const int targetRef = tween.targetRef;
-    // The writes may reallocate the tween list; work on copies.
+    // The writes run script code, which may change or drop this tween once
+    // it stops; work on copies and look it up again afterwards.
     const std::vector<TweenGoal> goals = tween.goals;
+    auto stop = [&] {
+        auto stopped = tweens.find(id);
+        if (stopped == tweens.end() || !stopped->second.playing)
+            return false;
+        stopped->second.playing = false;
+        tweenStopped(id);
+        return true;
+    };
     for (const TweenGoal& goal : goals) {
         std::string failure;
         bool written = false;
@@ -256,12 +299,84 @@ void RuntimeCore::advanceTween(int index, float dt)
         if (!written) {
             if (prepared && callbacks.output)
                 callbacks.output("Tween stopped: " + failure);
-            tweens[index].playing = false;
+            stop();
             return;
         }
     }
-    if (!finished)
+    if (finished && stop())
+        fireCompleted(this, id, kPlaybackCompleted);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Lifetime
+//-----------------------------------------------------------------------------
+
+void RuntimeCore::recordRefMade(int kind, int id)
+{
+    if (kind == script::DataStore) {
+        auto store = dataStores.find(id);
+        if (store != dataStores.end())
+            ++store->second.liveRefs;
         return;
-    tweens[index].playing = false;
-    fireCompleted(this, index, kPlaybackCompleted);
+    }
+    auto tween = tweens.find(id);
+    if (tween != tweens.end())
+        ++tween->second.liveRefs;
+}
+
+void RuntimeCore::recordRefCollected(int kind, int id)
+{
+    if (kind == script::DataStore) {
+        auto store = dataStores.find(id);
+        if (store != dataStores.end() && --store->second.liveRefs == 0)
+            idleDataStores.push_back(id);
+        return;
+    }
+    auto tween = tweens.find(id);
+    if (tween != tweens.end() && --tween->second.liveRefs == 0)
+        tweenStopped(id);
+}
+
+void RuntimeCore::tweenStopped(int id)
+{
+    // A tween comes here when it is made, when it stops and when its last
+    // reference goes: a few times per tween and step at most, and the list
+    // is emptied every step.
+    idleTweens.push_back(id);
+}
+
+void RuntimeCore::releaseUnreachableRecords()
+{
+    std::vector<int> ids;
+    ids.swap(idleTweens);
+    for (int id : ids) {
+        auto tween = tweens.find(id);
+        if (tween != tweens.end() && tween->second.liveRefs == 0 && !tween->second.playing)
+            freeTween(tween);
+    }
+    ids.clear();
+    ids.swap(idleDataStores);
+    for (int id : ids) {
+        auto store = dataStores.find(id);
+        if (store == dataStores.end() || store->second.liveRefs > 0)
+            continue;
+        dataStoreIndex.erase(store->second.name);
+        releaseHost(store->second.chargedBytes);
+        dataStores.erase(store);
+    }
+}
+
+void RuntimeCore::freeTween(std::map<int, TweenState>::iterator tween)
+{
+    const int id = tween->first;
+    lua_unref(luaState, tween->second.targetRef);
+    for (const TweenGoal& goal : tween->second.goals) {
+        if (goal.startRef != 0)
+            lua_unref(luaState, goal.startRef);
+        lua_unref(luaState, goal.goalRef);
+    }
+    releaseHost(tween->second.chargedBytes);
+    tweens.erase(tween);
+    // Its Completed can't fire again, and no script can reach its signal.
+    dropConnections(SignalId::Completed, id);
 }

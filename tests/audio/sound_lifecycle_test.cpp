@@ -36,6 +36,23 @@ TEST_F(SoundLifecycle, FireAndForgetSoundsPlaySideBySideAndAreFreedOnceEnded)
     EXPECT_EQ(oneShotSoundCount(), 0u);
 }
 
+TEST_F(SoundLifecycle, FireAndForgetSoundsPastTheLimitAreDroppedUntilSomeEnd)
+{
+    addSine("short", 1, 0.1f, 0.1f);
+    for (std::size_t i = 0; i < kMaxOneShotSounds + 20; ++i)
+        playSound(-1, "short", 1.0f, false, false, {});
+    EXPECT_EQ(oneShotSoundCount(), kMaxOneShotSounds);
+    // Sounds kept under an id don't count.
+    playSound(3, "short", 1.0f, false, false, {});
+    EXPECT_TRUE(isSoundKept(3));
+
+    output.render(kFramesPerSecond / 5);
+    releaseFinishedSounds();
+    EXPECT_EQ(oneShotSoundCount(), 0u);
+    playSound(-1, "short", 1.0f, false, false, {});
+    EXPECT_EQ(oneShotSoundCount(), 1u);
+}
+
 TEST_F(SoundLifecycle, SameIdReplacesTheKeptSound)
 {
     addSine("quiet", 1, 1.0f, 0.02f);

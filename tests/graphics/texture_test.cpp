@@ -184,13 +184,13 @@ TEST_F(TextureTest, ImageCacheNeverRetries)
     ScopedWorkingDirectory inDir(dir.path());
     writePng(dir.file("assets/images/present.png"), 2, 2, 3, solidPixels(2, 2, {9, 9, 9}));
 
-    // Invalid names cost nothing and are remembered as 0.
+    // Invalid names cost nothing and are never kept.
     std::string out = stdoutOf([] {
         EXPECT_EQ(imageTexture("../present"), 0u);
         EXPECT_EQ(imageTexture(""), 0u);
     });
     EXPECT_EQ(out, "");
-    EXPECT_EQ(graphicsState.imageTextures.at("../present"), 0u);
+    EXPECT_FALSE(graphicsState.imageTextures.contains("../present"));
 
     GLuint present = 0;
     out = stdoutOf([&] { present = imageTexture("present"); });
@@ -204,4 +204,22 @@ TEST_F(TextureTest, ImageCacheNeverRetries)
     writePng(dir.file("assets/images/later.png"), 2, 2, 3, solidPixels(2, 2, {9, 9, 9}));
     out = stdoutOf([] { EXPECT_EQ(imageTexture("later"), 0u); });
     EXPECT_EQ(out, "");
+}
+
+// A script naming missing image after missing image: the remembered
+// failures stay within their count and the loaded textures stay.
+TEST_F(TextureTest, ImageCacheKeepsABoundedNumberOfFailures)
+{
+    ScopedWorkingDirectory inDir(dir.path());
+    writePng(dir.file("assets/images/present.png"), 2, 2, 3, solidPixels(2, 2, {9, 9, 9}));
+    const GLuint present = imageTexture("present");
+    ASSERT_NE(present, 0u);
+    const size_t before = graphicsState.imageTextures.size();
+    stdoutOf([before] {
+        for (size_t i = 0; i < 3 * kImageFailuresKept; ++i) {
+            imageTexture("missing" + std::to_string(i));
+            EXPECT_LE(graphicsState.imageTextures.size(), before + kImageFailuresKept);
+        }
+    });
+    EXPECT_EQ(imageTexture("present"), present);
 }

@@ -1,0 +1,123 @@
+// Peak resident memory of the client's script runtime while one script floods
+// it with one kind of record and a quiet script runs next to it in the same
+// world. Usage: zorv-script-flood-memory <kind>; prints the kind, the peak
+// resident set in KiB, how many records the flood made, how it ended and
+// how many frames the quiet script saw.
+#include "script/script_runtime.h"
+#include "world/part.h"
+#include "world/physics_world.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+struct Flood {
+    const char* kind;
+    const char* makes; // the body of make(i), which makes one record
+    bool keep;
+    int records; // 0: until the heap refuses
+};
+
+const Flood kFloods[] = {
+    {"quiet-only", "", false, -1},
+    {"tweens-kept", "return TS:Create(target, TweenInfo.new(), {Value = 1})", true, 0},
+    {"tweens-dropped", "TS:Create(target, TweenInfo.new(), {Value = 1})", false, 2000000},
+    {"tweens-played", "TS:Create(target, TweenInfo.new(0), {Value = i}):Play()", false, 500000},
+    {"connections-kept", "return signal:Connect(f)", true, 0},
+    {"connections-disconnected", "signal:Connect(f):Disconnect()", false, 2000000},
+    {"store-names", "return DSS:GetDataStore(string.format('store number %030d', i))", true, 0},
+    {"objects", "return Instance.new('TextLabel')", true, 0},
+    {"delayed-tasks", "task.delay(1e9, f)", false, 0},
+    {"finished-tasks", "task.spawn(f)", false, 2000000},
+    {"unanswered-invokes", "task.spawn(function() remote:InvokeServer(i) end)", false, 0},
+};
+
+std::string floodSource(const Flood& flood)
+{
+    return std::string("local TS = game:GetService('TweenService')\n"
+                       "local DSS = game:GetService('DataStoreService')\n"
+                       "local target = Instance.new('NumberValue')\n"
+                       "local remote = Instance.new('RemoteFunction')\n"
+                       "local signal = target.Changed\n"
+                       "local f = function() end\n"
+                       "local function make(i)\n") +
+           flood.makes +
+           "\nend\n"
+           "local kept, made, limit, keep = {}, 0, " +
+           std::to_string(flood.records) + ", " + (flood.keep ? "true" : "false") +
+           "\n"
+           "while limit == 0 or made < limit do\n"
+           "  for b = 1, 5000 do\n"
+           "    if limit > 0 and made >= limit then break end\n"
+           "    local ok, record = pcall(make, made)\n"
+           "    if not ok then kept = nil print('ended', made, record) return end\n"
+           "    made += 1\n"
+           "    if keep then kept[made] = record end\n"
+           "  end\n"
+           "  task.wait()\n"
+           "end\n"
+           "kept = nil\n"
+           "print('ended', made, 'all made')\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Flood* flood = nullptr;
+    for (const Flood& candidate : kFloods)
+        if (argc > 1 && std::strcmp(argv[1], candidate.kind) == 0)
+            flood = &candidate;
+    if (!flood) {
+        std::fprintf(stderr, "usage: %s <kind>; kinds:", argv[0]);
+        for (const Flood& candidate : kFloods)
+            std::fprintf(stderr, " %s", candidate.kind);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+    physics.init();
+    std::string ended;
+    int quietFrames = 0;
+    ScriptCallbacks callbacks;
+    callbacks.output = [&](const std::string& line) {
+        if (line.rfind("[Quiet] frame", 0) == 0)
+            ++quietFrames;
+        else if (line.rfind("[Flood] ended", 0) == 0 || line.rfind("Script error in Flood", 0) == 0)
+            ended = line.substr(0, line.find('\n'));
+    };
+    {
+        ScriptRuntime runtime(parts, physics, callbacks, ScriptSide::Client, 1);
+        runtime.addScript({"Quiet",
+                           -1,
+                           "game:GetService('RunService').Heartbeat:Connect(function()\n"
+                           "  local t = {} for i = 1, 100 do t[i] = i end print('frame', #t)\n"
+                           "end)",
+                           true});
+        if (flood->records >= 0)
+            runtime.addScript({"Flood", -1, floodSource(*flood), true});
+        // Frames until the flood has ended and a few more, or at most a
+        // minute and a half of game time.
+        int framesAfterEnd = 0;
+        for (int frame = 0; frame < 5400 && framesAfterEnd < 60; ++frame) {
+            runtime.step(1.0f / 60.0f);
+            if (!ended.empty() || flood->records < 0)
+                ++framesAfterEnd;
+        }
+        quietFrames = 0;
+        runtime.step(1.0f / 60.0f);
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s\t%ld KiB\tquiet ran after: %s\t%s\n", flood->kind, usage.ru_maxrss,
+                quietFrames > 0 ? "yes" : "no", ended.c_str());
+    physics.clear();
+    return 0;
+}
