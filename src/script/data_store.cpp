@@ -117,9 +117,11 @@ int l_dataRequest(lua_State* L)
     // The store's name comes from the store itself: a look-alike receiver
     // would reach the backend under a name GetDataStore never checked.
     const script::Ref* store = toRef(L, 2);
-    if (!store || store->kind != script::DataStore || store->id < 0 || store->id >= int(runtime->dataStoreNames.size()))
+    auto named = store && store->kind == script::DataStore ? runtime->dataStores.find(store->id)
+                                                           : runtime->dataStores.end();
+    if (named == runtime->dataStores.end())
         raiseInScript(L, "DataStore methods must be called on a DataStore");
-    request.store = runtime->dataStoreNames[size_t(store->id)];
+    request.store = named->second.name;
     size_t keyLength = 0;
     const char* key = luaL_checklstring(L, 3, &keyLength);
     if (keyLength < 1 || keyLength > kMaxKeyBytes)
