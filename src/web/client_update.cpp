@@ -9,6 +9,7 @@
 #include "platform/process_paths.h"
 #include "platform/single_instance.h"
 #include "platform/splash_window.h"
+#include "web/command_line.h"
 #include "web/json_fields.h"
 #include "web/package_signature.h"
 #include "web/package_unpack.h"
@@ -37,7 +38,6 @@ constexpr size_t kMaxVersionBytes = 64;
 constexpr auto kWaitStep = std::chrono::milliseconds(30);
 constexpr float kSplashStart = 0.05f;
 constexpr float kSplashGoal = 0.9f;
-constexpr const char* kUpdatedFlag = "--updated";
 constexpr const char* kAttemptSuffix = ".update-";
 constexpr const char* kAttemptInstall = "install";
 constexpr size_t kUniqueNameBytes = 6;

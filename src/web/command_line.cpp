@@ -9,7 +9,6 @@
 namespace {
 
 constexpr const char* kLinkScheme = "zorv://";
-constexpr const char* kStartedByUpdater = "--updated";
 
 void setPort(const char* value)
 {
@@ -100,7 +99,7 @@ bool parseCommandLine(int argc, char** argv)
 bool startedByUpdater(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], kStartedByUpdater) == 0)
+        if (std::strcmp(argv[i], kUpdatedFlag) == 0)
             return true;
     return false;
 }

@@ -29,6 +29,9 @@ private:
 // a value, or "--connect"); the caller switches the screen.
 bool parseCommandLine(int argc, char** argv);
 
+// The argument the updater starts the new client with.
+inline constexpr const char* kUpdatedFlag = "--updated";
+
 // Whether the updater started this client after swapping the install in: the
 // run goes on in the logs the update wrote to.
 bool startedByUpdater(int argc, char** argv);
