@@ -75,8 +75,7 @@ void sendChatMessage()
         packet.senderId = sessionState.connection.localPlayerId;
         writeTextField(packet.senderName, sizeof(packet.senderName), webState.username);
         writeTextField(packet.text, sizeof(packet.text), text);
-        SocketHandle socket = sessionState.connection.gameSocket;
-        if (!sendPacket(socket, static_cast<uint8_t>(PacketType::CHAT), &packet, sizeof(packet)))
+        if (!sendGameMessage(PacketType::CHAT, packet))
             addSystemLine("Could not send chat message.");
     }
     sessionState.chatInputBuffer[0] = '\0';

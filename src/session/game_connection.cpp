@@ -47,7 +47,7 @@ bool connectToGameServer(std::string& error)
     bool signedIn = webState.authToken[0] != '\0';
     writeTextField(join.username, sizeof(join.username), signedIn ? webState.username : "Guest");
     writeTextField(join.token, sizeof(join.token), signedIn ? webState.authToken : "");
-    if (!sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::JOIN), &join, sizeof(join))) {
+    if (!sendGameMessage(PacketType::JOIN, join)) {
         error = "Connected, but could not send the join packet.";
         closeGameConnection();
         sessionState.appState = PlayMenu;

@@ -44,7 +44,7 @@ void sendLocalPlayerState()
         state.moving = glm::length(sessionState.localCharacter->moveDirection) > kMovingThreshold ? 1 : 0;
         state.airborne = sessionState.localCharacter->airborne ? 1 : 0;
         state.health = sessionState.localCharacter->health;
-        if (!sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::PLAYER_STATE), &state, sizeof(state)))
+        if (!sendGameMessage(PacketType::PLAYER_STATE, state))
             handleDisconnect("Lost connection to the game server.");
     } catch (...) {
         logErrorLine("ERROR: Exception getting character state");

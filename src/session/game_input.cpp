@@ -10,9 +10,9 @@
 #include "script/client/key_bindings.h"
 #include "script/enums.h"
 #include "script/script_runtime.h"
-#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
+#include "session/protocol_records.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
@@ -86,12 +86,6 @@ namespace {
 
 constexpr float kPickDistance = 1000.0f;
 
-void sendId(PacketType type, int32_t id)
-{
-    // A failed send is left to the next state send to notice.
-    sendPacket(sessionState.connection.gameSocket, static_cast<uint8_t>(type), &id, sizeof(id));
-}
-
 // The tags are in drawing order: the last one under the point is the one
 // on top, the one the player sees.
 const NameTagRect* nameTagAt(ImVec2 point)
@@ -105,18 +99,18 @@ const NameTagRect* nameTagAt(ImVec2 point)
 }
 
 // The part goes to the server; the equipped tool fires even when the click
-// hit nothing.
+// hit nothing. A failed send is left to the next state send to notice.
 void clickWorld()
 {
     int id = networkIdFromPartIndex(pickPartUnderMouse());
-    if (id >= 0 && gameConnectionUp())
-        sendId(PacketType::PART_CLICK, id);
+    if (id >= 0)
+        sendGameMessage(PacketType::PART_CLICK, PartClickPacket {id});
     for (const ToolSlot& slot : sessionState.game.toolSlots) {
         if (slot.equipped == 0)
             continue;
         int32_t toolId = static_cast<int32_t>(slot.toolId);
-        if (toolId >= 0 && gameConnectionUp())
-            sendId(PacketType::TOOL_ACTIVATE, toolId);
+        if (toolId >= 0)
+            sendGameMessage(PacketType::TOOL_ACTIVATE, ToolActivatePacket {toolId});
         break;
     }
 }

@@ -10,22 +10,17 @@
 #include "session/game_connection.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
-#include "session/read_packet.h"
 #include "session/session_state.h"
 #include "ui/localisation.h"
 #include "world/server_parts.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <string>
+#include <string_view>
 
-void handleChat(const char* payload, uint32_t length)
+void handleChat(const ChatPacket& packet)
 {
-    if (length < sizeof(ChatPacket)) {
-        logErrorLine("ERROR: Invalid CHAT packet size");
-        return;
-    }
-    auto packet = readPacket<ChatPacket>(payload);
     if (sessionState.mutedPlayers.count(packet.senderId))
         return;
     std::string sender = stringFromField(packet.senderName, sizeof(packet.senderName));
@@ -33,51 +28,35 @@ void handleChat(const char* payload, uint32_t length)
                    packet.senderId < 0);
 }
 
-void handleClientScript(const char* payload, uint32_t length)
+void handleClientScript(const ClientScriptHeader& header, std::string_view source)
 {
-    if (length < sizeof(ClientScriptHeader))
-        return;
-    auto header = readPacket<ClientScriptHeader>(payload);
-    if (header.sourceLength > length - sizeof(header))
-        return;
     if (!sessionState.game.scriptRuntime)
         return; // before the first world state or after a disconnect: lost
     ScriptRecord record;
     record.name = stringFromField(header.name, sizeof(header.name));
     record.partIndex = partIndexFromNetworkId(header.partId);
-    record.source.assign(payload + sizeof(header), header.sourceLength);
+    record.source.assign(source);
     record.isLocal = true;
     sessionState.game.scriptRuntime->addScript(record);
 }
 
-void handleRemoteEvent(const char* payload, uint32_t length)
+void handleRemoteEvent(const RemoteEventHeader& header, std::string_view values)
 {
-    if (length < sizeof(RemoteEventHeader) || !sessionState.game.scriptRuntime)
-        return;
-    auto header = readPacket<RemoteEventHeader>(payload);
-    if (header.dataLength > length - sizeof(header))
+    if (!sessionState.game.scriptRuntime)
         return;
     std::string name = stringFromField(header.name, sizeof(header.name));
-    std::string values(payload + sizeof(header), header.dataLength);
-    sessionState.game.scriptRuntime->remoteReceived(name, values, -1);
+    sessionState.game.scriptRuntime->remoteReceived(name, std::string(values), -1);
 }
 
-void handleInvokeResult(const char* payload, uint32_t length)
+void handleInvokeResult(const InvokeResultHeader& header, std::string_view data)
 {
-    if (length < sizeof(InvokeResultHeader) || !sessionState.game.scriptRuntime)
+    if (!sessionState.game.scriptRuntime)
         return;
-    auto header = readPacket<InvokeResultHeader>(payload);
-    if (header.dataLength > length - sizeof(header))
-        return;
-    std::string data(payload + sizeof(header), header.dataLength);
-    sessionState.game.scriptRuntime->invokeReplyReceived(header.requestId, header.success != 0, data);
+    sessionState.game.scriptRuntime->invokeReplyReceived(header.requestId, header.success != 0, std::string(data));
 }
 
-void handlePlaySound(const char* payload, uint32_t length)
+void handlePlaySound(const PlaySoundPacket& packet)
 {
-    if (length < sizeof(PlaySoundPacket))
-        return;
-    auto packet = readPacket<PlaySoundPacket>(payload);
     if (!allFinite(packet.position[0], packet.position[1], packet.position[2], packet.volume))
         return;
     playSound(static_cast<int>(packet.soundId), stringFromField(packet.name, sizeof(packet.name)), packet.volume,
@@ -85,35 +64,22 @@ void handlePlaySound(const char* payload, uint32_t length)
               glm::vec3(packet.position[0], packet.position[1], packet.position[2]));
 }
 
-void handleStopSound(const char* payload, uint32_t length)
+void handleStopSound(const StopSoundPacket& packet)
 {
-    if (length < 4)
-        return;
-    uint32_t id = 0;
-    std::memcpy(&id, payload, sizeof(id));
-    stopSound(static_cast<int>(id));
+    stopSound(static_cast<int>(packet.soundId));
 }
 
-void handleTools(const char* payload, uint32_t length)
+void handleTools(const ToolsPacket& packet)
 {
-    if (length < sizeof(ToolsPacket))
-        return;
-    auto packet = readPacket<ToolsPacket>(payload);
     sessionState.game.toolSlots.assign(packet.slots, packet.slots + std::min<int>(packet.count, 10));
 }
 
-void handleHeldTool(const char* payload, uint32_t length)
+void handleHeldTool(const HeldToolState& packet)
 {
-    if (length < sizeof(HeldToolState))
-        return;
-    auto record = readPacket<HeldToolState>(payload);
-    sessionState.game.heldTools[static_cast<int>(record.playerId)] = record;
+    sessionState.game.heldTools[static_cast<int>(packet.playerId)] = packet;
 }
 
-void handleKick(const char* payload, uint32_t length)
+void handleKick(const KickPacket& packet)
 {
-    if (length < sizeof(KickPacket))
-        return;
-    auto packet = readPacket<KickPacket>(payload);
     handleDisconnect(translate("Removed from the game: ") + translate(stringFromField(packet.reason, sizeof(packet.reason))));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
-// Hands one validated message to its handler. Client-to-server types are
+// Hands one message to its row's handler (message_table.h). A payload that
+// fails its size rule is logged and dropped; client-to-server types are
 // ignored.
 void dispatchMessage(uint8_t type, const char* payload, uint32_t length);

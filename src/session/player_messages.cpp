@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <glm/common.hpp>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <set>
@@ -136,26 +135,15 @@ void recolourCharacter(const Character& character, const PlayerListEntry& entry)
 // [SECTION] Joining and leaving
 //-----------------------------------------------------------------------------
 
-void handleWelcome(const char* payload, uint32_t length)
+void handleWelcome(const WelcomePacket& packet)
 {
-    if (length < 4) {
-        logErrorLine("ERROR: Invalid WELCOME packet size");
-        return;
-    }
-    uint32_t id = 0;
-    std::memcpy(&id, payload, sizeof(id));
-    sessionState.connection.localPlayerId = static_cast<int>(id);
+    sessionState.connection.localPlayerId = static_cast<int>(packet.playerId);
     logLine("Joined with ID: ", sessionState.connection.localPlayerId);
     endMouseLook();
 }
 
-void handlePlayerJoin(const char* payload, uint32_t length)
+void handlePlayerJoin(const PlayerJoinPacket& packet)
 {
-    if (length < sizeof(PlayerJoinPacket)) {
-        logErrorLine("ERROR: Invalid PLAYER_JOIN packet size");
-        return;
-    }
-    auto packet = readPacket<PlayerJoinPacket>(payload);
     if (packet.playerId > kMaxPlayerId) {
         logErrorLine("ERROR: Invalid player ID in PLAYER_JOIN: ", static_cast<int32_t>(packet.playerId));
         return;
@@ -186,15 +174,9 @@ void handlePlayerJoin(const char* payload, uint32_t length)
     createRemoteCharacter(id, spawn, avatar);
 }
 
-void handlePlayerLeave(const char* payload, uint32_t length)
+void handlePlayerLeave(const PlayerLeavePacket& packet)
 {
-    if (length < 4) {
-        logErrorLine("ERROR: Invalid PLAYER_LEAVE packet size");
-        return;
-    }
-    uint32_t raw = 0;
-    std::memcpy(&raw, payload, sizeof(raw));
-    int id = static_cast<int>(raw);
+    int id = static_cast<int>(packet.playerId);
     if (id == sessionState.connection.localPlayerId) {
         logLine("Received PLAYER_LEAVE for myself (ID: ", id, "), ignoring");
         return;
@@ -221,13 +203,8 @@ void handlePlayerLeave(const char* payload, uint32_t length)
 // [SECTION] Positions, the player list and statistics
 //-----------------------------------------------------------------------------
 
-void handlePlayerState(const char* payload, uint32_t length)
+void handlePlayerState(const PlayerStatePacket& packet)
 {
-    if (length < sizeof(PlayerStatePacket)) {
-        logErrorLine("ERROR: Invalid PLAYER_STATE packet size");
-        return;
-    }
-    auto packet = readPacket<PlayerStatePacket>(payload);
     if (packet.playerId == sessionState.connection.localPlayerId)
         return;
     auto found = sessionState.remoteCharacters.find(packet.playerId);
@@ -246,20 +223,9 @@ void handlePlayerState(const char* payload, uint32_t length)
     }
 }
 
-void handlePlayerList(const char* payload, uint32_t length)
+void handlePlayerList(RecordList<PlayerListEntry> entries)
 {
-    if (length < 4) {
-        logErrorLine("ERROR: Invalid PLAYER_LIST packet size");
-        return;
-    }
-    uint32_t count = 0;
-    std::memcpy(&count, payload, sizeof(count));
-    uint64_t expected = 4 + uint64_t(sizeof(PlayerListEntry)) * count;
-    if (length != expected) {
-        logErrorLine("ERROR: PLAYER_LIST size mismatch. Expected ", expected, ", got ", length);
-        return;
-    }
-
+    const uint32_t count = entries.count;
     std::set<int> previousIds;
     for (const PlayerListEntry& entry : sessionState.connection.playerList)
         previousIds.insert(entry.playerId);
@@ -271,7 +237,7 @@ void handlePlayerList(const char* payload, uint32_t length)
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        auto entry = readPacket<PlayerListEntry>(payload + 4 + i * sizeof(PlayerListEntry));
+        const PlayerListEntry entry = entries[i];
         sessionState.connection.playerList.push_back(entry);
         int id = entry.playerId;
         sessionState.playerNames[id] = stringFromField(entry.name, sizeof(entry.name));
@@ -295,11 +261,8 @@ void handlePlayerList(const char* payload, uint32_t length)
     syncScriptPlayers();
 }
 
-void handlePlayerStats(const char* payload, uint32_t length)
+void handlePlayerStats(const PlayerStatsPacket& packet)
 {
-    if (length < sizeof(PlayerStatsPacket))
-        return;
-    auto packet = readPacket<PlayerStatsPacket>(payload);
     int id = static_cast<int>(packet.playerId);
     std::vector<PlayerStat>& stats = sessionState.game.playerStats[id];
     stats.clear();
@@ -326,21 +289,19 @@ void handlePlayerStats(const char* payload, uint32_t length)
 // [SECTION] The local character
 //-----------------------------------------------------------------------------
 
-void handleHumanoidState(const char* payload, uint32_t length)
+void handleHumanoidState(const HumanoidStatePacket& packet)
 {
-    if (length < sizeof(HumanoidStatePacket) || sessionState.localCharacter == nullptr)
+    if (sessionState.localCharacter == nullptr)
         return;
-    auto packet = readPacket<HumanoidStatePacket>(payload);
     Character* character = sessionState.localCharacter;
     if (!character->applyHumanoidState(packet.health, packet.maxHealth, packet.walkSpeed, packet.jumpPower))
         warnNonFiniteOnce(NonFiniteSource::HumanoidState);
 }
 
-void handleTeleport(const char* payload, uint32_t length)
+void handleTeleport(const TeleportPacket& packet)
 {
-    if (length < sizeof(TeleportPacket) || sessionState.localCharacter == nullptr)
+    if (sessionState.localCharacter == nullptr)
         return;
-    auto packet = readPacket<TeleportPacket>(payload);
     if (!allFinite(packet.position[0], packet.position[1], packet.position[2])) {
         warnNonFiniteOnce(NonFiniteSource::Teleport);
         return;

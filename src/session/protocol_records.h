@@ -16,6 +16,10 @@ struct JoinPacket {
     char token[256];
 };
 
+struct WelcomePacket {
+    uint32_t playerId;
+};
+
 struct PlayerStatePacket {
     int32_t playerId;
     float position[3];
@@ -28,6 +32,10 @@ struct PlayerStatePacket {
 struct PlayerJoinPacket {
     uint32_t playerId;
     char name[32];
+};
+
+struct PlayerLeavePacket {
+    uint32_t playerId;
 };
 
 struct PartUpdate {
@@ -112,6 +120,10 @@ struct PlayerStatsPacket {
     float teamColor[3];
 };
 
+struct PartClickPacket {
+    int32_t partId;
+};
+
 struct KickPacket {
     char reason[128];
 };
@@ -137,6 +149,10 @@ struct PlaySoundPacket {
     float position[3];
 };
 
+struct StopSoundPacket {
+    uint32_t soundId;
+};
+
 struct ToolSlot {
     uint32_t toolId;
     char name[32];
@@ -157,12 +173,23 @@ struct HeldToolState {
     float color[3];
 };
 
+struct EquipToolPacket {
+    uint32_t toolId;
+};
+
+struct ToolActivatePacket {
+    int32_t toolId;
+};
+
 #pragma pack(pop)
 
-// Every layout checked by hand against the message tables.
+// Every layout checked by hand against the message tables, once: the size
+// rules take their sizes and offsets from these records (message_table.h).
 static_assert(sizeof(JoinPacket) == 288);
+static_assert(sizeof(WelcomePacket) == 4);
 static_assert(sizeof(PlayerStatePacket) == 26);
 static_assert(sizeof(PlayerJoinPacket) == 36);
+static_assert(sizeof(PlayerLeavePacket) == 4);
 static_assert(sizeof(PartUpdate) == 28);
 static_assert(sizeof(ChatPacket) == 292);
 static_assert(sizeof(PartRecord) == 134);
@@ -173,13 +200,17 @@ static_assert(sizeof(TeleportPacket) == 12);
 static_assert(sizeof(ClientScriptHeader) == 72);
 static_assert(sizeof(RemoteEventHeader) == 68);
 static_assert(sizeof(PlayerStatsPacket) == 234);
+static_assert(sizeof(PartClickPacket) == 4);
 static_assert(sizeof(KickPacket) == 128);
 static_assert(sizeof(RemoteInvokeHeader) == 72);
 static_assert(sizeof(InvokeResultHeader) == 9);
 static_assert(sizeof(PlaySoundPacket) == 70);
+static_assert(sizeof(StopSoundPacket) == 4);
 static_assert(sizeof(ToolSlot) == 49);
 static_assert(sizeof(ToolsPacket) == 491);
 static_assert(sizeof(HeldToolState) == 30);
+static_assert(sizeof(EquipToolPacket) == 4);
+static_assert(sizeof(ToolActivatePacket) == 4);
 
 // Offsets that the size rules read from, checked against the tables too.
 static_assert(__builtin_offsetof(PartRecord, flags) == 72);

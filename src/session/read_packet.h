@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <glm/vec3.hpp>
 
@@ -23,3 +25,14 @@ inline glm::vec3 vec3FromPacked(const void* values)
     std::memcpy(&vector, values, sizeof(vector));
     return vector;
 }
+
+// Records of one type back to back in a payload, as many as its size rule
+// let through; each is copied out when read.
+template <typename Record>
+struct RecordList {
+    const char* bytes = nullptr;
+    uint32_t count = 0;
+
+    Record operator[](uint32_t index) const { return readPacket<Record>(bytes + size_t(index) * sizeof(Record)); }
+    uint32_t byteCount() const { return count * uint32_t(sizeof(Record)); }
+};

@@ -13,8 +13,6 @@
 #include "world/physics_world.h"
 #include "world/world_state.h"
 
-#include <cstring>
-
 namespace {
 
 void createLocalCharacter()
@@ -32,25 +30,13 @@ void createLocalCharacter()
 
 }
 
-void handleWorldState(const char* payload, uint32_t length)
+void handleWorldState(RecordList<PartRecord> records)
 {
-    if (length < 4) {
-        logErrorLine("ERROR: Invalid WORLD_STATE packet size");
-        return;
-    }
-    uint32_t count = 0;
-    std::memcpy(&count, payload, sizeof(count));
-    uint64_t expected = 4 + uint64_t(sizeof(PartRecord)) * count;
-    if (length != expected) {
-        logErrorLine("ERROR: WORLD_STATE size mismatch. Expected ", expected, " but got ", length);
-        return;
-    }
-
     clearPerGameState();
     logLine("WORLD_STATE received - cleaning up before reset");
     dropCharacters();
 
-    loadWorldStateRecords(payload + 4, count, *sessionState.activeParts, *sessionState.activePhysicsWorld);
+    loadWorldStateRecords(records.bytes, records.count, *sessionState.activeParts, *sessionState.activePhysicsWorld);
 
     if (sessionState.connection.localPlayerId == -1)
         return; // no WELCOME yet: no character and no scripts for this world
@@ -58,14 +44,14 @@ void handleWorldState(const char* payload, uint32_t length)
     createClientScripts(*sessionState.activeParts, *sessionState.activePhysicsWorld);
 }
 
-void handlePartAdd(const char* payload, uint32_t length)
+void handlePartAdd(const PartAddPacket& packet)
 {
-    if (length < sizeof(PartAddPacket))
-        return;
-    applyPartAddPayload(payload, *sessionState.activeParts, *sessionState.activePhysicsWorld);
+    applyPartAddPayload(reinterpret_cast<const char*>(&packet), *sessionState.activeParts,
+                        *sessionState.activePhysicsWorld);
 }
 
-void handleWorldUpdate(const char* payload, uint32_t length)
+void handleWorldUpdate(RecordList<PartUpdate> updates)
 {
-    applyWorldUpdatePayload(payload, length, *sessionState.activeParts, *sessionState.activePhysicsWorld);
+    applyWorldUpdatePayload(updates.bytes, updates.byteCount(), *sessionState.activeParts,
+                            *sessionState.activePhysicsWorld);
 }

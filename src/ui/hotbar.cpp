@@ -1,9 +1,9 @@
 #include "ui/hotbar.h"
 
 #include "platform/text_fields.h"
-#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
+#include "session/protocol_records.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
 #include "ui/fonts.h"
@@ -69,11 +69,7 @@ void drawSlotTexts(ImDrawList* drawList, ImVec2 min, ImVec2 max, size_t index, c
 
 void sendEquipTool(const ToolSlot& slot)
 {
-    if (!gameConnectionUp())
-        return;
-    uint32_t toolId = slot.toolId;
-    SocketHandle socket = sessionState.connection.gameSocket;
-    sendPacket(socket, static_cast<uint8_t>(PacketType::EQUIP_TOOL), &toolId, sizeof(toolId));
+    sendGameMessage(PacketType::EQUIP_TOOL, EquipToolPacket {slot.toolId});
 }
 
 void drawHotbar(float u)

@@ -1,6 +1,7 @@
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
+#include "session/session_state.h"
 #include "platform/text_fields.h"
 
 #include "test_game_server.h"
@@ -117,4 +118,37 @@ TEST_F(SendPacketTest, ClosedPeerFailsWithoutKillingTheProcess)
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(failed);
+}
+
+// The application's sends go out on the game connection as one frame of the
+// record and the bytes after it, and not at all without a connection.
+TEST_F(SendPacketTest, GameMessagesGoOutOnTheConnectionOnly)
+{
+    sessionState.connection.gameSocket = socket;
+    sessionState.connection.connected = false;
+    EXPECT_FALSE(sendGameMessage(PacketType::PART_CLICK, PartClickPacket {7}));
+
+    sessionState.connection.connected = true;
+    RemoteEventHeader header {};
+    writeTextField(header.name, sizeof(header.name), "Ping");
+    header.dataLength = 3;
+    EXPECT_TRUE(sendGameMessage(PacketType::REMOTE_EVENT, header, "abc"));
+    // A header that disagrees with the bytes after it is refused whole.
+    header.dataLength = 4;
+    EXPECT_FALSE(sendGameMessage(PacketType::REMOTE_EVENT, header, "abc"));
+    EXPECT_TRUE(sendGameMessage(PacketType::EQUIP_TOOL, EquipToolPacket {9}));
+    sessionState.connection.gameSocket = kInvalidSocket; // the fixture closes it
+    sessionState.connection.connected = false;
+
+    ASSERT_TRUE(server.waitForFrame(uint8_t(PacketType::EQUIP_TOOL), 2000ms));
+    auto frames = server.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].type, uint8_t(PacketType::REMOTE_EVENT));
+    ASSERT_EQ(frames[0].payload.size(), sizeof(RemoteEventHeader) + 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(frames[0].payload.data()), 4), "Ping");
+    EXPECT_EQ(std::string(frames[0].payload.end() - 3, frames[0].payload.end()), "abc");
+    uint32_t tool = 0;
+    ASSERT_EQ(frames[1].payload.size(), 4u);
+    std::memcpy(&tool, frames[1].payload.data(), sizeof(tool));
+    EXPECT_EQ(tool, 9u);
 }

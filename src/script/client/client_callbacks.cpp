@@ -3,7 +3,6 @@
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"
 #include "session/chat.h"
-#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
@@ -12,27 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace {
 
 bool controlsLocalCharacter(int playerId)
 {
     return playerId == sessionState.connection.localPlayerId && sessionState.localCharacter;
-}
-
-// A remote message: its fixed header, then the payload bytes. A failed send
-// is dropped like every send while disconnected.
-template <typename Header>
-void sendRemoteMessage(PacketType type, const Header& header, const std::string& payload)
-{
-    if (!gameConnectionUp())
-        return;
-    std::vector<char> message(sizeof(Header) + payload.size());
-    std::memcpy(message.data(), &header, sizeof(Header));
-    std::memcpy(message.data() + sizeof(Header), payload.data(), payload.size());
-    sendPacket(sessionState.connection.gameSocket, uint8_t(type), message.data(), uint32_t(message.size()));
 }
 
 } // namespace
@@ -62,7 +46,8 @@ void sendRemoteEvent(const std::string& name, const std::string& payload, int)
     RemoteEventHeader header {};
     writeTextField(header.name, sizeof(header.name), name);
     header.dataLength = uint32_t(payload.size());
-    sendRemoteMessage(PacketType::REMOTE_EVENT, header, payload);
+    // A failed send is dropped like every send while disconnected.
+    sendGameMessage(PacketType::REMOTE_EVENT, header, payload);
 }
 
 void sendInvokeRequest(const std::string& name, unsigned requestId, const std::string& payload)
@@ -71,7 +56,7 @@ void sendInvokeRequest(const std::string& name, unsigned requestId, const std::s
     writeTextField(header.name, sizeof(header.name), name);
     header.requestId = requestId;
     header.dataLength = uint32_t(payload.size());
-    sendRemoteMessage(PacketType::REMOTE_INVOKE, header, payload);
+    sendGameMessage(PacketType::REMOTE_INVOKE, header, payload);
 }
 
 void playScriptSound(const ScriptSoundEvent& event)
