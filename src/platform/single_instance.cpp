@@ -4,7 +4,10 @@
 #include "platform/process_paths.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -77,6 +80,23 @@ bool isOurClient(pid_t pid)
     return !own.empty() && stripDeleted(std::string(buffer, static_cast<size_t>(length))) == own;
 }
 
+// The user's runtime folder is shared by every install, so the lock's name
+// there carries the install's own runtime folder (resolved, so two paths to
+// one install still meet at one lock), hashed to a short, safe name.
+std::string sharedLockName(const std::string& clientRuntimeFolder)
+{
+    char resolved[PATH_MAX];
+    std::string folder = ::realpath(clientRuntimeFolder.c_str(), resolved) ? resolved : clientRuntimeFolder;
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : folder) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char name[64];
+    std::snprintf(name, sizeof(name), "zorv-client-%016llx.lock", static_cast<unsigned long long>(hash));
+    return name;
+}
+
 }
 
 std::string singleInstanceLockPath(const std::string& clientRuntimeFolder)
@@ -84,7 +104,7 @@ std::string singleInstanceLockPath(const std::string& clientRuntimeFolder)
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     std::string ignored;
     if (runtimeDir && runtimeDir[0] == '/' && folderKeptByUser(runtimeDir, ignored))
-        return std::string(runtimeDir) + "/" + kLockName;
+        return std::string(runtimeDir) + "/" + sharedLockName(clientRuntimeFolder);
     return clientRuntimeFolder.empty() ? std::string() : clientRuntimeFolder + "/" + kLockName;
 }
 
@@ -102,9 +122,13 @@ bool enforceSingleInstance(const std::string& lockPath, std::chrono::millisecond
         return true;
     }
 
+    // Only an owner that was asked to close is waited for: any other holder
+    // (another program, a pid not written yet) keeps the lock as long as it
+    // likes, and waiting for it would only hold up this start.
     pid_t owner = readOwnerPid(fd);
-    if (owner > 0 && isOurClient(owner))
-        ::kill(owner, SIGTERM);
+    if (owner <= 0 || !isOurClient(owner))
+        return false;
+    ::kill(owner, SIGTERM);
 
     auto deadline = std::chrono::steady_clock::now() + wait;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <string>
 
-// One client per user and install. The lock file holds the pid of the client
-// that owns it. A second client asks the owner to close (SIGTERM, only after
-// checking that the pid runs our executable under our uid), waits up to
-// `wait` for the lock, and goes on either way. The lock is held until the
-// process ends.
+// One client per install. The lock file holds the pid of the client that
+// owns it. A second client asks the owner to close (SIGTERM, only after
+// checking that the pid runs our executable under our uid) and waits up to
+// `wait` for the lock; an owner it did not ask is not waited for. Either way
+// it goes on. The lock is held until the process ends.
 //
 // Returns true when this process now holds the lock.
 bool enforceSingleInstance(const std::string& lockPath,
@@ -17,5 +17,6 @@ bool enforceSingleInstance(const std::string& lockPath,
 void releaseSingleInstance();
 
 // Where the lock file lives: the user's runtime folder ($XDG_RUNTIME_DIR)
-// when there is one, else the client's own runtime folder.
+// when there is one, under a name of this install's runtime folder, else the
+// client's own runtime folder.
 std::string singleInstanceLockPath(const std::string& clientRuntimeFolder);

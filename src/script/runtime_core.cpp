@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -43,6 +44,21 @@ template <class... Args> void markStaleAfter(std::function<void(Args...)>& slot,
             host(args...);
             runtime->treeChanged();
         };
+}
+
+// Every runtime loads the same helpers, so they are compiled once per
+// process; making a runtime then costs no compiler pass. (A compile error
+// becomes bytecode that fails to load with its message, as before.)
+const std::string& helpersBytecode()
+{
+    static const std::string bytecode = [] {
+        size_t size = 0;
+        char* compiled = luau_compile(helpersSource, std::strlen(helpersSource), nullptr, &size);
+        std::string copy = compiled ? std::string(compiled, size) : std::string();
+        std::free(compiled);
+        return copy;
+    }();
+    return bytecode;
 }
 
 } // namespace
@@ -84,10 +100,8 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     registerGlobals();
     luaL_sandbox(luaState);
 
-    size_t bytecodeSize = 0;
-    char* bytecode = luau_compile(helpersSource, std::strlen(helpersSource), nullptr, &bytecodeSize);
-    int status = luau_load(luaState, "=helpers", bytecode, bytecodeSize, 0);
-    std::free(bytecode);
+    const std::string& bytecode = helpersBytecode();
+    int status = luau_load(luaState, "=helpers", bytecode.data(), bytecode.size(), 0);
     if (status != 0)
         throw std::runtime_error(std::string("the script helpers failed to load: ") + lua_tostring(luaState, -1));
     lua_call(luaState, 0, 1);

@@ -1,7 +1,14 @@
 #pragma once
 
-// The receive step of a frame: one read of at most 4096 bytes, then every
-// complete message in the buffer is handled in order.
-void receiveGameMessages();
+#include <cstddef>
 
-constexpr unsigned int kReceiveChunk = 4096;
+// Bytes asked for by one read.
+constexpr size_t kReceiveChunk = 65536;
+// The most one frame reads: a flood of messages can't hold a frame for long.
+constexpr size_t kReceiveBudget = 256 * 1024;
+
+// The receive step of a frame: reads until nothing more is waiting or
+// `budget` bytes were read, and handles every complete message in order as
+// it comes. An unreadable message ends the connection after the ones before
+// it; what is left of a message waits in the buffer for a later read.
+void receiveGameMessages(size_t budget = kReceiveBudget);

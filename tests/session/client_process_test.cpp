@@ -135,6 +135,39 @@ TEST(ClientProcess, SecondInstanceClosesTheFirstThenRuns)
     EXPECT_EQ(second.wait(15s), 0) << folder.log() << folder.errorLog();
 }
 
+// Two installs of one user share the user's runtime folder, where the locks
+// live: a client of the other install is neither asked to close nor waited
+// for, and each install still keeps one client. The other install's second
+// start closes that install's first client, which therefore held its own
+// lock while the first install's client ran.
+TEST(ClientProcess, EachInstallKeepsOneClientBesideAnotherInstallsClient)
+{
+    ClientFolder one(true);
+    ClientFolder other(true);
+    std::map<std::string, std::string> otherEnvironment = other.environment();
+    otherEnvironment["XDG_RUNTIME_DIR"] = one.dir.file("xdg");
+
+    ChildProcess first;
+    ASSERT_TRUE(first.start({one.exe}, one.dir.path(), one.environment()));
+    ASSERT_TRUE(eventually([&] { return one.logHas("Starting Main Loop..."); }, 20s)) << one.log();
+    ChildProcess second;
+    ASSERT_TRUE(second.start({other.exe}, other.dir.path(), otherEnvironment));
+    ASSERT_TRUE(eventually([&] { return other.logHas("Starting Main Loop..."); }, 20s)) << other.log();
+
+    std::filesystem::remove(other.dir.file("runtime/client/client_log.txt"));
+    ChildProcess third;
+    ASSERT_TRUE(third.start({other.exe}, other.dir.path(), otherEnvironment));
+    EXPECT_EQ(second.wait(15s), 0);
+    ASSERT_TRUE(eventually([&] { return other.logHas("Starting Main Loop..."); }, 20s))
+        << other.log() << other.errorLog();
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(third.running());
+    for (ChildProcess* client : {&first, &third}) {
+        client->signal(SIGTERM);
+        EXPECT_EQ(client->wait(15s), 0);
+    }
+}
+
 TEST(ClientProcess, ClientsOutsideAnInstallFolderRunSideBySide)
 {
     // No shaders beside the executable: not installed, so no lock. Both run
