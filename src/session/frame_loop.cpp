@@ -5,11 +5,11 @@
 // [SECTION] Frame keys
 // [SECTION] Frame loop
 
+#include "script/script_runtime.h"
 #include "session/frame_loop.h"
 
 #include "audio/sound_manager.h"
 #include "graphics/graphics_state.h"
-#include "graphics/textures.h"
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
 #include "graphics/skybox.h"
@@ -18,7 +18,6 @@
 #include "platform/game_clock.h"
 #include "platform/close_request.h"
 #include "platform/log_lines.h"
-#include "script/client/client_scripts.h"
 #include "session/character_input.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"

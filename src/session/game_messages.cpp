@@ -4,7 +4,6 @@
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"
-#include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
 #include "session/chat.h"
 #include "session/game_connection.h"

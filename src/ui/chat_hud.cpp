@@ -3,7 +3,6 @@
 #include "session/chat.h"
 #include "session/session_state.h"
 #include "ui/fitted_text.h"
-#include "ui/fonts.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"

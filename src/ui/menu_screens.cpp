@@ -11,7 +11,6 @@
 #include "ui/widgets.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
-#include "web/sign_in.h"
 #include "web/web_state.h"
 
 #include <imgui.h>

@@ -4,7 +4,6 @@
 #include "session/session_state.h"
 #include "ui/avatar_initial.h"
 #include "ui/fitted_text.h"
-#include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/localisation.h"

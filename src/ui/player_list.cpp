@@ -3,7 +3,6 @@
 #include "session/local_player_name.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
-#include "ui/fonts.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"

@@ -1,6 +1,5 @@
 #include "ui/text_drawing.h"
 
-#include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/theme.h"

@@ -7,7 +7,6 @@
 #include "ui/widgets.h"
 
 #include "ui/fitted_text.h"
-#include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/localisation.h"
 #include "ui/theme.h"

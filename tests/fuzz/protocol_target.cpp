@@ -8,7 +8,6 @@
 
 #include "messages.h"
 #include "platform/finite.h"
-#include "script/client/client_scripts.h"
 #include "session/chat.h"
 #include "session/frame_cutter.h"
 #include "session/message_dispatch.h"

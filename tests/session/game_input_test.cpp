@@ -1,6 +1,6 @@
 #include "interface_session.h"
 #include "graphics/graphics_state.h"
-#include "script/client/client_scripts.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "script/signal_ids.h"
 #include "session/game_input.h"

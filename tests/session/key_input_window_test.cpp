@@ -4,7 +4,7 @@
 // each frame runs as the frame loop runs it.
 
 #include "graphics/window.h"
-#include "script/client/client_scripts.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "session/chat.h"
 #include "session/frame_loop.h"

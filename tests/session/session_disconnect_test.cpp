@@ -3,7 +3,6 @@
 
 #include "demo_game.h"
 
-#include "script/client/client_scripts.h"
 #include "session/chat.h"
 #include "session/player_card.h"
 #include "session/session_state.h"

@@ -2,8 +2,8 @@
 
 #include "demo_game.h"
 #include "platform/game_clock.h"
-#include "script/client/client_scripts.h"
 #include "script/runtime_core.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "session/chat.h"
 #include "session/game_connection.h"
