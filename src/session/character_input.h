@@ -13,4 +13,4 @@ struct CharacterInput {
     bool allowed = false; // false while the interface or the pause menu takes the keyboard
 };
 
-CharacterInput readCharacterInput(GLFWwindow* window, float dt);
+CharacterInput readCharacterInput(GLFWwindow* window, float dt, bool menuOpen);

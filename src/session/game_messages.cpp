@@ -1,6 +1,7 @@
 // Handlers of chat, scripts, remotes, sounds, tools and kicks.
 
 #include "audio/sound_manager.h"
+#include "localisation/localisation.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"
@@ -11,7 +12,6 @@
 #include "session/protocol_records.h"
 #include "session/read_packet.h"
 #include "session/session_state.h"
-#include "ui/localisation.h"
 #include "world/server_parts.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "ui/hotbar.h"
 
 #include "platform/text_fields.h"
-#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/send_packet.h"

@@ -1,12 +1,12 @@
 #include "ui/player_list.h"
 
+#include "localisation/localisation.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
-#include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"

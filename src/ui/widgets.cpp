@@ -6,9 +6,9 @@
 
 #include "ui/widgets.h"
 
+#include "localisation/localisation.h"
 #include "ui/fitted_text.h"
 #include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "ui/theme.h"
 
 #include <algorithm>

@@ -13,6 +13,7 @@
 #include "session/message_dispatch.h"
 #include "session/packet_rules.h"
 #include "session/packet_type.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "session/world_payloads.h"
 #include "world/avatar.h"

@@ -5,8 +5,8 @@
 // [SECTION] Frame keys
 // [SECTION] Frame loop
 
+#include "app/frame_loop.h"
 #include "script/script_runtime.h"
-#include "session/frame_loop.h"
 
 #include "audio/sound_manager.h"
 #include "graphics/graphics_state.h"
@@ -170,7 +170,7 @@ void runFrameLoop(FrameObjects& objects)
             continue;
         }
 
-        runGameFrameSteps(sessionState.frameDeltaTime, readCharacterInput(window.handle, sessionState.frameDeltaTime));
+        runGameFrameSteps(sessionState.frameDeltaTime, readCharacterInput(window.handle, sessionState.frameDeltaTime, interfaceState.pauseMenuOpen));
 
         glm::mat4 lightSpace = objects.shadowMap.lightSpaceMatrix(worldLightPosition);
         renderShadowPass(objects.renderer, objects.shadowMap, objects.worldParts, lightSpace);

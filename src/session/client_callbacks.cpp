@@ -1,9 +1,8 @@
-#include "script/client/client_callbacks.h"
+#include "session/client_callbacks.h"
 
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"
 #include "session/chat.h"
-#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"

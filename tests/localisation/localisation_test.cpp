@@ -1,7 +1,7 @@
-#include "ui/localisation.h"
+#include "localisation/localisation.h"
 
+#include "localisation/localisation_state.h"
 #include "support/temp_dir.h"
-#include "ui/interface_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,14 +10,14 @@ namespace {
 
 class LocalisationTest : public ::testing::Test {
 protected:
-    void TearDown() override { resetInterfaceState(); }
+    void TearDown() override { resetLocalisationState(); }
 };
 
 }
 
 TEST_F(LocalisationTest, VietnameseLooksUpTheKeyAndKeepsTheSuffix)
 {
-    interfaceState.englishUi = false;
+    localisationState.englishUi = false;
     const std::pair<const char*, const char*> cases[] = {
         {"Log in", "Đăng nhập"},
         {"Log in##submit", "Đăng nhập##submit"},
@@ -35,10 +35,10 @@ TEST_F(LocalisationTest, VietnameseLooksUpTheKeyAndKeepsTheSuffix)
 
 TEST_F(LocalisationTest, EnglishReturnsTextUnchanged)
 {
-    interfaceState.englishUi = true;
+    localisationState.englishUi = true;
     EXPECT_EQ(translate("Log in##submit"), "Log in##submit");
     EXPECT_EQ(translateLabel("Sign in with browser##login"), "Sign in with browser");
-    interfaceState.englishUi = false;
+    localisationState.englishUi = false;
     EXPECT_EQ(translateLabel("Sign in with browser##login"), "Đăng nhập bằng trình duyệt");
     EXPECT_EQ(translateLabel("#"), "#");
 }
