@@ -6,6 +6,11 @@
 # configured, and run as a script (cmake -DZORV_SOURCE_DIR=... -P
 # Layers.cmake) by the test that checks the includes of src/ and tests/.
 
+# Run as a script, it sets the policies a build would (IN_LIST and the like).
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.20)
+endif()
+
 set(ZORV_LAYER_LEVELS
   platform=0
   world=1
@@ -103,6 +108,84 @@ function(zorv_check_layer_includes sourceDir)
   endif()
 endfunction()
 
+# Fails when files of src/ include each other, directly or through others,
+# a file's .h and .cpp counting as one. The script runtime's object model is
+# left out: its kinds, references and runtime core are one piece by design,
+# and the layer rules keep any circle through it inside its own folder.
+function(zorv_check_include_circles sourceDir)
+  file(GLOB_RECURSE files RELATIVE "${sourceDir}/src" "${sourceDir}/src/*.cpp" "${sourceDir}/src/*.h")
+  list(FILTER files EXCLUDE REGEX "^script/")
+  set(modules "")
+  foreach(path IN LISTS files)
+    string(REGEX REPLACE "\\.(cpp|h)$" "" module "${path}")
+    list(APPEND modules "${module}")
+  endforeach()
+  list(REMOVE_DUPLICATES modules)
+  foreach(path IN LISTS files)
+    string(REGEX REPLACE "\\.(cpp|h)$" "" module "${path}")
+    string(MAKE_C_IDENTIFIER "${module}" key)
+    file(STRINGS "${sourceDir}/src/${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\\.(h|cpp)\".*" "\\1" included "${line}")
+      if(NOT included STREQUAL module AND included IN_LIST modules)
+        list(APPEND uses_${key} "${included}")
+      endif()
+    endforeach()
+  endforeach()
+  # Takes away, pass by pass, the modules that use only modules already taken
+  # away; what is left is on a circle or leads into one.
+  set(remaining ${modules})
+  set(changed TRUE)
+  while(changed)
+    set(changed FALSE)
+    set(next "")
+    foreach(module IN LISTS remaining)
+      string(MAKE_C_IDENTIFIER "${module}" key)
+      set(blocked FALSE)
+      foreach(used IN LISTS uses_${key})
+        if(used IN_LIST remaining)
+          set(blocked TRUE)
+          break()
+        endif()
+      endforeach()
+      if(blocked)
+        list(APPEND next "${module}")
+      else()
+        set(changed TRUE)
+      endif()
+    endforeach()
+    set(remaining ${next})
+  endwhile()
+  # Then those that no module left uses: what stays is on a circle or
+  # between two.
+  set(changed TRUE)
+  while(changed)
+    set(changed FALSE)
+    set(usedByRemaining "")
+    foreach(module IN LISTS remaining)
+      string(MAKE_C_IDENTIFIER "${module}" key)
+      list(APPEND usedByRemaining ${uses_${key}})
+    endforeach()
+    set(next "")
+    foreach(module IN LISTS remaining)
+      if(module IN_LIST usedByRemaining)
+        list(APPEND next "${module}")
+      else()
+        set(changed TRUE)
+      endif()
+    endforeach()
+    set(remaining ${next})
+  endwhile()
+  if(NOT "${remaining}" STREQUAL "")
+    list(JOIN remaining "\n  " listed)
+    message(FATAL_ERROR "Files on a circle of includes, or between two (see ARCHITECTURE.md):\n  ${listed}\n")
+  endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE)
-  zorv_check_layer_includes("${ZORV_SOURCE_DIR}")
+  if(ZORV_CHECK STREQUAL "circles")
+    zorv_check_include_circles("${ZORV_SOURCE_DIR}")
+  else()
+    zorv_check_layer_includes("${ZORV_SOURCE_DIR}")
+  endif()
 endif()

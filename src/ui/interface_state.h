@@ -16,8 +16,8 @@ struct NameTagRect {
     float y1 = 0.0f;
 };
 
-// The interface's process-wide values, main thread only; the session and the
-// frame loop read the switches too.
+// The interface's process-wide values, main thread only; the frame loop reads
+// the switches too.
 struct InterfaceState {
     // The interface's scale, fixed at start-up (startInterface).
     float uiScale = 1.0f;
