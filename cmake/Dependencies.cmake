@@ -26,7 +26,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/ImGui.cmake)
 
 # Luau (VM + compiler) is fetched from its source crate by scripts/setup and
 # compiled here; see cmake/Luau.cmake.
-include(${CMAKE_CURRENT_LIST_DIR}/Luau.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/Luau.cmake)
 
 if(ZORV_BUILD_TESTS)
   find_package(GTest REQUIRED)

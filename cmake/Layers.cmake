@@ -1,13 +1,16 @@
 # The layers, bottom up: a folder may include, and its library link, only the
 # layers below it. graphics and audio stand side by side and use neither the
-# other; the application's folders (session, ui and the script runtime's
-# client glue) call each other and build as one library, zorv_app.
+# other. Each folder under src/ is one layer and one library, zorv_<folder>.
 #
 # Included by the build, which checks the libraries' links when it is
 # configured, and run as a script (cmake -DZORV_SOURCE_DIR=... -P
 # Layers.cmake) by the test that checks the includes of src/ and tests/.
 
-set(ZORV_APPLICATION_LEVEL 5)
+# Run as a script, it sets the policies a build would (IN_LIST and the like).
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.20)
+endif()
+
 set(ZORV_LAYER_LEVELS
   platform=0
   world=1
@@ -15,11 +18,12 @@ set(ZORV_LAYER_LEVELS
   audio=2
   script=3
   web=4
-  session=5
-  ui=5
-  script/client=5)
+  localisation=5
+  session=6
+  ui=7
+  app=8)
 
-# The level of a folder under src/ or tests/ ("script/client", "world"), or
+# The level of a folder under src/ or tests/ ("world"), or
 # "" for folders that are no layer (test support, fuzz targets).
 function(zorv_layer_level folder out)
   set(level "")
@@ -40,19 +44,17 @@ function(zorv_layer_allows from to out)
   zorv_layer_level("${to}" toLevel)
   set(allowed TRUE)
   if(NOT fromLevel STREQUAL "" AND NOT toLevel STREQUAL "" AND NOT from STREQUAL to)
-    if(NOT toLevel LESS fromLevel AND NOT (fromLevel EQUAL ZORV_APPLICATION_LEVEL AND toLevel EQUAL ZORV_APPLICATION_LEVEL))
+    if(NOT toLevel LESS fromLevel)
       set(allowed FALSE)
     endif()
   endif()
   set(${out} ${allowed} PARENT_SCOPE)
 endfunction()
 
-# The folder a path under src/ or tests/ belongs to: "script/client" for the
-# client glue, else its first component; "" for a file at the top.
+# The folder a path under src/ or tests/ belongs to: its first component; ""
+# for a file at the top.
 function(zorv_layer_folder path out)
-  if(path MATCHES "^script/client/")
-    set(folder script/client)
-  elseif(path MATCHES "^([a-z_]+)/")
+  if(path MATCHES "^([a-z_]+)/")
     set(folder ${CMAKE_MATCH_1})
   else()
     set(folder "")
@@ -62,13 +64,13 @@ endfunction()
 
 # Fails the configure when a layer's library links one that is not below it.
 function(zorv_check_layer_links)
-  foreach(library zorv_platform zorv_world zorv_graphics zorv_audio zorv_script zorv_web zorv_app)
-    string(REGEX REPLACE "^zorv_" "" from ${library})
-    string(REPLACE "app" "session" from ${from})
+  foreach(entry IN LISTS ZORV_LAYER_LEVELS)
+    string(REGEX REPLACE "=.*" "" from "${entry}")
+    set(library zorv_${from})
     get_target_property(links ${library} LINK_LIBRARIES)
     foreach(link IN LISTS links)
-      if(link MATCHES "^zorv_(platform|world|graphics|audio|script|web|app)$")
-        string(REPLACE "app" "session" to ${CMAKE_MATCH_1})
+      if(link MATCHES "^zorv_([a-z]+)$")
+        set(to ${CMAKE_MATCH_1})
         zorv_layer_allows(${from} ${to} allowed)
         if(NOT allowed)
           message(FATAL_ERROR "${library} links ${link}, which is not a layer below it (see ARCHITECTURE.md)")
@@ -106,6 +108,84 @@ function(zorv_check_layer_includes sourceDir)
   endif()
 endfunction()
 
+# Fails when files of src/ include each other, directly or through others,
+# a file's .h and .cpp counting as one. The script runtime's object model is
+# left out: its kinds, references and runtime core are one piece by design,
+# and the layer rules keep any circle through it inside its own folder.
+function(zorv_check_include_circles sourceDir)
+  file(GLOB_RECURSE files RELATIVE "${sourceDir}/src" "${sourceDir}/src/*.cpp" "${sourceDir}/src/*.h")
+  list(FILTER files EXCLUDE REGEX "^script/")
+  set(modules "")
+  foreach(path IN LISTS files)
+    string(REGEX REPLACE "\\.(cpp|h)$" "" module "${path}")
+    list(APPEND modules "${module}")
+  endforeach()
+  list(REMOVE_DUPLICATES modules)
+  foreach(path IN LISTS files)
+    string(REGEX REPLACE "\\.(cpp|h)$" "" module "${path}")
+    string(MAKE_C_IDENTIFIER "${module}" key)
+    file(STRINGS "${sourceDir}/src/${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\\.(h|cpp)\".*" "\\1" included "${line}")
+      if(NOT included STREQUAL module AND included IN_LIST modules)
+        list(APPEND uses_${key} "${included}")
+      endif()
+    endforeach()
+  endforeach()
+  # Takes away, pass by pass, the modules that use only modules already taken
+  # away; what is left is on a circle or leads into one.
+  set(remaining ${modules})
+  set(changed TRUE)
+  while(changed)
+    set(changed FALSE)
+    set(next "")
+    foreach(module IN LISTS remaining)
+      string(MAKE_C_IDENTIFIER "${module}" key)
+      set(blocked FALSE)
+      foreach(used IN LISTS uses_${key})
+        if(used IN_LIST remaining)
+          set(blocked TRUE)
+          break()
+        endif()
+      endforeach()
+      if(blocked)
+        list(APPEND next "${module}")
+      else()
+        set(changed TRUE)
+      endif()
+    endforeach()
+    set(remaining ${next})
+  endwhile()
+  # Then those that no module left uses: what stays is on a circle or
+  # between two.
+  set(changed TRUE)
+  while(changed)
+    set(changed FALSE)
+    set(usedByRemaining "")
+    foreach(module IN LISTS remaining)
+      string(MAKE_C_IDENTIFIER "${module}" key)
+      list(APPEND usedByRemaining ${uses_${key}})
+    endforeach()
+    set(next "")
+    foreach(module IN LISTS remaining)
+      if(module IN_LIST usedByRemaining)
+        list(APPEND next "${module}")
+      else()
+        set(changed TRUE)
+      endif()
+    endforeach()
+    set(remaining ${next})
+  endwhile()
+  if(NOT "${remaining}" STREQUAL "")
+    list(JOIN remaining "\n  " listed)
+    message(FATAL_ERROR "Files on a circle of includes, or between two (see ARCHITECTURE.md):\n  ${listed}\n")
+  endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE)
-  zorv_check_layer_includes("${ZORV_SOURCE_DIR}")
+  if(ZORV_CHECK STREQUAL "circles")
+    zorv_check_include_circles("${ZORV_SOURCE_DIR}")
+  else()
+    zorv_check_layer_includes("${ZORV_SOURCE_DIR}")
+  endif()
 endif()

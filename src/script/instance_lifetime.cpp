@@ -11,7 +11,6 @@
 #include "script/script_refs.h"
 #include "script/script_text.h"
 #include "world/part.h"
-#include "world/physics_body.h"
 #include "world/physics_world.h"
 
 #include <lualib.h>

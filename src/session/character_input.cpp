@@ -1,7 +1,5 @@
 #include "session/character_input.h"
 
-#include "ui/interface_state.h"
-
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
@@ -12,13 +10,13 @@ constexpr float kArrowZoomPerSecond = 15.0f;
 bool down(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_PRESS; }
 }
 
-CharacterInput readCharacterInput(GLFWwindow* window, float dt)
+CharacterInput readCharacterInput(GLFWwindow* window, float dt, bool menuOpen)
 {
     CharacterInput input;
     const ImGuiIO* io = ImGui::GetCurrentContext() ? &ImGui::GetIO() : nullptr;
     if (io && io->WantCaptureKeyboard)
         return input;
-    if (interfaceState.pauseMenuOpen)
+    if (menuOpen)
         return input;
     input.allowed = true;
     input.forward = down(window, GLFW_KEY_W);

@@ -13,4 +13,6 @@ struct CharacterInput {
     bool allowed = false; // false while the interface or the pause menu takes the keyboard
 };
 
-CharacterInput readCharacterInput(GLFWwindow* window, float dt);
+// `menuOpen`: a menu of the interface (the pause menu) is open and keeps the
+// keys from the character.
+CharacterInput readCharacterInput(GLFWwindow* window, float dt, bool menuOpen);

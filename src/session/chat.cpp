@@ -7,14 +7,12 @@
 
 #include "session/chat.h"
 
+#include "localisation/localisation.h"
 #include "platform/text_fields.h"
-#include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
-#include "ui/interface_setup.h"
-#include "ui/localisation.h"
 #include "web/web_state.h"
 
 #include <algorithm>
@@ -29,7 +27,6 @@ void addChatMessage(const std::string& sender, const std::string& text, bool sys
     if (text.empty())
         return;
     sessionState.chatLog.push_back({sender, system ? translate(text) : text, system});
-    sessionState.lastChatTime = uiClockSeconds();
     while (sessionState.chatLog.size() > kChatLogLines) {
         sessionState.chatLog.pop_front();
         ++sessionState.chatLinesDropped;

@@ -1,26 +1,16 @@
 #pragma once
 
-#include <cstddef>
+#include "session/chat_line.h"
+
 #include <string>
 #include <vector>
 
 // The chat: the log every line goes through (the log itself is in
 // session_state.h), the input line and the filter of outgoing messages.
 
-// One line of the chat window. System lines are drawn without the sender.
-struct ChatLine {
-    std::string sender;
-    std::string text;
-    bool system = false;
-};
-
-constexpr size_t kChatLogLines = 80;
-
 // The only way anything adds a line. System texts are translated now, so the
 // log holds what is shown.
 void addChatMessage(const std::string& sender, const std::string& text, bool system);
-
-constexpr size_t kChatInputBytes = 256;
 
 // Submits the input line: filtered, then sent as a CHAT message when in a
 // connected game. The player's own line shows up only when the server relays

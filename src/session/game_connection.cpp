@@ -10,7 +10,6 @@
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
-#include "ui/interface_state.h"
 #include "web/web_state.h"
 
 bool connectToGameServer(std::string& error)
@@ -57,11 +56,6 @@ bool connectToGameServer(std::string& error)
     return true;
 }
 
-bool gameConnectionUp()
-{
-    return sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket;
-}
-
 void checkJoinLimit()
 {
     ConnectionState& connection = sessionState.connection;
@@ -89,5 +83,5 @@ void handleDisconnect(const std::string& reason)
     clearPerGameState();
     closePlayerCard();
     sessionState.disconnectMessage = reason;
-    interfaceState.pauseMenuOpen = false;
+    sessionState.gameEnded = true;
 }

@@ -12,8 +12,6 @@ constexpr double kJoinLimitSeconds = 30.0;
 // Connects to serverHost:serverPort and sends JOIN. On failure `error` holds
 // the English reason for the error line or the disconnected card.
 bool connectToGameServer(std::string& error);
-// Whether a message can go to the server now.
-bool gameConnectionUp();
 // Each game frame: a join still without a local character after
 // kJoinLimitSeconds of the game clock ends as a lost connection.
 void checkJoinLimit();

@@ -4,7 +4,6 @@
 #include "graphics/graphics_state.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
-#include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
 #include "session/game_connection.h"
 #include "session/packet_type.h"

@@ -1,17 +1,16 @@
 // Handlers of chat, scripts, remotes, sounds, tools and kicks.
 
 #include "audio/sound_manager.h"
+#include "localisation/localisation.h"
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "platform/text_fields.h"
-#include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
 #include "session/chat.h"
 #include "session/game_connection.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
 #include "session/session_state.h"
-#include "ui/localisation.h"
 #include "world/server_parts.h"
 
 #include <algorithm>

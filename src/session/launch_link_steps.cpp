@@ -1,7 +1,7 @@
 #include "session/launch_link_steps.h"
 
+#include "localisation/localisation.h"
 #include "session/session_state.h"
-#include "ui/localisation.h"
 #include "web/launch_link.h"
 
 namespace {

@@ -3,10 +3,14 @@
 #include "audio/sound_manager.h"
 #include "platform/log_lines.h"
 #include "script/script_runtime.h"
-#include "session/game_connection.h"
 #include "world/character.h"
 
 SessionState sessionState;
+
+bool gameConnectionUp()
+{
+    return sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket;
+}
 
 void clearPerGameState()
 {
@@ -28,17 +32,4 @@ void dropCharacters()
         delete character;
     }
     sessionState.remoteCharacters.clear();
-}
-
-void resetSessionState()
-{
-    closeGameConnection();
-    clearPerGameState();
-    dropCharacters();
-    closePlayerCard();
-    // Superseded website requests outlive a reset: destroying a running
-    // request's future would wait for it. The next poll reaps them.
-    std::vector<std::future<std::string>> parked = std::move(sessionState.parkedWebRequests);
-    sessionState = SessionState {};
-    sessionState.parkedWebRequests = std::move(parked);
 }

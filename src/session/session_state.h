@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/tcp_socket.h"
-#include "session/chat.h"
-#include "session/player_card.h"
+#include "session/chat_line.h"
+#include "session/player_card_state.h"
 #include "session/protocol_records.h"
 
 #include <deque>
@@ -80,6 +80,22 @@ struct SessionState {
     std::map<int, std::string> playerNames;
     std::set<int> mutedPlayers;
     std::string disconnectMessage;
+    // Set when a game connection ends; the interface closes the game's menus
+    // on its next frame and clears it.
+    bool gameEnded = false;
+
+    // The password screen's fields, edited in place by the interface.
+    char loginUsername[32] = {};
+    char loginPassword[64] = {};
+    // A submitted password sign-in: the frame loop runs it between frames,
+    // and until it has finished the password screen shows it is busy and
+    // takes no input.
+    bool passwordSignInBusy = false;
+
+    // The error line of the sign-in, password and play screens: English text,
+    // translated when drawn (showErrorLine).
+    bool errorShown = false;
+    char errorText[256] = {};
 
     // The world the frame loop draws; owned by main (or a test).
     std::deque<Part>* activeParts = nullptr;
@@ -100,8 +116,6 @@ struct SessionState {
     // How many lines have left the front of the log, ever: a reader
     // scrolled up keeps its place by them.
     size_t chatLinesDropped = 0;
-    // Interface time of the last added line; the chat window fades after it.
-    double lastChatTime = 0.0;
     // The chat window's input line, zero-terminated.
     char chatInputBuffer[kChatInputBytes] = {};
 
@@ -117,12 +131,12 @@ struct SessionState {
 
 extern SessionState sessionState;
 
+// Whether a message can go to the server now.
+bool gameConnectionUp();
+
 // Drops what belongs to one game only (sessionState.game) and stops every
 // sound. A new world and a lost connection both start from here.
 void clearPerGameState();
 // Deletes the local and remote characters before the physics world they
 // live in is reset.
 void dropCharacters();
-// Everything back at its start values: the connection closed, the game
-// cleared, the characters deleted, the player card closed.
-void resetSessionState();

@@ -1,16 +1,20 @@
 #include "session/sign_in_steps.h"
 
+#include "localisation/localisation.h"
 #include "platform/text_fields.h"
 #include "session/chat.h"
 #include "session/session_state.h"
-#include "ui/interface_state.h"
-#include "ui/localisation.h"
-#include "ui/menu_screens.h"
 #include "web/browser_sign_in.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
 #include "web/sign_in.h"
 #include "web/web_state.h"
+
+void showErrorLine(const std::string& text)
+{
+    sessionState.errorShown = true;
+    writeTextField(sessionState.errorText, sizeof(sessionState.errorText), text);
+}
 
 bool passwordSignIn(const std::string& user, const std::string& password, std::string& error)
 {
@@ -35,21 +39,21 @@ bool passwordSignIn(const std::string& user, const std::string& password, std::s
 
 void runSubmittedPasswordSignIn(void (*drawWaitingFrame)())
 {
-    if (!interfaceState.passwordSignInBusy)
+    if (!sessionState.passwordSignInBusy)
         return;
-    std::string user = stringFromField(interfaceState.loginUsername, sizeof(interfaceState.loginUsername));
-    std::string password = stringFromField(interfaceState.loginPassword, sizeof(interfaceState.loginPassword));
+    std::string user = stringFromField(sessionState.loginUsername, sizeof(sessionState.loginUsername));
+    std::string password = stringFromField(sessionState.loginPassword, sizeof(sessionState.loginPassword));
     std::string error;
     setRequestWaitHook(drawWaitingFrame);
     bool signedIn = passwordSignIn(user, password, error);
     setRequestWaitHook(nullptr);
-    interfaceState.passwordSignInBusy = false;
+    sessionState.passwordSignInBusy = false;
     if (!signedIn) {
         showErrorLine(error);
         return;
     }
-    interfaceState.loginPassword[0] = '\0';
-    interfaceState.errorShown = false;
+    sessionState.loginPassword[0] = '\0';
+    sessionState.errorShown = false;
     sessionState.appState = PlayMenu;
 }
 
@@ -80,7 +84,7 @@ void pollBrowserSignIn()
     std::string token, name, error;
     int result = webState.signInServer.poll(token, name, error);
     if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
-        interfaceState.errorShown = false;
+        sessionState.errorShown = false;
         // The listener started at start-up may finish during a game: the
         // game goes on, and the signed-in name applies from here on.
         if (sessionState.appState != InGame)

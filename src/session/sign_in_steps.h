@@ -5,6 +5,10 @@
 // The application's side of signing in: the website calls live in web/, the
 // screen, the chat greeting and the error line are set here.
 
+// Shows `text` (at most 255 bytes) on the error line of the sign-in, password
+// and play screens.
+void showErrorLine(const std::string& text);
+
 // The password screen's submit: login, one token exchange, then
 // completeSignIn; a System chat line greets the user on success.
 bool passwordSignIn(const std::string& user, const std::string& password, std::string& error);

@@ -3,7 +3,7 @@
 
 #include "graphics/textures.h"
 #include "platform/log_lines.h"
-#include "script/client/client_scripts.h"
+#include "session/client_scripts.h"
 #include "session/message_handlers.h"
 #include "session/protocol_records.h"
 #include "session/session_state.h"

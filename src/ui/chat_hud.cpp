@@ -1,13 +1,12 @@
 #include "ui/chat_hud.h"
 
+#include "localisation/localisation.h"
 #include "session/chat.h"
 #include "session/session_state.h"
 #include "ui/fitted_text.h"
-#include "ui/fonts.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
-#include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
@@ -30,9 +29,13 @@ constexpr float kStickToBottomPixels = 4.0f;
 
 void noteActivity(ImVec2 min, ImVec2 max)
 {
-    if (interfaceState.chatInputActive || interfaceState.focusChatInput || ImGui::IsMouseHoveringRect(min, max, false))
-        sessionState.lastChatTime = ImGui::GetTime();
-    float target = ImGui::GetTime() - sessionState.lastChatTime < kFadeDelaySeconds ? 1.0f : 0.0f;
+    // A line added since the last frame counts as activity too.
+    size_t linesAdded = sessionState.chatLinesDropped + sessionState.chatLog.size();
+    if (linesAdded != interfaceState.chatLinesAddedSeen || interfaceState.chatInputActive ||
+        interfaceState.focusChatInput || ImGui::IsMouseHoveringRect(min, max, false))
+        interfaceState.lastChatActivity = ImGui::GetTime();
+    interfaceState.chatLinesAddedSeen = linesAdded;
+    float target = ImGui::GetTime() - interfaceState.lastChatActivity < kFadeDelaySeconds ? 1.0f : 0.0f;
     interfaceState.chatAlpha = followTarget(interfaceState.chatAlpha, target, kFadeRate, ImGui::GetIO().DeltaTime);
 }
 

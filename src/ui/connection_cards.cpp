@@ -1,10 +1,10 @@
 #include "ui/connection_cards.h"
 
+#include "localisation/localisation.h"
 #include "session/game_connection.h"
 #include "session/session_state.h"
 #include "ui/key_edges.h"
 #include "ui/layers.h"
-#include "ui/localisation.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"

@@ -1,11 +1,11 @@
 #include "ui/debug_overlay.h"
 
 #include "graphics/graphics_state.h"
+#include "localisation/localisation.h"
 #include "script/script_state.h"
 #include "session/session_state.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "world/character.h"
 
 #include <algorithm>

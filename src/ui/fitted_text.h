@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/placed_text.h"
+
 #include <imgui.h>
 #include <string>
 #include <vector>
@@ -33,11 +35,6 @@ void fittedTextLine(const std::string& text);
 // Where the labels and lines drawn so far in this interface frame went, and
 // the room each had: kept so that every screen's layout can be checked
 // against its widgets.
-struct PlacedText {
-    std::string text;
-    ImVec2 min, max;
-    ImVec2 roomMin, roomMax;
-};
 const std::vector<PlacedText>& placedTexts();
 // Records a text drawn by other means, `extent` in size at `min`, given the
 // room between roomMin and roomMax.

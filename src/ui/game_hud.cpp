@@ -1,7 +1,7 @@
-#include "session/game_input.h"
 #include "session/session_state.h"
 #include "ui/chat_hud.h"
 #include "ui/connection_cards.h"
+#include "ui/game_input.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
 #include "ui/hud_layout.h"
@@ -61,6 +61,10 @@ void drawDock(float u)
 
 void drawGameHud(float uiScale)
 {
+    if (sessionState.gameEnded) {
+        interfaceState.pauseMenuOpen = false;
+        sessionState.gameEnded = false;
+    }
     if (sessionState.appState != InGame)
         return;
     if (!sessionState.disconnectMessage.empty()) {

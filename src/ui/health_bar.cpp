@@ -1,7 +1,6 @@
 #include "ui/health_bar.h"
 
 #include "session/session_state.h"
-#include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/theme.h"

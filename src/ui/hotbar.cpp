@@ -6,7 +6,6 @@
 #include "session/protocol_records.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
-#include "ui/fonts.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"

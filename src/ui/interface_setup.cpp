@@ -113,8 +113,3 @@ float computeUiScale(int width, int height, float contentScaleX, float contentSc
     float byDensity = std::max(contentScaleX, contentScaleY);
     return std::clamp(std::max(bySize, byDensity), 1.0f, 1.85f);
 }
-
-double uiClockSeconds()
-{
-    return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0;
-}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/fitted_text.h"
-#include "ui/key_edges.h"
+#include "ui/key_edge_state.h"
+#include "ui/placed_text.h"
 
 #include <imgui.h>
 #include <vector>
@@ -16,11 +16,9 @@ struct NameTagRect {
     float y1 = 0.0f;
 };
 
-// The interface's process-wide values, main thread only; the session and the
-// frame loop read the switches too.
+// The interface's process-wide values, main thread only; the frame loop reads
+// the switches too.
 struct InterfaceState {
-    // The interface speaks Vietnamese unless English was chosen.
-    bool englishUi = false;
     // The interface's scale, fixed at start-up (startInterface).
     float uiScale = 1.0f;
 
@@ -48,6 +46,10 @@ struct InterfaceState {
     // The chat card's visibility (0..1): it fades 6 seconds after the last
     // activity, leaving only the text.
     float chatAlpha = 1.0f;
+    // Interface time of the last chat activity (a new line, typing, the
+    // mouse over the window), and the log's line count then.
+    double lastChatActivity = 0.0;
+    size_t chatLinesAddedSeen = 0;
     // The input line was being edited at the end of the previous frame.
     bool chatInputActive = false;
     // The key that opened the chat, until it is released.
@@ -68,19 +70,6 @@ struct InterfaceState {
     // The texts fitText placed in frame placedFrame, for checks of the layout.
     std::vector<PlacedText> placedTexts;
     int placedFrame = -1;
-
-    // The password screen's fields, edited in place.
-    char loginUsername[32] = {};
-    char loginPassword[64] = {};
-    // A submitted password sign-in: the frame loop runs it between frames,
-    // and until it has finished the password screen shows it is busy and
-    // takes no input.
-    bool passwordSignInBusy = false;
-
-    // The error line of the sign-in, password and play screens: English text,
-    // translated when drawn.
-    bool errorShown = false;
-    char errorText[256] = {};
 
     // Rebuilt every frame by the name tags, in the order drawn: far to near,
     // so the last one holding a point is the one on top.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/key_edge_state.h"
+
 #include <imgui.h>
 #include <vector>
 
@@ -10,19 +12,6 @@ struct GLFWwindow;
 // frames; the client's own key checks (F3, the hotbar digits, the scripts'
 // keyboard input, the Escape that ends mouse look) read these edges instead,
 // so a tap within one frame still counts exactly once.
-
-struct KeyEdge {
-    ImGuiKey key;
-    bool pressed;
-};
-
-// The edges recorded since the last frame, this frame's, and the keys held
-// now; kept in interfaceState.keyEdges.
-struct KeyEdgeState {
-    std::vector<KeyEdge> pendingEdges;
-    std::vector<KeyEdge> currentEdges;
-    std::vector<ImGuiKey> keysDown;
-};
 
 // Installs the key callback that records the edges; it hands every event to
 // the interface back end's own callback first. Called after the back end has

@@ -1,17 +1,17 @@
+#include "session/sign_in_steps.h"
 #include "ui/menu_screens.h"
 
+#include "localisation/localisation.h"
 #include "platform/text_fields.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
-#include "ui/localisation.h"
 #include "ui/screens.h"
 #include "ui/text_drawing.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
-#include "web/sign_in.h"
 #include "web/web_state.h"
 
 #include <imgui.h>
@@ -42,12 +42,6 @@ ImVec2 fullWidth(float height)
 
 }
 
-void showErrorLine(const std::string& text)
-{
-    interfaceState.errorShown = true;
-    writeTextField(interfaceState.errorText, sizeof(interfaceState.errorText), text);
-}
-
 void continueSignedIn()
 {
     // The token is not checked again here: it was at start-up.
@@ -59,7 +53,7 @@ void startBrowserSignInFromMenu()
     std::string url, error;
     if (startBrowserSignIn(url, error)) {
         openUrlInBrowser(url);
-        interfaceState.errorShown = false;
+        sessionState.errorShown = false;
     } else {
         showErrorLine(error);
     }
@@ -67,42 +61,42 @@ void startBrowserSignInFromMenu()
 
 void openPasswordLogin()
 {
-    interfaceState.loginPassword[0] = '\0';
+    sessionState.loginPassword[0] = '\0';
     sessionState.appState = PasswordLogin;
-    interfaceState.errorShown = false;
+    sessionState.errorShown = false;
 }
 
 void submitPasswordLogin()
 {
-    std::string user = stringFromField(interfaceState.loginUsername, sizeof(interfaceState.loginUsername));
-    std::string password = stringFromField(interfaceState.loginPassword, sizeof(interfaceState.loginPassword));
+    std::string user = stringFromField(sessionState.loginUsername, sizeof(sessionState.loginUsername));
+    std::string password = stringFromField(sessionState.loginPassword, sizeof(sessionState.loginPassword));
     if (user.empty() || password.empty()) {
         showErrorLine("Enter your username and password.");
         return;
     }
     // The website may take its time: the frame loop runs the sign-in
     // between frames and keeps drawing this screen, busy, meanwhile.
-    interfaceState.passwordSignInBusy = true;
+    sessionState.passwordSignInBusy = true;
 }
 
 void leavePasswordLogin()
 {
-    interfaceState.loginPassword[0] = '\0';
+    sessionState.loginPassword[0] = '\0';
     sessionState.appState = SignIn;
-    interfaceState.errorShown = false;
+    sessionState.errorShown = false;
 }
 
 void openGameList()
 {
     openUrlInBrowser(getWebBase() + "/games");
-    interfaceState.errorShown = false;
+    sessionState.errorShown = false;
 }
 
 void switchAccount()
 {
     // The token stays, so the sign-in screen offers "Continue".
     sessionState.appState = SignIn;
-    interfaceState.errorShown = false;
+    sessionState.errorShown = false;
 }
 
 void drawSignInScreen(float u)
@@ -133,19 +127,19 @@ void drawPasswordLogin(float u)
 {
     drawBackdrop();
     if (beginCenteredDialog("PlayerLogin", kDialogWidth, u)) {
-        bool busy = interfaceState.passwordSignInBusy;
+        bool busy = sessionState.passwordSignInBusy;
         drawDialogHeader("Log in", "Use your ZORV username and password.");
         ImGui::BeginDisabled(busy);
         std::string userHint = translate("Username");
         ImGui::SetNextItemWidth(-1.0f);
-        ImGui::InputTextWithHint("##username", userHint.c_str(), interfaceState.loginUsername,
-                                 sizeof(interfaceState.loginUsername));
+        ImGui::InputTextWithHint("##username", userHint.c_str(), sessionState.loginUsername,
+                                 sizeof(sessionState.loginUsername));
         ImGui::Spacing();
         std::string passwordHint = translate("Password");
         ImGui::SetNextItemWidth(-1.0f);
         bool enterPressed =
-            ImGui::InputTextWithHint("##password", passwordHint.c_str(), interfaceState.loginPassword,
-                                     sizeof(interfaceState.loginPassword),
+            ImGui::InputTextWithHint("##password", passwordHint.c_str(), sessionState.loginPassword,
+                                     sizeof(sessionState.loginPassword),
                                      ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
         ImGui::Spacing();
         const char* submitLabel = busy ? "Signing in...##submit" : "Log in##submit";

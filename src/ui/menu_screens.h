@@ -12,7 +12,3 @@ void submitPasswordLogin();
 void leavePasswordLogin();
 void openGameList();
 void switchAccount();
-
-// Shows `text` (at most 255 bytes) on the error line of the sign-in, password
-// and play screens.
-void showErrorLine(const std::string& text);

@@ -2,7 +2,6 @@
 
 #include "graphics/graphics_state.h"
 #include "session/session_state.h"
-#include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "world/character.h"

@@ -6,19 +6,19 @@
 // [SECTION] Menu
 // [SECTION] Tabs
 
+#include "localisation/localisation_state.h"
 #include "ui/pause_menu.h"
 
 #include "graphics/graphics_state.h"
+#include "localisation/localisation.h"
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/avatar_initial.h"
 #include "ui/fitted_text.h"
-#include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
-#include "ui/localisation.h"
 #include "ui/name_colour.h"
 #include "ui/player_list.h"
 #include "ui/text_drawing.h"
@@ -318,11 +318,11 @@ void drawSettings(float uiScale)
     }
 
     settingsRowLabel("Language", nullptr, 120 * uiScale, ImGui::GetFrameHeight());
-    const char* language = interfaceState.englishUi ? "English##language" : "Tiếng Việt##language";
+    const char* language = localisationState.englishUi ? "English##language" : "Tiếng Việt##language";
     if (colorButton(language, ImVec2(120 * uiScale, ImGui::GetFrameHeight()), palette::ghost)) {
-        interfaceState.englishUi = !interfaceState.englishUi;
+        localisationState.englishUi = !localisationState.englishUi;
         // An unwritable file keeps the choice for this run only.
-        writeLanguageFile(runtimeFile(kLanguageFile), interfaceState.englishUi);
+        writeLanguageFile(runtimeFile(kLanguageFile), localisationState.englishUi);
     }
 }
 

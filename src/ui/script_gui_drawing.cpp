@@ -1,10 +1,8 @@
 #include "ui/script_gui_drawing.h"
 
 #include "graphics/textures.h"
-#include "script/client/client_scripts.h"
 #include "script/script_runtime.h"
 #include "session/session_state.h"
-#include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/screens.h"
 #include "ui/widgets.h"

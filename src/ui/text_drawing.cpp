@@ -1,8 +1,8 @@
+#include "session/session_state.h"
 #include "ui/text_drawing.h"
 
-#include "ui/fonts.h"
+#include "localisation/localisation.h"
 #include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "ui/theme.h"
 
 #include <algorithm>
@@ -45,10 +45,10 @@ void drawDialogHeader(const std::string& title, const std::string& subtitle)
 
 void drawErrorLine()
 {
-    if (!interfaceState.errorShown)
+    if (!sessionState.errorShown)
         return;
     ImGui::PushStyleColor(ImGuiCol_Text, palette::danger);
-    wrappedText(translate(interfaceState.errorText));
+    wrappedText(translate(sessionState.errorText));
     ImGui::PopStyleColor();
 }
 

@@ -6,10 +6,9 @@
 
 #include "ui/widgets.h"
 
+#include "localisation/localisation.h"
 #include "ui/fitted_text.h"
-#include "ui/fonts.h"
 #include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "ui/theme.h"
 
 #include <algorithm>

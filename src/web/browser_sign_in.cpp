@@ -3,7 +3,6 @@
 #include "platform/loopback_peer.h"
 #include "platform/protected_data.h"
 #include "web/url_text.h"
-#include "web/web_state.h"
 
 #include <cstdio>
 #include <utility>
@@ -218,9 +217,4 @@ void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, co
     std::string response = head + body;
     size_t sent = 0;
     sendSome(socket, response.data(), response.size(), sent);
-}
-
-bool startBrowserSignIn(std::string& signInUrl, std::string& error)
-{
-    return webState.signInServer.start(getWebBase(), "player", signInUrl, error);
 }

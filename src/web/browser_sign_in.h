@@ -69,6 +69,3 @@ void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, co
 // `byteCount` bytes from the system's cryptographic source as lower-case hex;
 // false, with `out` unchanged, when the source fails.
 bool randomHex(size_t byteCount, std::string& out);
-
-// Starts the listener for the current web base; the caller opens signInUrl.
-bool startBrowserSignIn(std::string& signInUrl, std::string& error);

@@ -13,3 +13,8 @@ std::string getWebBase()
         copyToBuffer(webState.webBase, kDefaultWebBase);
     return stringFromField(webState.webBase, sizeof(webState.webBase));
 }
+
+bool startBrowserSignIn(std::string& signInUrl, std::string& error)
+{
+    return webState.signInServer.start(getWebBase(), "player", signInUrl, error);
+}

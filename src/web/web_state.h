@@ -53,6 +53,10 @@ void copyToBuffer(char (&buffer)[N], const std::string& text);
 // The web base as text; an empty buffer is refilled with the default first.
 std::string getWebBase();
 
+// Starts the browser sign-in listener (webState.signInServer) for the current
+// web base; the caller opens signInUrl.
+bool startBrowserSignIn(std::string& signInUrl, std::string& error);
+
 #include "platform/text_fields.h"
 
 template <size_t N>

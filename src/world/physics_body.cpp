@@ -21,7 +21,6 @@ glm::quat bodyOrientation(const btRigidBody* body) { return fromBullet(body->get
 
 glm::vec3 linearVelocity(const btRigidBody* body) { return fromBullet(body->getLinearVelocity()); }
 
-glm::vec3 angularVelocity(const btRigidBody* body) { return fromBullet(body->getAngularVelocity()); }
 
 void wakeBody(btRigidBody* body)
 {

@@ -22,7 +22,6 @@ BodyType bodyType(const btRigidBody* body);
 glm::vec3 bodyPosition(const btRigidBody* body);
 glm::quat bodyOrientation(const btRigidBody* body);
 glm::vec3 linearVelocity(const btRigidBody* body);
-glm::vec3 angularVelocity(const btRigidBody* body);
 // 0 for bodies the simulation doesn't move.
 float bodyMass(const btRigidBody* body);
 

@@ -8,12 +8,12 @@
 
 #include "messages.h"
 #include "platform/finite.h"
-#include "script/client/client_scripts.h"
 #include "session/chat.h"
 #include "session/frame_cutter.h"
 #include "session/message_dispatch.h"
 #include "session/packet_rules.h"
 #include "session/packet_type.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "session/world_payloads.h"
 #include "world/avatar.h"

@@ -3,7 +3,6 @@
 #include "session/receive_messages.h"
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
-#include "ui/interface_state.h"
 #include "web/browser_sign_in.h"
 #include "web/saved_token.h"
 #include "web/web_state.h"
@@ -40,7 +39,7 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
     ASSERT_TRUE(startBrowserSignIn(url, startError)) << startError;
     EXPECT_EQ(url.rfind(website.base() + "/login?client=player&redirect=", 0), 0u) << url;
 
-    interfaceState.errorShown = true;
+    sessionState.errorShown = true;
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
     for (int i = 0; i < 50 && sessionState.appState != PlayMenu; ++i) {
@@ -48,7 +47,7 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(sessionState.appState, PlayMenu);
-    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_FALSE(sessionState.errorShown);
     EXPECT_STREQ(webState.authToken, "browser-token");
     EXPECT_STREQ(webState.username, "tester");
     EXPECT_EQ(loadSavedToken(tokenFile()), "browser-token");
@@ -71,15 +70,15 @@ TEST_F(BrowserSignInTest, FrameStepShowsFailures)
     for (const Case& c : cases) {
         std::string url, startError;
         ASSERT_TRUE(startBrowserSignIn(url, startError));
-        interfaceState.errorShown = false;
+        sessionState.errorShown = false;
         BrowserConnection browser(webState.signInServer.port);
         browser.send(authLine("state=" + webState.signInServer.expectedState + c.query));
-        for (int i = 0; i < 50 && !interfaceState.errorShown; ++i) {
+        for (int i = 0; i < 50 && !sessionState.errorShown; ++i) {
             pollBrowserSignIn();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_TRUE(interfaceState.errorShown);
-        EXPECT_STREQ(interfaceState.errorText, c.error);
+        EXPECT_TRUE(sessionState.errorShown);
+        EXPECT_STREQ(sessionState.errorText, c.error);
         EXPECT_EQ(sessionState.appState, SignIn);
         EXPECT_STREQ(webState.authToken, "");
     }

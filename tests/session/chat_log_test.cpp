@@ -1,7 +1,8 @@
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
 #include "session/chat.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
-#include "ui/interface_state.h"
-#include "ui/localisation.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ protected:
     void TearDown() override
     {
         resetSessionState();
-        resetInterfaceState();
+        resetLocalisationState();
     }
 };
 }
@@ -30,7 +31,7 @@ TEST_F(ChatLogTest, KeepsTheNewestEightyLinesInOrder)
 
 TEST_F(ChatLogTest, SystemLinesAreStoredTranslatedPlayerLinesAsReceived)
 {
-    interfaceState.englishUi = false;
+    localisationState.englishUi = false;
     addChatMessage("System", "Could not send chat message.", true);
     addChatMessage("Bob", "Could not send chat message.", false);
     EXPECT_EQ(sessionState.chatLog[0].text, "Không gửi được tin nhắn.");

@@ -1,12 +1,13 @@
 #include "client_session.h"
 
+#include "localisation/localisation_state.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
-#include "ui/interface_state.h"
 
 void resetClientValues()
 {
     resetSessionValues();
     resetSessionState();
-    resetInterfaceState();
-    interfaceState.englishUi = true;
+    resetLocalisationState();
+    localisationState.englishUi = true;
 }

@@ -3,7 +3,7 @@
 #include "web_test_support.h"
 
 // The website's session values and the application's beside them (the
-// session and interface state), in the English interface.
+// session state and the language), in English.
 void resetClientValues();
 
 // The web tests' sandboxed session, with the application's values reset

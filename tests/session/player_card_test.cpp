@@ -4,6 +4,7 @@
 #include "platform/text_fields.h"
 #include "session/chat.h"
 #include "session/player_card.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "web/web_state.h"
 

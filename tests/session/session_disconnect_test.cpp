@@ -3,11 +3,9 @@
 
 #include "demo_game.h"
 
-#include "script/client/client_scripts.h"
 #include "session/chat.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
-#include "ui/interface_state.h"
 #include "world/character.h"
 
 using namespace std::chrono_literals;
@@ -24,7 +22,6 @@ protected:
         server.send(ts::playerStats(1, {{"Score", "5"}}, true, "Blue", {0, 0, 1}));
         ASSERT_TRUE(
             stepUntil([] { return !sessionState.game.toolSlots.empty() && sessionState.game.teamsByPlayer.count(1); }));
-        interfaceState.pauseMenuOpen = true;
         openPlayerCard(2);
     }
 
@@ -39,7 +36,8 @@ protected:
         EXPECT_TRUE(sessionState.game.toolSlots.empty());
         EXPECT_TRUE(sessionState.game.playerStats.empty());
         EXPECT_TRUE(sessionState.game.teamsByPlayer.empty());
-        EXPECT_FALSE(interfaceState.pauseMenuOpen);
+        // The interface closes the pause menu on its next frame.
+        EXPECT_TRUE(sessionState.gameEnded);
         EXPECT_EQ(sessionState.playerCard.playerId, -1);
         // The world and the characters stay on screen behind the card.
         EXPECT_EQ(parts.size(), 25u);

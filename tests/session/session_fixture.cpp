@@ -1,17 +1,18 @@
 #include "session_fixture.h"
 
 #include "demo_game.h"
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
 #include "platform/game_clock.h"
-#include "script/client/client_scripts.h"
 #include "script/runtime_core.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "session/chat.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
 #include "session/player_card.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
-#include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "web/web_state.h"
 #include "world/character.h"
 #include "world/world_state.h"
@@ -29,7 +30,7 @@ void resetClientState()
     // After the runtime is gone: the script values may only be reset with no
     // runtime alive.
     resetScriptState();
-    resetInterfaceState();
+    resetLocalisationState();
     resetWebState();
     resetReplicatedWorld();
 }
@@ -37,7 +38,7 @@ void resetClientState()
 void SessionTest::SetUp()
 {
     resetClientState();
-    interfaceState.englishUi = true;
+    localisationState.englishUi = true;
     setGameClockForTesting([this] { return clockSeconds; });
     physics.init();
     sessionState.activeParts = &parts;

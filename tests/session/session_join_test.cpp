@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "script/client/client_scripts.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "session/chat.h"
 #include "session/game_connection.h"

@@ -1,4 +1,5 @@
 #include "session/chat.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "support/headless_interface.h"
 #include "ui/chat_hud.h"

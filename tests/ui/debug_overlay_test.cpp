@@ -1,11 +1,12 @@
 #include "headless_ui.h"
 
 #include "graphics/graphics_state.h"
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
 #include "script/script_state.h"
 #include "session/session_state.h"
 #include "ui/debug_overlay.h"
 #include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "world/character.h"
 
 #include <imgui_internal.h>
@@ -106,7 +107,7 @@ TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGameWhereThereIsRoom)
                                         << (c.openedBeforeTheGame ? ", opened before the game" : ""));
         useClientLook(c.uiScale);
         io->DisplaySize.y = 1600.0f * c.uiScale;
-        interfaceState.englishUi = c.english;
+        localisationState.englishUi = c.english;
         auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
         sessionState.appState = SignIn;
         if (c.openedBeforeTheGame)

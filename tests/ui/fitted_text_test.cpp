@@ -4,15 +4,17 @@
 
 #include "headless_ui.h"
 
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
 #include "platform/tcp_socket.h"
 #include "platform/text_fields.h"
 #include "session/player_card.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "ui/connection_cards.h"
 #include "ui/fitted_text.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "ui/screens.h"
 #include "web/browser_sign_in.h"
 #include "web/web_state.h"
@@ -209,7 +211,7 @@ TEST_F(FittedTextTest, EveryButtonLabelOfEveryScreenFitsItsButton)
                 SCOPED_TRACE(testing::Message() << screen.name << ", scale " << uiScale
                                                 << (english ? ", English" : ", Vietnamese"));
                 useClientLook(uiScale);
-                interfaceState.englishUi = english;
+                localisationState.englishUi = english;
                 screen.setUp();
                 for (int i = 0; i < 40; ++i)
                     frame([&] { screen.draw(uiScale); });

@@ -1,14 +1,16 @@
 #include "headless_ui.h"
 
 #include "graphics/graphics_state.h"
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
 #include "platform/text_fields.h"
 #include "script/script_state.h"
 #include "session/chat.h"
 #include "session/player_card.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
-#include "ui/localisation.h"
 #include "web/web_state.h"
 #include "world/character.h"
 
@@ -115,7 +117,7 @@ void resetGameValues()
     resetSessionState();
     resetWebState();
     resetInterfaceState();
-    interfaceState.englishUi = true;
+    localisationState.englishUi = true;
     resetScriptState();
     graphicsState.mainCamera = Camera(glm::vec3(0.0f), glm::vec3(0, 1, 0), -90.0f, 0.0f);
 }

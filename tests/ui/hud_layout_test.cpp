@@ -9,6 +9,7 @@
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "ui/debug_overlay.h"
+#include "ui/fitted_text.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/pause_menu.h"

@@ -3,6 +3,7 @@
 // installed, and frames drawn by Mesa and read back.
 
 #include "graphics/window.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "support/temp_dir.h"
 #include "support/window_keys.h"
@@ -190,8 +191,8 @@ TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
     tapKey(GLFW_KEY_ENTER);
     for (int i = 0; i < 3; ++i)
         frame(draw);
-    EXPECT_TRUE(interfaceState.errorShown);
-    EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
+    EXPECT_TRUE(sessionState.errorShown);
+    EXPECT_STREQ(sessionState.errorText, "Enter your username and password.");
 }
 
 TEST_F(InterfaceWindowTest, EscapeTappedWithinOneFrameOpensThePauseMenuAndTwoTapsCloseItAgain)

@@ -1,3 +1,5 @@
+#include "session/session_state.h"
+#include "session/sign_in_steps.h"
 #include "support/headless_interface.h"
 #include "ui/interface_state.h"
 #include "ui/menu_screens.h"
@@ -36,7 +38,7 @@ TEST_F(MenuBrowserSignInTest, ButtonStartsTheListenerAndWaitsAgainOnASecondPress
     ASSERT_GE(button.x, 0.0f);
     ui.click(button, signIn);
     EXPECT_NE(webState.signInServer.listenSocket, kInvalidSocket);
-    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_FALSE(sessionState.errorShown);
 
     // While waiting the same button reads differently and starts over.
     std::string firstState = webState.signInServer.expectedState;

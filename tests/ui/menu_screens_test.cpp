@@ -1,10 +1,11 @@
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
 #include "session/chat.h"
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "support/headless_interface.h"
 #include "ui/fitted_text.h"
 #include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "ui/menu_screens.h"
 #include "ui/screens.h"
 #include "web/web_state.h"
@@ -26,7 +27,7 @@ protected:
     void TearDown() override
     {
         ClientSessionTest::TearDown();
-        interfaceState.englishUi = false;
+        localisationState.englishUi = false;
     }
     static bool found(ImVec2 point) { return point.x >= 0.0f; }
 
@@ -54,22 +55,22 @@ TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
 
 TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
 {
-    std::strcpy(interfaceState.loginUsername, "ann");
-    std::strcpy(interfaceState.loginPassword, "secret");
+    std::strcpy(sessionState.loginUsername, "ann");
+    std::strcpy(sessionState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerAuth", "Log in", signIn), signIn);
     EXPECT_EQ(sessionState.appState, PasswordLogin);
-    EXPECT_STREQ(interfaceState.loginUsername, "ann");
-    EXPECT_STREQ(interfaceState.loginPassword, "");
-    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_STREQ(sessionState.loginUsername, "ann");
+    EXPECT_STREQ(sessionState.loginPassword, "");
+    EXPECT_FALSE(sessionState.errorShown);
 }
 
 TEST_F(MenuScreensTest, EmptyFieldsNeverReachTheWebsite)
 {
     sessionState.appState = PasswordLogin;
-    std::strcpy(interfaceState.loginUsername, "ann");
+    std::strcpy(sessionState.loginUsername, "ann");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
-    EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
+    EXPECT_STREQ(sessionState.errorText, "Enter your username and password.");
     EXPECT_EQ(sessionState.appState, PasswordLogin);
 
     EXPECT_TRUE(website.requests().empty());
@@ -79,13 +80,13 @@ TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
 {
     sessionState.appState = PasswordLogin;
     answer("POST", "/api/login", R"({"success":false,"error":"Wrong password."})");
-    std::strcpy(interfaceState.loginUsername, "ann");
-    std::strcpy(interfaceState.loginPassword, "secret");
+    std::strcpy(sessionState.loginUsername, "ann");
+    std::strcpy(sessionState.loginPassword, "secret");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
     runSubmittedPasswordSignIn(nullptr);
-    EXPECT_FALSE(interfaceState.passwordSignInBusy);
-    EXPECT_STREQ(interfaceState.errorText, "Wrong password.");
-    EXPECT_STREQ(interfaceState.loginPassword, "secret");
+    EXPECT_FALSE(sessionState.passwordSignInBusy);
+    EXPECT_STREQ(sessionState.errorText, "Wrong password.");
+    EXPECT_STREQ(sessionState.loginPassword, "secret");
     EXPECT_EQ(sessionState.appState, PasswordLogin);
 }
 
@@ -93,15 +94,15 @@ TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
 {
     sessionState.appState = PasswordLogin;
     website.setDefaultAnswers();
-    std::strcpy(interfaceState.loginUsername, "ann");
-    std::strcpy(interfaceState.loginPassword, "secret");
+    std::strcpy(sessionState.loginUsername, "ann");
+    std::strcpy(sessionState.loginPassword, "secret");
     showErrorLine("old");
     submitPasswordLogin();
     EXPECT_TRUE(website.requests().empty()); // the frame loop sends it, between frames
     runSubmittedPasswordSignIn(nullptr);
     EXPECT_EQ(sessionState.appState, PlayMenu);
-    EXPECT_STREQ(interfaceState.loginPassword, "");
-    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_STREQ(sessionState.loginPassword, "");
+    EXPECT_FALSE(sessionState.errorShown);
     EXPECT_STREQ(webState.authToken, "client-token");
     ASSERT_FALSE(sessionState.chatLog.empty());
     EXPECT_EQ(sessionState.chatLog.back().text.rfind("Signed in as ", 0), 0u);
@@ -111,8 +112,8 @@ TEST_F(MenuScreensTest, ASubmittedSignInShowsBusyAndTakesNoInputUntilItHasRun)
 {
     sessionState.appState = PasswordLogin;
     website.setDefaultAnswers();
-    std::strcpy(interfaceState.loginUsername, "ann");
-    std::strcpy(interfaceState.loginPassword, "secret");
+    std::strcpy(sessionState.loginUsername, "ann");
+    std::strcpy(sessionState.loginPassword, "secret");
     ImVec2 back = ui.locate("PlayerLogin", "Back", password);
     ASSERT_TRUE(found(back));
     submitPasswordLogin();
@@ -126,7 +127,7 @@ TEST_F(MenuScreensTest, ASubmittedSignInShowsBusyAndTakesNoInputUntilItHasRun)
     ui.frame(password);
     ui.setKey(ImGuiKey_Enter, false);
     EXPECT_EQ(sessionState.appState, PasswordLogin);
-    EXPECT_STREQ(interfaceState.loginPassword, "secret");
+    EXPECT_STREQ(sessionState.loginPassword, "secret");
 
     runSubmittedPasswordSignIn(nullptr);
     EXPECT_EQ(sessionState.appState, PlayMenu);
@@ -146,29 +147,29 @@ TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
     ASSERT_TRUE(found(userField));
     ui.click(userField, password);
     pressEnter();
-    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_FALSE(sessionState.errorShown);
 
     ui.click(ui.locate("PlayerLogin", "##password", password), password);
     pressEnter();
-    EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
+    EXPECT_STREQ(sessionState.errorText, "Enter your username and password.");
 }
 
 TEST_F(MenuScreensTest, BackClearsThePasswordAndSwitchAccountKeepsTheToken)
 {
     sessionState.appState = PasswordLogin;
-    std::strcpy(interfaceState.loginPassword, "secret");
+    std::strcpy(sessionState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerLogin", "Back", password), password);
     EXPECT_EQ(sessionState.appState, SignIn);
-    EXPECT_STREQ(interfaceState.loginPassword, "");
-    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_STREQ(sessionState.loginPassword, "");
+    EXPECT_FALSE(sessionState.errorShown);
 
     sessionState.appState = PlayMenu;
     copyToBuffer(webState.authToken, "token");
     showErrorLine("old");
     ui.click(ui.locate("PlayMenu", "Switch account", playMenu), playMenu);
     EXPECT_EQ(sessionState.appState, SignIn);
-    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_FALSE(sessionState.errorShown);
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Continue", signIn)));
 }
 
@@ -182,5 +183,5 @@ TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
     ui.click(button, playMenu);
     std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find(website.base() + "/games"), std::string::npos) << output;
-    EXPECT_FALSE(interfaceState.errorShown);
+    EXPECT_FALSE(sessionState.errorShown);
 }

@@ -1,12 +1,13 @@
 #include "headless_ui.h"
 
 #include "graphics/graphics_state.h"
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
 #include "platform/tcp_socket.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "support/temp_dir.h"
 #include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "ui/pause_menu.h"
 #include "web/web_state.h"
 #include "world/character.h"
@@ -188,12 +189,12 @@ protected:
 TEST_F(SettingsPageTest, LanguageButtonSwitchesAndWritesTheLanguageFile)
 {
     ASSERT_TRUE(clickItem(contentItem("English##language"), kContentRight - 60, drawMenu));
-    EXPECT_FALSE(interfaceState.englishUi);
+    EXPECT_FALSE(localisationState.englishUi);
     EXPECT_EQ(readWholeFile(dir.file("runtime/client/language.txt")), "vi");
     EXPECT_EQ(translate("Paused"), "Tạm dừng");
 
     ASSERT_TRUE(clickItem(contentItem("Tiếng Việt##language"), kContentRight - 60, drawMenu));
-    EXPECT_TRUE(interfaceState.englishUi);
+    EXPECT_TRUE(localisationState.englishUi);
     EXPECT_EQ(readWholeFile(dir.file("runtime/client/language.txt")), "en");
 }
 

@@ -2,9 +2,9 @@
 
 #include "graphics/graphics_state.h"
 #include "session/local_player_name.h"
-#include "session/game_input.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
+#include "ui/game_input.h"
 #include "ui/interface_state.h"
 #include "ui/name_tags.h"
 #include "ui/player_list.h"

@@ -3,8 +3,8 @@
 #include "graphics/textures.h"
 
 #include "headless_ui.h"
-#include "script/client/client_scripts.h"
 #include "script/runtime_core.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "session/session_state.h"
 #include "support/hostile_gui_scripts.h"

@@ -3,11 +3,11 @@
 // client's key edge recorder), exactly as GLFW calls them while polling, and
 // each frame runs as the frame loop runs it.
 
+#include "app/frame_loop.h"
 #include "graphics/window.h"
-#include "script/client/client_scripts.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "session/chat.h"
-#include "session/frame_loop.h"
 #include "session/mouse_look.h"
 #include "session/packet_type.h"
 #include "session/send_packet.h"

@@ -4,12 +4,12 @@
 // [SECTION] Script input
 // [SECTION] Clicks and picking
 
-#include "session/game_input.h"
+#include "ui/game_input.h"
 
 #include "graphics/graphics_state.h"
-#include "script/client/key_bindings.h"
 #include "script/enums.h"
 #include "script/script_runtime.h"
+#include "session/key_bindings.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
 #include "session/protocol_records.h"
@@ -17,9 +17,9 @@
 #include "session/session_state.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
-#include "world/server_parts.h"
 #include "world/part.h"
 #include "world/physics_world.h"
+#include "world/server_parts.h"
 
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>

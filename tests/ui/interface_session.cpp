@@ -4,6 +4,7 @@
 #include "session/packet_type.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
+#include "ui/interface_state.h"
 
 using namespace std::chrono_literals;
 
@@ -15,6 +16,7 @@ constexpr uint32_t kMarkerToolId = 0x7fff0000;
 void InterfaceSessionTest::SetUp()
 {
     SessionTest::SetUp();
+    resetInterfaceState();
     savedCamera = graphicsState.mainCamera;
 }
 
@@ -22,6 +24,7 @@ void InterfaceSessionTest::TearDown()
 {
     graphicsState.mainCamera = savedCamera;
     SessionTest::TearDown();
+    resetInterfaceState();
 }
 
 void InterfaceSessionTest::click(ImVec2 point, const std::function<void()>& body)

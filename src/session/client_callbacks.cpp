@@ -1,4 +1,4 @@
-#include "script/client/client_callbacks.h"
+#include "session/client_callbacks.h"
 
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"

@@ -1,21 +1,22 @@
 // The client's side of the runtime: creating it, its host slots, the output
 // sink, the player list and the key table.
 #include "platform/text_fields.h"
-#include "script/client/client_callbacks.h"
-#include "script/client/client_scripts.h"
-#include "script/client/key_bindings.h"
 #include "script/enums.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_state.h"
 #include "session/chat.h"
+#include "session/client_callbacks.h"
+#include "session/client_scripts.h"
+#include "session/key_bindings.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "world/character.h"
-#include "world/server_parts.h"
 #include "world/part.h"
 #include "world/physics_world.h"
+#include "world/server_parts.h"
 
 #include "test_game_server.h"
 

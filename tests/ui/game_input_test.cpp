@@ -1,11 +1,11 @@
 #include "interface_session.h"
 #include "graphics/graphics_state.h"
-#include "script/client/client_scripts.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "script/signal_ids.h"
-#include "session/game_input.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
+#include "ui/game_input.h"
 #include "ui/interface_state.h"
 #include "world/character.h"
 

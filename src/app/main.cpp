@@ -1,26 +1,26 @@
 // The client process: start-up, the frame loop and shutdown.
 
+#include "app/frame_loop.h"
 #include "audio/sound_manager.h"
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
 #include "graphics/skybox.h"
 #include "graphics/textures.h"
 #include "graphics/window.h"
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
 #include "platform/client_handover.h"
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
 #include "platform/log_lines.h"
 #include "platform/process_paths.h"
 #include "platform/single_instance.h"
-#include "session/frame_loop.h"
 #include "session/game_connection.h"
 #include "session/launch_link_steps.h"
 #include "session/mouse_look.h"
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "ui/interface_setup.h"
-#include "ui/interface_state.h"
-#include "ui/localisation.h"
 #include "ui/menu_screens.h"
 #include "web/avatar_download.h"
 #include "web/browser_open.h"
@@ -188,7 +188,7 @@ int main(int commandLineCount, char** commandLine)
     // The log files need their folder even when the client runs outside an
     // install folder.
     std::string runtimeFolderRefused = chooseRuntimeFolder();
-    interfaceState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
+    localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
     if (webState.installed)
         enforceSingleInstance(singleInstanceLockPath(webState.runtimeFolder));

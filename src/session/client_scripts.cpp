@@ -1,10 +1,10 @@
-#include "script/client/client_scripts.h"
+#include "session/client_scripts.h"
 
 #include "audio/sound_manager.h"
 #include "platform/text_fields.h"
-#include "script/client/client_callbacks.h"
-#include "script/client/key_bindings.h"
 #include "script/script_state.h"
+#include "session/client_callbacks.h"
+#include "session/key_bindings.h"
 #include "session/session_state.h"
 #include "world/server_parts.h"
 

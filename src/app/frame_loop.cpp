@@ -5,11 +5,11 @@
 // [SECTION] Frame keys
 // [SECTION] Frame loop
 
-#include "session/frame_loop.h"
+#include "app/frame_loop.h"
+#include "script/script_runtime.h"
 
 #include "audio/sound_manager.h"
 #include "graphics/graphics_state.h"
-#include "graphics/textures.h"
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
 #include "graphics/skybox.h"
@@ -18,7 +18,6 @@
 #include "platform/game_clock.h"
 #include "platform/close_request.h"
 #include "platform/log_lines.h"
-#include "script/client/client_scripts.h"
 #include "session/character_input.h"
 #include "session/game_frame_steps.h"
 #include "session/mouse_look.h"
@@ -171,7 +170,7 @@ void runFrameLoop(FrameObjects& objects)
             continue;
         }
 
-        runGameFrameSteps(sessionState.frameDeltaTime, readCharacterInput(window.handle, sessionState.frameDeltaTime));
+        runGameFrameSteps(sessionState.frameDeltaTime, readCharacterInput(window.handle, sessionState.frameDeltaTime, interfaceState.pauseMenuOpen));
 
         glm::mat4 lightSpace = objects.shadowMap.lightSpaceMatrix(worldLightPosition);
         renderShadowPass(objects.renderer, objects.shadowMap, objects.worldParts, lightSpace);

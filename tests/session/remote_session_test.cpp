@@ -3,7 +3,6 @@
 #include "payload_bytes.h"
 #include "session_fixture.h"
 
-#include "script/client/client_scripts.h"
 #include "script/script_state.h"
 #include "session/session_state.h"
 #include "world/server_parts.h"

@@ -1,7 +1,7 @@
-#include "ui/localisation.h"
+#include "localisation/localisation.h"
 
+#include "localisation/localisation_state.h"
 #include "platform/private_files.h"
-#include "ui/interface_state.h"
 
 #include <fstream>
 
@@ -137,7 +137,7 @@ const std::unordered_map<std::string, std::string>& translationTable()
 
 std::string translate(const std::string& text)
 {
-    if (interfaceState.englishUi)
+    if (localisationState.englishUi)
         return text;
     size_t suffix = text.size() >= 2 ? text.find("##") : std::string::npos;
     std::string key = suffix == std::string::npos ? text : text.substr(0, suffix);

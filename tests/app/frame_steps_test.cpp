@@ -1,8 +1,8 @@
 // The non-drawing steps of a game frame, run against a joined session.
 #include "session_fixture.h"
 
+#include "app/frame_loop.h"
 #include "platform/game_clock.h"
-#include "session/frame_loop.h"
 #include "session/game_frame_steps.h"
 #include "session/session_state.h"
 #include "world/character.h"

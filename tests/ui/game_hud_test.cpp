@@ -85,11 +85,14 @@ TEST_F(GameHudTest, DisconnectedCardAloneThenReconnectJoinsAgain)
 {
     connectClient();
     joinDemoWorld();
+    interfaceState.pauseMenuOpen = true;
     server.closeClient();
     ASSERT_TRUE(stepUntil([] { return !sessionState.disconnectMessage.empty(); }));
     // The test server takes one player at a time: let it let go of the old one.
     ASSERT_TRUE(server.waitForClientGone(2000ms));
     ui.frame(hud);
+    EXPECT_FALSE(interfaceState.pauseMenuOpen);
+    EXPECT_FALSE(sessionState.gameEnded);
     EXPECT_TRUE(windowShown("Disconnected"));
     EXPECT_FALSE(windowShown("Dock"));
     EXPECT_FALSE(windowShown("ChatHud"));

@@ -2,10 +2,12 @@
 // window: the frame loop's waiting frames keep the window drawing the busy
 // password screen, and closing the window ends the wait.
 
+#include "app/frame_loop.h"
 #include "graphics/window.h"
+#include "localisation/localisation_state.h"
 #include "platform/close_request.h"
 #include "platform/text_fields.h"
-#include "session/frame_loop.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
 #include "test_website.h"
@@ -60,7 +62,7 @@ void resetValues()
     resetSessionState();
     resetInterfaceState();
     resetWebState();
-    interfaceState.englishUi = true;
+    localisationState.englishUi = true;
 }
 
 class SignInWaitWindowTest : public ::testing::Test {
@@ -103,8 +105,8 @@ TEST_F(SignInWaitWindowTest, FramesKeepComingWithTheBusyScreenUntilTheWindowIsCl
     never.delayMs = 10 * 60 * 1000;
     website.setAnswer("POST", "/api/login", never);
     sessionState.appState = PasswordLogin;
-    std::strcpy(interfaceState.loginUsername, "ann");
-    std::strcpy(interfaceState.loginPassword, "secret");
+    std::strcpy(sessionState.loginUsername, "ann");
+    std::strcpy(sessionState.loginPassword, "secret");
     submitPasswordLogin();
 
     runSubmittedPasswordSignIn(countedWaitingFrame);
@@ -113,9 +115,9 @@ TEST_F(SignInWaitWindowTest, FramesKeepComingWithTheBusyScreenUntilTheWindowIsCl
     // The close became a close request, which the frame loop ends on; the
     // sign-in gave up without an answer.
     EXPECT_TRUE(closeRequested());
-    EXPECT_FALSE(interfaceState.passwordSignInBusy);
+    EXPECT_FALSE(sessionState.passwordSignInBusy);
     EXPECT_EQ(sessionState.appState, PasswordLogin);
-    EXPECT_STREQ(interfaceState.errorText, "Could not reach ZORV. Check your connection.");
+    EXPECT_STREQ(sessionState.errorText, "Could not reach ZORV. Check your connection.");
     ASSERT_EQ(website.requests().size(), 1u);
     EXPECT_EQ(website.requests()[0].path, "/api/login");
 }

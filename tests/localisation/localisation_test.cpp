@@ -1,7 +1,7 @@
-#include "ui/localisation.h"
+#include "localisation/localisation.h"
 
+#include "localisation/localisation_state.h"
 #include "support/temp_dir.h"
-#include "ui/interface_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,14 +10,14 @@ namespace {
 
 class LocalisationTest : public ::testing::Test {
 protected:
-    void TearDown() override { resetInterfaceState(); }
+    void TearDown() override { resetLocalisationState(); }
 };
 
 }
 
 TEST_F(LocalisationTest, VietnameseLooksUpTheKeyAndKeepsTheSuffix)
 {
-    interfaceState.englishUi = false;
+    localisationState.englishUi = false;
     const std::pair<const char*, const char*> cases[] = {
         {"Log in", "Đăng nhập"},
         {"Log in##submit", "Đăng nhập##submit"},
@@ -35,10 +35,10 @@ TEST_F(LocalisationTest, VietnameseLooksUpTheKeyAndKeepsTheSuffix)
 
 TEST_F(LocalisationTest, EnglishReturnsTextUnchanged)
 {
-    interfaceState.englishUi = true;
+    localisationState.englishUi = true;
     EXPECT_EQ(translate("Log in##submit"), "Log in##submit");
     EXPECT_EQ(translateLabel("Sign in with browser##login"), "Sign in with browser");
-    interfaceState.englishUi = false;
+    localisationState.englishUi = false;
     EXPECT_EQ(translateLabel("Sign in with browser##login"), "Đăng nhập bằng trình duyệt");
     EXPECT_EQ(translateLabel("#"), "#");
 }
@@ -51,22 +51,22 @@ TEST_F(LocalisationTest, LanguageFileSelectsEnglishOnlyForLeadingEn)
         {"EN", false}, {"e", false}, {"", false}, {" en", false}, {"vi", false},
     };
     for (auto [contents, english] : cases) {
-        writeWholeFile(dir.file("language.txt"), contents);
-        EXPECT_EQ(readLanguageFile(dir.file("language.txt")), english) << contents;
+        writeWholeFile(dir.file(kLanguageFile), contents);
+        EXPECT_EQ(readLanguageFile(dir.file(kLanguageFile)), english) << contents;
     }
     EXPECT_FALSE(readLanguageFile(dir.file("absent.txt")));
 
-    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt"), true));
-    EXPECT_EQ(readWholeFile(dir.file("language.txt")), "en");
-    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt"), false));
-    EXPECT_EQ(readWholeFile(dir.file("language.txt")), "vi");
+    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), true));
+    EXPECT_EQ(readWholeFile(dir.file(kLanguageFile)), "en");
+    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), false));
+    EXPECT_EQ(readWholeFile(dir.file(kLanguageFile)), "vi");
 
     // A link planted under the file's name is replaced, not written through.
     const std::string precious = "alias ls='rm -rf'\n";
     writeWholeFile(dir.file("target"), precious);
-    ::unlink(dir.file("language.txt").c_str());
-    ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("language.txt").c_str()), 0);
-    ASSERT_TRUE(writeLanguageFile(dir.file("language.txt"), true));
+    ::unlink(dir.file(kLanguageFile).c_str());
+    ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file(kLanguageFile).c_str()), 0);
+    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), true));
     EXPECT_EQ(readWholeFile(dir.file("target")), precious);
-    EXPECT_TRUE(readLanguageFile(dir.file("language.txt")));
+    EXPECT_TRUE(readLanguageFile(dir.file(kLanguageFile)));
 }

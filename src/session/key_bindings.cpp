@@ -1,4 +1,4 @@
-#include "script/client/key_bindings.h"
+#include "session/key_bindings.h"
 
 namespace {
 

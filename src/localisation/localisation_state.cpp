@@ -1,0 +1,5 @@
+#include "localisation/localisation_state.h"
+
+LocalisationState localisationState;
+
+void resetLocalisationState() { localisationState = LocalisationState {}; }
