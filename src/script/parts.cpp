@@ -3,6 +3,7 @@
 // [SECTION] Where a part is, and its body
 // [SECTION] Member rows
 // [SECTION] Methods and events
+// [SECTION] Place in the tree
 //
 // Placement writes keep the other half of the placement as the part stands
 // now (the body's, for a falling part) so that moving a falling part doesn't
@@ -14,6 +15,7 @@
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
+#include "script/script_text.h"
 #include "script/signal_ids.h"
 #include "world/angles.h"
 #include "world/part.h"
@@ -285,8 +287,7 @@ void announcePart(RuntimeCore* runtime, const Ref& self)
     auto owner = runtime->partOwners.find(self.id);
     if (owner != runtime->partOwners.end() && runtime->callbacks.toolChanged) {
         const InstanceRecord* tool = runtime->aliveObject(owner->second);
-        bool held = tool && tool->className == "Tool" &&
-                    (tool->parent.kind == script::Character || tool->parent.kind == script::Backpack);
+        bool held = tool && tool->className == "Tool" && kindOf(tool->parent.kind).holdsTools;
         if (held && tool->parent.id >= 0)
             runtime->callbacks.toolChanged(tool->parent.id);
     }
@@ -322,6 +323,109 @@ const EventRow kPartEvents[] = {
     {"TouchEnded", SignalId::TouchEnded},
 };
 
+//-----------------------------------------------------------------------------
+// [SECTION] Place in the tree
+//-----------------------------------------------------------------------------
+
+// A part index the world no longer has (the host dropped its part) still
+// answers, as a plain part without name or parent.
+const Part* partAt(const RuntimeCore& runtime, const Ref& self)
+{
+    return self.id >= 0 && self.id < int(runtime.parts->size()) ? &(*runtime.parts)[size_t(self.id)] : nullptr;
+}
+
+std::string partClass(const RuntimeCore& runtime, const Ref& self)
+{
+    const Part* part = partAt(runtime, self);
+    return !part ? "Part" : part->isFolder ? "Folder" : part->isSpawnLocation ? "SpawnLocation" : "Part";
+}
+
+std::string partName(const RuntimeCore& runtime, const Ref& self)
+{
+    const Part* part = partAt(runtime, self);
+    return part ? part->name : "";
+}
+
+// Pushes the cached string while it still says `text`, else a new one that
+// becomes the cached string.
+void pushCachedText(lua_State* L, CachedText& cache, const std::string& text)
+{
+    if (cache.ref && sameText(cache.text, text)) {
+        lua_getref(L, cache.ref);
+        return;
+    }
+    pushText(L, text);
+    if (cache.ref)
+        lua_unref(L, cache.ref);
+    cache.ref = 0;
+    cache.text = text;
+    cache.ref = lua_ref(L, -1);
+}
+
+// Scripts read names far more often than names change.
+void pushPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    const std::deque<Part>& parts = *runtime->parts;
+    if (self.id < 0 || self.id >= int(parts.size())) {
+        pushText(L, "");
+        return;
+    }
+    if (size_t(self.id) >= runtime->partNameTexts.size())
+        runtime->partNameTexts.resize(parts.size());
+    pushCachedText(L, runtime->partNameTexts[size_t(self.id)], parts[size_t(self.id)].name);
+}
+
+// An owner (Folder or Tool) holds the part even while it is out of the
+// world; otherwise a part out of the world has no parent.
+bool partParent(const RuntimeCore& runtime, const Ref& self, Ref& parent)
+{
+    const Part* part = partAt(runtime, self);
+    if (!part)
+        return false;
+    auto owner = runtime.partOwners.find(self.id);
+    if (owner != runtime.partOwners.end()) {
+        parent = {script::Object, owner->second, 0};
+        return true;
+    }
+    if (part->destroyed)
+        return false;
+    parent = part->parent < 0 ? Ref {script::Workspace, 0, 0} : Ref {script::Part, part->parent, 0};
+    return true;
+}
+
+// The owner, else the parent index, whether or not the part is in the
+// world: a part out of it can come back under the same parent.
+bool partMoveParent(const RuntimeCore& runtime, const Ref& self, Ref& parent)
+{
+    auto owner = runtime.partOwners.find(self.id);
+    if (owner != runtime.partOwners.end()) {
+        parent = {script::Object, owner->second, 0};
+        return true;
+    }
+    const Part* part = partAt(runtime, self);
+    if (!part || part->parent < 0)
+        return false;
+    parent = {script::Part, part->parent, 0};
+    return true;
+}
+
+void partChildren(const RuntimeCore& runtime, const Ref& self, std::vector<Ref>& out)
+{
+    runtime.collectChildParts(self.id, out);
+    runtime.collectChildObjects(self, out);
+}
+
+bool partIsA(const RuntimeCore& runtime, const Ref& self, const std::string& className)
+{
+    const Part* part = partAt(runtime, self);
+    return part && !part->isFolder && (className == "BasePart" || className == "PVInstance" || className == "Part");
+}
+
+void destroyPartRef(RuntimeCore* runtime, const Ref& self)
+{
+    runtime->destroyPart(self.id);
+}
+
 } // namespace
 
 const InstanceKind kPartKind {
@@ -333,6 +437,18 @@ const InstanceKind kPartKind {
     .beforeSet = resolvePartForWrite,
     .announce = announcePart,
     .settableClass = "Part",
+    .className = "Part",
+    .name = partName,
+    .parent = partParent,
+    .children = partChildren,
+    .isA = partIsA,
+    .acceptsObject = acceptsAnyObject,
+    .classOf = partClass,
+    .pushName = pushPartName,
+    .moveParent = partMoveParent,
+    .clone = pushPartClone,
+    .destroy = destroyPartRef,
+    .tweenable = true,
 };
 
 const InstanceKind& partKind()
