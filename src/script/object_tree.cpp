@@ -1,7 +1,8 @@
 // The tree scripts navigate: class names, names, children, ancestry and
-// class rules of every reference, and reading and setting Parent. What each
-// kind answers is its descriptor's (instance_kinds.h), filled in the kind's
-// own file; this file only asks.
+// class rules of every reference, reading Parent and setting an object's (a
+// part's is the Part kind's, in parts.cpp). What each kind answers is its
+// descriptor's (instance_kinds.h), filled in the kind's own file; this file
+// only asks.
 //
 // [SECTION] Names and class names
 // [SECTION] Children and ancestry
@@ -10,7 +11,6 @@
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
 #include "world/part.h"
-#include "world/physics_world.h"
 
 #include <lualib.h>
 
@@ -210,99 +210,14 @@ const InstanceRecord* RuntimeCore::aliveObject(int index) const
 // [SECTION] Parent
 //-----------------------------------------------------------------------------
 
-// Parts leave and re-enter the world through their destroyed flag; objects
-// only change their parent field.
-namespace {
-
-// A Tool's holder: the player whose character or backpack it is in, or -1.
-int toolHolder(const RuntimeCore* runtime, int objectIndex)
-{
-    const InstanceRecord* tool = runtime->aliveObject(objectIndex);
-    if (!tool || tool->className != "Tool")
-        return -1;
-    const Ref& parent = tool->parent;
-    if (kindOf(parent.kind).holdsTools && parent.id >= 0)
-        return parent.id;
-    return -1;
-}
-
-void partChanged(RuntimeCore* runtime, int partIndex)
-{
-    if (runtime->callbacks.partChanged)
-        runtime->callbacks.partChanged(partIndex);
-}
-
-} // namespace
-
+// Parts leave and re-enter the world through their destroyed flag (parts.cpp,
+// setPartParent); objects only change their parent field.
 void pushParent(lua_State* L, RuntimeCore* runtime, const Ref& ref)
 {
     if (Ref parent; kindOf(ref.kind).parent(*runtime, ref, parent))
         pushRef(L, parent);
     else
         lua_pushnil(L);
-}
-
-void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueIndex)
-{
-    Part& part = partOf(L, partIndex);
-    Ref* value = toRef(L, valueIndex);
-    if (!value) {
-        if (!lua_isnoneornil(L, valueIndex))
-            luaL_error(L, "Parent must be an Instance or nil");
-        if (!part.destroyed || runtime->partOwners.count(partIndex)) {
-            runtime->partListingChanged(partIndex);
-            part.destroyed = true;
-            runtime->partOwners.erase(partIndex);
-            if (part.body)
-                runtime->physics->removePart(&part);
-        }
-        partChanged(runtime, partIndex);
-        return;
-    }
-
-    const Ref target = *value;
-    if (runtime->destroyedParts.count(partIndex))
-        luaL_error(L, "the Parent of %s is locked because it was destroyed", part.name.c_str());
-    if (runtime->isSelfOrDescendant(target, {script::Part, partIndex, 0}))
-        luaL_error(L, "cannot parent %s to itself or its descendant", part.name.c_str());
-    runtime->partListingChanged(partIndex);
-    runtime->partOwners.erase(partIndex);
-    // Without an owner it is shown under its parent index, also when the new
-    // parent is refused below.
-    runtime->partListingChanged(partIndex);
-
-    bool intoTool = false;
-    if (target.kind == script::Workspace) {
-        part.parent = -1;
-    } else if (target.kind == script::Part && target.id >= 0 && target.id < int(runtime->parts->size())) {
-        part.parent = target.id;
-    } else if (const InstanceRecord* holder = target.kind == script::Object ? runtime->aliveObject(target.id) : nullptr;
-               holder && (holder->className == "Folder" || holder->className == "Tool")) {
-        part.parent = -1;
-        runtime->partOwners[partIndex] = target.id;
-        intoTool = holder->className == "Tool";
-    } else {
-        luaL_error(L, "parts can only be parented to workspace, a part, a Folder or a Tool");
-    }
-
-    if (intoTool) {
-        // A tool's parts leave the world while the tool exists; a held tool
-        // is drawn with its holder instead.
-        if (!part.destroyed) {
-            part.destroyed = true;
-            if (part.body)
-                runtime->physics->removePart(&part);
-        }
-        int holder = toolHolder(runtime, target.id);
-        if (holder >= 0 && runtime->callbacks.toolChanged)
-            runtime->callbacks.toolChanged(holder);
-    } else if (part.destroyed) {
-        part.destroyed = false;
-        if (!part.isFolder)
-            runtime->physics->addPart(&part);
-    }
-    runtime->partListingChanged(partIndex);
-    partChanged(runtime, partIndex);
 }
 
 void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int valueIndex)

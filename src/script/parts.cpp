@@ -1,6 +1,7 @@
 // The Part kind: the world's parts as scripts see them.
 //
 // [SECTION] Where a part is, and its body
+// [SECTION] Parent
 // [SECTION] Member rows
 // [SECTION] Methods and events
 // [SECTION] Place in the tree
@@ -51,6 +52,96 @@ void RuntimeCore::rebuildPartBody(Part& part)
     if (part.body)
         physics->removePart(&part);
     physics->addPart(&part);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Parent
+//-----------------------------------------------------------------------------
+
+// A part leaves and re-enters the world through its destroyed flag.
+namespace {
+
+// A Tool's holder: the player whose character or backpack it is in, or -1.
+int toolHolder(const RuntimeCore* runtime, int objectIndex)
+{
+    const InstanceRecord* tool = runtime->aliveObject(objectIndex);
+    if (!tool || tool->className != "Tool")
+        return -1;
+    const Ref& parent = tool->parent;
+    if (kindOf(parent.kind).holdsTools && parent.id >= 0)
+        return parent.id;
+    return -1;
+}
+
+void partChanged(RuntimeCore* runtime, int partIndex)
+{
+    if (runtime->callbacks.partChanged)
+        runtime->callbacks.partChanged(partIndex);
+}
+
+} // namespace
+
+void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueIndex)
+{
+    Part& part = partOf(L, partIndex);
+    Ref* value = toRef(L, valueIndex);
+    if (!value) {
+        if (!lua_isnoneornil(L, valueIndex))
+            luaL_error(L, "Parent must be an Instance or nil");
+        if (!part.destroyed || runtime->partOwners.count(partIndex)) {
+            runtime->partListingChanged(partIndex);
+            part.destroyed = true;
+            runtime->partOwners.erase(partIndex);
+            if (part.body)
+                runtime->physics->removePart(&part);
+        }
+        partChanged(runtime, partIndex);
+        return;
+    }
+
+    const Ref target = *value;
+    if (runtime->destroyedParts.count(partIndex))
+        luaL_error(L, "the Parent of %s is locked because it was destroyed", part.name.c_str());
+    if (runtime->isSelfOrDescendant(target, {script::Part, partIndex, 0}))
+        luaL_error(L, "cannot parent %s to itself or its descendant", part.name.c_str());
+    runtime->partListingChanged(partIndex);
+    runtime->partOwners.erase(partIndex);
+    // Without an owner it is shown under its parent index, also when the new
+    // parent is refused below.
+    runtime->partListingChanged(partIndex);
+
+    bool intoTool = false;
+    if (target.kind == script::Workspace) {
+        part.parent = -1;
+    } else if (target.kind == script::Part && target.id >= 0 && target.id < int(runtime->parts->size())) {
+        part.parent = target.id;
+    } else if (const InstanceRecord* holder = target.kind == script::Object ? runtime->aliveObject(target.id) : nullptr;
+               holder && (holder->className == "Folder" || holder->className == "Tool")) {
+        part.parent = -1;
+        runtime->partOwners[partIndex] = target.id;
+        intoTool = holder->className == "Tool";
+    } else {
+        luaL_error(L, "parts can only be parented to workspace, a part, a Folder or a Tool");
+    }
+
+    if (intoTool) {
+        // A tool's parts leave the world while the tool exists; a held tool
+        // is drawn with its holder instead.
+        if (!part.destroyed) {
+            part.destroyed = true;
+            if (part.body)
+                runtime->physics->removePart(&part);
+        }
+        int holder = toolHolder(runtime, target.id);
+        if (holder >= 0 && runtime->callbacks.toolChanged)
+            runtime->callbacks.toolChanged(holder);
+    } else if (part.destroyed) {
+        part.destroyed = false;
+        if (!part.isFolder)
+            runtime->physics->addPart(&part);
+    }
+    runtime->partListingChanged(partIndex);
+    partChanged(runtime, partIndex);
 }
 
 namespace {
