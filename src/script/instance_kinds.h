@@ -19,12 +19,16 @@ struct Part;
 // [SECTION] Resolving references
 // [SECTION] Shared methods and moves
 //
-// The built-in kinds of object reference, each described by tables the
-// Instance metatable walks: one row per member with its getter and setter
-// side by side, one row per method, one row per event. The rows of a kind
-// live in the file named after it (parts.cpp, players.cpp, characters.cpp,
-// services.cpp, tweens.cpp, signals.cpp); script-created objects look their
-// members up by class instead (objects.cpp).
+// The kinds of object reference, each described by one InstanceKind: tables
+// the Instance metatable walks (one row per member with its getter and
+// setter side by side, one row per method, one row per event) and the hooks
+// through which the object tree asks the kind its class, name, parent,
+// children and class rules. A kind's descriptor lives in the file named after
+// it (parts.cpp, players.cpp with PlayerGui and Backpack, characters.cpp,
+// services.cpp, tweens.cpp, signals.cpp, script_instances.cpp, objects.cpp,
+// and instance_metatable.cpp for EnumItem, InputObject and the parent that is
+// none); script-created objects look their members up by class instead
+// (objects.cpp).
 
 //-----------------------------------------------------------------------------
 // [SECTION] Kind rows

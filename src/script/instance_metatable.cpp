@@ -68,7 +68,8 @@ int m_findFirstChild(lua_State* L)
         pushRef(L, child);
         return 1;
     }
-    // A script that looks for a remote by name always gets one, for example.
+    // Some kinds find what no child is called: ReplicatedStorage makes the
+    // remote a script asks for.
     const InstanceKind& kind = kindOf(self.kind);
     if (script::Ref found; kind.missingChild && kind.missingChild(runtime, name, found)) {
         pushRef(L, found);

@@ -65,7 +65,7 @@ struct KindDispatch {
 // The members, methods and events every instance has.
 const KindDispatch& instanceDispatch();
 
-// The table of a kind, or null for a kind without members of its own.
+// The table of a kind, or null for a number that is no kind.
 const KindDispatch* dispatchOf(int kind);
 
 // The readable member every instance has under an atom, or null (always for

@@ -14,7 +14,6 @@
 
 #include <lualib.h>
 
-
 using script::Ref;
 
 //-----------------------------------------------------------------------------
@@ -80,6 +79,7 @@ std::vector<Ref> RuntimeCore::childrenOf(const Ref& ref) const
     return children;
 }
 
+// The answers many kinds share.
 bool noParent(const RuntimeCore&, const Ref&, Ref&)
 {
     return false;

@@ -1,5 +1,5 @@
 // Players: the runtime's player table, fed by the application, and the
-// Player kind scripts see.
+// Player kind scripts see, with its PlayerGui and Backpack.
 //
 // [SECTION] The player table
 // [SECTION] Player (kind rows)
