@@ -110,8 +110,6 @@ struct InstanceKind {
     //
     // The class name of one object.
     std::string (*classOf)(const RuntimeCore& runtime, const script::Ref& self) = nullptr;
-    // Pushes Name faster than `name` can (a cached string).
-    void (*pushName)(lua_State* L, RuntimeCore* runtime, const script::Ref& self) = nullptr;
     // The step up that a move must not close into a loop (false: none):
     // only kinds whose Parent scripts can set have one; a walk up the tree
     // ends at any other.

@@ -118,10 +118,6 @@ namespace {
 
 void getName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
-    if (auto pushName = kindOf(self.kind).pushName) {
-        pushName(L, runtime, self);
-        return;
-    }
     pushText(L, runtime->nameOf(self));
 }
 
@@ -142,6 +138,8 @@ void getWaitForChild(lua_State* L, RuntimeCore*, const Ref&)
 }
 
 // Read only here: each kind has its own rules for writing Name and Parent.
+// A kind may read one of these through its own getter instead (see
+// MemberSlot::first).
 const MemberRow kInstanceMembers[] = {
     {"Name", getName, nullptr},
     {"ClassName", getClassName, nullptr},
@@ -308,6 +306,10 @@ int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, const Mem
     if (kind && kind->kind.valueOnly) {
         if (!rowName || !pushSlot(L, runtime, kind->slot(member.atom), self))
             luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
+        return 1;
+    }
+    if (const MemberRow* first = kind && rowName ? kind->slot(member.atom).first : nullptr) {
+        first->get(L, runtime, self);
         return 1;
     }
     if (rowName && pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))

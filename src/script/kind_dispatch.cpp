@@ -66,6 +66,8 @@ struct Dispatch {
             else
                 byKind.at(size_t(kind->kind)) = tables.back().get();
         }
+        for (const std::unique_ptr<KindDispatch>& table : tables)
+            fillFirstReads(*table);
         for (int kind = 0; kind < kKindCount; ++kind)
             descriptors[size_t(kind)] = byKind[size_t(kind)] ? &byKind[size_t(kind)]->kind : &noInstanceKind();
     }
@@ -73,6 +75,17 @@ struct Dispatch {
     size_t atomOf(const char* text) const
     {
         return size_t(atoms.at(text));
+    }
+
+    void fillFirstReads(KindDispatch& table) const
+    {
+        if (table.kind.valueOnly)
+            return;
+        for (size_t atom = 0; atom < table.slots.size(); ++atom) {
+            const MemberRow* every = instance->slots[atom].getter;
+            MemberSlot& slot = table.slots[atom];
+            slot.first = every && slot.getter ? slot.getter : every;
+        }
     }
 
     KindDispatch tableOf(const InstanceKind& kind) const
@@ -148,7 +161,5 @@ const InstanceKind& kindOf(int kind)
 const MemberRow* everyInstanceReader(int kind, int atom)
 {
     const KindDispatch* own = dispatchOf(kind);
-    if (own && own->kind.valueOnly)
-        return nullptr;
-    return instanceDispatch().slot(atom).getter;
+    return own ? own->slot(atom).first : nullptr;
 }

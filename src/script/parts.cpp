@@ -180,6 +180,35 @@ void syncBody(RuntimeCore* runtime, Part& part)
 // [SECTION] Member rows
 //-----------------------------------------------------------------------------
 
+// Pushes the cached string while it still says `text`, else a new one that
+// becomes the cached string.
+void pushCachedText(lua_State* L, CachedText& cache, const std::string& text)
+{
+    if (cache.ref && sameText(cache.text, text)) {
+        lua_getref(L, cache.ref);
+        return;
+    }
+    pushText(L, text);
+    if (cache.ref)
+        lua_unref(L, cache.ref);
+    cache.ref = 0;
+    cache.text = text;
+    cache.ref = lua_ref(L, -1);
+}
+
+// Scripts read names far more often than names change.
+void pushPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    const std::deque<Part>& parts = *runtime->parts;
+    if (self.id < 0 || self.id >= int(parts.size())) {
+        pushText(L, "");
+        return;
+    }
+    if (size_t(self.id) >= runtime->partNameTexts.size())
+        runtime->partNameTexts.resize(parts.size());
+    pushCachedText(L, runtime->partNameTexts[size_t(self.id)], parts[size_t(self.id)].name);
+}
+
 // One half of the placement: the position, or the rotation in Euler degrees.
 enum class Half { Position, Rotation };
 
@@ -342,10 +371,11 @@ void setParent(lua_State* L, RuntimeCore* runtime, const Ref& self)
     setPartParent(L, runtime, self.id, 3);
 }
 
-// Name and Parent are read through every instance's rows; a velocity only
-// moves the body, so the host hears of nothing.
+// Parent is read through every instance's rows, and Name too, through the
+// getter here (a cached string); a velocity only moves the body, so the host
+// hears of nothing.
 const MemberRow kPartMembers[] = {
-    {"Name", nullptr, setName, kAnnounced},
+    {"Name", pushPartName, setName, kAnnounced},
     {"Parent", nullptr, setParent},
     {"Position", getPosition, setPosition, kAnnounced},
     {"Orientation", getOrientation, setOrientation, kAnnounced},
@@ -437,35 +467,6 @@ std::string partName(const RuntimeCore& runtime, const Ref& self)
     return part ? part->name : "";
 }
 
-// Pushes the cached string while it still says `text`, else a new one that
-// becomes the cached string.
-void pushCachedText(lua_State* L, CachedText& cache, const std::string& text)
-{
-    if (cache.ref && sameText(cache.text, text)) {
-        lua_getref(L, cache.ref);
-        return;
-    }
-    pushText(L, text);
-    if (cache.ref)
-        lua_unref(L, cache.ref);
-    cache.ref = 0;
-    cache.text = text;
-    cache.ref = lua_ref(L, -1);
-}
-
-// Scripts read names far more often than names change.
-void pushPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
-{
-    const std::deque<Part>& parts = *runtime->parts;
-    if (self.id < 0 || self.id >= int(parts.size())) {
-        pushText(L, "");
-        return;
-    }
-    if (size_t(self.id) >= runtime->partNameTexts.size())
-        runtime->partNameTexts.resize(parts.size());
-    pushCachedText(L, runtime->partNameTexts[size_t(self.id)], parts[size_t(self.id)].name);
-}
-
 // An owner (Folder or Tool) holds the part even while it is out of the
 // world; otherwise a part out of the world has no parent.
 bool partParent(const RuntimeCore& runtime, const Ref& self, Ref& parent)
@@ -535,7 +536,6 @@ const InstanceKind kPartKind {
     .isA = partIsA,
     .acceptsObject = acceptsAnyObject,
     .classOf = partClass,
-    .pushName = pushPartName,
     .moveParent = partMoveParent,
     .clone = pushPartClone,
     .destroy = destroyPartRef,
