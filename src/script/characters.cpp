@@ -6,6 +6,7 @@
 // [SECTION] Character (Model)
 // [SECTION] Humanoid
 // [SECTION] HumanoidRootPart
+// [SECTION] Place in the tree
 #include "script/datatypes.h"
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
@@ -295,6 +296,61 @@ const MemberRow kRootPartMembers[] = {
     {"Size", getRootSize, nullptr},
 };
 
+//-----------------------------------------------------------------------------
+// [SECTION] Place in the tree
+//-----------------------------------------------------------------------------
+
+std::string characterName(const RuntimeCore& runtime, const Ref& self)
+{
+    auto player = runtime.players.find(self.id);
+    return player == runtime.players.end() ? "" : player->second.name;
+}
+
+bool workspaceParent(const RuntimeCore&, const Ref&, Ref& parent)
+{
+    parent = {script::Workspace, 0, 0};
+    return true;
+}
+
+void characterChildren(const RuntimeCore& runtime, const Ref& self, std::vector<Ref>& out)
+{
+    out.push_back({script::Humanoid, self.id, 0});
+    out.push_back({script::RootPart, self.id, 0});
+    runtime.collectChildObjects(self, out);
+}
+
+bool isModel(const RuntimeCore&, const Ref&, const std::string& className)
+{
+    return className == "Model" || className == "PVInstance";
+}
+
+// A character holds tools and nothing else a script makes.
+bool acceptsTool(const std::string& className)
+{
+    return className == "Tool";
+}
+
+std::string humanoidName(const RuntimeCore&, const Ref&)
+{
+    return "Humanoid";
+}
+
+std::string rootPartName(const RuntimeCore&, const Ref&)
+{
+    return "HumanoidRootPart";
+}
+
+bool characterParent(const RuntimeCore&, const Ref& self, Ref& parent)
+{
+    parent = {script::Character, self.id, 0};
+    return true;
+}
+
+bool isBasePart(const RuntimeCore&, const Ref&, const std::string& className)
+{
+    return className == "BasePart" || className == "PVInstance";
+}
+
 } // namespace
 
 const InstanceKind kCharacterKind {
@@ -302,6 +358,14 @@ const InstanceKind kCharacterKind {
     .members = kCharacterMembers,
     .methods = kCharacterMethods,
     .resolve = resolvePlayer,
+    .className = "Model",
+    .name = characterName,
+    .parent = workspaceParent,
+    .children = characterChildren,
+    .isA = isModel,
+    .acceptsObject = acceptsTool,
+    .holdsTools = true,
+    .ofPlayer = true,
 };
 
 const InstanceKind& characterKind()
@@ -318,6 +382,13 @@ const InstanceKind kHumanoidKind {
     .beforeSet = checkHumanoidWrite,
     .announce = announceHumanoid,
     .settableClass = "Humanoid",
+    .className = "Humanoid",
+    .name = humanoidName,
+    .parent = characterParent,
+    .children = noChildren,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsNoObject,
+    .ofPlayer = true,
 };
 
 const InstanceKind& humanoidKind()
@@ -329,6 +400,13 @@ const InstanceKind kRootPartKind {
     .kind = script::RootPart,
     .members = kRootPartMembers,
     .resolve = resolvePlayer,
+    .className = "Part",
+    .name = rootPartName,
+    .parent = characterParent,
+    .children = noChildren,
+    .isA = isBasePart,
+    .acceptsObject = acceptsNoObject,
+    .ofPlayer = true,
 };
 
 const InstanceKind& rootPartKind()

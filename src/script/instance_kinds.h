@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 struct Part;
 
@@ -18,12 +19,16 @@ struct Part;
 // [SECTION] Resolving references
 // [SECTION] Shared methods and moves
 //
-// The built-in kinds of object reference, each described by tables the
-// Instance metatable walks: one row per member with its getter and setter
-// side by side, one row per method, one row per event. The rows of a kind
-// live in the file named after it (parts.cpp, players.cpp, characters.cpp,
-// services.cpp, tweens.cpp, signals.cpp); script-created objects look their
-// members up by class instead (objects.cpp).
+// The kinds of object reference, each described by one InstanceKind: tables
+// the Instance metatable walks (one row per member with its getter and
+// setter side by side, one row per method, one row per event) and the hooks
+// through which the object tree asks the kind its class, name, parent,
+// children and class rules. A kind's descriptor lives in the file named after
+// it (parts.cpp, players.cpp with PlayerGui and Backpack, characters.cpp,
+// services.cpp, tweens.cpp, signals.cpp, script_instances.cpp, objects.cpp,
+// and instance_metatable.cpp for EnumItem, InputObject and the parent that is
+// none); script-created objects look their members up by class instead
+// (objects.cpp).
 
 //-----------------------------------------------------------------------------
 // [SECTION] Kind rows
@@ -75,18 +80,90 @@ struct InstanceKind {
     // Values rather than instances (EnumItem, InputObject): only their own
     // rows, no Name, Parent or children.
     bool valueOnly = false;
+
+    // What the object tree asks of the kind. Every kind states each of these
+    // (tests/script/instance_kinds_test.cpp checks), so the tree never
+    // switches on kinds.
+    //
+    // The class name; for a kind whose class depends on the object
+    // (`classOf`), what a gone object reads as.
+    const char* className = nullptr;
+    // Name, as Name and tostring read it.
+    std::string (*name)(const RuntimeCore& runtime, const script::Ref& self) = nullptr;
+    // Sets `parent` and returns true, or returns false for none (nil).
+    bool (*parent)(const RuntimeCore& runtime, const script::Ref& self, script::Ref& parent) = nullptr;
+    // Appends the children in child order.
+    void (*children)(const RuntimeCore& runtime, const script::Ref& self, std::vector<script::Ref>& out) = nullptr;
+    // Whether the object is also one of the class, besides its own class and
+    // Instance.
+    bool (*isA)(const RuntimeCore& runtime, const script::Ref& self, const std::string& className) = nullptr;
+    // Whether a script-created object of the class may be parented to it.
+    bool (*acceptsObject)(const std::string& className) = nullptr;
+    // A Tool parented here is held by the player whose id the reference
+    // carries.
+    bool holdsTools = false;
+    // The reference's id is a player's, and what is parented to it goes
+    // when the player leaves.
+    bool ofPlayer = false;
+
+    // What only some kinds have (null: the kind hasn't).
+    //
+    // The class name of one object.
+    std::string (*classOf)(const RuntimeCore& runtime, const script::Ref& self) = nullptr;
+    // The step up that a move must not close into a loop (false: none):
+    // only kinds whose Parent scripts can set have one; a walk up the tree
+    // ends at any other.
+    bool (*moveParent)(const RuntimeCore& runtime, const script::Ref& self, script::Ref& parent) = nullptr;
+    // Members looked up by the object's class instead of by the rows (see
+    // pushObjectMember and setObjectMember).
+    bool (*readByClass)(lua_State* L, RuntimeCore* runtime, const script::Ref& self, const std::string& key) = nullptr;
+    void (*writeByClass)(lua_State* L, RuntimeCore* runtime, int index, const std::string& key) = nullptr;
+    // A lookup by name that found no child may still find something.
+    bool (*missingChild)(RuntimeCore* runtime, const std::string& name, script::Ref& found) = nullptr;
+    // Clone (pushes the copy) and Destroy; without them the method raises.
+    int (*clone)(lua_State* L, RuntimeCore* runtime, const script::Ref& self) = nullptr;
+    void (*destroy)(RuntimeCore* runtime, const script::Ref& self) = nullptr;
+    // Pushes what tostring gives, when that isn't the name.
+    void (*pushText)(lua_State* L, const script::Ref& self) = nullptr;
+    // Tweens may move its members.
+    bool tweenable = false;
 };
 
-// The tables, one per kind that has members of its own, and the members
-// every instance has (instanceKind()). kind_dispatch.h indexes them by name.
+// One past the largest script::RefKind.
+constexpr int kKindCount = script::EnumItem + 1;
+
+// The descriptor of a kind, by one array index; a number that is no kind
+// gets the descriptor of kind Instance (a parent that is none).
+const InstanceKind& kindOf(int kind);
+
+// Hooks many kinds share.
+std::string nameIsClassName(const RuntimeCore& runtime, const script::Ref& self);
+bool noParent(const RuntimeCore& runtime, const script::Ref& self, script::Ref& parent);
+bool dataModelParent(const RuntimeCore& runtime, const script::Ref& self, script::Ref& parent);
+void noChildren(const RuntimeCore& runtime, const script::Ref& self, std::vector<script::Ref>& out);
+void childObjects(const RuntimeCore& runtime, const script::Ref& self, std::vector<script::Ref>& out);
+bool noOtherClass(const RuntimeCore& runtime, const script::Ref& self, const std::string& className);
+bool acceptsAnyObject(const std::string& className);
+bool acceptsNoObject(const std::string& className);
+
+// The members every instance has (instanceKind(), not a kind of its own),
+// and the descriptor of each kind, from the file named after it. The list in
+// kind_dispatch.cpp (kindsWithRows) names each of these once: a new kind is
+// its file and one row there. kind_dispatch.h indexes them by kind and by
+// member name.
 const InstanceKind& instanceKind();
+const InstanceKind& noInstanceKind();
 const InstanceKind& enumItemKind();
 const InstanceKind& inputObjectKind();
 const InstanceKind& partKind();
 const InstanceKind& playerKind();
+const InstanceKind& playerGuiKind();
+const InstanceKind& backpackKind();
 const InstanceKind& characterKind();
 const InstanceKind& humanoidKind();
 const InstanceKind& rootPartKind();
+const InstanceKind& scriptKind();
+const InstanceKind& objectKind();
 const InstanceKind& tweenKind();
 const InstanceKind& signalKind();
 const InstanceKind& connectionKind();
@@ -116,8 +193,6 @@ constexpr int kObjectLimit = 4096;
 // Names longer than this are cut to it, byte-wise.
 constexpr size_t kNameBytes = 63;
 
-// Name and ClassName of the DataModel and the services ("" for other kinds).
-std::string serviceName(int kind);
 // The PartType item a part shape reads as.
 std::string partTypeName(int shape);
 
@@ -150,6 +225,9 @@ int m_isA(lua_State* L);
 // "<ClassName> cannot be cloned" / "cannot be destroyed".
 int m_clone(lua_State* L);
 int m_destroy(lua_State* L);
+// The Part and object kinds' Clone: pushes the copy.
+int pushPartClone(lua_State* L, RuntimeCore* runtime, const script::Ref& self);
+int pushObjectClone(lua_State* L, RuntimeCore* runtime, const script::Ref& self);
 // Players:GetPlayers(), or Team:GetPlayers() for the players on that team.
 int m_getPlayers(lua_State* L);
 // Sound:Play() and Sound:Stop() on a Sound object, and

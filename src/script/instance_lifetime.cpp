@@ -195,11 +195,10 @@ int RuntimeCore::cloneObject(int index)
     return copy;
 }
 
-namespace {
-
 // The copy starts out of the world, with no body, until a script parents it.
-int clonePart(lua_State* L, RuntimeCore* runtime, int partIndex)
+int pushPartClone(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
 {
+    const int partIndex = self.id;
     if (int(runtime->parts->size()) >= kScriptPartLimit)
         luaL_error(L, "part limit reached (%d)", kScriptPartLimit);
     Part copy = partOf(L, partIndex);
@@ -215,22 +214,24 @@ int clonePart(lua_State* L, RuntimeCore* runtime, int partIndex)
     return 1;
 }
 
-} // namespace
-
-int m_clone(lua_State* L)
+int pushObjectClone(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
 {
-    const script::Ref self = checkInstance(L, 1);
-    RuntimeCore* runtime = runtimeOf(L);
-    if (self.kind == script::Part)
-        return clonePart(L, runtime, self.id);
-    if (self.kind != script::Object)
-        luaL_error(L, "%s cannot be cloned", runtime->classNameOf(self).c_str());
     recordOf(L, self.id);
     int index = runtime->cloneObject(self.id);
     if (index < 0)
         luaL_error(L, "instance limit reached");
     pushRef(L, script::Object, index, 0);
     return 1;
+}
+
+int m_clone(lua_State* L)
+{
+    const script::Ref self = checkInstance(L, 1);
+    RuntimeCore* runtime = runtimeOf(L);
+    const InstanceKind& kind = kindOf(self.kind);
+    if (!kind.clone)
+        luaL_error(L, "%s cannot be cloned", runtime->classNameOf(self).c_str());
+    return kind.clone(L, runtime, self);
 }
 
 //-----------------------------------------------------------------------------
@@ -262,8 +263,7 @@ void RuntimeCore::destroyObject(int index)
     if (record->className == "Sound")
         stopSoundObject(index);
     int holder = -1;
-    if (record->className == "Tool" &&
-        (record->parent.kind == script::Character || record->parent.kind == script::Backpack))
+    if (record->className == "Tool" && kindOf(record->parent.kind).holdsTools)
         holder = record->parent.id;
     if (record->className == "Team")
         for (auto& [playerId, player] : players)
@@ -330,11 +330,9 @@ int m_destroy(lua_State* L)
 {
     const script::Ref self = checkInstance(L, 1);
     RuntimeCore* runtime = runtimeOf(L);
-    if (self.kind == script::Part)
-        runtime->destroyPart(self.id);
-    else if (self.kind == script::Object)
-        runtime->destroyObject(self.id);
-    else
+    const InstanceKind& kind = kindOf(self.kind);
+    if (!kind.destroy)
         luaL_error(L, "%s cannot be destroyed", runtime->classNameOf(self).c_str());
+    kind.destroy(runtime, self);
     return 0;
 }

@@ -68,13 +68,12 @@ int m_findFirstChild(lua_State* L)
         pushRef(L, child);
         return 1;
     }
-    // A script that looks for a remote by name always gets one.
-    if (self.kind == script::ReplicatedStorage) {
-        int index = runtime->findRemote(name, true);
-        if (index >= 0) {
-            pushRef(L, script::Object, index, 0);
-            return 1;
-        }
+    // Some kinds find what no child is called: ReplicatedStorage makes the
+    // remote a script asks for.
+    const InstanceKind& kind = kindOf(self.kind);
+    if (script::Ref found; kind.missingChild && kind.missingChild(runtime, name, found)) {
+        pushRef(L, found);
+        return 1;
     }
     lua_pushnil(L);
     return 1;
@@ -117,31 +116,8 @@ int m_isA(lua_State* L)
 
 namespace {
 
-// Pushes the cached string while it still says `text`, else a new one that
-// becomes the cached string.
-void pushCachedText(lua_State* L, CachedText& cache, const std::string& text)
-{
-    if (cache.ref && sameText(cache.text, text)) {
-        lua_getref(L, cache.ref);
-        return;
-    }
-    pushText(L, text);
-    if (cache.ref)
-        lua_unref(L, cache.ref);
-    cache.ref = 0;
-    cache.text = text;
-    cache.ref = lua_ref(L, -1);
-}
-
 void getName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
-    const std::deque<Part>& parts = *runtime->parts;
-    if (self.kind == script::Part && self.id >= 0 && self.id < int(parts.size())) {
-        if (size_t(self.id) >= runtime->partNameTexts.size())
-            runtime->partNameTexts.resize(parts.size());
-        pushCachedText(L, runtime->partNameTexts[size_t(self.id)], parts[size_t(self.id)].name);
-        return;
-    }
     pushText(L, runtime->nameOf(self));
 }
 
@@ -162,6 +138,8 @@ void getWaitForChild(lua_State* L, RuntimeCore*, const Ref&)
 }
 
 // Read only here: each kind has its own rules for writing Name and Parent.
+// A kind may read one of these through its own getter instead (see
+// MemberSlot::first).
 const MemberRow kInstanceMembers[] = {
     {"Name", getName, nullptr},
     {"ClassName", getClassName, nullptr},
@@ -228,15 +206,63 @@ const MemberRow kInputObjectMembers[] = {
     {"UserInputType", getUserInputType, nullptr},
 };
 
+std::string enumItemText(const RuntimeCore&, const Ref& item)
+{
+    return enumItemName(item.sub, item.id);
+}
+
+void pushEnumItemText(lua_State* L, const Ref& item)
+{
+    pushText(L, "Enum." + enumTypeName(item.sub) + "." + enumItemName(item.sub, item.id));
+}
+
 } // namespace
 
-const InstanceKind kEnumItemKind {.kind = script::EnumItem, .members = kEnumItemMembers, .valueOnly = true};
+// What a record's parent holds when it has none; never handed to scripts.
+const InstanceKind kNoInstanceKind {
+    .kind = script::Instance,
+    .className = "Instance",
+    .name = nameIsClassName,
+    .parent = noParent,
+    .children = noChildren,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsNoObject,
+};
+
+const InstanceKind& noInstanceKind()
+{
+    return kNoInstanceKind;
+}
+
+const InstanceKind kEnumItemKind {
+    .kind = script::EnumItem,
+    .members = kEnumItemMembers,
+    .valueOnly = true,
+    .className = "EnumItem",
+    .name = enumItemText,
+    .parent = noParent,
+    .children = noChildren,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsNoObject,
+    .pushText = pushEnumItemText,
+};
 
 const InstanceKind& enumItemKind()
 {
     return kEnumItemKind;
 }
-const InstanceKind kInputObjectKind {.kind = script::InputObject, .members = kInputObjectMembers, .valueOnly = true};
+
+const InstanceKind kInputObjectKind {
+    .kind = script::InputObject,
+    .members = kInputObjectMembers,
+    .valueOnly = true,
+    .className = "InputObject",
+    .name = nameIsClassName,
+    .parent = noParent,
+    .children = noChildren,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsNoObject,
+};
 
 const InstanceKind& inputObjectKind()
 {
@@ -282,11 +308,15 @@ int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, const Mem
             luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
         return 1;
     }
+    if (const MemberRow* first = kind && rowName ? kind->slot(member.atom).first : nullptr) {
+        first->get(L, runtime, self);
+        return 1;
+    }
     if (rowName && pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))
         return 1;
     const std::string_view key(member.text, member.length);
-    if (self.kind == script::Object) {
-        if (pushObjectMember(L, runtime, self, std::string(key)))
+    if (kind && kind->kind.readByClass) {
+        if (kind->kind.readByClass(L, runtime, self, std::string(key)))
             return 1;
     } else if (kind) {
         if (kind->kind.resolve)
@@ -298,12 +328,9 @@ int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, const Mem
         pushRef(L, child);
         return 1;
     }
-    if (self.kind == script::ReplicatedStorage) {
-        int remote = runtime->findRemote(std::string(key), true);
-        if (remote >= 0) {
-            pushRef(L, script::Object, remote, 0);
-            return 1;
-        }
+    if (Ref found; kind && kind->kind.missingChild && kind->kind.missingChild(runtime, std::string(key), found)) {
+        pushRef(L, found);
+        return 1;
     }
     luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
     return 0;
@@ -322,12 +349,12 @@ int instanceNewIndex(lua_State* L)
     const MemberKey key = checkMemberKey(L, 2);
     RuntimeCore* runtime = runtimeOf(L);
 
-    if (self.kind == script::Object) {
-        setObjectMember(L, runtime, self.id, std::string(key.text, key.length));
-        return 0;
-    }
     const KindDispatch* dispatch = dispatchOf(self.kind);
     const InstanceKind* kind = dispatch ? &dispatch->kind : nullptr;
+    if (kind && kind->writeByClass) {
+        kind->writeByClass(L, runtime, self.id, std::string(key.text, key.length));
+        return 0;
+    }
     if (kind && kind->beforeSet)
         kind->beforeSet(L, runtime, self);
     const MemberRow* row = dispatch ? dispatch->slot(key.atom).row : nullptr;
@@ -375,12 +402,10 @@ int instanceEq(lua_State* L)
 int instanceToString(lua_State* L)
 {
     const Ref self = checkInstance(L, 1);
-    if (self.kind == script::EnumItem) {
-        std::string text = "Enum." + enumTypeName(self.sub) + "." + enumItemName(self.sub, self.id);
-        pushText(L, text);
-    } else {
+    if (auto text = kindOf(self.kind).pushText)
+        text(L, self);
+    else
         pushText(L, runtimeOf(L)->nameOf(self));
-    }
     return 1;
 }
 

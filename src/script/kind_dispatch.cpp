@@ -10,16 +10,22 @@
 
 namespace {
 
-// Every table of rows: the members every instance has and each kind's own.
+// Every kind's descriptor, once each, and the members every instance has:
+// the one list a new kind joins.
 std::vector<const InstanceKind*> kindsWithRows()
 {
     std::vector<const InstanceKind*> kinds = {
         &instanceKind(),
+        &noInstanceKind(),
         &partKind(),
         &playerKind(),
+        &playerGuiKind(),
+        &backpackKind(),
         &characterKind(),
         &humanoidKind(),
         &rootPartKind(),
+        &scriptKind(),
+        &objectKind(),
         &tweenKind(),
         &signalKind(),
         &connectionKind(),
@@ -31,15 +37,15 @@ std::vector<const InstanceKind*> kindsWithRows()
     return kinds;
 }
 
-// One past the largest script::RefKind.
-constexpr size_t kKindCount = script::EnumItem + 1;
-
 struct Dispatch {
     // The names point into the rows, which live as long as the program.
     std::unordered_map<std::string_view, int16_t> atoms;
     std::vector<std::unique_ptr<KindDispatch>> tables;
     const KindDispatch* instance = nullptr;
     std::array<const KindDispatch*, kKindCount> byKind {};
+    // Filled for every kind (each kind's table holds it as well, but this is
+    // one load less on the tree's paths).
+    std::array<const InstanceKind*, kKindCount> descriptors {};
 
     Dispatch()
     {
@@ -60,11 +66,26 @@ struct Dispatch {
             else
                 byKind.at(size_t(kind->kind)) = tables.back().get();
         }
+        for (const std::unique_ptr<KindDispatch>& table : tables)
+            fillFirstReads(*table);
+        for (int kind = 0; kind < kKindCount; ++kind)
+            descriptors[size_t(kind)] = byKind[size_t(kind)] ? &byKind[size_t(kind)]->kind : &noInstanceKind();
     }
 
     size_t atomOf(const char* text) const
     {
         return size_t(atoms.at(text));
+    }
+
+    void fillFirstReads(KindDispatch& table) const
+    {
+        if (table.kind.valueOnly)
+            return;
+        for (size_t atom = 0; atom < table.slots.size(); ++atom) {
+            const MemberRow* every = instance->slots[atom].getter;
+            MemberSlot& slot = table.slots[atom];
+            slot.first = every && slot.getter ? slot.getter : every;
+        }
     }
 
     KindDispatch tableOf(const InstanceKind& kind) const
@@ -128,13 +149,17 @@ const KindDispatch& instanceDispatch()
 const KindDispatch* dispatchOf(int kind)
 {
     const Dispatch& table = dispatch();
-    return kind >= 0 && size_t(kind) < kKindCount ? table.byKind[size_t(kind)] : nullptr;
+    return kind >= 0 && kind < kKindCount ? table.byKind[size_t(kind)] : nullptr;
+}
+
+const InstanceKind& kindOf(int kind)
+{
+    const Dispatch& table = dispatch();
+    return kind >= 0 && kind < kKindCount ? *table.descriptors[size_t(kind)] : noInstanceKind();
 }
 
 const MemberRow* everyInstanceReader(int kind, int atom)
 {
     const KindDispatch* own = dispatchOf(kind);
-    if (own && own->kind.valueOnly)
-        return nullptr;
-    return instanceDispatch().slot(atom).getter;
+    return own ? own->slot(atom).first : nullptr;
 }

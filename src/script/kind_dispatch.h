@@ -48,6 +48,11 @@ struct MemberSlot {
     const MemberRow* row = nullptr;    // any member row: writes use it
     const MethodRow* method = nullptr;
     const EventRow* event = nullptr;
+    // What a read of the kind finds before anything else: the member every
+    // instance has under the name, read through the kind's own getter of it
+    // where the kind has one (a Part's Name, from a cached string); null for
+    // value-only kinds.
+    const MemberRow* first = nullptr;
 };
 
 // One kind's rows by atom.
@@ -65,9 +70,10 @@ struct KindDispatch {
 // The members, methods and events every instance has.
 const KindDispatch& instanceDispatch();
 
-// The table of a kind, or null for a kind without members of its own.
+// The table of a kind, or null for a number that is no kind.
 const KindDispatch* dispatchOf(int kind);
 
 // The readable member every instance has under an atom, or null (always for
-// value-only kinds): what a read of that kind finds before anything else.
+// value-only kinds): what a read of that kind finds before anything else
+// (MemberSlot::first).
 const MemberRow* everyInstanceReader(int kind, int atom);

@@ -1,49 +1,24 @@
 // The tree scripts navigate: class names, names, children, ancestry and
-// class rules of every reference, and reading and setting Parent.
+// class rules of every reference, reading Parent and setting an object's (a
+// part's is the Part kind's, in parts.cpp). What each kind answers is its
+// descriptor's (instance_kinds.h), filled in the kind's own file; this file
+// only asks.
 //
 // [SECTION] Names and class names
 // [SECTION] Children and ancestry
 // [SECTION] Parent
-#include "script/class_predicates.h"
-#include "script/enums.h"
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
 #include "world/part.h"
-#include "world/physics_world.h"
 
 #include <lualib.h>
-
-#include <array>
 
 using script::Ref;
 
 //-----------------------------------------------------------------------------
 // [SECTION] Names and class names
 //-----------------------------------------------------------------------------
-
-namespace {
-
-// Name and ClassName of the DataModel and the services, by kind.
-constexpr std::array<const char*, 14> kServiceNames {
-    "",           "Game",    "Workspace",         "Players",     "Chat",
-    "ReplicatedStorage",     "RunService",        "UserInputService",
-    "TweenService",          "Debris",            "DataStoreService",
-    "Teams",                 "StarterPack",       "SoundService",
-};
-
-// The DataModel lists only these services as its children.
-constexpr std::array<int, 6> kDataModelChildren {
-    script::Workspace, script::Players, script::ReplicatedStorage,
-    script::Teams,     script::StarterPack, script::SoundService,
-};
-
-} // namespace
-
-std::string serviceName(int kind)
-{
-    return kind >= 1 && kind < int(kServiceNames.size()) ? kServiceNames[kind] : "";
-}
 
 std::string partTypeName(int shape)
 {
@@ -61,85 +36,18 @@ std::string partTypeName(int shape)
 
 std::string RuntimeCore::classNameOf(const Ref& ref) const
 {
-    switch (ref.kind) {
-    case script::Instance:
-        return "Instance";
-    case script::DataModel:
-        return "DataModel";
-    case script::Part: {
-        if (ref.id < 0 || ref.id >= int(parts->size()))
-            return "Part";
-        const Part& part = (*parts)[ref.id];
-        return part.isFolder ? "Folder" : part.isSpawnLocation ? "SpawnLocation" : "Part";
-    }
-    case script::Player:
-        return "Player";
-    case script::Character:
-        return "Model";
-    case script::Humanoid:
-        return "Humanoid";
-    case script::RootPart:
-        return "Part";
-    case script::PlayerGui:
-        return "PlayerGui";
-    case script::Backpack:
-        return "Backpack";
-    case script::Script:
-        return ref.id >= 0 && ref.id < int(scripts.size()) && scripts[ref.id].isLocal ? "LocalScript" : "Script";
-    case script::Object: {
-        const InstanceRecord* record = aliveObject(ref.id);
-        return record ? record->className : "Instance";
-    }
-    case script::Tween:
-        return "Tween";
-    case script::DataStore:
-        return "DataStore";
-    case script::Signal:
-        return "ZORVScriptSignal";
-    case script::Connection:
-        return "ZORVScriptConnection";
-    case script::InputObject:
-        return "InputObject";
-    case script::EnumItem:
-        return "EnumItem";
-    default:
-        return serviceName(ref.kind);
-    }
+    const InstanceKind& kind = kindOf(ref.kind);
+    return kind.classOf ? kind.classOf(*this, ref) : kind.className;
 }
 
 std::string RuntimeCore::nameOf(const Ref& ref) const
 {
-    switch (ref.kind) {
-    case script::Part:
-        return ref.id >= 0 && ref.id < int(parts->size()) ? (*parts)[ref.id].name : "";
-    case script::Player:
-    case script::Character: {
-        auto player = players.find(ref.id);
-        return player == players.end() ? "" : player->second.name;
-    }
-    case script::Humanoid:
-        return "Humanoid";
-    case script::RootPart:
-        return "HumanoidRootPart";
-    case script::PlayerGui:
-        return "PlayerGui";
-    case script::Backpack:
-        return "Backpack";
-    case script::Script:
-        return ref.id >= 0 && ref.id < int(scripts.size()) ? scripts[ref.id].name : "Script";
-    case script::Object: {
-        const InstanceRecord* record = aliveObject(ref.id);
-        return record ? record->name : "";
-    }
-    case script::DataStore:
-        return dataStores.contains(ref.id) ? dataStores.at(ref.id).name : "";
-    case script::EnumItem:
-        return enumItemName(ref.sub, ref.id);
-    default: {
-        std::string service = serviceName(ref.kind);
-        return service.empty() ? classNameOf(ref) : service;
-    }
-    }
+    return kindOf(ref.kind).name(*this, ref);
+}
+
+std::string nameIsClassName(const RuntimeCore& runtime, const Ref& self)
+{
+    return runtime.classNameOf(self);
 }
 
 //-----------------------------------------------------------------------------
@@ -167,62 +75,44 @@ void RuntimeCore::collectChildObjects(const Ref& parent, std::vector<Ref>& out) 
 std::vector<Ref> RuntimeCore::childrenOf(const Ref& ref) const
 {
     std::vector<Ref> children;
-    switch (ref.kind) {
-    case script::DataModel:
-        for (int kind : kDataModelChildren)
-            children.push_back({kind, 0, 0});
-        break;
-    case script::Workspace:
-        collectChildParts(-1, children);
-        collectChildObjects(ref, children);
-        for (const auto& [playerId, info] : players)
-            children.push_back({script::Character, playerId, 0});
-        break;
-    case script::Players:
-        for (const auto& [playerId, info] : players)
-            children.push_back({script::Player, playerId, 0});
-        break;
-    case script::ReplicatedStorage:
-    case script::Teams:
-    case script::StarterPack:
-    case script::SoundService:
-    case script::PlayerGui:
-    case script::Backpack:
-        collectChildObjects(ref, children);
-        break;
-    case script::Part:
-        collectChildParts(ref.id, children);
-        collectChildObjects(ref, children);
-        break;
-    case script::Player:
-        collectChildObjects(ref, children);
-        children.push_back({script::Backpack, ref.id, 0});
-        if (isClient && ref.id == localPlayerId)
-            children.push_back({script::PlayerGui, ref.id, 0});
-        break;
-    case script::Character:
-        children.push_back({script::Humanoid, ref.id, 0});
-        children.push_back({script::RootPart, ref.id, 0});
-        collectChildObjects(ref, children);
-        break;
-    case script::Object: {
-        collectChildObjects(ref, children);
-        const InstanceRecord* record = aliveObject(ref.id);
-        // A tool's parts are out of the world while it exists, yet still its
-        // children.
-        bool aliveTool = record && record->className == "Tool";
-        for (const auto& [partIndex, owner] : partOwners) {
-            if (owner != ref.id || partIndex < 0 || partIndex >= int(parts->size()))
-                continue;
-            if (aliveTool || !(*parts)[partIndex].destroyed)
-                children.push_back({script::Part, partIndex, 0});
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    kindOf(ref.kind).children(*this, ref, children);
     return children;
+}
+
+// The answers many kinds share.
+bool noParent(const RuntimeCore&, const Ref&, Ref&)
+{
+    return false;
+}
+
+bool dataModelParent(const RuntimeCore&, const Ref&, Ref& parent)
+{
+    parent = {script::DataModel, 0, 0};
+    return true;
+}
+
+void noChildren(const RuntimeCore&, const Ref&, std::vector<Ref>&)
+{
+}
+
+void childObjects(const RuntimeCore& runtime, const Ref& self, std::vector<Ref>& out)
+{
+    runtime.collectChildObjects(self, out);
+}
+
+bool noOtherClass(const RuntimeCore&, const Ref&, const std::string&)
+{
+    return false;
+}
+
+bool acceptsAnyObject(const std::string&)
+{
+    return true;
+}
+
+bool acceptsNoObject(const std::string&)
+{
+    return false;
 }
 
 namespace {
@@ -284,70 +174,22 @@ bool RuntimeCore::isSelfOrDescendant(const Ref& ref, const Ref& ancestor) const
 {
     Ref current = ref;
     for (int steps = walkLimit(); steps > 0; --steps) {
-        if (current.kind == script::Instance)
-            return false;
         if (current.kind == ancestor.kind && current.id == ancestor.id)
             return true;
-        if (current.kind == script::Object) {
-            const InstanceRecord* record = aliveObject(current.id);
-            if (!record)
-                return false;
-            current = record->parent;
-        } else if (current.kind == script::Part) {
-            auto owner = partOwners.find(current.id);
-            if (owner != partOwners.end()) {
-                current = {script::Object, owner->second, 0};
-                continue;
-            }
-            if (current.id < 0 || current.id >= int(parts->size()) || (*parts)[current.id].parent < 0)
-                return false;
-            current = {script::Part, (*parts)[current.id].parent, 0};
-        } else {
+        // Only what scripts move can close a loop, so the walk ends at the
+        // first thing they can't move.
+        auto moveParent = kindOf(current.kind).moveParent;
+        Ref up;
+        if (!moveParent || !moveParent(*this, current, up))
             return false;
-        }
+        current = up;
     }
     return false;
 }
 
 bool RuntimeCore::isA(const Ref& ref, const std::string& className) const
 {
-    if (className == "Instance" || className == classNameOf(ref))
-        return true;
-    auto oneOf = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names)
-            if (className == name)
-                return true;
-        return false;
-    };
-    switch (ref.kind) {
-    case script::Workspace:
-    case script::Character:
-        return oneOf({"Model", "PVInstance"});
-    case script::Part:
-        return ref.id >= 0 && ref.id < int(parts->size()) && !(*parts)[ref.id].isFolder &&
-               oneOf({"BasePart", "PVInstance", "Part"});
-    case script::RootPart:
-        return oneOf({"BasePart", "PVInstance"});
-    case script::Script:
-        return oneOf({"BaseScript", "LuaSourceContainer"});
-    case script::Object: {
-        const InstanceRecord* record = aliveObject(ref.id);
-        if (!record)
-            return false;
-        const std::string& objectClass = record->className;
-        if (isGuiObject(objectClass))
-            return oneOf({"GuiObject", "GuiBase2d"}) || (isButton(objectClass) && className == "GuiButton");
-        if (isValueObject(objectClass))
-            return className == "ValueBase";
-        if (objectClass == "Tool")
-            return className == "BackpackItem";
-        if (objectClass == "ScreenGui")
-            return className == "LayerCollector";
-        return false;
-    }
-    default:
-        return false;
-    }
+    return className == "Instance" || className == classNameOf(ref) || kindOf(ref.kind).isA(*this, ref, className);
 }
 
 InstanceRecord* RuntimeCore::aliveObject(int index)
@@ -368,172 +210,14 @@ const InstanceRecord* RuntimeCore::aliveObject(int index) const
 // [SECTION] Parent
 //-----------------------------------------------------------------------------
 
-// Parts leave and re-enter the world through their destroyed flag; objects
-// only change their parent field.
-namespace {
-
-// A Tool's holder: the player whose character or backpack it is in, or -1.
-int toolHolder(const RuntimeCore* runtime, int objectIndex)
-{
-    const InstanceRecord* tool = runtime->aliveObject(objectIndex);
-    if (!tool || tool->className != "Tool")
-        return -1;
-    const Ref& parent = tool->parent;
-    if ((parent.kind == script::Character || parent.kind == script::Backpack) && parent.id >= 0)
-        return parent.id;
-    return -1;
-}
-
-bool acceptsObjects(const Ref& target, const std::string& className)
-{
-    switch (target.kind) {
-    case script::Workspace:
-    case script::ReplicatedStorage:
-    case script::Teams:
-    case script::StarterPack:
-    case script::SoundService:
-    case script::Part:
-    case script::Player:
-    case script::PlayerGui:
-    case script::Backpack:
-    case script::Object:
-        return true;
-    case script::Character:
-        return className == "Tool";
-    default:
-        return false;
-    }
-}
-
-void partChanged(RuntimeCore* runtime, int partIndex)
-{
-    if (runtime->callbacks.partChanged)
-        runtime->callbacks.partChanged(partIndex);
-}
-
-} // namespace
-
+// Parts leave and re-enter the world through their destroyed flag (parts.cpp,
+// setPartParent); objects only change their parent field.
 void pushParent(lua_State* L, RuntimeCore* runtime, const Ref& ref)
 {
-    switch (ref.kind) {
-    case script::Part: {
-        if (ref.id < 0 || ref.id >= int(runtime->parts->size()))
-            break;
-        auto owner = runtime->partOwners.find(ref.id);
-        if (owner != runtime->partOwners.end()) {
-            pushRef(L, script::Object, owner->second, 0);
-            return;
-        }
-        const Part& part = (*runtime->parts)[ref.id];
-        if (part.destroyed)
-            break;
-        if (part.parent < 0)
-            pushRef(L, script::Workspace, 0, 0);
-        else
-            pushRef(L, script::Part, part.parent, 0);
-        return;
-    }
-    case script::Player:
-        pushRef(L, script::Players, 0, 0);
-        return;
-    case script::Character:
-        pushRef(L, script::Workspace, 0, 0);
-        return;
-    case script::Humanoid:
-    case script::RootPart:
-        pushRef(L, script::Character, ref.id, 0);
-        return;
-    case script::PlayerGui:
-    case script::Backpack:
-        pushRef(L, script::Player, ref.id, 0);
-        return;
-    case script::Script: {
-        int partIndex = ref.id >= 0 && ref.id < int(runtime->scripts.size()) ? runtime->scripts[ref.id].partIndex : -1;
-        if (partIndex >= 0 && partIndex < int(runtime->parts->size()))
-            pushRef(L, script::Part, partIndex, 0);
-        else
-            pushRef(L, script::Workspace, 0, 0);
-        return;
-    }
-    case script::Object: {
-        const InstanceRecord* record = runtime->aliveObject(ref.id);
-        if (record && record->parent.kind != script::Instance) {
-            pushRef(L, record->parent.kind, record->parent.id, 0);
-            return;
-        }
-        break;
-    }
-    default:
-        if (script::isServiceKind(ref.kind)) {
-            pushRef(L, script::DataModel, 0, 0);
-            return;
-        }
-        break;
-    }
-    lua_pushnil(L);
-}
-
-void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueIndex)
-{
-    Part& part = partOf(L, partIndex);
-    Ref* value = toRef(L, valueIndex);
-    if (!value) {
-        if (!lua_isnoneornil(L, valueIndex))
-            luaL_error(L, "Parent must be an Instance or nil");
-        if (!part.destroyed || runtime->partOwners.count(partIndex)) {
-            runtime->partListingChanged(partIndex);
-            part.destroyed = true;
-            runtime->partOwners.erase(partIndex);
-            if (part.body)
-                runtime->physics->removePart(&part);
-        }
-        partChanged(runtime, partIndex);
-        return;
-    }
-
-    const Ref target = *value;
-    if (runtime->destroyedParts.count(partIndex))
-        luaL_error(L, "the Parent of %s is locked because it was destroyed", part.name.c_str());
-    if (runtime->isSelfOrDescendant(target, {script::Part, partIndex, 0}))
-        luaL_error(L, "cannot parent %s to itself or its descendant", part.name.c_str());
-    runtime->partListingChanged(partIndex);
-    runtime->partOwners.erase(partIndex);
-    // Without an owner it is shown under its parent index, also when the new
-    // parent is refused below.
-    runtime->partListingChanged(partIndex);
-
-    bool intoTool = false;
-    if (target.kind == script::Workspace) {
-        part.parent = -1;
-    } else if (target.kind == script::Part && target.id >= 0 && target.id < int(runtime->parts->size())) {
-        part.parent = target.id;
-    } else if (const InstanceRecord* holder = target.kind == script::Object ? runtime->aliveObject(target.id) : nullptr;
-               holder && (holder->className == "Folder" || holder->className == "Tool")) {
-        part.parent = -1;
-        runtime->partOwners[partIndex] = target.id;
-        intoTool = holder->className == "Tool";
-    } else {
-        luaL_error(L, "parts can only be parented to workspace, a part, a Folder or a Tool");
-    }
-
-    if (intoTool) {
-        // A tool's parts leave the world while the tool exists; a held tool
-        // is drawn with its holder instead.
-        if (!part.destroyed) {
-            part.destroyed = true;
-            if (part.body)
-                runtime->physics->removePart(&part);
-        }
-        int holder = toolHolder(runtime, target.id);
-        if (holder >= 0 && runtime->callbacks.toolChanged)
-            runtime->callbacks.toolChanged(holder);
-    } else if (part.destroyed) {
-        part.destroyed = false;
-        if (!part.isFolder)
-            runtime->physics->addPart(&part);
-    }
-    runtime->partListingChanged(partIndex);
-    partChanged(runtime, partIndex);
+    if (Ref parent; kindOf(ref.kind).parent(*runtime, ref, parent))
+        pushRef(L, parent);
+    else
+        lua_pushnil(L);
 }
 
 void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int valueIndex)
@@ -542,7 +226,7 @@ void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int va
     Ref target;
     if (Ref* value = toRef(L, valueIndex)) {
         target = *value;
-        if (!acceptsObjects(target, className))
+        if (!kindOf(target.kind).acceptsObject(className))
             luaL_error(L, "%s cannot be parented to %s", className.c_str(), runtime->classNameOf(target).c_str());
         if (runtime->isSelfOrDescendant(target, {script::Object, objectIndex, 0}))
             luaL_error(L, "cannot parent %s to itself or its descendant", runtime->objects[objectIndex].name.c_str());

@@ -7,6 +7,7 @@
 // [SECTION] Members with rules of their own
 // [SECTION] Methods and events
 // [SECTION] Lookup
+// [SECTION] Place in the tree
 #include "platform/finite.h"
 #include "script/class_predicates.h"
 #include "script/datatypes.h"
@@ -394,4 +395,96 @@ void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const 
     }
     if (announce && runtime->callbacks.objectsChanged)
         runtime->callbacks.objectsChanged();
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Place in the tree
+//-----------------------------------------------------------------------------
+
+namespace {
+
+std::string objectClass(const RuntimeCore& runtime, const script::Ref& self)
+{
+    const InstanceRecord* record = runtime.aliveObject(self.id);
+    return record ? record->className : "Instance";
+}
+
+std::string objectName(const RuntimeCore& runtime, const script::Ref& self)
+{
+    const InstanceRecord* record = runtime.aliveObject(self.id);
+    return record ? record->name : "";
+}
+
+// A gone object has no parent; a record without one holds a reference of
+// kind Instance.
+bool objectParent(const RuntimeCore& runtime, const script::Ref& self, script::Ref& parent)
+{
+    const InstanceRecord* record = runtime.aliveObject(self.id);
+    if (record && record->parent.kind != script::Instance) {
+        parent = {record->parent.kind, record->parent.id, 0};
+        return true;
+    }
+    return false;
+}
+
+void objectChildren(const RuntimeCore& runtime, const script::Ref& self, std::vector<script::Ref>& out)
+{
+    runtime.collectChildObjects(self, out);
+    const InstanceRecord* record = runtime.aliveObject(self.id);
+    // A tool's parts are out of the world while it exists, yet still its
+    // children.
+    const bool aliveTool = record && record->className == "Tool";
+    for (const auto& [partIndex, owner] : runtime.partOwners) {
+        if (owner != self.id || partIndex < 0 || partIndex >= int(runtime.parts->size()))
+            continue;
+        if (aliveTool || !(*runtime.parts)[size_t(partIndex)].destroyed)
+            out.push_back({script::Part, partIndex, 0});
+    }
+}
+
+bool objectIsA(const RuntimeCore& runtime, const script::Ref& self, const std::string& className)
+{
+    const InstanceRecord* record = runtime.aliveObject(self.id);
+    if (!record)
+        return false;
+    const std::string& objectClass = record->className;
+    if (isGuiObject(objectClass))
+        return className == "GuiObject" || className == "GuiBase2d" ||
+               (isButton(objectClass) && className == "GuiButton");
+    if (isValueObject(objectClass))
+        return className == "ValueBase";
+    if (objectClass == "Tool")
+        return className == "BackpackItem";
+    if (objectClass == "ScreenGui")
+        return className == "LayerCollector";
+    return false;
+}
+
+void destroyObjectRef(RuntimeCore* runtime, const script::Ref& self)
+{
+    runtime->destroyObject(self.id);
+}
+
+} // namespace
+
+const InstanceKind kObjectKind {
+    .kind = script::Object,
+    .className = "Instance",
+    .name = objectName,
+    .parent = objectParent,
+    .children = objectChildren,
+    .isA = objectIsA,
+    .acceptsObject = acceptsAnyObject,
+    .classOf = objectClass,
+    .moveParent = objectParent,
+    .readByClass = pushObjectMember,
+    .writeByClass = setObjectMember,
+    .clone = pushObjectClone,
+    .destroy = destroyObjectRef,
+    .tweenable = true,
+};
+
+const InstanceKind& objectKind()
+{
+    return kObjectKind;
 }

@@ -1,8 +1,10 @@
 // The Part kind: the world's parts as scripts see them.
 //
 // [SECTION] Where a part is, and its body
+// [SECTION] Parent
 // [SECTION] Member rows
 // [SECTION] Methods and events
+// [SECTION] Place in the tree
 //
 // Placement writes keep the other half of the placement as the part stands
 // now (the body's, for a falling part) so that moving a falling part doesn't
@@ -14,6 +16,7 @@
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
+#include "script/script_text.h"
 #include "script/signal_ids.h"
 #include "world/angles.h"
 #include "world/part.h"
@@ -51,6 +54,96 @@ void RuntimeCore::rebuildPartBody(Part& part)
     physics->addPart(&part);
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Parent
+//-----------------------------------------------------------------------------
+
+// A part leaves and re-enters the world through its destroyed flag.
+namespace {
+
+// A Tool's holder: the player whose character or backpack it is in, or -1.
+int toolHolder(const RuntimeCore* runtime, int objectIndex)
+{
+    const InstanceRecord* tool = runtime->aliveObject(objectIndex);
+    if (!tool || tool->className != "Tool")
+        return -1;
+    const Ref& parent = tool->parent;
+    if (kindOf(parent.kind).holdsTools && parent.id >= 0)
+        return parent.id;
+    return -1;
+}
+
+void partChanged(RuntimeCore* runtime, int partIndex)
+{
+    if (runtime->callbacks.partChanged)
+        runtime->callbacks.partChanged(partIndex);
+}
+
+} // namespace
+
+void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueIndex)
+{
+    Part& part = partOf(L, partIndex);
+    Ref* value = toRef(L, valueIndex);
+    if (!value) {
+        if (!lua_isnoneornil(L, valueIndex))
+            luaL_error(L, "Parent must be an Instance or nil");
+        if (!part.destroyed || runtime->partOwners.count(partIndex)) {
+            runtime->partListingChanged(partIndex);
+            part.destroyed = true;
+            runtime->partOwners.erase(partIndex);
+            if (part.body)
+                runtime->physics->removePart(&part);
+        }
+        partChanged(runtime, partIndex);
+        return;
+    }
+
+    const Ref target = *value;
+    if (runtime->destroyedParts.count(partIndex))
+        luaL_error(L, "the Parent of %s is locked because it was destroyed", part.name.c_str());
+    if (runtime->isSelfOrDescendant(target, {script::Part, partIndex, 0}))
+        luaL_error(L, "cannot parent %s to itself or its descendant", part.name.c_str());
+    runtime->partListingChanged(partIndex);
+    runtime->partOwners.erase(partIndex);
+    // Without an owner it is shown under its parent index, also when the new
+    // parent is refused below.
+    runtime->partListingChanged(partIndex);
+
+    bool intoTool = false;
+    if (target.kind == script::Workspace) {
+        part.parent = -1;
+    } else if (target.kind == script::Part && target.id >= 0 && target.id < int(runtime->parts->size())) {
+        part.parent = target.id;
+    } else if (const InstanceRecord* holder = target.kind == script::Object ? runtime->aliveObject(target.id) : nullptr;
+               holder && (holder->className == "Folder" || holder->className == "Tool")) {
+        part.parent = -1;
+        runtime->partOwners[partIndex] = target.id;
+        intoTool = holder->className == "Tool";
+    } else {
+        luaL_error(L, "parts can only be parented to workspace, a part, a Folder or a Tool");
+    }
+
+    if (intoTool) {
+        // A tool's parts leave the world while the tool exists; a held tool
+        // is drawn with its holder instead.
+        if (!part.destroyed) {
+            part.destroyed = true;
+            if (part.body)
+                runtime->physics->removePart(&part);
+        }
+        int holder = toolHolder(runtime, target.id);
+        if (holder >= 0 && runtime->callbacks.toolChanged)
+            runtime->callbacks.toolChanged(holder);
+    } else if (part.destroyed) {
+        part.destroyed = false;
+        if (!part.isFolder)
+            runtime->physics->addPart(&part);
+    }
+    runtime->partListingChanged(partIndex);
+    partChanged(runtime, partIndex);
+}
+
 namespace {
 
 constexpr float kMinSize = 0.05f;
@@ -86,6 +179,35 @@ void syncBody(RuntimeCore* runtime, Part& part)
 //-----------------------------------------------------------------------------
 // [SECTION] Member rows
 //-----------------------------------------------------------------------------
+
+// Pushes the cached string while it still says `text`, else a new one that
+// becomes the cached string.
+void pushCachedText(lua_State* L, CachedText& cache, const std::string& text)
+{
+    if (cache.ref && sameText(cache.text, text)) {
+        lua_getref(L, cache.ref);
+        return;
+    }
+    pushText(L, text);
+    if (cache.ref)
+        lua_unref(L, cache.ref);
+    cache.ref = 0;
+    cache.text = text;
+    cache.ref = lua_ref(L, -1);
+}
+
+// Scripts read names far more often than names change.
+void pushPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    const std::deque<Part>& parts = *runtime->parts;
+    if (self.id < 0 || self.id >= int(parts.size())) {
+        pushText(L, "");
+        return;
+    }
+    if (size_t(self.id) >= runtime->partNameTexts.size())
+        runtime->partNameTexts.resize(parts.size());
+    pushCachedText(L, runtime->partNameTexts[size_t(self.id)], parts[size_t(self.id)].name);
+}
 
 // One half of the placement: the position, or the rotation in Euler degrees.
 enum class Half { Position, Rotation };
@@ -249,10 +371,11 @@ void setParent(lua_State* L, RuntimeCore* runtime, const Ref& self)
     setPartParent(L, runtime, self.id, 3);
 }
 
-// Name and Parent are read through every instance's rows; a velocity only
-// moves the body, so the host hears of nothing.
+// Parent is read through every instance's rows, and Name too, through the
+// getter here (a cached string); a velocity only moves the body, so the host
+// hears of nothing.
 const MemberRow kPartMembers[] = {
-    {"Name", nullptr, setName, kAnnounced},
+    {"Name", pushPartName, setName, kAnnounced},
     {"Parent", nullptr, setParent},
     {"Position", getPosition, setPosition, kAnnounced},
     {"Orientation", getOrientation, setOrientation, kAnnounced},
@@ -285,8 +408,7 @@ void announcePart(RuntimeCore* runtime, const Ref& self)
     auto owner = runtime->partOwners.find(self.id);
     if (owner != runtime->partOwners.end() && runtime->callbacks.toolChanged) {
         const InstanceRecord* tool = runtime->aliveObject(owner->second);
-        bool held = tool && tool->className == "Tool" &&
-                    (tool->parent.kind == script::Character || tool->parent.kind == script::Backpack);
+        bool held = tool && tool->className == "Tool" && kindOf(tool->parent.kind).holdsTools;
         if (held && tool->parent.id >= 0)
             runtime->callbacks.toolChanged(tool->parent.id);
     }
@@ -322,6 +444,80 @@ const EventRow kPartEvents[] = {
     {"TouchEnded", SignalId::TouchEnded},
 };
 
+//-----------------------------------------------------------------------------
+// [SECTION] Place in the tree
+//-----------------------------------------------------------------------------
+
+// A part index the world no longer has (the host dropped its part) still
+// answers, as a plain part without name or parent.
+const Part* partAt(const RuntimeCore& runtime, const Ref& self)
+{
+    return self.id >= 0 && self.id < int(runtime.parts->size()) ? &(*runtime.parts)[size_t(self.id)] : nullptr;
+}
+
+std::string partClass(const RuntimeCore& runtime, const Ref& self)
+{
+    const Part* part = partAt(runtime, self);
+    return !part ? "Part" : part->isFolder ? "Folder" : part->isSpawnLocation ? "SpawnLocation" : "Part";
+}
+
+std::string partName(const RuntimeCore& runtime, const Ref& self)
+{
+    const Part* part = partAt(runtime, self);
+    return part ? part->name : "";
+}
+
+// An owner (Folder or Tool) holds the part even while it is out of the
+// world; otherwise a part out of the world has no parent.
+bool partParent(const RuntimeCore& runtime, const Ref& self, Ref& parent)
+{
+    const Part* part = partAt(runtime, self);
+    if (!part)
+        return false;
+    auto owner = runtime.partOwners.find(self.id);
+    if (owner != runtime.partOwners.end()) {
+        parent = {script::Object, owner->second, 0};
+        return true;
+    }
+    if (part->destroyed)
+        return false;
+    parent = part->parent < 0 ? Ref {script::Workspace, 0, 0} : Ref {script::Part, part->parent, 0};
+    return true;
+}
+
+// The owner, else the parent index, whether or not the part is in the
+// world: a part out of it can come back under the same parent.
+bool partMoveParent(const RuntimeCore& runtime, const Ref& self, Ref& parent)
+{
+    auto owner = runtime.partOwners.find(self.id);
+    if (owner != runtime.partOwners.end()) {
+        parent = {script::Object, owner->second, 0};
+        return true;
+    }
+    const Part* part = partAt(runtime, self);
+    if (!part || part->parent < 0)
+        return false;
+    parent = {script::Part, part->parent, 0};
+    return true;
+}
+
+void partChildren(const RuntimeCore& runtime, const Ref& self, std::vector<Ref>& out)
+{
+    runtime.collectChildParts(self.id, out);
+    runtime.collectChildObjects(self, out);
+}
+
+bool partIsA(const RuntimeCore& runtime, const Ref& self, const std::string& className)
+{
+    const Part* part = partAt(runtime, self);
+    return part && !part->isFolder && (className == "BasePart" || className == "PVInstance" || className == "Part");
+}
+
+void destroyPartRef(RuntimeCore* runtime, const Ref& self)
+{
+    runtime->destroyPart(self.id);
+}
+
 } // namespace
 
 const InstanceKind kPartKind {
@@ -333,6 +529,17 @@ const InstanceKind kPartKind {
     .beforeSet = resolvePartForWrite,
     .announce = announcePart,
     .settableClass = "Part",
+    .className = "Part",
+    .name = partName,
+    .parent = partParent,
+    .children = partChildren,
+    .isA = partIsA,
+    .acceptsObject = acceptsAnyObject,
+    .classOf = partClass,
+    .moveParent = partMoveParent,
+    .clone = pushPartClone,
+    .destroy = destroyPartRef,
+    .tweenable = true,
 };
 
 const InstanceKind& partKind()

@@ -1,8 +1,9 @@
 // Players: the runtime's player table, fed by the application, and the
-// Player kind scripts see.
+// Player kind scripts see, with its PlayerGui and Backpack.
 //
 // [SECTION] The player table
 // [SECTION] Player (kind rows)
+// [SECTION] Place in the tree
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
@@ -87,9 +88,7 @@ void RuntimeCore::playerRemoving(int playerId)
 
     for (int i = 0; i < int(objects.size()); ++i) {
         const script::Ref& parent = objects[i].parent;
-        bool ownedByPlayer = parent.kind == script::Player || parent.kind == script::Character ||
-                             parent.kind == script::PlayerGui || parent.kind == script::Backpack;
-        if (objects[i].alive && ownedByPlayer && parent.id == playerId)
+        if (objects[i].alive && kindOf(parent.kind).ofPlayer && parent.id == playerId)
             destroyObject(i);
     }
 
@@ -247,6 +246,37 @@ void announcePlayer(RuntimeCore* runtime, const Ref&)
         runtime->callbacks.objectsChanged();
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Place in the tree
+//-----------------------------------------------------------------------------
+
+std::string playerName(const RuntimeCore& runtime, const Ref& self)
+{
+    auto player = runtime.players.find(self.id);
+    return player == runtime.players.end() ? "" : player->second.name;
+}
+
+bool playersParent(const RuntimeCore&, const Ref&, Ref& parent)
+{
+    parent = {script::Players, 0, 0};
+    return true;
+}
+
+// Only the client's own player has a PlayerGui.
+void playerChildren(const RuntimeCore& runtime, const Ref& self, std::vector<Ref>& out)
+{
+    runtime.collectChildObjects(self, out);
+    out.push_back({script::Backpack, self.id, 0});
+    if (runtime.isClient && self.id == runtime.localPlayerId)
+        out.push_back({script::PlayerGui, self.id, 0});
+}
+
+bool playerParent(const RuntimeCore&, const Ref& self, Ref& parent)
+{
+    parent = {script::Player, self.id, 0};
+    return true;
+}
+
 } // namespace
 
 const InstanceKind kPlayerKind {
@@ -255,9 +285,51 @@ const InstanceKind kPlayerKind {
     .methods = kPlayerMethods,
     .resolve = resolvePlayer,
     .announce = announcePlayer,
+    .className = "Player",
+    .name = playerName,
+    .parent = playersParent,
+    .children = playerChildren,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsAnyObject,
+    .ofPlayer = true,
 };
 
 const InstanceKind& playerKind()
 {
     return kPlayerKind;
+}
+
+// A player's two containers, named by the player id; their members are
+// every instance's.
+const InstanceKind kPlayerGuiKind {
+    .kind = script::PlayerGui,
+    .className = "PlayerGui",
+    .name = nameIsClassName,
+    .parent = playerParent,
+    .children = childObjects,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsAnyObject,
+    .ofPlayer = true,
+};
+
+const InstanceKind& playerGuiKind()
+{
+    return kPlayerGuiKind;
+}
+
+const InstanceKind kBackpackKind {
+    .kind = script::Backpack,
+    .className = "Backpack",
+    .name = nameIsClassName,
+    .parent = playerParent,
+    .children = childObjects,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsAnyObject,
+    .holdsTools = true,
+    .ofPlayer = true,
+};
+
+const InstanceKind& backpackKind()
+{
+    return kBackpackKind;
 }

@@ -3,6 +3,7 @@
 //
 // [SECTION] Methods
 // [SECTION] Kind rows
+// [SECTION] Place in the tree
 #include "script/data_store.h"
 #include "script/datatypes.h"
 #include "script/enums.h"
@@ -43,7 +44,7 @@ int m_getService(lua_State* L)
     checkInstance(L, 1);
     const std::string name = checkText(L, 2);
     for (int kind = script::Workspace; kind <= script::SoundService; ++kind) {
-        if (serviceName(kind) == name) {
+        if (kindOf(kind).className == name) {
             pushRef(L, kind, 0, 0);
             return 1;
         }
@@ -277,19 +278,151 @@ const MemberRow kDataStoreMembers[] = {
     {"IncrementAsync", getHelper<kIncrementAsync>, nullptr},
 };
 
-const InstanceKind kServiceKinds[] = {
-    {.kind = script::DataModel, .members = kDataModelMembers, .methods = kDataModelMethods},
-    {.kind = script::Workspace, .methods = kWorkspaceMethods},
-    {.kind = script::Players, .members = kPlayersMembers, .methods = kPlayersMethods, .events = kPlayersEvents},
-    {.kind = script::Chat, .methods = kChatMethods},
-    {.kind = script::RunService, .methods = kRunServiceMethods, .events = kRunServiceEvents},
-    {.kind = script::UserInputService, .methods = kUserInputServiceMethods, .events = kUserInputServiceEvents},
-    {.kind = script::TweenService, .methods = kTweenServiceMethods},
-    {.kind = script::Debris, .methods = kDebrisMethods},
-    {.kind = script::DataStoreService, .methods = kDataStoreServiceMethods},
-    {.kind = script::Teams, .methods = kTeamsMethods},
-    {.kind = script::SoundService, .methods = kSoundServiceMethods},
-    {.kind = script::DataStore, .members = kDataStoreMembers},
+//-----------------------------------------------------------------------------
+// [SECTION] Place in the tree
+//-----------------------------------------------------------------------------
+
+std::string gameName(const RuntimeCore&, const script::Ref&)
+{
+    return "Game";
+}
+
+// The DataModel lists only these services as its children.
+void dataModelChildren(const RuntimeCore&, const script::Ref&, std::vector<script::Ref>& out)
+{
+    for (int kind : {script::Workspace, script::Players, script::ReplicatedStorage, script::Teams,
+             script::StarterPack, script::SoundService})
+        out.push_back({kind, 0, 0});
+}
+
+// The world's top parts, then objects, then the players' characters.
+void workspaceChildren(const RuntimeCore& runtime, const script::Ref& self, std::vector<script::Ref>& out)
+{
+    runtime.collectChildParts(-1, out);
+    runtime.collectChildObjects(self, out);
+    for (const auto& entry : runtime.players)
+        out.push_back({script::Character, entry.first, 0});
+}
+
+bool workspaceIsA(const RuntimeCore&, const script::Ref&, const std::string& className)
+{
+    return className == "Model" || className == "PVInstance";
+}
+
+void playersChildren(const RuntimeCore& runtime, const script::Ref&, std::vector<script::Ref>& out)
+{
+    for (const auto& entry : runtime.players)
+        out.push_back({script::Player, entry.first, 0});
+}
+
+// A script that looks for a remote by name always gets one.
+bool remoteByName(RuntimeCore* runtime, const std::string& name, script::Ref& found)
+{
+    const int index = runtime->findRemote(name, true);
+    if (index < 0)
+        return false;
+    found = {script::Object, index, 0};
+    return true;
+}
+
+std::string dataStoreName(const RuntimeCore& runtime, const script::Ref& self)
+{
+    auto store = runtime.dataStores.find(self.id);
+    return store == runtime.dataStores.end() ? "" : store->second.name;
+}
+
+// A service without children of its own: its name is its class, its parent
+// the DataModel.
+constexpr InstanceKind service(int kind, const char* className)
+{
+    return {
+        .kind = kind,
+        .className = className,
+        .name = nameIsClassName,
+        .parent = dataModelParent,
+        .children = noChildren,
+        .isA = noOtherClass,
+        .acceptsObject = acceptsNoObject,
+    };
+}
+
+// A service that holds script-created objects.
+constexpr InstanceKind container(int kind, const char* className)
+{
+    InstanceKind descriptor = service(kind, className);
+    descriptor.children = childObjects;
+    descriptor.acceptsObject = acceptsAnyObject;
+    return descriptor;
+}
+
+constexpr InstanceKind withRows(InstanceKind descriptor, std::span<const MemberRow> members, std::span<const MethodRow> methods,
+    std::span<const EventRow> events = {})
+{
+    descriptor.members = members;
+    descriptor.methods = methods;
+    descriptor.events = events;
+    return descriptor;
+}
+
+constexpr InstanceKind workspaceKind()
+{
+    InstanceKind descriptor = withRows(container(script::Workspace, "Workspace"), {}, kWorkspaceMethods);
+    descriptor.children = workspaceChildren;
+    descriptor.isA = workspaceIsA;
+    return descriptor;
+}
+
+constexpr InstanceKind playersKind()
+{
+    InstanceKind descriptor =
+        withRows(service(script::Players, "Players"), kPlayersMembers, kPlayersMethods, kPlayersEvents);
+    descriptor.children = playersChildren;
+    return descriptor;
+}
+
+constexpr InstanceKind replicatedStorageKind()
+{
+    InstanceKind descriptor = container(script::ReplicatedStorage, "ReplicatedStorage");
+    descriptor.missingChild = remoteByName;
+    return descriptor;
+}
+
+constexpr InstanceKind kServiceKinds[] = {
+    {
+        .kind = script::DataModel,
+        .members = kDataModelMembers,
+        .methods = kDataModelMethods,
+        .className = "DataModel",
+        .name = gameName,
+        .parent = noParent,
+        .children = dataModelChildren,
+        .isA = noOtherClass,
+        .acceptsObject = acceptsNoObject,
+    },
+    workspaceKind(),
+    playersKind(),
+    withRows(service(script::Chat, "Chat"), {}, kChatMethods),
+    replicatedStorageKind(),
+    withRows(service(script::RunService, "RunService"), {}, kRunServiceMethods, kRunServiceEvents),
+    withRows(service(script::UserInputService, "UserInputService"), {}, kUserInputServiceMethods,
+        kUserInputServiceEvents),
+    withRows(service(script::TweenService, "TweenService"), {}, kTweenServiceMethods),
+    withRows(service(script::Debris, "Debris"), {}, kDebrisMethods),
+    withRows(service(script::DataStoreService, "DataStoreService"), {}, kDataStoreServiceMethods),
+    withRows(container(script::Teams, "Teams"), {}, kTeamsMethods),
+    container(script::StarterPack, "StarterPack"),
+    withRows(container(script::SoundService, "SoundService"), {}, kSoundServiceMethods),
+    // What GetDataStore hands out: no service, and in no tree.
+    {
+        .kind = script::DataStore,
+        .members = kDataStoreMembers,
+        .className = "DataStore",
+        .name = dataStoreName,
+        .parent = noParent,
+        .children = noChildren,
+        .isA = noOtherClass,
+        .acceptsObject = acceptsNoObject,
+    },
 };
 
 } // namespace

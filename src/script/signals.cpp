@@ -181,6 +181,12 @@ const MethodRow kConnectionMethods[] = {
 const InstanceKind kSignalKind {
     .kind = script::Signal,
     .methods = kSignalMethods,
+    .className = "ZORVScriptSignal",
+    .name = nameIsClassName,
+    .parent = noParent,
+    .children = noChildren,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsNoObject,
 };
 
 const InstanceKind& signalKind()
@@ -192,6 +198,12 @@ const InstanceKind kConnectionKind {
     .kind = script::Connection,
     .members = kConnectionMembers,
     .methods = kConnectionMethods,
+    .className = "ZORVScriptConnection",
+    .name = nameIsClassName,
+    .parent = noParent,
+    .children = noChildren,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsNoObject,
 };
 
 const InstanceKind& connectionKind()

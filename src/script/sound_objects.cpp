@@ -48,8 +48,7 @@ void RuntimeCore::playSoundObject(int index, bool tracked)
     const script::Ref parent = sound->parent;
     const script::Ref heardFrom = audibleParent(*this, parent);
     const InstanceRecord* tool = heardFrom.kind == script::Object ? aliveObject(heardFrom.id) : nullptr;
-    bool held = tool && tool->className == "Tool" &&
-                (tool->parent.kind == script::Character || tool->parent.kind == script::Backpack);
+    bool held = tool && tool->className == "Tool" && kindOf(tool->parent.kind).holdsTools;
     if (held && players.count(tool->parent.id)) {
         event.position = players.at(tool->parent.id).position;
         event.positional = true;

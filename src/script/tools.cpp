@@ -9,7 +9,7 @@ namespace {
 
 bool isHolder(const script::Ref& ref)
 {
-    return ref.kind == script::Character || ref.kind == script::Backpack;
+    return kindOf(ref.kind).holdsTools;
 }
 
 // The tools alive in one place, collected first: moving them fires events

@@ -114,7 +114,7 @@ int m_tweenCreate(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
     script::Ref target = checkInstance(L, 2);
-    if (target.kind != script::Part && target.kind != script::Object)
+    if (!kindOf(target.kind).tweenable)
         luaL_error(L, "only parts and GUI objects can be tweened");
     TweenState tween;
     tween.info = checkTweenInfo(L, 3);
@@ -224,6 +224,12 @@ const InstanceKind kTweenKind {
     .members = kTweenMembers,
     .methods = kTweenMethods,
     .events = kTweenEvents,
+    .className = "Tween",
+    .name = nameIsClassName,
+    .parent = noParent,
+    .children = noChildren,
+    .isA = noOtherClass,
+    .acceptsObject = acceptsNoObject,
 };
 
 const InstanceKind& tweenKind()

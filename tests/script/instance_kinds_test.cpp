@@ -3,9 +3,45 @@
 // which writes the host hears of.
 #include "script_fixture.h"
 
+#include "script/instance_kinds.h"
+#include "script/kind_dispatch.h"
 #include "script/script_runtime.h"
 
+#include <cstring>
+
 namespace {
+
+// The object tree asks every kind the same questions through its descriptor,
+// found by the kind's number: a kind left out of the list of kinds, or one
+// whose descriptor misses a hook, fails here instead of when a script first
+// meets it.
+TEST(InstanceKindTable, EveryKindAnswersEveryQuestion)
+{
+    const int parentAtom = memberAtom(nullptr, "Parent", std::strlen("Parent"));
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        const InstanceKind& descriptor = kindOf(kind);
+        EXPECT_EQ(descriptor.kind, kind);
+        EXPECT_NE(descriptor.className, nullptr);
+        EXPECT_NE(descriptor.name, nullptr);
+        EXPECT_NE(descriptor.parent, nullptr);
+        EXPECT_NE(descriptor.children, nullptr);
+        EXPECT_NE(descriptor.isA, nullptr);
+        EXPECT_NE(descriptor.acceptsObject, nullptr);
+        // What scripts can move must say where it hangs, or a move could
+        // close a loop; Clone and Destroy come together.
+        const KindDispatch* dispatch = dispatchOf(kind);
+        ASSERT_NE(dispatch, nullptr);
+        const MemberRow* parentRow = dispatch->slot(parentAtom).row;
+        const bool movable = (parentRow && parentRow->set) || descriptor.writeByClass;
+        EXPECT_EQ(movable, descriptor.moveParent != nullptr);
+        EXPECT_EQ(descriptor.clone != nullptr, descriptor.destroy != nullptr);
+        // Reads and writes by class come as a pair too.
+        EXPECT_EQ(descriptor.readByClass != nullptr, descriptor.writeByClass != nullptr);
+    }
+    EXPECT_EQ(kindOf(-1).kind, script::Instance);
+    EXPECT_EQ(kindOf(kKindCount).kind, script::Instance);
+}
 
 class InstanceKinds : public ScriptFixture {
 protected:
@@ -159,6 +195,43 @@ TEST_F(InstanceKinds, SettableRowsReadBackWhatTheyStored)
                                    "\ntarget." + c.key + " = value\nprint(target." + c.key + " == value)";
         EXPECT_EQ(printed(source), std::vector<std::string> {"true"}) << c.target << "." << c.key;
     }
+}
+
+// The answers of the kinds agree with each other: every child a parent lists
+// names that parent as its Parent, and is one of its own class and of
+// Instance, all through the tree a client sees (a tool with a part, objects
+// in each place that takes them).
+class KindTree : public ScriptFixture {};
+
+TEST_F(KindTree, ChildrenNameTheirParentBack)
+{
+    const int plate = addPart("Plate");
+    addPart("Stud", plate);
+    runtime->playerAdded(1, "Me", 1);
+    runtime->playerAdded(2, "Other", 2);
+    const std::vector<std::string> lines = printed(R"(
+        local tool = Instance.new('Tool')
+        Instance.new('Part').Parent = tool
+        tool.Parent = game.Players.Me.Backpack
+        Instance.new('ScreenGui', game.Players.Me.PlayerGui)
+        Instance.new('Folder', workspace.Plate)
+        Instance.new('IntValue', game.ReplicatedStorage)
+        Instance.new('Team', game.Teams)
+        local seen = 0
+        local function walk(parent, depth)
+            assert(depth < 10, 'the tree loops')
+            for _, child in ipairs(parent:GetChildren()) do
+                seen += 1
+                if child.Parent ~= parent or not child:IsA(child.ClassName) or not child:IsA('Instance') then
+                    print(child.Name, child.ClassName, tostring(child.Parent))
+                end
+                walk(child, depth + 1)
+            end
+        end
+        walk(game, 0)
+        print(seen)
+    )");
+    EXPECT_EQ(lines, (std::vector<std::string> {"25"}));
 }
 
 } // namespace
