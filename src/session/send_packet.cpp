@@ -1,6 +1,5 @@
 #include "session/send_packet.h"
 
-#include "session/game_connection.h"
 #include "session/packet_rules.h"
 #include "session/session_state.h"
 

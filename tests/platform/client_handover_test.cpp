@@ -104,11 +104,16 @@ TEST_F(ClientHandoverTest, StartedProgramGetsTheArgumentsAndReports)
     };
     const Case cases[] = {{"exit 0", ClientStart::EndedEarly}, {"exit 1", ClientStart::Failed},
                           {"kill -KILL $$", ClientStart::Failed}};
+    // Each script is a file of its own: the recorder may still be running
+    // from the first one, which can't be written then.
+    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        writeWholeFile(program, std::string("#!/bin/sh\n") + c.script + "\n");
+        std::string scriptPath = dir.file("script-" + std::to_string(number++));
+        writeWholeFile(scriptPath, std::string("#!/bin/sh\n") + c.script + "\n");
+        std::filesystem::permissions(scriptPath, std::filesystem::perms::owner_all);
         HandedOverClient script;
-        ASSERT_TRUE(startClientWithHandover(program, {}, arguments, script, error)) << error;
+        ASSERT_TRUE(startClientWithHandover(scriptPath, {}, arguments, script, error)) << error;
         EXPECT_EQ(waitForClientStart(script), c.outcome);
     }
 }
