@@ -13,7 +13,7 @@
 class Window {
 public:
     // Throws std::runtime_error when the windowing library, the window or the
-    // GL entry points cannot be had.
+    // GL entry points cannot be had; the first two name the library's error.
     Window(int width, int height, std::string title);
     ~Window();
     Window(const Window&) = delete;
@@ -47,3 +47,12 @@ private:
 };
 
 void framebufferSizeCallback(GLFWwindow* window, int width, int height);
+
+// Starts the windowing library (a second start does nothing). An X server
+// resets itself when its last client leaves and drops the connections that
+// arrive meanwhile, so a refused start is tried again a few times over half
+// a second. False with the library's own error text.
+bool startWindowLibrary(std::string& error);
+// The text of the windowing library's last error on this thread, which the
+// call clears; a placeholder when it recorded none.
+std::string windowLibraryError();

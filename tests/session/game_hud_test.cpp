@@ -1,3 +1,4 @@
+#include "graphics/window.h"
 #include "interface_session.h"
 #include "session/game_connection.h"
 #include "session/player_card.h"
@@ -10,6 +11,7 @@
 
 #include <GLFW/glfw3.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <imgui_internal.h>
 
@@ -87,8 +89,11 @@ TEST_F(GameHudTest, FailedReconnectShowsTheErrorOnTheCard)
 
 TEST_F(GameHudTest, QuitClosesTheConnectionAndAsksTheWindowToClose)
 {
-    if (!glfwInit())
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
         GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    std::string error;
+    ASSERT_TRUE(startWindowLibrary(error)) << error;
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* window = glfwCreateWindow(64, 64, "hud", nullptr, nullptr);
     ASSERT_NE(window, nullptr);
