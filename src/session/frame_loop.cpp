@@ -138,6 +138,7 @@ void runFrameLoop(FrameObjects& objects)
 
         drawScreens(objects.uiScale);
         drawGameHud(objects.uiScale);
+        endIdleMouseLook(window.handle);
 
         if (sessionState.appState != InGame) {
             clearToSky(window);
