@@ -75,6 +75,16 @@ void Window::pollEvents()
     glfwPollEvents();
 }
 
+void Window::waitForEvents(double seconds)
+{
+    glfwWaitEventsTimeout(seconds);
+}
+
+bool Window::isShown() const
+{
+    return glfwGetWindowAttrib(handle, GLFW_VISIBLE) != 0 && glfwGetWindowAttrib(handle, GLFW_ICONIFIED) == 0;
+}
+
 bool Window::shouldClose()
 {
     return glfwWindowShouldClose(handle) != 0;

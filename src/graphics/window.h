@@ -20,8 +20,14 @@ public:
     Window& operator=(const Window&) = delete;
 
     void pollEvents();
+    // Sleeps until an event arrives or `seconds` pass, then handles the
+    // events as pollEvents does.
+    void waitForEvents(double seconds);
     bool shouldClose();
     void swapBuffers();
+    // Whether anything drawn can be seen: the window is mapped and not
+    // minimised.
+    bool isShown() const;
 
     // The framebuffer size as it is now (it changes with resizing and
     // minimising); every per-frame use of the size goes through these.

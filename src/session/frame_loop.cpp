@@ -8,6 +8,7 @@
 #include "session/frame_loop.h"
 
 #include "audio/sound_manager.h"
+#include "graphics/frame_pacer.h"
 #include "graphics/graphics_state.h"
 #include "graphics/textures.h"
 #include "graphics/renderer.h"
@@ -99,6 +100,19 @@ void drawScreens(float uiScale)
     }
 }
 
+// The end of a frame: a frame that can be seen is shown and paced to the
+// display; a hidden or minimised window draws nothing and sleeps until an
+// event or the next frame's time, whichever comes first.
+void endFrame(Window& window, FramePacer& pacer, bool shown)
+{
+    if (!shown) {
+        window.waitForEvents(pacer.period());
+        return;
+    }
+    window.swapBuffers();
+    pacer.paceAfterSwap();
+}
+
 void shutdownClient()
 {
     sessionState.game.scriptRuntime.reset();
@@ -110,6 +124,7 @@ void shutdownClient()
 void runFrameLoop(FrameObjects& objects)
 {
     Window& window = objects.window;
+    FramePacer pacer(displayRefreshRate());
     int frameCounter = 0;
     startFrameClock();
 
@@ -140,15 +155,26 @@ void runFrameLoop(FrameObjects& objects)
         drawGameHud(objects.uiScale);
         endIdleMouseLook(window.handle);
 
+        bool shown = window.isShown();
         if (sessionState.appState != InGame) {
-            clearToSky(window);
-            renderInterfaceFrame();
-            window.swapBuffers();
+            if (shown) {
+                clearToSky(window);
+                renderInterfaceFrame();
+            } else {
+                ImGui::EndFrame();
+            }
+            endFrame(window, pacer, shown);
             ++frameCounter;
             continue;
         }
 
         runGameFrameSteps(sessionState.frameDeltaTime, readCharacterInput(window.handle, sessionState.frameDeltaTime));
+        if (!shown) {
+            ImGui::EndFrame();
+            endFrame(window, pacer, shown);
+            ++frameCounter;
+            continue;
+        }
 
         glm::mat4 lightSpace = objects.shadowMap.lightSpaceMatrix(worldLightPosition);
         renderShadowPass(objects.renderer, objects.shadowMap, objects.worldParts, lightSpace);
@@ -163,7 +189,7 @@ void runFrameLoop(FrameObjects& objects)
                      objects.uiScale);
         if (!renderInterfaceFrame() && frameCounter < kLoggedFrames)
             logLine("ImGui DrawData is NULL");
-        window.swapBuffers();
+        endFrame(window, pacer, shown);
         ++frameCounter;
     }
 }

@@ -21,7 +21,9 @@ struct FrameObjects {
 };
 
 // Runs frames until the window is asked to close, then shuts down the script
-// runtime and the sound.
+// runtime and the sound. Frames come at most at the display's refresh rate;
+// while the window is hidden or minimised nothing is drawn and each frame
+// waits for an event or one refresh period.
 void runFrameLoop(FrameObjects& objects);
 
 // The frame time step: seconds since the previous frame, variable and not

@@ -26,6 +26,13 @@ TEST(Window, ReportsTheFramebufferSizeAndCloseRequests)
     EXPECT_TRUE(window.shouldClose());
     glfwSetWindowShouldClose(window.handle, GLFW_FALSE);
     EXPECT_GE(epoxy_gl_version(), 33);
+
+    // Hidden, nothing drawn can be seen; the frame loop then waits instead.
+    EXPECT_FALSE(window.isShown());
+    glfwShowWindow(window.handle);
+    EXPECT_TRUE(window.isShown());
+    glfwHideWindow(window.handle);
+    EXPECT_FALSE(window.isShown());
 }
 
 // A start that fails says why, in the windowing library's own words. Run in
