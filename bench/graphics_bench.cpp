@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -118,7 +119,11 @@ void BM_SubmitLargestWorldFrame(benchmark::State& state)
         return;
     }
     std::filesystem::current_path(ZORV_SOURCE_DIR);
-    glfwInit();
+    std::string error;
+    if (!startWindowLibrary(error)) {
+        state.SkipWithError(("the windowing library did not start: " + error).c_str());
+        return;
+    }
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     auto rig = std::make_unique<Rig>();
 

@@ -9,6 +9,7 @@
 #include "script/script_runtime.h"
 
 #include "audio/sound_manager.h"
+#include "graphics/frame_pacer.h"
 #include "graphics/graphics_state.h"
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
@@ -98,6 +99,19 @@ void drawScreens(float uiScale)
     }
 }
 
+// The end of a frame: a frame that can be seen is shown and paced to the
+// display; a hidden or minimised window draws nothing and sleeps until an
+// event or the next frame's time, whichever comes first.
+void endFrame(Window& window, FramePacer& pacer, bool shown)
+{
+    if (!shown) {
+        window.waitForEvents(pacer.period());
+        return;
+    }
+    window.swapBuffers();
+    pacer.paceAfterSwap();
+}
+
 void shutdownClient()
 {
     sessionState.game.scriptRuntime.reset();
@@ -130,6 +144,7 @@ void drawWaitingFrame()
 void runFrameLoop(FrameObjects& objects)
 {
     Window& window = objects.window;
+    FramePacer pacer(displayRefreshRate());
     int frameCounter = 0;
     startFrameClock();
 
@@ -161,16 +176,28 @@ void runFrameLoop(FrameObjects& objects)
 
         drawScreens(objects.uiScale);
         drawGameHud(objects.uiScale);
+        endIdleMouseLook(window.handle, interfaceState.pauseMenuOpen);
 
+        bool shown = window.isShown();
         if (sessionState.appState != InGame) {
-            clearToSky(window.getWidth(), window.getHeight());
-            renderInterfaceFrame();
-            window.swapBuffers();
+            if (shown) {
+                clearToSky(window.getWidth(), window.getHeight());
+                renderInterfaceFrame();
+            } else {
+                ImGui::EndFrame();
+            }
+            endFrame(window, pacer, shown);
             ++frameCounter;
             continue;
         }
 
         runGameFrameSteps(sessionState.frameDeltaTime, readCharacterInput(window.handle, sessionState.frameDeltaTime, interfaceState.pauseMenuOpen));
+        if (!shown) {
+            ImGui::EndFrame();
+            endFrame(window, pacer, shown);
+            ++frameCounter;
+            continue;
+        }
 
         glm::mat4 lightSpace = objects.shadowMap.lightSpaceMatrix(worldLightPosition);
         renderShadowPass(objects.renderer, objects.shadowMap, objects.worldParts, lightSpace);
@@ -185,7 +212,7 @@ void runFrameLoop(FrameObjects& objects)
                      objects.uiScale);
         if (!renderInterfaceFrame() && frameCounter < kLoggedFrames)
             logLine("ImGui DrawData is NULL");
-        window.swapBuffers();
+        endFrame(window, pacer, shown);
         ++frameCounter;
     }
 }

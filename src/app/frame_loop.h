@@ -21,7 +21,9 @@ struct FrameObjects {
 };
 
 // Runs frames until the window is asked to close, then shuts down the script
-// runtime and the sound.
+// runtime and the sound. Frames come at most at the display's refresh rate;
+// while the window is hidden or minimised nothing is drawn and each frame
+// waits for an event or one refresh period.
 void runFrameLoop(FrameObjects& objects);
 
 // One frame of the menu screens on the current window while a website

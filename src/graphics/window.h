@@ -13,15 +13,21 @@
 class Window {
 public:
     // Throws std::runtime_error when the windowing library, the window or the
-    // GL entry points cannot be had.
+    // GL entry points cannot be had; the first two name the library's error.
     Window(int width, int height, std::string title);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     void pollEvents();
+    // Sleeps until an event arrives or `seconds` pass, then handles the
+    // events as pollEvents does.
+    void waitForEvents(double seconds);
     bool shouldClose();
     void swapBuffers();
+    // Whether anything drawn can be seen: the window is mapped and not
+    // minimised.
+    bool isShown() const;
 
     // The framebuffer size as it is now (it changes with resizing and
     // minimising); every per-frame use of the size goes through these.
@@ -47,3 +53,12 @@ private:
 };
 
 void framebufferSizeCallback(GLFWwindow* window, int width, int height);
+
+// Starts the windowing library (a second start does nothing). An X server
+// resets itself when its last client leaves and drops the connections that
+// arrive meanwhile, so a refused start is tried again a few times over half
+// a second. False with the library's own error text.
+bool startWindowLibrary(std::string& error);
+// The text of the windowing library's last error on this thread, which the
+// call clears; a placeholder when it recorded none.
+std::string windowLibraryError();

@@ -26,7 +26,8 @@ namespace {
 constexpr float kMovingThreshold = 0.1f;
 
 // Sends this frame's PLAYER_STATE when connected with a local character and
-// a player id; a failed send is a lost connection.
+// a player id; a failed send is a lost connection. A state with a number that
+// is not finite is not sent: the server would take it for the player's.
 void sendLocalPlayerState()
 {
     try {
@@ -43,6 +44,8 @@ void sendLocalPlayerState()
         state.moving = glm::length(sessionState.localCharacter->moveDirection) > kMovingThreshold ? 1 : 0;
         state.airborne = sessionState.localCharacter->airborne ? 1 : 0;
         state.health = sessionState.localCharacter->health;
+        if (!isFinite(position) || !allFinite(state.yaw, state.health))
+            return;
         if (!sendGameMessage(PacketType::PLAYER_STATE, state))
             handleDisconnect("Lost connection to the game server.");
     } catch (...) {

@@ -17,33 +17,53 @@ bool interfaceWantsMouse()
     return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse;
 }
 
-void setCursorMode(int mode)
+void releasePointer(GLFWwindow* window)
 {
-    if (GLFWwindow* window = glfwGetCurrentContext())
-        glfwSetInputMode(window, GLFW_CURSOR, mode);
+    sessionState.mouseLookActive = false;
+    if (window)
+        glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+}
+
+// The pause menu and a player card need a free pointer: a drag captures it
+// and puts it back in the middle of the window after every move.
+bool pointerNeededElsewhere()
+{
+    return sessionState.pointerWantedByMenu || sessionState.playerCard.playerId >= 0;
+}
+
+bool lookButtonHeld(GLFWwindow* window)
+{
+    return glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
 }
 
 }
 
 void endMouseLook()
 {
-    sessionState.mouseLookActive = false;
-    setCursorMode(GLFW_CURSOR_NORMAL);
+    releasePointer(glfwGetCurrentContext());
+}
+
+void endIdleMouseLook(GLFWwindow* window, bool menuOpen)
+{
+    sessionState.pointerWantedByMenu = menuOpen;
+    if (sessionState.mouseLookActive && (!lookButtonHeld(window) || pointerNeededElsewhere()))
+        releasePointer(window);
 }
 
 void onCursorPos(GLFWwindow* window, double x, double y)
 {
-    if (interfaceWantsMouse())
-        return;
-    if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) != GLFW_PRESS) {
-        if (sessionState.mouseLookActive) {
-            sessionState.mouseLookActive = false;
-            glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
-        }
+    // Checked before the interface's claim on the mouse: once a menu is
+    // under the pointer the interface wants every move, and a drag left
+    // running then would hold the pointer for good.
+    if (!lookButtonHeld(window) || pointerNeededElsewhere()) {
+        if (sessionState.mouseLookActive)
+            releasePointer(window);
         sessionState.rawLookDelta = {0.0f, 0.0f};
         sessionState.smoothedLookDelta = {0.0f, 0.0f};
         return;
     }
+    if (interfaceWantsMouse())
+        return;
     glm::vec2 previous = sessionState.lastCursorPos;
     if (!sessionState.mouseLookActive) {
         sessionState.mouseLookActive = true;

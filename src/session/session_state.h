@@ -107,6 +107,9 @@ struct SessionState {
     // Right-button drag turns the camera. The cursor callback accumulates raw
     // movement; the frame loop smooths it and hands it to the camera.
     bool mouseLookActive = false;
+    // Whether a menu over the game needs a free pointer, as the frame loop
+    // last said: pointer moves arrive between frames.
+    bool pointerWantedByMenu = false;
     glm::vec2 lastCursorPos {640.0f, 360.0f};
     glm::vec2 rawLookDelta {0.0f, 0.0f};
     glm::vec2 smoothedLookDelta {0.0f, 0.0f};

@@ -3,6 +3,7 @@
 #include "platform/finite.h"
 #include "world/angles.h"
 #include "world/part.h"
+#include "world/physics_body.h"
 #include "world/physics_world.h"
 
 #include <algorithm>
@@ -28,10 +29,10 @@ glm::vec3 spawnPoint(const std::deque<Part>& parts)
     for (const Part& part : parts) {
         if (!part.isSpawnLocation)
             continue;
-        // A spawn location with a broken position can't place anyone; the
-        // next one can.
+        // A spawn location with a broken position, or one out of the
+        // simulation's range, can't place anyone; the next one can.
         glm::vec3 spawn = part.position + glm::vec3(0.0f, 5.0f, 0.0f);
-        if (isFinite(spawn))
+        if (withinBodyRange(spawn + glm::vec3(0.0f, kRootHalfHeight, 0.0f)))
             return spawn;
     }
     return {0.0f, 10.0f, 0.0f};
@@ -188,7 +189,12 @@ void Character::handleInput(bool forward, bool back, bool left, bool right, bool
 
 void Character::sendRootToSpawn(btRigidBody* body)
 {
-    setBodyPosition(body, spawn + glm::vec3(0.0f, kRootHalfHeight, 0.0f));
+    // A body whose numbers broke keeps none of them: it stands up again,
+    // facing the character's way.
+    glm::quat orientation = bodyOrientation(body);
+    if (!isFinite(orientation))
+        orientation = yawOnly(facingYaw);
+    setBodyTransform(body, spawn + glm::vec3(0.0f, kRootHalfHeight, 0.0f), orientation);
     setLinearVelocity(body, glm::vec3(0.0f));
     setAngularVelocity(body, glm::vec3(0.0f));
 }
@@ -231,7 +237,7 @@ bool Character::applyHumanoidState(float newHealth, float newMaxHealth, float ne
 void Character::teleport(glm::vec3 position)
 {
     Part* rootPart = root();
-    if (!rootPart || !isFinite(position))
+    if (!rootPart || !withinBodyRange(position))
         return;
     rootPart->position = position;
     if (rootPart->body) {

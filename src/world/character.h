@@ -67,7 +67,8 @@ public:
     // Local movement from the keys, turned by the camera's yaw (degrees).
     void handleInput(bool forward, bool back, bool left, bool right, bool jump, float cameraYaw,
         float zoomDelta, float dt);
-    // The per-frame step: movement extras, fall-out, pose, camera follow.
+    // The per-frame step: movement extras, fall-out, pose, camera follow. A
+    // local root whose numbers are lost (physics_body.h's range) respawns.
     // The follow places the eye at *cameraPosition behind the character along
     // cameraFront; a null position leaves the camera alone.
     void update(float dt, glm::vec3* cameraPosition, glm::vec3 cameraFront = {});

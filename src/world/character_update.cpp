@@ -2,6 +2,7 @@
 // of the world, the procedural pose of the limbs and the camera follow.
 #include "world/character.h"
 
+#include "platform/finite.h"
 #include "world/angles.h"
 #include "world/part.h"
 #include "world/physics_body.h"
@@ -26,6 +27,14 @@ constexpr float kEyeClearance = 0.3f;     // the eye stays this far off a part i
 constexpr float kGrazingLimit = 0.25f;    // cosine below which backing off stops growing
 
 float approach(float value, float target, float share) { return value + (target - value) * share; }
+
+// The simulation has lost the root: its numbers are no longer finite or have
+// left the range the simulation computes in, and no fall-out check or step
+// would ever bring them back.
+bool rootLost(const Part& rootPart, const btRigidBody* body)
+{
+    return !withinBodyRange(bodyPosition(body)) || !isFinite(linearVelocity(body)) || !isFinite(rootPart.position);
+}
 
 float horizontalSpeed(const glm::vec3& velocity) { return std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z); }
 
@@ -89,6 +98,11 @@ void Character::update(float dt, glm::vec3* cameraPosition, glm::vec3 cameraFron
             setBodyTransform(body, rootPart->position, rotationFromEulerDegrees({0.0f, facingYaw, 0.0f}));
         }
     } else {
+        if (rootLost(*rootPart, body)) {
+            respawn();
+            rootPart->position = bodyPosition(body);
+            return;
+        }
         velocity = linearVelocity(body);
         if (velocity.y < kFallingSpeed)
             applyWorldForceAtCenterOfMass(body, {0.0f, -kFallingPull * dt, 0.0f});

@@ -5,6 +5,18 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <cmath>
+#include <glm/common.hpp>
+
+bool withinBodyRange(const glm::vec3& position)
+{
+    return isFinite(position) && std::abs(position.x) <= kMaxBodyCoordinate
+        && std::abs(position.y) <= kMaxBodyCoordinate && std::abs(position.z) <= kMaxBodyCoordinate;
+}
+
+glm::vec3 bodySize(const glm::vec3& size)
+{
+    return glm::min(size, glm::vec3(kMaxBodySize));
+}
 
 BodyType bodyType(const btRigidBody* body)
 {
@@ -38,7 +50,7 @@ float bodyMass(const btRigidBody* body)
 
 void setBodyTransform(btRigidBody* body, const glm::vec3& position, const glm::quat& orientation)
 {
-    if (!isFinite(position) || !isFinite(orientation) || glm::length(orientation) < 1e-6f)
+    if (!withinBodyRange(position) || !isFinite(orientation) || glm::length(orientation) < 1e-6f)
         return;
     btTransform transform(toBullet(glm::normalize(orientation)), toBullet(position));
     body->setWorldTransform(transform);

@@ -13,11 +13,29 @@ enum class BodyType {
     Dynamic,
 };
 
+// The simulation computes in floats. A box, ball or wedge up to this size
+// along each axis keeps its contacts; a ball a hundred times larger lets a
+// character sink into it, and one near the float limit overflows the bounds
+// arithmetic and turns every body that meets it into NaN. Larger sizes get a
+// body of this size.
+constexpr float kMaxBodySize = 1.0e6f;
+// Beyond this from the origin floats are a unit or more apart; positions
+// further out are refused like non-finite ones, so no sum of a position and
+// a size can overflow.
+constexpr float kMaxBodyCoordinate = 1.0e7f;
+
+// A position a body may be given: finite and within kMaxBodyCoordinate on
+// every axis.
+bool withinBodyRange(const glm::vec3& position);
+// A part's size as its body takes it: each axis at most kMaxBodySize.
+glm::vec3 bodySize(const glm::vec3& size);
+
 // Operations on one rigid body that don't involve the world around it.
 // Setting a transform, a velocity or a force wakes the body, as the
 // simulation would not notice the change on a sleeping one otherwise. Every
-// setter ignores non-finite values so that one bad number from outside can't
-// spread through the simulation.
+// setter ignores non-finite values, and the transform setters positions out
+// of range, so that one bad number from outside can't spread through the
+// simulation.
 BodyType bodyType(const btRigidBody* body);
 glm::vec3 bodyPosition(const btRigidBody* body);
 glm::quat bodyOrientation(const btRigidBody* body);

@@ -76,10 +76,11 @@ struct RaycastCallback : btCollisionWorld::ClosestRayResultCallback {
 };
 
 // A record from the server or a script can carry any numbers; only a part
-// with a finite placement and a positive finite size gets a solid shape.
+// with a finite placement within the simulation's range and a positive
+// finite size gets a solid shape (of at most kMaxBodySize).
 bool hasSolidGeometry(const Part& part)
 {
-    return isFinite(part.position) && isFinite(part.rotation) && isFinite(part.size) && part.size.x > 0.0f
+    return withinBodyRange(part.position) && isFinite(part.rotation) && isFinite(part.size) && part.size.x > 0.0f
         && part.size.y > 0.0f && part.size.z > 0.0f;
 }
 
@@ -125,7 +126,7 @@ void PhysicsWorld::addPart(Part* part)
     auto at = bodies.lower_bound(part);
     if (at != bodies.end() && at->first == part)
         return;
-    ShapeCache::Key key {part->shape, part->size};
+    ShapeCache::Key key {part->shape, bodySize(part->size)};
     btCollisionShape* shape = shapes.acquire(key);
     if (!shape)
         return;

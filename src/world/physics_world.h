@@ -48,8 +48,9 @@ public:
 
     void init();
 
-    // Gives the part a body; folders, cylinders, parts that already have one
-    // and parts whose numbers make no solid shape are left without.
+    // Gives the part a body, its size limited to kMaxBodySize; folders,
+    // cylinders, parts that already have one and parts whose numbers make no
+    // solid shape or lie out of range (physics_body.h) are left without.
     void addPart(Part* part);
     void removePart(Part* part);
     // Drops every body; the registered parts must still exist.

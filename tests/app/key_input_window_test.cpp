@@ -49,7 +49,8 @@ protected:
         if (!haveDisplay())
             GTEST_SKIP() << "no display (run under xvfb-run -a)";
         SessionTest::SetUp();
-        ASSERT_TRUE(glfwInit());
+        std::string error;
+        ASSERT_TRUE(startWindowLibrary(error)) << error;
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         window = std::make_unique<Window>(1280, 720, "key input tests");
         startInterface(window->handle);

@@ -30,8 +30,9 @@ Window* testWindow()
             return nullptr;
         // Hints set after the library starts survive the window's own start
         // (a second glfwInit does nothing), so the window stays hidden.
-        if (!glfwInit())
-            throw std::runtime_error("Failed to initialize GLFW with a display set");
+        std::string error;
+        if (!startWindowLibrary(error))
+            throw std::runtime_error("Failed to initialize GLFW with a display set: " + error);
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         auto made = std::make_unique<Window>(64, 64, "graphics tests");
         glEnable(GL_DEPTH_TEST);

@@ -1,5 +1,9 @@
 #include "gl_test_support.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
 TEST(Window, ReportsTheFramebufferSizeAndCloseRequests)
 {
     REQUIRE_GL_CONTEXT();
@@ -22,4 +26,31 @@ TEST(Window, ReportsTheFramebufferSizeAndCloseRequests)
     EXPECT_TRUE(window.shouldClose());
     glfwSetWindowShouldClose(window.handle, GLFW_FALSE);
     EXPECT_GE(epoxy_gl_version(), 33);
+
+    // Hidden, nothing drawn can be seen; the frame loop then waits instead.
+    EXPECT_FALSE(window.isShown());
+    glfwShowWindow(window.handle);
+    EXPECT_TRUE(window.isShown());
+    glfwHideWindow(window.handle);
+    EXPECT_FALSE(window.isShown());
+}
+
+// A start that fails says why, in the windowing library's own words. Run in
+// a fresh process: the library may already be started in this one.
+TEST(WindowDeathTest, AFailedStartNamesTheLibrarysError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":65000", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            try {
+                Window window(64, 64, "no display");
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                std::exit(3);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(3), "Failed to initialize GLFW: X11: Failed to open display :65000");
 }

@@ -4,8 +4,11 @@
 #include "demo_game.h"
 #include "test_website.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
 
+#include "platform/finite.h"
 #include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "session/chat.h"
@@ -13,9 +16,12 @@
 #include "session/message_dispatch.h"
 #include "session/packet_type.h"
 #include "session/player_card.h"
+#include "session/send_packet.h"
 #include "session/session_state.h"
 #include "web/web_state.h"
 #include "world/character.h"
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 using namespace std::chrono_literals;
 namespace ts = testserver;
@@ -182,4 +188,56 @@ TEST_F(SessionTest, TheDemoGamesBotIsAMemberWhoseCardTakesRequests)
     closePlayerCard();
     sessionState.parkedWebRequests.clear();
     website.stop();
+}
+
+// A world that is one ball of absurd size, its top where the character
+// lands, then a new loose part: whatever the simulation makes of it, every
+// state the client sends is finite.
+TEST_F(SessionTest, AHugeBallInTheWorldKeepsEverySentStateFinite)
+{
+    std::atomic<int> states {0}, broken {0};
+    server.onFrame = [&](const ts::ReceivedFrame& frame) {
+        if (frame.type != ts::type::PLAYER_STATE || frame.payload.size() < 26)
+            return;
+        ++states;
+        // Position, yaw and health.
+        for (size_t offset : {4, 8, 12, 16, 22})
+            if (!std::isfinite(ts::f32At(frame.payload, offset)))
+                ++broken;
+    };
+    connectClient();
+    ts::TestPart ball;
+    ball.shape = 1;
+    ball.name = "Huge";
+    ball.size = {3e38f, 3e38f, 3e38f};
+    ball.position = {0, -1.5e38f, 0};
+    server.send(ts::welcome(1));
+    server.send(ts::worldState({ball}));
+    ASSERT_TRUE(stepUntil([] { return sessionState.localCharacter != nullptr; }));
+    ts::TestPart crate;
+    crate.position = {3, 10, 0};
+    crate.anchored = false;
+    server.send(ts::partAdd(500, crate));
+    settle(120);
+    EXPECT_TRUE(isFinite(sessionState.localCharacter->getPosition()));
+
+    // A root broken some other way is never sent, and respawns.
+    Character& me = *sessionState.localCharacter;
+    me.teleport({0, 20, 0});
+    settle(2);
+    parts[size_t(me.rootIndex)].body->getWorldTransform().setOrigin(btVector3(std::nanf(""), 0, 0));
+    physics.step(kFrameStep); // the part takes the broken position before the next send
+    ASSERT_FALSE(isFinite(me.getPosition()));
+    settle(3);
+    EXPECT_NEAR(me.getPosition().y, 12.5f, 1.0f); // the default spawn point's root
+
+    // Everything sent so far has reached the server once a later message has.
+    uint32_t marker = 0x7fff0000;
+    ASSERT_TRUE(sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::EQUIP_TOOL), &marker, sizeof(marker)));
+    ASSERT_TRUE(server.waitForFrame(ts::type::EQUIP_TOOL, 2000ms));
+    EXPECT_GE(states.load(), 100);
+    EXPECT_EQ(broken.load(), 0);
+    // The server thread counts into this test's locals: it stops here.
+    server.stop();
+    server.onFrame = nullptr;
 }

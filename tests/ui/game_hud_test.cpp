@@ -1,3 +1,4 @@
+#include "graphics/window.h"
 #include "interface_session.h"
 #include "session/game_connection.h"
 #include "session/player_card.h"
@@ -11,6 +12,7 @@
 
 #include <GLFW/glfw3.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <imgui_internal.h>
 
@@ -23,11 +25,13 @@ constexpr uint32_t kFirstToolId = 100;
 // A hidden window made current, as the client's is: leaving asks it to close.
 struct CurrentHiddenWindow {
     bool display = false;
+    std::string error;
     GLFWwindow* handle = nullptr;
     CurrentHiddenWindow()
     {
-        display = glfwInit();
-        if (!display)
+        const char* name = std::getenv("DISPLAY");
+        display = name != nullptr && *name != '\0';
+        if (!display || !startWindowLibrary(error))
             return;
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         handle = glfwCreateWindow(64, 64, "hud", nullptr, nullptr);
@@ -119,6 +123,7 @@ TEST_F(GameHudTest, QuitClosesTheConnectionAndAsksTheWindowToClose)
     CurrentHiddenWindow window;
     if (!window.display)
         GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    ASSERT_TRUE(window.error.empty()) << window.error;
     ASSERT_NE(window.handle, nullptr);
     connectClient();
     joinDemoWorld();

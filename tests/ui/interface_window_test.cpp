@@ -90,7 +90,8 @@ protected:
             GTEST_SKIP() << "no display (run under xvfb-run -a)";
         // A hint set after the library starts survives the window's own
         // start, so the window stays hidden.
-        ASSERT_TRUE(glfwInit());
+        std::string error;
+        ASSERT_TRUE(startWindowLibrary(error)) << error;
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         // The interface's settings file goes to a runtime folder of the test's own.
         webState.runtimeFolder = runtimeFolder.path();

@@ -8,6 +8,7 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <cmath>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <limits>
@@ -251,6 +252,43 @@ TEST_F(CharacterTest, DamageAndRespawn)
     remote->respawn();
     EXPECT_FLOAT_EQ(remote->health, 100);
     EXPECT_EQ(parts[remote->rootIndex].position, glm::vec3(5, 0, 5));
+}
+
+// A root whose numbers the simulation lost (whatever broke them) would stay
+// lost: no fall-out check fires on NaN. The next update respawns it.
+TEST_F(CharacterTest, ALostRootRespawnsWithFullHealth)
+{
+    struct Case {
+        const char* what;
+        std::function<void(btRigidBody&)> breakRoot;
+    };
+    const Case cases[] = {
+        {"NaN position", [](btRigidBody& body) { body.getWorldTransform().setOrigin(btVector3(kNan, 3, 0)); }},
+        {"far position", [](btRigidBody& body) { body.getWorldTransform().setOrigin(btVector3(0, 3e30f, 0)); }},
+        {"NaN velocity", [](btRigidBody& body) { body.setLinearVelocity(btVector3(0, kNan, 0)); }},
+        {"NaN orientation and position",
+         [](btRigidBody& body) {
+             body.getWorldTransform().setRotation(btQuaternion(kNan, kNan, kNan, kNan));
+             body.getWorldTransform().setOrigin(btVector3(kInf, 0, 0));
+         }},
+    };
+    for (const Case& c : cases) {
+        character->teleport({7, 7, 7});
+        character->health = 40;
+        c.breakRoot(*root().body);
+        character->update(1.0f / 60.0f, nullptr);
+        EXPECT_FLOAT_EQ(character->health, 100) << c.what;
+        EXPECT_EQ(bodyPosition(root().body), glm::vec3(0, 2.5f, 0)) << c.what;
+        EXPECT_EQ(root().position, glm::vec3(0, 2.5f, 0)) << c.what;
+        EXPECT_EQ(linearVelocity(root().body), glm::vec3(0)) << c.what;
+        EXPECT_TRUE(isFinite(bodyOrientation(root().body))) << c.what;
+        run(0.5f);
+        character->update(1.0f / 60.0f, nullptr);
+        EXPECT_NEAR(character->getPosition().y, 2.5f, 0.05f) << c.what;
+    }
+    // A teleport out of that range is refused, as a non-finite one is.
+    character->teleport({0, 2e7f, 0});
+    EXPECT_NEAR(bodyPosition(root().body).y, 2.5f, 0.05f);
 }
 
 TEST_F(CharacterTest, NumbersFromOutsideMustBeFinite)

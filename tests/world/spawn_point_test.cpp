@@ -25,4 +25,6 @@ TEST(SpawnPoint, FirstUsableSpawnLocationOrTheDefault)
     // A spawn location with a broken position is passed over.
     EXPECT_EQ(spawnPoint(world({{true, {nan, 0, 0}}, {true, {1, 2, 3}}})), glm::vec3(1, 7, 3));
     EXPECT_EQ(spawnPoint(world({{true, {0, -std::numeric_limits<float>::infinity(), 0}}})), glm::vec3(0, 10, 0));
+    // So is one too far out for the simulation to place a body there.
+    EXPECT_EQ(spawnPoint(world({{true, {3e38f, 0, 0}}, {true, {0, 1e30f, 0}}, {true, {4, 0, 4}}})), glm::vec3(4, 5, 4));
 }
