@@ -4,9 +4,13 @@
 #include "graphics/view_volume.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <glm/common.hpp>
 
 namespace {
+
+constexpr size_t kMostCopyAreas = 64;
 
 // Bit for bit, so that a NaN compares equal to itself: the same bits draw
 // the same depth.
@@ -15,13 +19,34 @@ bool sameBits(const glm::mat4& a, const glm::mat4& b)
     return std::memcmp(&a, &b, sizeof(glm::mat4)) == 0;
 }
 
+// The rectangle around the part's box corners in the map, the whole map
+// when a number is not finite. The light's projection keeps w at 1.
+MapArea mapAreaOf(const glm::mat4& model, const glm::mat4& lightSpace)
+{
+    const glm::mat4 toMap = lightSpace * model;
+    constexpr MapArea wholeMap {{-1.0f, -1.0f}, {1.0f, 1.0f}};
+    MapArea area {{1.0f, 1.0f}, {-1.0f, -1.0f}};
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec4 unitCorner((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                                   (corner & 4) ? 0.5f : -0.5f, 1.0f);
+        const glm::vec2 point(toMap * unitCorner);
+        if (!std::isfinite(point.x) || !std::isfinite(point.y))
+            return wholeMap;
+        area.low = glm::min(area.low, point);
+        area.high = glm::max(area.high, point);
+    }
+    area.low = glm::clamp(area.low, -1.0f, 1.0f);
+    area.high = glm::clamp(area.high, -1.0f, 1.0f);
+    return area;
+}
+
 } // namespace
 
 void ShadowCasterTracker::forget()
 {
     records.clear();
     mapsKnown = false;
-    anyMovingLastFrame = false;
+    movingAreasLastFrame.clear();
 }
 
 void ShadowCasterTracker::plan(const std::deque<Part>& parts, const glm::mat4& lightSpace, ShadowWork& work)
@@ -85,10 +110,15 @@ void ShadowCasterTracker::plan(const std::deque<Part>& parts, const glm::mat4& l
     }
     work.redrawStill = redrawStill;
     batchDepthCasters(settled, work.still);
+    work.copyWholeMap = redrawStill || !settled.empty();
+    work.copyAreas = movingAreasLastFrame;
+    movingAreasLastFrame.clear();
+    for (const DepthCaster& caster : moving)
+        movingAreasLastFrame.push_back(mapAreaOf(caster.model, lightSpace));
+    work.copyAreas.insert(work.copyAreas.end(), movingAreasLastFrame.begin(), movingAreasLastFrame.end());
+    // Past a few dozen pieces one copy of the whole map is cheaper.
+    work.copyWholeMap = work.copyWholeMap || work.copyAreas.size() > kMostCopyAreas;
+    work.recompose = work.copyWholeMap || !work.copyAreas.empty();
     batchDepthCasters(moving, work.moving);
-    // The copy is taken when the still map changed, to draw the moving parts
-    // over, or to wipe out where they stood last frame.
-    work.recompose = redrawStill || !settled.empty() || !moving.empty() || anyMovingLastFrame;
-    anyMovingLastFrame = !moving.empty();
     mapsKnown = true;
 }

@@ -5,7 +5,15 @@
 
 #include <deque>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <vector>
+
+// Where in the shadow map a part's depth may land, x and y from -1 to 1
+// across the map.
+struct MapArea {
+    glm::vec2 low;
+    glm::vec2 high;
+};
 
 // What the shadow pass must draw this frame. The light and its box stay put,
 // so a part that neither moved nor changed leaves the same depth behind
@@ -22,6 +30,11 @@ struct ShadowWork {
     // Copy the still parts' map into the one the main pass reads, then draw
     // `moving` over it. Without it that map is already up to date.
     bool recompose = false;
+    // The copy covers the whole map after the still one changed; else only
+    // where the moving parts stood last frame and stand now, since elsewhere
+    // the map read already holds the still parts' depth alone.
+    bool copyWholeMap = false;
+    std::vector<MapArea> copyAreas;
     PartBatches moving;
 };
 
@@ -53,5 +66,5 @@ private:
     std::vector<Record> records;
     glm::mat4 lastLightSpace {1.0f};
     bool mapsKnown = false;
-    bool anyMovingLastFrame = false;
+    std::vector<MapArea> movingAreasLastFrame;
 };

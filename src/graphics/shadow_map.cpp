@@ -2,9 +2,13 @@
 
 #include "platform/log_lines.h"
 
+#include <glm/common.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/vec2.hpp>
 
 namespace {
+
+constexpr int kAreaMargin = 2;
 
 // A depth texture of width x height as the framebuffer's only attachment;
 // lookups outside it read the farthest depth.
@@ -55,13 +59,29 @@ void ShadowMap::beginStillPass(bool clear)
         glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-void ShadowMap::beginMovingPass()
+void ShadowMap::beginMovingPass(const ShadowWork& work)
 {
     glViewport(0, 0, width, height);
     // Both maps were made alike, so the copy is exact.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (work.copyWholeMap) {
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    } else {
+        for (const MapArea& area : work.copyAreas) {
+            // Whole texels, with a margin for the GL's own rounding.
+            const glm::ivec2 size(width, height);
+            const glm::ivec2 low = glm::clamp(glm::ivec2(glm::floor((area.low + 1.0f) * 0.5f * glm::vec2(size))) -
+                                                  kAreaMargin,
+                                              glm::ivec2(0), size);
+            const glm::ivec2 high = glm::clamp(glm::ivec2(glm::ceil((area.high + 1.0f) * 0.5f * glm::vec2(size))) +
+                                                   kAreaMargin,
+                                               glm::ivec2(0), size);
+            if (low.x < high.x && low.y < high.y)
+                glBlitFramebuffer(low.x, low.y, high.x, high.y, low.x, low.y, high.x, high.y, GL_DEPTH_BUFFER_BIT,
+                                  GL_NEAREST);
+        }
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 

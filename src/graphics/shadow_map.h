@@ -20,8 +20,9 @@ public:
     void init();
     // Binds the still parts' map, cleared when asked.
     void beginStillPass(bool clear);
-    // Binds the sampled map holding a copy of the still parts' map.
-    void beginMovingPass();
+    // Binds the sampled map, the still parts' map copied into it where
+    // `work` says.
+    void beginMovingPass(const ShadowWork& work);
     // Binds the default framebuffer; the caller restores the viewport.
     void endDepthPass();
     // A 200 x 200 box looking from the light at the world origin, 1 to 200

@@ -16,7 +16,7 @@ void renderShadowPass(Renderer& renderer, ShadowMap& shadowMap, const std::deque
         shadowMap.beginStillPass(work.redrawStill);
         renderer.renderPartsDepth(work.still, lightSpaceMatrix);
     }
-    shadowMap.beginMovingPass();
+    shadowMap.beginMovingPass(work);
     renderer.renderPartsDepth(work.moving, lightSpaceMatrix);
     shadowMap.endDepthPass();
 }
