@@ -87,6 +87,9 @@ protected:
             fresh = std::make_unique<ShadowMap>();
             fresh->init();
         });
+        // The GL's entry points are looked up on their first call, which
+        // must not go through the counter.
+        renderShadowPass(scene->renderer, *fresh, smallWorld(), lightSpace);
     }
 
     // One frame's shadow pass through the cached map; the number of draws.
