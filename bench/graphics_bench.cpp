@@ -1,6 +1,7 @@
 // CPU time to submit one in-game frame of the largest world a server can
 // send (489 parts): the shadow pass and the sky and part pass, with the draw
-// calls counted per part. The GPU's own work is waited for outside the timing.
+// calls counted per part and those of the shadow pass apart. The GPU's own
+// work is waited for outside the timing.
 #include "graphics/renderer.h"
 #include "graphics/shadow_map.h"
 #include "graphics/skybox.h"
@@ -8,6 +9,8 @@
 #include "graphics/world_passes.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -93,30 +96,41 @@ struct Rig {
         renderer.init();
         skybox.init();
         shadowMap.init();
+        emptyShadowMap.init();
         std::fflush(stdout);
         dup2(table, STDOUT_FILENO);
         close(table);
     }
-    void frame()
+    // Counts the shadow pass's draws apart, once the entry points are
+    // counted at all.
+    void frame(const std::deque<Part>& world, const Camera& seenFrom, ShadowMap& shadows)
     {
-        glm::mat4 lightSpace = shadowMap.lightSpaceMatrix(worldLightPosition);
-        renderShadowPass(renderer, shadowMap, parts, lightSpace);
-        renderMainPass(renderer, skybox, shadowMap, parts, camera, 0, 1280, 720, lightSpace, 0);
+        glm::mat4 lightSpace = shadows.lightSpaceMatrix(worldLightPosition);
+        const long long before = drawCalls;
+        renderShadowPass(renderer, shadows, world, lightSpace);
+        shadowDraws += drawCalls - before;
+        renderMainPass(renderer, skybox, shadows, world, seenFrom, 0, 1280, 720, lightSpace, 0);
     }
+    void frame() { frame(parts, camera, shadowMap); }
 
     Window window;
     Renderer renderer;
     Skybox skybox;
     ShadowMap shadowMap;
+    // The empty world keeps its own, so that switching worlds costs neither.
+    ShadowMap emptyShadowMap;
     std::deque<Part> parts = largestWorld();
     Camera camera {{0.0f, 30.0f, 60.0f}, {0.0f, 1.0f, 0.0f}, -90.0f, -30.0f};
+    long long shadowDraws = 0;
 };
 
-void BM_SubmitLargestWorldFrame(benchmark::State& state)
+// The first frame resolves the GL entry points; count from then on. Null
+// without a display.
+std::unique_ptr<Rig> countingRig(benchmark::State& state)
 {
     if (!haveDisplay()) {
         state.SkipWithError("no display: run under xvfb-run -a");
-        return;
+        return nullptr;
     }
     std::filesystem::current_path(ZORV_SOURCE_DIR);
     std::string error;
@@ -126,9 +140,8 @@ void BM_SubmitLargestWorldFrame(benchmark::State& state)
     }
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     auto rig = std::make_unique<Rig>();
-
-    // The first frame resolves the GL entry points; count from then on.
     rig->frame();
+    rig->frame(std::deque<Part>(), rig->camera, rig->emptyShadowMap);
     glFinish();
     realDrawArrays = epoxy_glDrawArrays;
     realDrawElements = epoxy_glDrawElements;
@@ -139,22 +152,93 @@ void BM_SubmitLargestWorldFrame(benchmark::State& state)
     epoxy_glDrawArraysInstanced = countedDrawArraysInstanced;
     epoxy_glDrawElementsInstanced = countedDrawElementsInstanced;
     drawCalls = 0;
+    rig->shadowDraws = 0;
+    return rig;
+}
 
+void stopCounting()
+{
+    epoxy_glDrawArrays = realDrawArrays;
+    epoxy_glDrawElements = realDrawElements;
+    epoxy_glDrawArraysInstanced = realDrawArraysInstanced;
+    epoxy_glDrawElementsInstanced = realDrawElementsInstanced;
+}
+
+// Nothing in the world moves from frame to frame.
+void BM_SubmitLargestWorldFrame(benchmark::State& state)
+{
+    auto rig = countingRig(state);
+    if (!rig)
+        return;
     for (auto _ : state) {
         rig->frame();
         state.PauseTiming();
         glFinish();
         state.ResumeTiming();
     }
-
-    epoxy_glDrawArrays = realDrawArrays;
-    epoxy_glDrawElements = realDrawElements;
-    epoxy_glDrawArraysInstanced = realDrawArraysInstanced;
-    epoxy_glDrawElementsInstanced = realDrawElementsInstanced;
+    stopCounting();
+    const double frames = double(state.iterations());
     state.counters["parts"] = kLargestWorld;
     // The sky's one draw is counted with the parts.
-    state.counters["draw_calls_per_part"] = double(drawCalls) / double(state.iterations()) / kLargestWorld;
+    state.counters["draw_calls_per_part"] = double(drawCalls) / frames / kLargestWorld;
+    state.counters["shadowDrawsPerStaticFrame"] = double(rig->shadowDraws) / frames;
 }
 BENCHMARK(BM_SubmitLargestWorldFrame)->Unit(benchmark::kMicrosecond);
+
+// Two characters' worth of parts walk every frame through the static world.
+void BM_SubmitLargestWorldFrameWithWalkers(benchmark::State& state)
+{
+    auto rig = countingRig(state);
+    if (!rig)
+        return;
+    constexpr int kWalkers = 12;
+    float step = 0.0f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        step += 0.05f;
+        for (int i = 0; i < kWalkers; ++i)
+            rig->parts[size_t(i * 37)].position.x = float(i) * 4.0f - 24.0f + std::sin(step + float(i));
+        state.ResumeTiming();
+        rig->frame();
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    stopCounting();
+    state.counters["parts"] = kLargestWorld;
+    state.counters["shadowDrawsPerFrame"] = double(rig->shadowDraws) / double(state.iterations());
+}
+BENCHMARK(BM_SubmitLargestWorldFrameWithWalkers)->Unit(benchmark::kMicrosecond);
+
+// The camera turned away from the whole world, against the same frame of
+// an empty world: each frame timed until the GL has finished it, as the
+// picture is only shown then.
+void BM_SubmitFrameFacingAway(benchmark::State& state)
+{
+    auto rig = countingRig(state);
+    if (!rig)
+        return;
+    const Camera away {{0.0f, 30.0f, 60.0f}, {0.0f, 1.0f, 0.0f}, 90.0f, 10.0f};
+    const std::deque<Part> empty;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration worldTime {}, emptyTime {};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        rig->frame(rig->parts, away, rig->shadowMap);
+        glFinish();
+        worldTime += Clock::now() - start;
+        state.PauseTiming();
+        start = Clock::now();
+        rig->frame(empty, away, rig->emptyShadowMap);
+        glFinish();
+        emptyTime += Clock::now() - start;
+        state.ResumeTiming();
+    }
+    stopCounting();
+    state.counters["parts"] = kLargestWorld;
+    state.counters["perEmptyWorld"] =
+        emptyTime.count() > 0 ? double(worldTime.count()) / double(emptyTime.count()) : 0.0;
+}
+BENCHMARK(BM_SubmitFrameFacingAway)->Unit(benchmark::kMicrosecond);
 
 } // namespace

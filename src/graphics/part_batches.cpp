@@ -1,6 +1,7 @@
 #include "graphics/part_batches.h"
 
 #include "graphics/part_meshes.h"
+#include "graphics/view_volume.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +12,6 @@
 #include <limits>
 
 namespace {
-
-bool castsShadow(const Part& part)
-{
-    // A part nobody can see (a character's root box, its folder) would
-    // otherwise darken what is around it.
-    return !part.destroyed && !(part.transparency >= 1.0f);
-}
 
 bool isBlended(const Part& part) { return part.transparency > 0.0f; }
 
@@ -99,17 +93,13 @@ bool sameBatch(const PartBatch& batch, const Placed& placed, bool blended)
 }
 
 // Appends the parts in the order given, extending the last batch while the
-// next part can share its draw. The depth-only shadow pass reads nothing but
-// the model matrix.
-enum class Fill { DepthOnly, Shaded };
-
-void appendInOrder(const std::vector<Placed>& placed, bool blended, Fill fill, PartBatches& out)
+// next part can share its draw.
+void appendInOrder(const std::vector<Placed>& placed, bool blended, PartBatches& out)
 {
     for (const Placed& next : placed) {
         if (out.batches.empty() || !sameBatch(out.batches.back(), next, blended))
             out.batches.push_back({next.mesh, next.face, blended, int(out.instances.size()), 0});
-        out.instances.push_back(fill == Fill::Shaded ? instanceOf(*next.part, next.model, next.face)
-                                                     : PartInstance {.model = next.model});
+        out.instances.push_back(instanceOf(*next.part, next.model, next.face));
         ++out.batches.back().count;
     }
 }
@@ -175,17 +165,38 @@ PartMesh meshForShape(int shape)
     }
 }
 
-void collectShadowBatches(const std::deque<Part>& parts, PartBatches& out)
+bool castsShadow(const Part& part)
+{
+    return !part.destroyed && !(part.transparency >= 1.0f);
+}
+
+void batchDepthCasters(std::vector<DepthCaster>& casters, PartBatches& out)
 {
     out.instances.clear();
     out.batches.clear();
-    std::vector<Placed> placed;
-    placed.reserve(parts.size());
-    for (const Part& part : parts)
-        if (castsShadow(part))
-            placed.push_back({&part, meshForShape(part.shape), 0, partModelMatrix(part)});
-    sortIntoGroups(placed);
-    appendInOrder(placed, false, Fill::DepthOnly, out);
+    std::stable_sort(casters.begin(), casters.end(),
+                     [](const DepthCaster& a, const DepthCaster& b) { return a.mesh < b.mesh; });
+    for (const DepthCaster& caster : casters) {
+        if (out.batches.empty() || out.batches.back().mesh != caster.mesh)
+            out.batches.push_back({caster.mesh, 0, false, int(out.instances.size()), 0});
+        out.instances.push_back(PartInstance {.model = caster.model});
+        ++out.batches.back().count;
+    }
+}
+
+void collectShadowBatches(const std::deque<Part>& parts, const glm::mat4& lightSpace, PartBatches& out)
+{
+    const ViewVolume box(lightSpace);
+    std::vector<DepthCaster> casters;
+    casters.reserve(parts.size());
+    for (const Part& part : parts) {
+        if (!castsShadow(part))
+            continue;
+        const glm::mat4 model = partModelMatrix(part);
+        if (box.mayContain(model))
+            casters.push_back({meshForShape(part.shape), model});
+    }
+    batchDepthCasters(casters, out);
 }
 
 void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, const glm::mat4& viewProjection,
@@ -193,16 +204,20 @@ void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, con
 {
     out.instances.clear();
     out.batches.clear();
+    const ViewVolume view(viewProjection);
     std::vector<Placed> opaque, blended;
     opaque.reserve(parts.size());
     for (const Part& part : parts) {
         if (part.destroyed)
             continue;
+        const glm::mat4 model = partModelMatrix(part);
+        if (!view.mayContain(model))
+            continue;
         (isBlended(part) ? blended : opaque)
-            .push_back({&part, meshForShape(part.shape), faceTextureOf(part, defaultFace), partModelMatrix(part)});
+            .push_back({&part, meshForShape(part.shape), faceTextureOf(part, defaultFace), model});
     }
     sortIntoGroups(opaque);
-    appendInOrder(opaque, false, Fill::Shaded, out);
+    appendInOrder(opaque, false, out);
 
     // A part placed at a non-finite position sorts as the farthest: a NaN
     // key would break the ordering the sort relies on.
@@ -214,5 +229,5 @@ void collectMainBatches(const std::deque<Part>& parts, const glm::vec3& eye, con
     }
     std::stable_sort(blended.begin(), blended.end(),
                      [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
-    appendInOrder(groupUnlessOverlapping(blended), true, Fill::Shaded, out);
+    appendInOrder(groupUnlessOverlapping(blended), true, out);
 }

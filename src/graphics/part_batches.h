@@ -42,11 +42,26 @@ struct PartBatches {
     std::vector<PartBatch> batches;
 };
 
-// The shadow pass: every part that is neither destroyed nor fully
-// transparent, one batch per mesh.
-void collectShadowBatches(const std::deque<Part>& parts, PartBatches& out);
+// Whether the shadow pass draws the part at all: a part nobody can see
+// (a character's root box, its folder) would otherwise darken what is
+// around it.
+bool castsShadow(const Part& part);
 
-// The main pass: opaque parts first, a batch per mesh and face texture, so
+// One part as the depth-only shadow pass draws it.
+struct DepthCaster {
+    PartMesh mesh;
+    glm::mat4 model;
+};
+
+// One batch per mesh, list order kept within each.
+void batchDepthCasters(std::vector<DepthCaster>& casters, PartBatches& out);
+
+// The shadow pass: every part that casts a shadow and may reach the light's
+// box (`lightSpace`'s clip volume), one batch per mesh.
+void collectShadowBatches(const std::deque<Part>& parts, const glm::mat4& lightSpace, PartBatches& out);
+
+// The main pass, of the parts that may reach the view of `viewProjection`
+// (the others cannot change a pixel): opaque parts first, a batch per mesh and face texture, so
 // that they fill the depth buffer; then the blended ones from the farthest
 // to the nearest from `eye`, since they don't write depth and each must be
 // blended over what lies behind it. Instances are drawn in buffer order, so

@@ -34,10 +34,9 @@ public:
     GLuint mainInstanceVBO = 0, depthInstanceVBO = 0;
     int sphereIndexCount = 6144;
 
-    // The passes' batches, kept here so that their storage lasts from frame
-    // to frame.
+    // The main pass's batches, kept here so that their storage lasts from
+    // frame to frame (the shadow map keeps its own).
     PartBatches mainBatches;
-    PartBatches depthBatches;
 
 private:
     void initCubeMesh();

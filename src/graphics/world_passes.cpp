@@ -3,11 +3,21 @@
 void renderShadowPass(Renderer& renderer, ShadowMap& shadowMap, const std::deque<Part>& parts,
                       const glm::mat4& lightSpaceMatrix)
 {
-    if (parts.empty())
+    // The maps are left as they are; the next world starts afresh.
+    if (parts.empty()) {
+        shadowMap.casters.forget();
         return;
-    shadowMap.beginDepthPass();
-    collectShadowBatches(parts, renderer.depthBatches);
-    renderer.renderPartsDepth(renderer.depthBatches, lightSpaceMatrix);
+    }
+    ShadowWork& work = shadowMap.work;
+    shadowMap.casters.plan(parts, lightSpaceMatrix, work);
+    if (!work.recompose)
+        return;
+    if (work.redrawStill || !work.still.batches.empty()) {
+        shadowMap.beginStillPass(work.redrawStill);
+        renderer.renderPartsDepth(work.still, lightSpaceMatrix);
+    }
+    shadowMap.beginMovingPass(work);
+    renderer.renderPartsDepth(work.moving, lightSpaceMatrix);
     shadowMap.endDepthPass();
 }
 

@@ -19,9 +19,11 @@ inline constexpr glm::vec3 worldLightPosition {20.0f, 50.0f, 20.0f};
 inline constexpr glm::vec4 skyClearColour {0.53f, 0.81f, 0.92f, 1.0f};
 
 // The shadow pass of an in-game frame: every part that is neither destroyed
-// nor fully transparent, one instanced draw per mesh, into the shadow map.
-// Nothing happens for an empty world.
-// Leaves the default framebuffer bound and the viewport at the map's size.
+// nor fully transparent and may reach the light's box, one instanced draw
+// per mesh, into the shadow map; parts that kept still are drawn once and
+// kept (see ShadowWork), so a frame where nothing moved draws nothing.
+// Nothing is drawn for an empty world. When it draws, it leaves the default
+// framebuffer bound and the viewport at the map's size.
 void renderShadowPass(Renderer& renderer, ShadowMap& shadowMap, const std::deque<Part>& parts,
                       const glm::mat4& lightSpaceMatrix);
 

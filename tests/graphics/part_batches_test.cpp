@@ -1,6 +1,8 @@
 #include "graphics/camera.h"
 #include "graphics/part_batches.h"
 #include "graphics/part_meshes.h"
+#include "graphics/shadow_map.h"
+#include "graphics/world_passes.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -70,12 +72,12 @@ TEST(PartBatches, ShadowPassIsOneBatchPerMeshInListOrder)
     parts[5].transparency = 1.0f; // nobody sees it, so it darkens nothing
     parts[7].transparency = 0.5f; // glass casts a shadow
     PartBatches out;
-    collectShadowBatches(parts, out);
+    collectShadowBatches(parts, ShadowMap::lightSpaceMatrix(worldLightPosition), out);
     EXPECT_EQ(describe(out), "C2 S3 W2");
     EXPECT_EQ(xs(out), (std::vector<float> {1, 7, 0, 3, 6, 2, 8}));
     EXPECT_EQ(out.instances[0].model, partModelMatrix(parts[1]));
 
-    collectShadowBatches({}, out);
+    collectShadowBatches({}, ShadowMap::lightSpaceMatrix(worldLightPosition), out);
     EXPECT_TRUE(out.batches.empty());
     EXPECT_TRUE(out.instances.empty());
 }
@@ -153,9 +155,9 @@ TEST(PartBatches, GlassIsDrawnFarthestFirstAndSplitOnlyWhereItOverlaps)
          {-6, 2, 6, -2}},
         // A pane around the eye may cover anything after it.
         {"around the eye",
-         {partAt({-6, 0, -2}, PartShape::Ball, 0.5f), longPane, partAt({6, 0, 4}, PartShape::Ball, 0.5f)},
+         {partAt({-6, 0, -2}, PartShape::Ball, 0.5f), longPane, partAt({3, 0, 4}, PartShape::Ball, 0.5f)},
          "Sb1 Cb1 Sb1",
-         {-6, 0, 6}},
+         {-6, 0, 3}},
         // Somewhere no number can say: farthest, and over everything.
         {"lost",
          {partAt({-6, 0, 0}, PartShape::Ball, 0.5f), partAt({nan, 0, 0}, PartShape::Block, 0.5f),
@@ -185,7 +187,8 @@ TEST(PartBatches, LargestWorldNeedsAFewDrawsWhateverItsSize)
 {
     // The benchmark's world of 489 parts, then two of them side by side:
     // the number of draws stays small (6 and 10 today: glass of different
-    // shapes in front of each other must still take turns).
+    // shapes in front of each other must still take turns). The few parts
+    // out of view are left out.
     View view;
     view.camera = Camera({0, 30, 60}, {0, 1, 0}, -90, -30);
     view.viewProjection = view.camera.getProjectionMatrix(1280, 720) * view.camera.getViewMatrix();
@@ -204,10 +207,12 @@ TEST(PartBatches, LargestWorldNeedsAFewDrawsWhateverItsSize)
                 parts.push_back(part);
             }
         PartBatches shadow, main;
-        collectShadowBatches(parts, shadow);
+        collectShadowBatches(parts, ShadowMap::lightSpaceMatrix(worldLightPosition), shadow);
         collectMainBatches(parts, view.camera.position, view.viewProjection, 0, main);
         EXPECT_EQ(shadow.batches.size(), 3u) << copies;
         EXPECT_LE(main.batches.size(), 12u) << copies << ": " << describe(main);
-        EXPECT_EQ(main.instances.size(), size_t(489 * copies)) << copies;
+        EXPECT_LE(main.instances.size(), size_t(489 * copies)) << copies;
+        EXPECT_GE(main.instances.size(), size_t(480)) << copies;
+        EXPECT_EQ(shadow.instances.size(), size_t(489 * copies)) << copies;
     }
 }
