@@ -136,7 +136,7 @@ std::unique_ptr<Rig> countingRig(benchmark::State& state)
     std::string error;
     if (!startWindowLibrary(error)) {
         state.SkipWithError(("the windowing library did not start: " + error).c_str());
-        return;
+        return nullptr;
     }
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     auto rig = std::make_unique<Rig>();
