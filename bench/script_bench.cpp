@@ -1,5 +1,6 @@
 // Property reads through the Instance metatable next to a plain table field
-// read, child lookups, and the cost of one scheduler step with 1000 waiting
+// read, datatype arithmetic, signal fires, object creation and task.spawn,
+// child lookups, and the cost of one scheduler step with 1000 waiting
 // threads.
 #include "script/runtime_core.h"
 #include "world/part.h"
@@ -178,6 +179,101 @@ void BM_ScriptMethodCall(benchmark::State& state)
     state.counters["perTableRead"] = perTableRead(source);
 }
 BENCHMARK(BM_ScriptMethodCall);
+
+// Reads that hand out a new datatype value each time.
+void BM_ScriptPartPositionRead(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local part = workspace.Baseplate
+        bench(function(n) for i = 1, n do local position = part.Position end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptPartPositionRead);
+
+void BM_ScriptPartCFrameRead(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local part = workspace.Baseplate
+        bench(function(n) for i = 1, n do local frame = part.CFrame end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptPartCFrameRead);
+
+// Datatype arithmetic: the operands' types are checked, then a new value
+// made.
+void BM_ScriptVectorAdd(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local a, b = Vector3.new(1, 2, 3), Vector3.new(4, 5, 6)
+        bench(function(n) for i = 1, n do local c = a + b end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptVectorAdd);
+
+void BM_ScriptCFrameMul(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local a, b = CFrame.new(1, 2, 3), CFrame.Angles(0.1, 0.2, 0.3)
+        bench(function(n) for i = 1, n do local c = a * b end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptCFrameMul);
+
+void BM_ScriptVectorMemberRead(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local v = Vector3.new(1, 2, 3)
+        bench(function(n) for i = 1, n do local x = v.X end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptVectorMemberRead);
+
+// A value write that fires Changed to one connected function.
+void BM_ScriptSignalFire(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local value = Instance.new("IntValue")
+        local seen = 0
+        value.Changed:Connect(function() seen = seen + 1 end)
+        bench(function(n) for i = 1, n do value.Value = i end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptSignalFire);
+
+void BM_ScriptInstanceNewDestroy(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        bench(function(n) for i = 1, n do Instance.new("Folder"):Destroy() end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptInstanceNewDestroy);
+
+// A function that returns without yielding.
+void BM_ScriptTaskSpawn(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local seen = 0
+        local function count() seen = seen + 1 end
+        bench(function(n) for i = 1, n do task.spawn(count) end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptTaskSpawn);
 
 void BM_ScriptTableFieldRead(benchmark::State& state)
 {
