@@ -252,13 +252,52 @@ void BM_ScriptSignalFire(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptSignalFire);
 
+// Object records stay for the runtime's life, so the runtime is made again
+// before the object cap is near, outside the timing; the op runs 100 times
+// a call, the table read 1000 times.
 void BM_ScriptInstanceNewDestroy(benchmark::State& state)
 {
     constexpr const char* source = R"(
         bench(function(n) for i = 1, n do Instance.new("Folder"):Destroy() end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    constexpr int kPerCall = 100;
+    constexpr size_t kObjectsBeforeRemaking = 4000;
+    std::unique_ptr<ScriptBench> bench;
+    int measured = 0, table = 0;
+    auto remake = [&] {
+        bench.reset();
+        bench = std::make_unique<ScriptBench>();
+        bench->runtime->addScript({"Bench", -1, source, true});
+        measured = bench->functionRef;
+        bench->runtime->addScript({"Table", -1, kTableFieldRead, true});
+        table = bench->functionRef;
+    };
+    auto full = [&] { return !bench || bench->runtime->core().objects.size() + kPerCall > kObjectsBeforeRemaking; };
+    for (auto _ : state) {
+        if (full()) {
+            state.PauseTiming();
+            remake();
+            state.ResumeTiming();
+        }
+        bench->call(measured, kPerCall);
+    }
+    if (bench && !bench->error.empty())
+        state.SkipWithError(bench->error.c_str());
+    state.SetItemsProcessed(state.iterations() * kPerCall);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration measuredTime {}, tableTime {};
+    for (int round = 0; round < 500; ++round) {
+        if (full())
+            remake();
+        Clock::time_point start = Clock::now();
+        bench->call(measured, kPerCall);
+        Clock::time_point middle = Clock::now();
+        bench->call(table, 1000);
+        tableTime += Clock::now() - middle;
+        measuredTime += middle - start;
+    }
+    state.counters["perTableRead"] = double(measuredTime.count()) * 10.0 / double(tableTime.count());
 }
 BENCHMARK(BM_ScriptInstanceNewDestroy);
 
