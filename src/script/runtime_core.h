@@ -141,7 +141,11 @@ public:
 
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);
-    void resume(lua_State* thread, int nargs);
+    // With keepWhenDone, a thread that returns without yielding and that
+    // nothing waits on is kept as the spare an event handler runs on next
+    // (handlerThread) instead of being closed.
+    void resume(lua_State* thread, int nargs, bool keepWhenDone = false);
+    lua_State* handlerThread(int scriptIndex);
     void closeThread(lua_State* thread);
     void reportError(lua_State* thread);
     std::string scriptNameOf(lua_State* thread) const;
@@ -350,6 +354,11 @@ public:
     // Signals: the connected functions of each (signal id, object id).
     std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;
     int nextConnectionId = 1;
+    // Counts the changes of any signal's list, so that a fire walks its list
+    // in place and finds its place again only after a handler changed one.
+    uint64_t connectionChanges = 0;
+    // A finished event handler's thread, run again by the next handler.
+    lua_State* spareHandlerThread = nullptr;
 
     // Requests waiting for an answer: data store calls, a client's
     // InvokeServer calls (by request id), the invocations a server is

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -68,8 +69,19 @@ lua_State* RuntimeCore::newThread(int scriptIndex)
     return thread;
 }
 
+lua_State* RuntimeCore::handlerThread(int scriptIndex)
+{
+    lua_State* spare = std::exchange(spareHandlerThread, nullptr);
+    if (!spare)
+        return newThread(scriptIndex);
+    threadScripts[spare] = scriptIndex;
+    return spare;
+}
+
 void RuntimeCore::closeThread(lua_State* thread)
 {
+    if (thread == spareHandlerThread)
+        spareHandlerThread = nullptr;
     auto ref = threadRefs.find(thread);
     if (ref != threadRefs.end()) {
         lua_unref(luaState, ref->second);
@@ -128,7 +140,7 @@ void RuntimeCore::reportScriptError(lua_State* thread, const std::string& messag
     }
 }
 
-void RuntimeCore::resume(lua_State* thread, int nargs)
+void RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
 {
     if (resumeDepth >= kMaxResumeNesting) {
         reportScriptError(thread, "too many nested thread starts (" + std::to_string(kMaxResumeNesting) +
@@ -178,6 +190,14 @@ void RuntimeCore::resume(lua_State* thread, int nargs)
     } else {
         reportError(thread);
         replyToInvoke(false, "the server's OnServerInvoke failed");
+    }
+    // A thread that a wake or a reply still names, or that serves an invoke,
+    // is closed as always, which forgets those.
+    if (keepWhenDone && status == LUA_OK && !spareHandlerThread && invoke == serverInvokes.end() &&
+        !queuedWakes.contains(thread) && !awaitingReply.contains(thread)) {
+        lua_settop(thread, 0);
+        spareHandlerThread = thread;
+        return;
     }
     closeThread(thread);
 }

@@ -221,7 +221,8 @@ TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
                                                                                     << allOutput().substr(0, 2000);
         EXPECT_TRUE(outputContains("[Test] unwound")) << source;
         EXPECT_EQ(runtime->core().resumeDepth, 0);
-        EXPECT_TRUE(runtime->core().threadRefs.empty());
+        // Only a finished handler's thread, kept to run the next one, is left.
+        EXPECT_LE(runtime->core().threadRefs.size(), runtime->core().spareHandlerThread ? 1u : 0u);
         run("After", "print('after')");
         EXPECT_TRUE(outputContains("[After] after")) << source;
     }
