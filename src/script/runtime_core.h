@@ -215,6 +215,11 @@ public:
     void treeChanged(const script::Ref& parent) { childIndex.markStale(parent); }
     void partListingChanged(int partIndex);
     void objectListingChanged(int objectIndex);
+    // Every (kind, id) an object was ever put under, noted by
+    // objectListingChanged, which each parent change calls after it: only
+    // these can have objects as children, so Destroy and Clone look for
+    // children below them alone.
+    std::set<std::pair<int, int>> objectParentsEver;
     void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
     void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
     bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;
