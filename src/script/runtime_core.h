@@ -143,8 +143,8 @@ public:
     lua_State* newThread(int scriptIndex);
     // With keepWhenDone, a thread that returns without yielding and that
     // nothing waits on is kept as the spare an event handler runs on next
-    // (handlerThread) instead of being closed.
-    void resume(lua_State* thread, int nargs, bool keepWhenDone = false);
+    // (handlerThread) instead of being closed; returns whether it was.
+    bool resume(lua_State* thread, int nargs, bool keepWhenDone = false);
     lua_State* handlerThread(int scriptIndex);
     void closeThread(lua_State* thread);
     void reportError(lua_State* thread);
@@ -362,8 +362,10 @@ public:
     // Counts the changes of any signal's list, so that a fire walks its list
     // in place and finds its place again only after a handler changed one.
     uint64_t connectionChanges = 0;
-    // A finished event handler's thread, run again by the next handler.
+    // A finished event handler's thread, run again by the next handler, and
+    // the script threadScripts names as its owner.
     lua_State* spareHandlerThread = nullptr;
+    int spareHandlerScript = -1;
 
     // Requests waiting for an answer: data store calls, a client's
     // InvokeServer calls (by request id), the invocations a server is

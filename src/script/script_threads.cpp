@@ -74,7 +74,8 @@ lua_State* RuntimeCore::handlerThread(int scriptIndex)
     lua_State* spare = std::exchange(spareHandlerThread, nullptr);
     if (!spare)
         return newThread(scriptIndex);
-    threadScripts[spare] = scriptIndex;
+    if (spareHandlerScript != scriptIndex)
+        threadScripts[spare] = scriptIndex;
     return spare;
 }
 
@@ -140,19 +141,19 @@ void RuntimeCore::reportScriptError(lua_State* thread, const std::string& messag
     }
 }
 
-void RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
+bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
 {
     if (resumeDepth >= kMaxResumeNesting) {
         reportScriptError(thread, "too many nested thread starts (" + std::to_string(kMaxResumeNesting) +
                                       "); a task or event handler keeps starting itself");
         closeThread(thread);
-        return;
+        return false;
     }
     if (!nativeStackHasRoomForAResume()) {
         reportScriptError(thread, "threads nested too deeply for the native stack; a task, handler or coroutine "
                                   "keeps starting another");
         closeThread(thread);
-        return;
+        return false;
     }
     if (resumeDepth++ == 0)
         resumeStart = outermostStart = nowSeconds();
@@ -177,7 +178,7 @@ void RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
 
     if (status == LUA_YIELD) {
         if (awaitingReply.count(thread) || queuedWakes.count(thread))
-            return;
+            return false;
         replyToInvoke(false, "OnServerInvoke yielded without waiting");
     } else if (status == LUA_OK) {
         if (invoke != serverInvokes.end()) {
@@ -197,9 +198,10 @@ void RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
         !queuedWakes.contains(thread) && !awaitingReply.contains(thread)) {
         lua_settop(thread, 0);
         spareHandlerThread = thread;
-        return;
+        return true;
     }
     closeThread(thread);
+    return false;
 }
 
 void RuntimeCore::addScript(const ScriptRecord& record)

@@ -90,7 +90,8 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
             ++queuedWakes[thread];
             continue;
         }
-        resume(thread, start.nargs, true);
+        if (resume(thread, start.nargs, true))
+            spareHandlerScript = connection.scriptIndex;
     }
 }
 

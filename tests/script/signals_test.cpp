@@ -137,6 +137,21 @@ TEST_F(Signals, AFailingHandlerDoesNotStopTheOthers)
     EXPECT_TRUE(outputContains("[Faulty] still runs"));
 }
 
+// A handler that runs on the thread another script's handler left still
+// reports its errors under its own script's name.
+TEST_F(Signals, AHandlerOnAKeptThreadFailsUnderItsOwnScript)
+{
+    run("Calm", R"(game:GetService("RunService").Heartbeat:Connect(function() print("calm") end))");
+    run("Broken", R"(game:GetService("RunService").Heartbeat:Connect(function() error("cracked") end))");
+    run("Calm2", R"(game:GetService("RunService").Heartbeat:Connect(function() print("calm again") end))");
+    step(0.1f);
+    step(0.1f);
+    EXPECT_EQ(outputCount("Script error in Broken:"), 2) << allOutput();
+    EXPECT_EQ(outputCount("cracked"), 2);
+    EXPECT_EQ(outputCount("[Calm] calm"), 2);
+    EXPECT_EQ(outputCount("[Calm2] calm again"), 2);
+}
+
 TEST_F(Signals, InputEventsCarryAnInputObjectAndTheProcessedFlag)
 {
     run("Keys", R"(
