@@ -271,19 +271,26 @@ bool pushSlot(lua_State* L, RuntimeCore* runtime, const MemberSlot& slot, const 
 //-----------------------------------------------------------------------------
 
 // The read of `self[member]`, the key being at stack index 2.
-int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, const MemberKey& member)
+int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, MemberKey member)
 {
     const KindDispatch* kind = dispatchOf(self.kind);
     // No kind has a slot under a name no row knows: most often a child's name.
     const bool rowName = member.atom != kNoMemberAtom;
 
     if (kind && kind->kind.valueOnly) {
-        if (!rowName || !pushSlot(L, runtime, kind->slot(member.atom), self))
+        if (!rowName || !pushSlot(L, runtime, kind->slot(member.atom), self)) {
+            if (!member.text)
+                member.text = lua_tostring(L, 2);
             luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
+        }
         return 1;
     }
     if (rowName && pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))
         return 1;
+    // A direct read leaves the text to be taken from the constant key when
+    // it is wanted: rows find members by atom alone.
+    if (!member.text)
+        member.text = lua_tolstring(L, 2, &member.length);
     const std::string_view key(member.text, member.length);
     if (self.kind == script::Object) {
         if (pushObjectMember(L, runtime, self, std::string(key)))
@@ -355,10 +362,9 @@ void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
         row->get(L, runtime, self);
         return;
     }
-    // The key is the constant string the atom came from.
-    MemberKey member {nullptr, 0, atom};
-    member.text = lua_tolstring(L, 2, &member.length);
-    indexInstance(L, runtime, self, member);
+    // The key (the constant string the atom came from) is read only if
+    // no row has the atom.
+    indexInstance(L, runtime, self, MemberKey {nullptr, 0, atom});
 }
 
 void directNewIndex(lua_State* L, void*, int, uint16_t*, int)
