@@ -138,8 +138,10 @@ const KindDispatch* dispatchOf(int kind)
 
 const MemberRow* everyInstanceReader(int kind, int atom)
 {
-    const KindDispatch* own = dispatchOf(kind);
+    // Every read of a constant key asks this first: one look at the tables.
+    const Dispatch& table = dispatch();
+    const KindDispatch* own = kind >= 0 && size_t(kind) < kKindCount ? table.byKind[size_t(kind)] : nullptr;
     if (own && own->kind.valueOnly)
         return nullptr;
-    return instanceDispatch().slot(atom).getter;
+    return table.instance->slot(atom).getter;
 }

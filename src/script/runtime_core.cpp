@@ -47,11 +47,6 @@ template <class... Args> void markStaleAfter(std::function<void(Args...)>& slot,
 
 } // namespace
 
-RuntimeCore* runtimeOf(lua_State* L)
-{
-    return static_cast<RuntimeCore*>(lua_callbacks(L)->userdata);
-}
-
 RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks,
                              ScriptSide side, int localPlayerId)
     : parts(&parts),

@@ -19,6 +19,7 @@
 #include <future>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <lua.h>
 #include <map>
 #include <set>
 #include <string>
@@ -392,5 +393,9 @@ private:
     void freeTween(std::map<int, TweenState>::iterator tween);
 };
 
-// The runtime that owns a state or any of its threads.
-RuntimeCore* runtimeOf(lua_State* L);
+// The runtime that owns a state or any of its threads. Inline: every
+// member read and write asks.
+inline RuntimeCore* runtimeOf(lua_State* L)
+{
+    return static_cast<RuntimeCore*>(lua_callbacks(L)->userdata);
+}
