@@ -143,10 +143,14 @@ public:
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);
     // With keepWhenDone, a thread that returns without yielding and that
-    // nothing waits on is kept as the spare an event handler runs on next
-    // (handlerThread) instead of being closed; returns whether it was.
+    // nothing waits on is kept as the spare the next event handler or task
+    // runs on (handlerThread) instead of being closed; returns whether it
+    // was. Only threads no script was handed may be kept.
     bool resume(lua_State* thread, int nargs, bool keepWhenDone = false);
     lua_State* handlerThread(int scriptIndex);
+    // The threads scripts still run or wait in: every one referenced but
+    // the kept spare.
+    size_t threadsInUse() const { return threadRefs.size() - (spareHandlerThread ? 1 : 0); }
     void closeThread(lua_State* thread);
     void reportError(lua_State* thread);
     std::string scriptNameOf(lua_State* thread) const;
@@ -363,8 +367,8 @@ public:
     // Counts the changes of any signal's list, so that a fire walks its list
     // in place and finds its place again only after a handler changed one.
     uint64_t connectionChanges = 0;
-    // A finished event handler's thread, run again by the next handler, and
-    // the script threadScripts names as its owner.
+    // A finished event handler's or spawned task's thread, run again by the
+    // next, and the script threadScripts names as its owner.
     lua_State* spareHandlerThread = nullptr;
     int spareHandlerScript = -1;
 
