@@ -289,11 +289,13 @@ int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, MemberKey
         return 1;
     // A direct read leaves the text to be taken from the constant key when
     // it is wanted: rows find members by atom alone.
-    if (!member.text)
-        member.text = lua_tolstring(L, 2, &member.length);
-    const std::string_view key(member.text, member.length);
+    auto keyText = [&] {
+        if (!member.text)
+            member.text = lua_tolstring(L, 2, &member.length);
+        return std::string_view(member.text, member.length);
+    };
     if (self.kind == script::Object) {
-        if (pushObjectMember(L, runtime, self, std::string(key)))
+        if (pushObjectMember(L, runtime, self, std::string(keyText())))
             return 1;
     } else if (kind) {
         if (kind->kind.resolve)
@@ -301,6 +303,7 @@ int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, MemberKey
         if (rowName && pushSlot(L, runtime, kind->slot(member.atom), self))
             return 1;
     }
+    const std::string_view key = keyText();
     if (Ref child; runtime->findChild(self, key, child)) {
         pushRef(L, child);
         return 1;
