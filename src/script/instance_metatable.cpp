@@ -271,28 +271,33 @@ bool pushSlot(lua_State* L, RuntimeCore* runtime, const MemberSlot& slot, const 
 //-----------------------------------------------------------------------------
 
 // The read of `self[member]`, the key being at stack index 2.
-int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, MemberKey member)
+int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, const MemberKey& key)
 {
+    // Fields read one by one: a copy of the whole key, just stored by the
+    // caller, would wait for those stores.
+    const int atom = key.atom;
+    const char* text = key.text;
+    size_t length = key.length;
     const KindDispatch* kind = dispatchOf(self.kind);
     // No kind has a slot under a name no row knows: most often a child's name.
-    const bool rowName = member.atom != kNoMemberAtom;
+    const bool rowName = atom != kNoMemberAtom;
 
     if (kind && kind->kind.valueOnly) {
-        if (!rowName || !pushSlot(L, runtime, kind->slot(member.atom), self)) {
-            if (!member.text)
-                member.text = lua_tostring(L, 2);
-            luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
+        if (!rowName || !pushSlot(L, runtime, kind->slot(atom), self)) {
+            if (!text)
+                text = lua_tostring(L, 2);
+            luaL_error(L, "%s is not a valid member of %s", text, runtime->classNameOf(self).c_str());
         }
         return 1;
     }
-    if (rowName && pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))
+    if (rowName && pushSlot(L, runtime, instanceDispatch().slot(atom), self))
         return 1;
     // A direct read leaves the text to be taken from the constant key when
     // it is wanted: rows find members by atom alone.
     auto keyText = [&] {
-        if (!member.text)
-            member.text = lua_tolstring(L, 2, &member.length);
-        return std::string_view(member.text, member.length);
+        if (!text)
+            text = lua_tolstring(L, 2, &length);
+        return std::string_view(text, length);
     };
     if (self.kind == script::Object) {
         if (pushObjectMember(L, runtime, self, std::string(keyText())))
@@ -300,22 +305,22 @@ int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, MemberKey
     } else if (kind) {
         if (kind->kind.resolve)
             kind->kind.resolve(L, self);
-        if (rowName && pushSlot(L, runtime, kind->slot(member.atom), self))
+        if (rowName && pushSlot(L, runtime, kind->slot(atom), self))
             return 1;
     }
-    const std::string_view key = keyText();
-    if (Ref child; runtime->findChild(self, key, child)) {
+    const std::string_view name = keyText();
+    if (Ref child; runtime->findChild(self, name, child)) {
         pushRef(L, child);
         return 1;
     }
     if (self.kind == script::ReplicatedStorage) {
-        int remote = runtime->findRemote(std::string(key), true);
+        int remote = runtime->findRemote(std::string(name), true);
         if (remote >= 0) {
             pushRef(L, script::Object, remote, 0);
             return 1;
         }
     }
-    luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
+    luaL_error(L, "%s is not a valid member of %s", text, runtime->classNameOf(self).c_str());
     return 0;
 }
 
@@ -367,7 +372,8 @@ void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
     }
     // The key (the constant string the atom came from) is read only if
     // no row has the atom.
-    indexInstance(L, runtime, self, MemberKey {nullptr, 0, atom});
+    const MemberKey key {nullptr, 0, atom};
+    indexInstance(L, runtime, self, key);
 }
 
 void directNewIndex(lua_State* L, void*, int, uint16_t*, int)
