@@ -197,6 +197,11 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
     if (keepWhenDone && status == LUA_OK && !spareHandlerThread && invoke == serverInvokes.end() &&
         !queuedWakes.contains(thread) && !awaitingReply.contains(thread)) {
         lua_settop(thread, 0);
+        // A handler may have swapped its thread's globals (setfenv(0, ...));
+        // the next starts with the shared ones, as a new thread would. The
+        // emptied stack has room, so this allocates nothing.
+        lua_xpush(luaState, thread, LUA_GLOBALSINDEX);
+        lua_replace(thread, LUA_GLOBALSINDEX);
         spareHandlerThread = thread;
         return true;
     }

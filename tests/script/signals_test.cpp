@@ -152,6 +152,21 @@ TEST_F(Signals, AHandlerOnAKeptThreadFailsUnderItsOwnScript)
     EXPECT_EQ(outputCount("[Calm2] calm again"), 2);
 }
 
+// The kept thread carries nothing from one script's handler to the next:
+// a handler that swaps its thread's globals leaves the next one the
+// shared ones.
+TEST_F(Signals, AKeptThreadStartsEachHandlerWithTheSharedGlobals)
+{
+    run("Swapper", R"(game:GetService("RunService").Heartbeat:Connect(function()
+        setfenv(0, {marker = "swapped"})
+    end))");
+    run("Reader", R"(game:GetService("RunService").Heartbeat:Connect(function()
+        print(getfenv(0).marker, getfenv(0).print == print)
+    end))");
+    step(0.1f);
+    EXPECT_TRUE(outputContains("[Reader] nil\ttrue")) << allOutput();
+}
+
 TEST_F(Signals, InputEventsCarryAnInputObjectAndTheProcessedFlag)
 {
     run("Keys", R"(
