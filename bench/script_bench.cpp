@@ -1,5 +1,6 @@
 // Property reads through the Instance metatable next to a plain table field
-// read, child lookups, and the cost of one scheduler step with 1000 waiting
+// read, datatype arithmetic, signal fires, object creation and task.spawn,
+// child lookups, and the cost of one scheduler step with 1000 waiting
 // threads.
 #include "script/runtime_core.h"
 #include "world/part.h"
@@ -178,6 +179,140 @@ void BM_ScriptMethodCall(benchmark::State& state)
     state.counters["perTableRead"] = perTableRead(source);
 }
 BENCHMARK(BM_ScriptMethodCall);
+
+// Reads that hand out a new datatype value each time.
+void BM_ScriptPartPositionRead(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local part = workspace.Baseplate
+        bench(function(n) for i = 1, n do local position = part.Position end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptPartPositionRead);
+
+void BM_ScriptPartCFrameRead(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local part = workspace.Baseplate
+        bench(function(n) for i = 1, n do local frame = part.CFrame end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptPartCFrameRead);
+
+// Datatype arithmetic: the operands' types are checked, then a new value
+// made.
+void BM_ScriptVectorAdd(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local a, b = Vector3.new(1, 2, 3), Vector3.new(4, 5, 6)
+        bench(function(n) for i = 1, n do local c = a + b end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptVectorAdd);
+
+void BM_ScriptCFrameMul(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local a, b = CFrame.new(1, 2, 3), CFrame.Angles(0.1, 0.2, 0.3)
+        bench(function(n) for i = 1, n do local c = a * b end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptCFrameMul);
+
+void BM_ScriptVectorMemberRead(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local v = Vector3.new(1, 2, 3)
+        bench(function(n) for i = 1, n do local x = v.X end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptVectorMemberRead);
+
+// A value write that fires Changed to one connected function.
+void BM_ScriptSignalFire(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local value = Instance.new("IntValue")
+        local seen = 0
+        value.Changed:Connect(function() seen = seen + 1 end)
+        bench(function(n) for i = 1, n do value.Value = i end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptSignalFire);
+
+// Object records stay for the runtime's life, so the runtime is made again
+// before the object cap is near, outside the timing; the op runs 100 times
+// a call, the table read 1000 times.
+void BM_ScriptInstanceNewDestroy(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        bench(function(n) for i = 1, n do Instance.new("Folder"):Destroy() end end)
+    )";
+    constexpr int kPerCall = 100;
+    constexpr size_t kObjectsBeforeRemaking = 4000;
+    std::unique_ptr<ScriptBench> bench;
+    int measured = 0, table = 0;
+    auto remake = [&] {
+        bench.reset();
+        bench = std::make_unique<ScriptBench>();
+        bench->runtime->addScript({"Bench", -1, source, true});
+        measured = bench->functionRef;
+        bench->runtime->addScript({"Table", -1, kTableFieldRead, true});
+        table = bench->functionRef;
+    };
+    auto full = [&] { return !bench || bench->runtime->core().objects.size() + kPerCall > kObjectsBeforeRemaking; };
+    for (auto _ : state) {
+        if (full()) {
+            state.PauseTiming();
+            remake();
+            state.ResumeTiming();
+        }
+        bench->call(measured, kPerCall);
+    }
+    if (bench && !bench->error.empty())
+        state.SkipWithError(bench->error.c_str());
+    state.SetItemsProcessed(state.iterations() * kPerCall);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration measuredTime {}, tableTime {};
+    for (int round = 0; round < 500; ++round) {
+        if (full())
+            remake();
+        Clock::time_point start = Clock::now();
+        bench->call(measured, kPerCall);
+        Clock::time_point middle = Clock::now();
+        bench->call(table, 1000);
+        tableTime += Clock::now() - middle;
+        measuredTime += middle - start;
+    }
+    state.counters["perTableRead"] = double(measuredTime.count()) * 10.0 / double(tableTime.count());
+}
+BENCHMARK(BM_ScriptInstanceNewDestroy);
+
+// A function that returns without yielding.
+void BM_ScriptTaskSpawn(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local seen = 0
+        local function count() seen = seen + 1 end
+        bench(function(n) for i = 1, n do task.spawn(count) end end)
+    )";
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+BENCHMARK(BM_ScriptTaskSpawn);
 
 void BM_ScriptTableFieldRead(benchmark::State& state)
 {

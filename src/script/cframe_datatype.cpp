@@ -13,6 +13,7 @@
 #include <lualib.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -169,6 +170,30 @@ int getComponents(lua_State* L)
     return 12;
 }
 
+template <int I>
+void pushCoordinate(lua_State* L, const void* self)
+{
+    lua_pushnumber(L, datatypeValue<CFrame>(self).position[I]);
+}
+
+// The rotation's column I, negated for the look vector.
+template <int I, bool Negated = false>
+void pushColumn(lua_State* L, const void* self)
+{
+    const glm::vec3 column = datatypeValue<CFrame>(self).rotation[I];
+    pushVector3(L, Negated ? -column : column);
+}
+
+void pushPosition(lua_State* L, const void* self)
+{
+    pushVector3(L, datatypeValue<CFrame>(self).position);
+}
+
+void pushRotation(lua_State* L, const void* self)
+{
+    pushCFrame(L, {glm::vec3(0.0f), datatypeValue<CFrame>(self).rotation});
+}
+
 const NamedFunction kMethods[] = {
     {"Inverse", cframeInverseMethod},
     {"Lerp", cframeLerpMethod},
@@ -182,63 +207,43 @@ const NamedFunction kMethods[] = {
     {"GetComponents", getComponents},
 };
 
-// The vector members: each a key and the vector it reads.
-struct VectorMember {
-    const char* key;
-    glm::vec3 (*read)(const CFrame& cf);
-};
-
-const VectorMember kVectorMembers[] = {
-    {"Position", [](const CFrame& cf) { return cf.position; }},
-    {"p", [](const CFrame& cf) { return cf.position; }},
-    {"LookVector", [](const CFrame& cf) { return -cf.rotation[2]; }},
-    {"RightVector", [](const CFrame& cf) { return cf.rotation[0]; }},
-    {"XVector", [](const CFrame& cf) { return cf.rotation[0]; }},
-    {"UpVector", [](const CFrame& cf) { return cf.rotation[1]; }},
-    {"YVector", [](const CFrame& cf) { return cf.rotation[1]; }},
-    {"ZVector", [](const CFrame& cf) { return cf.rotation[2]; }},
-};
-
-bool pushCoordinate(lua_State* L, const CFrame& self, const std::string& key)
+template <size_t I>
+void pushNamedMethod(lua_State* L, const void*)
 {
-    static const char* const names[] = {"X", "Y", "Z"};
-    for (int i = 0; i < 3; ++i) {
-        if (key == names[i]) {
-            lua_pushnumber(L, self.position[i]);
-            return true;
-        }
-    }
-    return false;
+    pushMethod(L, kMethods[I].function, kMethods[I].name);
 }
 
-int cframeIndex(lua_State* L)
-{
-    CFrame self = checkCFrame(L, 1);
-    std::string key = checkText(L, 2);
-    if (pushCoordinate(L, self, key))
-        return 1;
-    for (const VectorMember& member : kVectorMembers) {
-        if (key == member.key) {
-            pushVector3(L, member.read(self));
-            return 1;
-        }
-    }
-    if (key == "Rotation") {
-        pushCFrame(L, {glm::vec3(0.0f), self.rotation});
-        return 1;
-    }
-    for (const NamedFunction& method : kMethods) {
-        if (key == method.name)
-            return pushMethod(L, method.function, method.name);
-    }
-    luaL_error(L, "%s is not a valid member of CFrame", key.c_str());
-    return 0;
-}
+const DatatypeMember kMembers[] = {
+    {"X", pushCoordinate<0>},
+    {"Y", pushCoordinate<1>},
+    {"Z", pushCoordinate<2>},
+    {"Position", pushPosition},
+    {"p", pushPosition},
+    {"LookVector", pushColumn<2, true>},
+    {"RightVector", pushColumn<0>},
+    {"XVector", pushColumn<0>},
+    {"UpVector", pushColumn<1>},
+    {"YVector", pushColumn<1>},
+    {"ZVector", pushColumn<2>},
+    {"Rotation", pushRotation},
+    {"Inverse", pushNamedMethod<0>},
+    {"Lerp", pushNamedMethod<1>},
+    {"ToWorldSpace", pushNamedMethod<2>},
+    {"ToObjectSpace", pushNamedMethod<3>},
+    {"PointToWorldSpace", pushNamedMethod<4>},
+    {"PointToObjectSpace", pushNamedMethod<5>},
+    {"VectorToWorldSpace", pushNamedMethod<6>},
+    {"VectorToObjectSpace", pushNamedMethod<7>},
+    {"ToEulerAnglesXYZ", pushNamedMethod<8>},
+    {"GetComponents", pushNamedMethod<9>},
+};
+
+static_assert(std::size(kMethods) == 10, "each method has its member row");
 
 int cframeMul(lua_State* L)
 {
     CFrame self = checkCFrame(L, 1);
-    if (isUserdataOf(L, 2, "Vector3"))
+    if (isDatatype(L, 2, kVector3Tag))
         pushVector3(L, cframePointToWorld(self, checkVector3(L, 2)));
     else
         pushCFrame(L, cframeMultiply(self, checkCFrame(L, 2)));
@@ -285,10 +290,15 @@ int cframeToString(lua_State* L)
 
 } // namespace
 
+std::span<const DatatypeMember> cframeMembers()
+{
+    return kMembers;
+}
+
 void addCFrameMetamethods(lua_State* L)
 {
     setFunctionFields(L, {
-                             {"__index", cframeIndex},
+                             {"__index", datatypeIndex},
                              {"__mul", cframeMul},
                              {"__add", cframeAdd},
                              {"__sub", cframeSub},

@@ -24,22 +24,22 @@ int color3Lerp(lua_State* L)
     return 1;
 }
 
-int color3Index(lua_State* L)
+template <float Color3::*Channel>
+void pushChannel(lua_State* L, const void* self)
 {
-    Color3 self = checkColor3(L, 1);
-    std::string key = checkText(L, 2);
-    if (key == "R" || key == "r")
-        lua_pushnumber(L, self.r);
-    else if (key == "G" || key == "g")
-        lua_pushnumber(L, self.g);
-    else if (key == "B" || key == "b")
-        lua_pushnumber(L, self.b);
-    else if (key == "Lerp")
-        pushMethod(L, color3Lerp, "Lerp");
-    else
-        luaL_error(L, "%s is not a valid member of Color3", key.c_str());
-    return 1;
+    lua_pushnumber(L, datatypeValue<Color3>(self).*Channel);
 }
+
+// Either case names a channel.
+const DatatypeMember kColor3Members[] = {
+    {"R", pushChannel<&Color3::r>},
+    {"r", pushChannel<&Color3::r>},
+    {"G", pushChannel<&Color3::g>},
+    {"g", pushChannel<&Color3::g>},
+    {"B", pushChannel<&Color3::b>},
+    {"b", pushChannel<&Color3::b>},
+    {"Lerp", [](lua_State* L, const void*) { pushMethod(L, color3Lerp, "Lerp"); }},
+};
 
 int color3Eq(lua_State* L)
 {
@@ -99,9 +99,14 @@ Color3 color3FromHSV(float h, float s, float v)
     return {channel(0.0f), channel(4.0f), channel(2.0f)};
 }
 
+std::span<const DatatypeMember> color3Members()
+{
+    return kColor3Members;
+}
+
 void addColor3Metamethods(lua_State* L)
 {
-    setFunctionFields(L, {{"__index", color3Index}, {"__eq", color3Eq}, {"__tostring", color3ToString}});
+    setFunctionFields(L, {{"__index", datatypeIndex}, {"__eq", color3Eq}, {"__tostring", color3ToString}});
 }
 
 void addColor3Constructors(lua_State* L)

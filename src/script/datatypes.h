@@ -5,13 +5,17 @@
 //
 // [SECTION] Registration
 // [SECTION] Values on the stack
+// [SECTION] Members
 // [SECTION] Each type's metatable and constructors
 // [SECTION] Interpolation
 
 #include "script/datatype_values.h"
 
 #include <glm/vec3.hpp>
+#include <cstring>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 struct lua_State;
 
@@ -27,10 +31,25 @@ void registerDatatypes(lua_State* L);
 // [SECTION] Values on the stack
 //-----------------------------------------------------------------------------
 
-// Datatype values are immutable userdata carrying their type's registry
-// metatable. The push functions make a new value; the check functions return a
-// copy of the value at a stack index or raise Luau's argument-type error
-// naming the expected type.
+// Datatype values are immutable userdata with a userdata tag of their type's
+// own (after the object references' kInstanceTag), whose metatable is also
+// the registry's under the type name: telling a type apart is one integer
+// compare and making a value reads no table. The push functions make a new
+// value; the check functions return a copy of the value at a stack index or
+// raise Luau's argument-type error naming the expected type.
+enum DatatypeTag : int {
+    kVector3Tag = 2,
+    kVector2Tag,
+    kColor3Tag,
+    kCFrameTag,
+    kUDim2Tag,
+    kUDimTag,
+};
+
+// True when the value at a stack index is a datatype value of that tag.
+// Never raises.
+bool isDatatype(lua_State* L, int index, int tag);
+
 void pushVector3(lua_State* L, const glm::vec3& v);
 void pushVector2(lua_State* L, const Vector2& v);
 void pushColor3(lua_State* L, const Color3& c);
@@ -57,6 +76,42 @@ void newDatatypeMetatable(lua_State* L, const char* typeName);
 // joined by ", ", wrapped as the pattern asks: each '%' in the pattern takes
 // the next component.
 void pushComponentText(lua_State* L, const char* pattern, std::initializer_list<float> components);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Members
+//-----------------------------------------------------------------------------
+
+// A member a script reads from a datatype value: its name and what a read
+// pushes, given the value's bytes (datatypeValue copies them out). Each
+// type's members are a table; reads find a row by the key's atom (every
+// member name has one, see kind_dispatch.h), without comparing texts.
+struct DatatypeMember {
+    const char* name;
+    void (*push)(lua_State* L, const void* self);
+};
+
+template <typename T>
+T datatypeValue(const void* self)
+{
+    T value;
+    std::memcpy(&value, self, sizeof(T));
+    return value;
+}
+
+std::span<const DatatypeMember> vector3Members();
+std::span<const DatatypeMember> vector2Members();
+std::span<const DatatypeMember> color3Members();
+std::span<const DatatypeMember> udimMembers();
+std::span<const DatatypeMember> udim2Members();
+std::span<const DatatypeMember> cframeMembers();
+
+// Every datatype member name, for the atom table.
+std::vector<const char*> datatypeMemberNames();
+
+// The __index every datatype metatable has: the member row of the key, or
+// "<key> is not a valid member of <Type>". Constant keys skip it through
+// Luau's userdata direct access, which finds the same rows.
+int datatypeIndex(lua_State* L);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Each type's metatable and constructors

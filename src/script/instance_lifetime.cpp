@@ -158,7 +158,8 @@ int RuntimeCore::cloneObject(int index)
 
     // The list grows as children are copied; copies hang under the new
     // record, never under the source, so the scan ends.
-    for (int i = 0; i < int(objects.size()); ++i) {
+    const bool mayHaveChildren = objectParentsEver.contains({script::Object, index});
+    for (int i = 0; mayHaveChildren && i < int(objects.size()); ++i) {
         const InstanceRecord& child = objects[i];
         if (i == copy || !child.alive || child.parent.kind != script::Object || child.parent.id != index)
             continue;
@@ -245,6 +246,8 @@ namespace {
 std::vector<int> aliveObjectsUnder(const RuntimeCore& runtime, const script::Ref& parent)
 {
     std::vector<int> indices;
+    if (!runtime.objectParentsEver.contains({parent.kind, parent.id}))
+        return indices;
     for (int i = 0; i < int(runtime.objects.size()); ++i) {
         const InstanceRecord& record = runtime.objects[i];
         if (record.alive && record.parent.kind == parent.kind && record.parent.id == parent.id)

@@ -297,42 +297,57 @@ bool pushSlot(lua_State* L, RuntimeCore* runtime, const MemberSlot& slot, const 
 //-----------------------------------------------------------------------------
 
 // The read of `self[member]`, the key being at stack index 2.
-int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, const MemberKey& member)
+int indexInstance(lua_State* L, RuntimeCore* runtime, const Ref& self, const MemberKey& key)
 {
+    // Fields read one by one: a copy of the whole key, just stored by the
+    // caller, would wait for those stores.
+    const int atom = key.atom;
+    const char* text = key.text;
+    size_t length = key.length;
     const KindDispatch* kind = dispatchOf(self.kind);
     // No kind has a slot under a name no row knows: most often a child's name.
-    const bool rowName = member.atom != kNoMemberAtom;
+    const bool rowName = atom != kNoMemberAtom;
 
     if (kind && kind->kind.valueOnly) {
-        if (!rowName || !pushSlot(L, runtime, kind->slot(member.atom), self))
-            luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
+        if (!rowName || !pushSlot(L, runtime, kind->slot(atom), self)) {
+            if (!text)
+                text = lua_tostring(L, 2);
+            luaL_error(L, "%s is not a valid member of %s", text, runtime->classNameOf(self).c_str());
+        }
         return 1;
     }
-    if (const MemberRow* first = kind && rowName ? kind->slot(member.atom).first : nullptr) {
+    if (const MemberRow* first = kind && rowName ? kind->slot(atom).first : nullptr) {
         first->get(L, runtime, self);
         return 1;
     }
-    if (rowName && pushSlot(L, runtime, instanceDispatch().slot(member.atom), self))
+    if (rowName && pushSlot(L, runtime, instanceDispatch().slot(atom), self))
         return 1;
-    const std::string_view key(member.text, member.length);
+    // A direct read leaves the text to be taken from the constant key when
+    // it is wanted: rows find members by atom alone.
+    auto keyText = [&] {
+        if (!text)
+            text = lua_tolstring(L, 2, &length);
+        return std::string_view(text, length);
+    };
     if (kind && kind->kind.readByClass) {
-        if (kind->kind.readByClass(L, runtime, self, std::string(key)))
+        if (kind->kind.readByClass(L, runtime, self, std::string(keyText())))
             return 1;
     } else if (kind) {
         if (kind->kind.resolve)
             kind->kind.resolve(L, self);
-        if (rowName && pushSlot(L, runtime, kind->slot(member.atom), self))
+        if (rowName && pushSlot(L, runtime, kind->slot(atom), self))
             return 1;
     }
-    if (Ref child; runtime->findChild(self, key, child)) {
+    const std::string_view name = keyText();
+    if (Ref child; runtime->findChild(self, name, child)) {
         pushRef(L, child);
         return 1;
     }
-    if (Ref found; kind && kind->kind.missingChild && kind->kind.missingChild(runtime, std::string(key), found)) {
+    if (Ref found; kind && kind->kind.missingChild && kind->kind.missingChild(runtime, std::string(name), found)) {
         pushRef(L, found);
         return 1;
     }
-    luaL_error(L, "%s is not a valid member of %s", member.text, runtime->classNameOf(self).c_str());
+    luaL_error(L, "%s is not a valid member of %s", text, runtime->classNameOf(self).c_str());
     return 0;
 }
 
@@ -382,10 +397,10 @@ void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
         row->get(L, runtime, self);
         return;
     }
-    // The key is the constant string the atom came from.
-    MemberKey member {nullptr, 0, atom};
-    member.text = lua_tolstring(L, 2, &member.length);
-    indexInstance(L, runtime, self, member);
+    // The key (the constant string the atom came from) is read only if
+    // no row has the atom.
+    const MemberKey key {nullptr, 0, atom};
+    indexInstance(L, runtime, self, key);
 }
 
 void directNewIndex(lua_State* L, void*, int, uint16_t*, int)

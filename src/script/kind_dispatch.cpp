@@ -1,5 +1,7 @@
 #include "script/kind_dispatch.h"
 
+#include "script/datatypes.h"
+
 #include <lualib.h>
 
 #include <array>
@@ -59,6 +61,9 @@ struct Dispatch {
             for (const EventRow& row : kind->events)
                 name(row.name);
         }
+        // The datatypes' members take the same atoms (datatypes.cpp).
+        for (const char* text : datatypeMemberNames())
+            name(text);
         for (const InstanceKind* kind : kinds) {
             tables.push_back(std::make_unique<KindDispatch>(tableOf(*kind)));
             if (kind == &instanceKind())

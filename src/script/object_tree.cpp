@@ -161,8 +161,10 @@ void RuntimeCore::partListingChanged(int partIndex)
 void RuntimeCore::objectListingChanged(int objectIndex)
 {
     const InstanceRecord* record = aliveObject(objectIndex);
-    if (record && record->parent.kind != script::Instance)
+    if (record && record->parent.kind != script::Instance) {
         treeChanged({record->parent.kind, record->parent.id, 0});
+        objectParentsEver.insert({record->parent.kind, record->parent.id});
+    }
 }
 
 int RuntimeCore::walkLimit() const

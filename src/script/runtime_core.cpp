@@ -63,11 +63,6 @@ const std::string& helpersBytecode()
 
 } // namespace
 
-RuntimeCore* runtimeOf(lua_State* L)
-{
-    return static_cast<RuntimeCore*>(lua_callbacks(L)->userdata);
-}
-
 RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks,
                              ScriptSide side, int localPlayerId)
     : parts(&parts),
@@ -86,6 +81,9 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     hostBytes = isClient ? &scriptState.clientScriptHostBytes : &scriptState.serverScriptHostBytes;
     *heapBytes = 0;
     *hostBytes = 0;
+    // Records stay until the cap, so the list never moves them: the room is
+    // address space until records fill it.
+    objects.reserve(kObjectLimit);
     luaState = lua_newstate(scriptAlloc, heapBytes);
     if (!luaState)
         throw std::runtime_error("could not create the script state");

@@ -19,6 +19,7 @@
 #include <future>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <lua.h>
 #include <map>
 #include <set>
 #include <string>
@@ -141,7 +142,15 @@ public:
 
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);
-    void resume(lua_State* thread, int nargs);
+    // With keepWhenDone, a thread that returns without yielding and that
+    // nothing waits on is kept as the spare the next event handler or task
+    // runs on (handlerThread) instead of being closed; returns whether it
+    // was. Only threads no script was handed may be kept.
+    bool resume(lua_State* thread, int nargs, bool keepWhenDone = false);
+    lua_State* handlerThread(int scriptIndex);
+    // The threads scripts still run or wait in: every one referenced but
+    // the kept spare.
+    size_t threadsInUse() const { return threadRefs.size() - (spareHandlerThread ? 1 : 0); }
     void closeThread(lua_State* thread);
     void reportError(lua_State* thread);
     std::string scriptNameOf(lua_State* thread) const;
@@ -211,6 +220,11 @@ public:
     void treeChanged(const script::Ref& parent) { childIndex.markStale(parent); }
     void partListingChanged(int partIndex);
     void objectListingChanged(int objectIndex);
+    // Every (kind, id) an object was ever put under, noted by
+    // objectListingChanged, which each parent change calls after it: only
+    // these can have objects as children, so Destroy and Clone look for
+    // children below them alone.
+    std::set<std::pair<int, int>> objectParentsEver;
     void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
     void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
     bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;
@@ -350,6 +364,13 @@ public:
     // Signals: the connected functions of each (signal id, object id).
     std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;
     int nextConnectionId = 1;
+    // Counts the changes of any signal's list, so that a fire walks its list
+    // in place and finds its place again only after a handler changed one.
+    uint64_t connectionChanges = 0;
+    // A finished event handler's or spawned task's thread, run again by the
+    // next, and the script threadScripts names as its owner.
+    lua_State* spareHandlerThread = nullptr;
+    int spareHandlerScript = -1;
 
     // Requests waiting for an answer: data store calls, a client's
     // InvokeServer calls (by request id), the invocations a server is
@@ -376,5 +397,9 @@ private:
     void freeTween(std::map<int, TweenState>::iterator tween);
 };
 
-// The runtime that owns a state or any of its threads.
-RuntimeCore* runtimeOf(lua_State* L);
+// The runtime that owns a state or any of its threads. Inline: every
+// member read and write asks.
+inline RuntimeCore* runtimeOf(lua_State* L)
+{
+    return static_cast<RuntimeCore*>(lua_callbacks(L)->userdata);
+}

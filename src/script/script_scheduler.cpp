@@ -29,7 +29,7 @@ int ownerScriptOf(RuntimeCore* runtime, lua_State* L)
 lua_State* threadWithStackOf(RuntimeCore* runtime, lua_State* L)
 {
     int count = lua_gettop(L);
-    lua_State* thread = runtime->newThread(ownerScriptOf(runtime, L));
+    lua_State* thread = runtime->handlerThread(ownerScriptOf(runtime, L));
     try {
         if (!lua_checkstack(thread, count))
             luaL_error(L, "too many arguments to start a thread with");
@@ -69,8 +69,11 @@ int l_taskSpawn(lua_State* L)
     luaL_checktype(L, 1, LUA_TFUNCTION);
     RuntimeCore* runtime = runtimeOf(L);
     int nargs = lua_gettop(L) - 1;
+    const int owner = ownerScriptOf(runtime, L);
     lua_State* thread = threadWithStackOf(runtime, L);
-    runtime->resume(thread, nargs);
+    // Nothing hands the thread out, so one that finishes runs the next.
+    if (runtime->resume(thread, nargs, true))
+        runtime->spareHandlerScript = owner;
     return 0;
 }
 

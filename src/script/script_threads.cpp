@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -68,8 +69,20 @@ lua_State* RuntimeCore::newThread(int scriptIndex)
     return thread;
 }
 
+lua_State* RuntimeCore::handlerThread(int scriptIndex)
+{
+    lua_State* spare = std::exchange(spareHandlerThread, nullptr);
+    if (!spare)
+        return newThread(scriptIndex);
+    if (spareHandlerScript != scriptIndex)
+        threadScripts[spare] = scriptIndex;
+    return spare;
+}
+
 void RuntimeCore::closeThread(lua_State* thread)
 {
+    if (thread == spareHandlerThread)
+        spareHandlerThread = nullptr;
     auto ref = threadRefs.find(thread);
     if (ref != threadRefs.end()) {
         lua_unref(luaState, ref->second);
@@ -128,19 +141,19 @@ void RuntimeCore::reportScriptError(lua_State* thread, const std::string& messag
     }
 }
 
-void RuntimeCore::resume(lua_State* thread, int nargs)
+bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
 {
     if (resumeDepth >= kMaxResumeNesting) {
         reportScriptError(thread, "too many nested thread starts (" + std::to_string(kMaxResumeNesting) +
                                       "); a task or event handler keeps starting itself");
         closeThread(thread);
-        return;
+        return false;
     }
     if (!nativeStackHasRoomForAResume()) {
         reportScriptError(thread, "threads nested too deeply for the native stack; a task, handler or coroutine "
                                   "keeps starting another");
         closeThread(thread);
-        return;
+        return false;
     }
     if (resumeDepth++ == 0)
         resumeStart = outermostStart = nowSeconds();
@@ -165,7 +178,7 @@ void RuntimeCore::resume(lua_State* thread, int nargs)
 
     if (status == LUA_YIELD) {
         if (awaitingReply.count(thread) || queuedWakes.count(thread))
-            return;
+            return false;
         replyToInvoke(false, "OnServerInvoke yielded without waiting");
     } else if (status == LUA_OK) {
         if (invoke != serverInvokes.end()) {
@@ -179,7 +192,21 @@ void RuntimeCore::resume(lua_State* thread, int nargs)
         reportError(thread);
         replyToInvoke(false, "the server's OnServerInvoke failed");
     }
+    // A thread that a wake or a reply still names, or that serves an invoke,
+    // is closed as always, which forgets those.
+    if (keepWhenDone && status == LUA_OK && !spareHandlerThread && invoke == serverInvokes.end() &&
+        !queuedWakes.contains(thread) && !awaitingReply.contains(thread)) {
+        lua_settop(thread, 0);
+        // A handler may have swapped its thread's globals (setfenv(0, ...));
+        // the next starts with the shared ones, as a new thread would. The
+        // emptied stack has room, so this allocates nothing.
+        lua_xpush(luaState, thread, LUA_GLOBALSINDEX);
+        lua_replace(thread, LUA_GLOBALSINDEX);
+        spareHandlerThread = thread;
+        return true;
+    }
     closeThread(thread);
+    return false;
 }
 
 void RuntimeCore::addScript(const ScriptRecord& record)

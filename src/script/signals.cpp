@@ -1,4 +1,5 @@
-// Signals: firing events (one fresh thread per connected function), and
+// Signals: firing events (each connected function on a thread of its own
+// while it runs; a finished one's thread runs the next), and
 // the Signal and Connection kinds scripts connect and disconnect through.
 //
 // [SECTION] Firing
@@ -29,42 +30,68 @@ constexpr uint64_t kSignalListBytes =
 
 void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
 {
-    auto list = connections.find({signalId, objectId});
-    if (list == connections.end())
+    const std::pair<int, int> key {signalId, objectId};
+    auto list = connections.find(key);
+    if (list == connections.end() || list->second.empty())
         return;
-    // Handlers that connect or disconnect during this fire change later fires
-    // only.
-    const std::vector<SignalConnection> handlers = list->second;
-    for (const SignalConnection& connection : handlers) {
-        // A handler disconnected earlier in this fire doesn't run: its
-        // function reference is released, and the registry slot may already
-        // hold something else.
-        if (!isConnected(signalId, objectId, connection.id))
-            continue;
-        lua_State* thread = nullptr;
-        bool connected = false;
-        int nargs = 0;
-        bool prepared = hostCall("starting an event handler", [&](lua_State*) {
-            thread = newThread(connection.scriptIndex);
-            lua_rawgeti(thread, LUA_REGISTRYINDEX, connection.functionRef);
-            connected = lua_isfunction(thread, -1);
-            if (connected)
-                nargs = pushArgs(thread);
+    // Handlers that connect during this fire change later fires only: ids
+    // rise in list order, so this fire's handlers are those up to the last
+    // id now. One disconnected earlier in this fire doesn't run: its function
+    // reference is released, and the registry slot may already hold
+    // something else. The list is walked in place; after a handler changed
+    // any list, the next handler is found again by id.
+    const int lastId = list->second.back().id;
+    size_t next = 0;
+    int previousId = 0;
+    uint64_t changes = connectionChanges;
+    for (;;) {
+        if (changes != connectionChanges) {
+            changes = connectionChanges;
+            list = connections.find(key);
+            if (list == connections.end())
+                return;
+            next = size_t(std::upper_bound(list->second.begin(), list->second.end(), previousId,
+                                           [](int id, const SignalConnection& entry) { return id < entry.id; }) -
+                          list->second.begin());
+        }
+        if (next >= list->second.size() || list->second[next].id > lastId)
+            return;
+        const SignalConnection connection = list->second[next++];
+        previousId = connection.id;
+
+        // One captured reference keeps the function small enough to be
+        // stored without allocating.
+        struct Start {
+            const SignalConnection& connection;
+            const std::function<int(lua_State*)>& pushArgs;
+            RuntimeCore& runtime;
+            lua_State* thread = nullptr;
+            bool connected = false;
+            int nargs = 0;
+        } start {connection, pushArgs, *this};
+        bool prepared = hostCall("starting an event handler", [&start](lua_State*) {
+            start.thread = start.runtime.handlerThread(start.connection.scriptIndex);
+            lua_rawgeti(start.thread, LUA_REGISTRYINDEX, start.connection.functionRef);
+            start.connected = lua_isfunction(start.thread, -1);
+            if (start.connected)
+                start.nargs = start.pushArgs(start.thread);
         });
+        lua_State* thread = start.thread;
         if (!thread)
             continue;
-        if (!prepared || !connected) {
+        if (!prepared || !start.connected) {
             closeThread(thread);
             continue;
         }
         if (resumeDepth == 0 && stepBudgetUsed()) {
             // The step's time for scripts is used up: the handler runs early
             // in the next step, after what is already waiting there.
-            wakingNow.push_back({thread, gameTime, gameTime, nargs});
+            wakingNow.push_back({thread, gameTime, gameTime, start.nargs});
             ++queuedWakes[thread];
             continue;
         }
-        resume(thread, nargs);
+        if (resume(thread, start.nargs, true))
+            spareHandlerScript = connection.scriptIndex;
     }
 }
 
@@ -78,6 +105,7 @@ void RuntimeCore::dropConnections(int signalId, int objectId)
         releaseHost(kConnectionBytes);
     }
     connections.erase(list);
+    ++connectionChanges;
     releaseHost(kSignalListBytes);
 }
 
@@ -120,6 +148,7 @@ int m_connect(lua_State* L)
     auto owner = runtime->threadScripts.find(L);
     int scriptIndex = owner == runtime->threadScripts.end() ? -1 : owner->second;
     list->second.push_back({id, functionRef, scriptIndex});
+    ++runtime->connectionChanges;
     pushRef(L, script::Connection, id, 0);
     return 1;
 }
@@ -138,6 +167,7 @@ int m_disconnect(lua_State* L)
         if (found != list.end()) {
             lua_unref(L, found->functionRef);
             list.erase(found);
+            ++runtime->connectionChanges;
             runtime->releaseHost(kConnectionBytes);
             return 0;
         }

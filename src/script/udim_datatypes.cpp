@@ -11,18 +11,16 @@
 
 namespace {
 
-int udimIndex(lua_State* L)
+template <float UDim::*Field>
+void pushUDimField(lua_State* L, const void* self)
 {
-    UDim self = checkUDim(L, 1);
-    std::string key = checkText(L, 2);
-    if (key == "Scale")
-        lua_pushnumber(L, self.scale);
-    else if (key == "Offset")
-        lua_pushnumber(L, self.offset);
-    else
-        luaL_error(L, "%s is not a valid member of UDim", key.c_str());
-    return 1;
+    lua_pushnumber(L, datatypeValue<UDim>(self).*Field);
 }
+
+const DatatypeMember kUDimMembers[] = {
+    {"Scale", pushUDimField<&UDim::scale>},
+    {"Offset", pushUDimField<&UDim::offset>},
+};
 
 int udimEq(lua_State* L)
 {
@@ -53,20 +51,25 @@ int udim2Lerp(lua_State* L)
     return 1;
 }
 
-int udim2Index(lua_State* L)
+void pushXUDim(lua_State* L, const void* self)
 {
-    UDim2 self = checkUDim2(L, 1);
-    std::string key = checkText(L, 2);
-    if (key == "X" || key == "Width")
-        pushUDim(L, self.xScale, self.xOffset);
-    else if (key == "Y" || key == "Height")
-        pushUDim(L, self.yScale, self.yOffset);
-    else if (key == "Lerp")
-        pushMethod(L, udim2Lerp, "Lerp");
-    else
-        luaL_error(L, "%s is not a valid member of UDim2", key.c_str());
-    return 1;
+    const UDim2 u = datatypeValue<UDim2>(self);
+    pushUDim(L, u.xScale, u.xOffset);
 }
+
+void pushYUDim(lua_State* L, const void* self)
+{
+    const UDim2 u = datatypeValue<UDim2>(self);
+    pushUDim(L, u.yScale, u.yOffset);
+}
+
+const DatatypeMember kUDim2Members[] = {
+    {"X", pushXUDim},
+    {"Width", pushXUDim},
+    {"Y", pushYUDim},
+    {"Height", pushYUDim},
+    {"Lerp", [](lua_State* L, const void*) { pushMethod(L, udim2Lerp, "Lerp"); }},
+};
 
 UDim2 combine(const UDim2& a, const UDim2& b, float sign)
 {
@@ -128,9 +131,19 @@ UDim2 lerpUDim2(const UDim2& from, const UDim2& to, float alpha)
             from.yScale + (to.yScale - from.yScale) * alpha, from.yOffset + (to.yOffset - from.yOffset) * alpha};
 }
 
+std::span<const DatatypeMember> udimMembers()
+{
+    return kUDimMembers;
+}
+
+std::span<const DatatypeMember> udim2Members()
+{
+    return kUDim2Members;
+}
+
 void addUDimMetamethods(lua_State* L)
 {
-    setFunctionFields(L, {{"__index", udimIndex}, {"__eq", udimEq}, {"__tostring", udimToString}});
+    setFunctionFields(L, {{"__index", datatypeIndex}, {"__eq", udimEq}, {"__tostring", udimToString}});
 }
 
 void addUDimConstructors(lua_State* L)
@@ -141,7 +154,7 @@ void addUDimConstructors(lua_State* L)
 void addUDim2Metamethods(lua_State* L)
 {
     setFunctionFields(L, {
-                             {"__index", udim2Index},
+                             {"__index", datatypeIndex},
                              {"__add", udim2Add},
                              {"__sub", udim2Sub},
                              {"__eq", udim2Eq},

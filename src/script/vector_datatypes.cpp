@@ -13,7 +13,6 @@
 #include <lualib.h>
 
 #include <cmath>
-#include <string>
 
 namespace {
 
@@ -22,18 +21,22 @@ struct VectorTraits;
 
 template <>
 struct VectorTraits<glm::vec3> {
-    static constexpr const char* memberError = "%s is not a valid member of Vector3";
     static glm::vec3 check(lua_State* L, int index) { return checkVector3(L, index); }
+    static glm::vec3 value(const void* self) { return datatypeValue<glm::vec3>(self); }
     static void push(lua_State* L, const glm::vec3& v) { pushVector3(L, v); }
     static void pushText(lua_State* L, const glm::vec3& v) { pushComponentText(L, "%, %, %", {v.x, v.y, v.z}); }
 };
 
 template <>
 struct VectorTraits<glm::vec2> {
-    static constexpr const char* memberError = "%s is not a valid member of Vector2";
     static glm::vec2 check(lua_State* L, int index)
     {
         Vector2 v = checkVector2(L, index);
+        return {v.x, v.y};
+    }
+    static glm::vec2 value(const void* self)
+    {
+        Vector2 v = datatypeValue<Vector2>(self);
         return {v.x, v.y};
     }
     static void push(lua_State* L, const glm::vec2& v) { pushVector2(L, {v.x, v.y}); }
@@ -136,64 +139,62 @@ int vector3Cross(lua_State* L)
     return 1;
 }
 
-// The component named by a single-letter key, either case; -1 for any other.
-int componentIndex(const std::string& key, int count)
+template <typename V, int I>
+void pushComponent(lua_State* L, const void* self)
 {
-    static const char* const upper[] = {"X", "Y", "Z"};
-    static const char* const lower[] = {"x", "y", "z"};
-    for (int i = 0; i < count; ++i)
-        if (key == upper[i] || key == lower[i])
-            return i;
-    return -1;
+    lua_pushnumber(L, VectorTraits<V>::value(self)[I]);
 }
 
 template <typename V>
-bool pushSharedMember(lua_State* L, const V& self, const std::string& key)
+void pushMagnitude(lua_State* L, const void* self)
 {
-    using T = VectorTraits<V>;
-    int component = componentIndex(key, V::length());
-    if (component >= 0)
-        lua_pushnumber(L, self[component]);
-    else if (key == "Magnitude")
-        lua_pushnumber(L, magnitude(self));
-    else if (key == "Unit") {
-        float length = magnitude(self);
-        T::push(L, length > 0.0f ? self * (1.0f / length) : self);
-    } else if (key == "Lerp")
-        pushMethod(L, vectorLerp<V>, "Lerp");
-    else
-        return false;
-    return true;
-}
-
-int vector3Index(lua_State* L)
-{
-    glm::vec3 self = checkVector3(L, 1);
-    std::string key = checkText(L, 2);
-    if (pushSharedMember(L, self, key))
-        return 1;
-    if (key == "Dot")
-        return pushMethod(L, vector3Dot, "Dot");
-    if (key == "Cross")
-        return pushMethod(L, vector3Cross, "Cross");
-    luaL_error(L, VectorTraits<glm::vec3>::memberError, key.c_str());
-    return 0;
-}
-
-int vector2Index(lua_State* L)
-{
-    glm::vec2 self = VectorTraits<glm::vec2>::check(L, 1);
-    std::string key = checkText(L, 2);
-    if (!pushSharedMember(L, self, key))
-        luaL_error(L, VectorTraits<glm::vec2>::memberError, key.c_str());
-    return 1;
+    lua_pushnumber(L, magnitude(VectorTraits<V>::value(self)));
 }
 
 template <typename V>
-void addArithmetic(lua_State* L, lua_CFunction index)
+void pushUnit(lua_State* L, const void* self)
+{
+    const V v = VectorTraits<V>::value(self);
+    const float length = magnitude(v);
+    VectorTraits<V>::push(L, length > 0.0f ? v * (1.0f / length) : v);
+}
+
+template <typename V>
+void pushLerp(lua_State* L, const void*)
+{
+    pushMethod(L, vectorLerp<V>, "Lerp");
+}
+
+// Either case names a component.
+const DatatypeMember kVector3Members[] = {
+    {"X", pushComponent<glm::vec3, 0>},
+    {"x", pushComponent<glm::vec3, 0>},
+    {"Y", pushComponent<glm::vec3, 1>},
+    {"y", pushComponent<glm::vec3, 1>},
+    {"Z", pushComponent<glm::vec3, 2>},
+    {"z", pushComponent<glm::vec3, 2>},
+    {"Magnitude", pushMagnitude<glm::vec3>},
+    {"Unit", pushUnit<glm::vec3>},
+    {"Lerp", pushLerp<glm::vec3>},
+    {"Dot", [](lua_State* L, const void*) { pushMethod(L, vector3Dot, "Dot"); }},
+    {"Cross", [](lua_State* L, const void*) { pushMethod(L, vector3Cross, "Cross"); }},
+};
+
+const DatatypeMember kVector2Members[] = {
+    {"X", pushComponent<glm::vec2, 0>},
+    {"x", pushComponent<glm::vec2, 0>},
+    {"Y", pushComponent<glm::vec2, 1>},
+    {"y", pushComponent<glm::vec2, 1>},
+    {"Magnitude", pushMagnitude<glm::vec2>},
+    {"Unit", pushUnit<glm::vec2>},
+    {"Lerp", pushLerp<glm::vec2>},
+};
+
+template <typename V>
+void addArithmetic(lua_State* L)
 {
     setFunctionFields(L, {
-                             {"__index", index},
+                             {"__index", datatypeIndex},
                              {"__add", vectorAdd<V>},
                              {"__sub", vectorSub<V>},
                              {"__mul", vectorMul<V>},
@@ -224,14 +225,24 @@ void setVector3Field(lua_State* L, const char* name, const glm::vec3& value)
 
 } // namespace
 
+std::span<const DatatypeMember> vector3Members()
+{
+    return kVector3Members;
+}
+
+std::span<const DatatypeMember> vector2Members()
+{
+    return kVector2Members;
+}
+
 void addVector3Metamethods(lua_State* L)
 {
-    addArithmetic<glm::vec3>(L, vector3Index);
+    addArithmetic<glm::vec3>(L);
 }
 
 void addVector2Metamethods(lua_State* L)
 {
-    addArithmetic<glm::vec2>(L, vector2Index);
+    addArithmetic<glm::vec2>(L);
 }
 
 void addVector3Constructors(lua_State* L)

@@ -8,6 +8,10 @@
 
 #include <lua.h>
 
+#include <span>
+#include <string>
+#include <vector>
+
 namespace {
 
 using Datatypes = ScriptFixture;
@@ -74,6 +78,31 @@ TEST_F(Datatypes, ConstructorsMembersAndOperatorsGiveTheirValues)
     for (const ValueCase& c : kValueCases) {
         EXPECT_EQ(printed(std::string("print(") + c.expression + ")"), (std::vector<std::string> {c.expected}))
             << c.expression;
+    }
+}
+
+// Every member row of every type reads the same through a constant key
+// (Luau's direct access, by the key's atom) and a computed one (__index).
+TEST_F(Datatypes, EveryMemberReadsAlikeByConstantAndComputedKey)
+{
+    const struct {
+        const char* value;
+        std::span<const DatatypeMember> members;
+    } types[] = {
+        {"Vector3.new(1, 2, 3)", vector3Members()},
+        {"Vector2.new(1, 2)", vector2Members()},
+        {"Color3.new(0.1, 0.2, 0.3)", color3Members()},
+        {"UDim.new(0.5, 3)", udimMembers()},
+        {"UDim2.new(1, 2, 3, 4)", udim2Members()},
+        {"CFrame.new(1, 2, 3) * CFrame.Angles(0.1, 0.2, 0.3)", cframeMembers()},
+    };
+    for (const auto& type : types) {
+        for (const DatatypeMember& member : type.members) {
+            const std::string name = member.name;
+            const std::string source = std::string("local v = ") + type.value + " local key = '" + name +
+                                       "' print(tostring(v." + name + ") == tostring(v[key]), v[key] ~= nil)";
+            EXPECT_EQ(printed(source), (std::vector<std::string> {"true\ttrue"})) << type.value << "." << name;
+        }
     }
 }
 

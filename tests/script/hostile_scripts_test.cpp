@@ -152,7 +152,7 @@ TEST_F(HostileTimeLimit, ACallerStartingRunawaysForeverIsEndedToo)
     EXPECT_GE(outputCount(kRunawayText), 2) << allOutput();
     EXPECT_LE(outputCount(kRunawayText), 3) << allOutput();
     EXPECT_EQ(runtime->core().overBudgetDepth, 0);
-    EXPECT_TRUE(runtime->core().threadRefs.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
     run("After", "print('after')");
     EXPECT_TRUE(outputContains("[After] after"));
 }
@@ -221,7 +221,7 @@ TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
                                                                                     << allOutput().substr(0, 2000);
         EXPECT_TRUE(outputContains("[Test] unwound")) << source;
         EXPECT_EQ(runtime->core().resumeDepth, 0);
-        EXPECT_TRUE(runtime->core().threadRefs.empty());
+        EXPECT_EQ(runtime->core().threadsInUse(), 0u);
         run("After", "print('after')");
         EXPECT_TRUE(outputContains("[After] after")) << source;
     }
@@ -515,7 +515,7 @@ TEST_F(HostileLoad, ALeftoverThreadClosedMeanwhileIsSkipped)
     timedStep(0.1f);
     timedStep(0.1f);
     EXPECT_EQ(recordedIds(), (std::vector<int> {1}));
-    EXPECT_TRUE(runtime->core().threadRefs.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
     EXPECT_TRUE(runtime->core().wakingNow.empty());
 }
 

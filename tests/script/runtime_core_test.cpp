@@ -133,6 +133,10 @@ TEST_F(RuntimeCore, AFullHeapSkipsHostWorkInsteadOfEndingTheClient)
     // Pretend the heap is full from here on, with no garbage left for the
     // collector to find room in; frees and allocations still move the counter
     // by their real sizes.
+    // A finished handler's kept thread would start the next handler
+    // without memory, and its page would hold a new script's thread.
+    if (lua_State* spare = runtime->core().spareHandlerThread)
+        runtime->core().closeThread(spare);
     lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
     lua_gc(runtime->core().luaState, LUA_GCSTOP, 0);
     const uint64_t offset = kScriptHeapLimit - scriptState.clientScriptHeapBytes;

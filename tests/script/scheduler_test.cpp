@@ -119,6 +119,29 @@ TEST_F(Scheduler, HandlersOfTheStepSeeItsTimeAlready)
     EXPECT_EQ(output[1], "[Beat] render\t0.5\t0.5");
 }
 
+// A spawned function that finishes leaves its thread to the next one; one
+// that yields keeps its own.
+TEST_F(Scheduler, SpawnedFunctionsThatYieldKeepTheirThreads)
+{
+    run("Spawner", R"(
+        local first
+        task.spawn(function()
+            first = coroutine.running()
+            wait()
+            print("first back", coroutine.running() == first)
+        end)
+        local seen = {}
+        for i = 1, 3 do task.spawn(function(n) seen[n] = coroutine.running() end, i) end
+        print(seen[1] ~= first, seen[2] ~= first, seen[3] ~= first, coroutine.status(first))
+        task.spawn(function() error("spawned failure") end)
+    )");
+    step(0.1f);
+    EXPECT_TRUE(outputContains("[Spawner] true\ttrue\ttrue\tsuspended")) << allOutput();
+    EXPECT_TRUE(outputContains("[Spawner] first back\ttrue")) << allOutput();
+    EXPECT_TRUE(outputContains("Script error in Spawner:")) << allOutput();
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+}
+
 TEST_F(Scheduler, ATopLevelYieldEndsTheScriptQuietly)
 {
     run("Yielder", "print('before') coroutine.yield() print('never')");

@@ -84,7 +84,7 @@ TEST_F(ScriptErrors, ASyntaxErrorIsReportedOnceAndTheScriptNeverRuns)
     EXPECT_EQ(outputCount("Script error in Bad: "), 1) << allOutput();
     EXPECT_FALSE(outputContains("[Bad]"));
     EXPECT_TRUE(outputContains("[Good] yes"));
-    EXPECT_TRUE(runtime->core().threadRefs.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
 }
 
 TEST_F(ScriptErrors, ARunawayLoopIsStoppedEvenInsidePcall)
@@ -123,7 +123,7 @@ TEST_F(ScriptErrors, SelfStartingTasksAreStoppedAndReported)
     EXPECT_TRUE(outputContains("Script error in Recursive: too many nested thread starts")) << allOutput();
     EXPECT_TRUE(outputContains("[Recursive] unwound"));
     EXPECT_EQ(runtime->core().resumeDepth, 0);
-    EXPECT_TRUE(runtime->core().threadRefs.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
 
     // A handler that fires its own event from inside itself.
     output.clear();
@@ -163,7 +163,7 @@ TEST_F(ScriptErrors, AThreadResumedBehindTheSchedulersBackIsNeverResumedStale)
     step(6.0f);
     EXPECT_EQ(output.size(), 1u) << allOutput();
     EXPECT_TRUE(runtime->core().waiting.empty());
-    EXPECT_TRUE(runtime->core().threadRefs.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
     EXPECT_TRUE(runtime->core().queuedWakes.empty());
 }
 
@@ -184,7 +184,7 @@ TEST_F(ScriptErrors, AThreadClosedWhileOthersWakeInTheSameStepIsSkipped)
     EXPECT_TRUE(outputContains("closed it")) << allOutput();
     EXPECT_FALSE(outputContains("sleeper woke")) << allOutput();
     EXPECT_TRUE(chat.empty()) << chat[0];
-    EXPECT_TRUE(runtime->core().threadRefs.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
 }
 
 // Each of these runs in its own runtime; none may take the process down, and

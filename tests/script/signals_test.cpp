@@ -59,6 +59,44 @@ TEST_F(Signals, ChangesMadeDuringAFireCountFromTheNextFire)
     EXPECT_EQ(takeLines(), (Lines {"a", "new"}));
 }
 
+// A fire walks its list in place and hands a finished handler's thread to
+// the next: changes to any list during the fire, nested fires and handlers
+// that yield must still see the order and threads of their own.
+TEST_F(Signals, HandlersKeepOrderAndThreadsWhenListsChangeMidFire)
+{
+    run("Mixed", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        local value = Instance.new("IntValue")
+        local other = game:GetService("RunService").Stepped:Connect(function() end)
+        local threads = {}
+        value.Changed:Connect(function(v) print("changed", v, coroutine.running() ~= threads.outer) end)
+        local first, second, third
+        first = beat:Connect(function()
+            print("first")
+            first:Disconnect()
+            other:Disconnect()
+        end)
+        second = beat:Connect(function()
+            threads.outer = coroutine.running()
+            value.Value = value.Value + 1
+            print("second waits")
+            wait(1)
+            print("second wakes", coroutine.running() == threads.outer)
+        end)
+        third = beat:Connect(function()
+            print("third", coroutine.running() ~= threads.outer, coroutine.status(threads.outer))
+            beat:Connect(function() print("late") end)
+            second:Disconnect()
+        end)
+        beat:Connect(function() print("fourth") end)
+    )");
+    step(0.25f);
+    EXPECT_EQ(takeLines(), (Lines {"first", "changed\t1\ttrue", "second waits", "third\ttrue\tsuspended",
+                                   "fourth"}));
+    step(1.0f);
+    EXPECT_EQ(takeLines(), (Lines {"second wakes\ttrue", "third\ttrue\tdead", "fourth", "late"}));
+}
+
 TEST_F(Signals, ConnectionsReportWhetherTheyAreStillConnected)
 {
     EXPECT_EQ(printed(R"(
@@ -97,6 +135,36 @@ TEST_F(Signals, AFailingHandlerDoesNotStopTheOthers)
     step(0.1f);
     EXPECT_TRUE(outputContains("broken"));
     EXPECT_TRUE(outputContains("[Faulty] still runs"));
+}
+
+// A handler that runs on the thread another script's handler left still
+// reports its errors under its own script's name.
+TEST_F(Signals, AHandlerOnAKeptThreadFailsUnderItsOwnScript)
+{
+    run("Calm", R"(game:GetService("RunService").Heartbeat:Connect(function() print("calm") end))");
+    run("Broken", R"(game:GetService("RunService").Heartbeat:Connect(function() error("cracked") end))");
+    run("Calm2", R"(game:GetService("RunService").Heartbeat:Connect(function() print("calm again") end))");
+    step(0.1f);
+    step(0.1f);
+    EXPECT_EQ(outputCount("Script error in Broken:"), 2) << allOutput();
+    EXPECT_EQ(outputCount("cracked"), 2);
+    EXPECT_EQ(outputCount("[Calm] calm"), 2);
+    EXPECT_EQ(outputCount("[Calm2] calm again"), 2);
+}
+
+// The kept thread carries nothing from one script's handler to the next:
+// a handler that swaps its thread's globals leaves the next one the
+// shared ones.
+TEST_F(Signals, AKeptThreadStartsEachHandlerWithTheSharedGlobals)
+{
+    run("Swapper", R"(game:GetService("RunService").Heartbeat:Connect(function()
+        setfenv(0, {marker = "swapped"})
+    end))");
+    run("Reader", R"(game:GetService("RunService").Heartbeat:Connect(function()
+        print(getfenv(0).marker, getfenv(0).print == print)
+    end))");
+    step(0.1f);
+    EXPECT_TRUE(outputContains("[Reader] nil\ttrue")) << allOutput();
 }
 
 TEST_F(Signals, InputEventsCarryAnInputObjectAndTheProcessedFlag)
