@@ -54,7 +54,7 @@ void BM_GameFrameWithoutDrawing(benchmark::State& state)
 
     int ends[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
-    sessionState.connection.gameSocket = ends[0];
+    sessionState.connection.gameSocket.reset(ends[0]);
     sessionState.connection.connected = true;
     sessionState.appState = InGame;
 
@@ -86,8 +86,7 @@ void BM_GameFrameWithoutDrawing(benchmark::State& state)
     state.counters["parts"] = double(parts.size());
 
     sessionState.connection.connected = false;
-    sessionState.connection.gameSocket = kInvalidSocket;
-    close(ends[0]);
+    sessionState.connection.gameSocket.reset();
     close(ends[1]);
     sessionState.activeParts = nullptr;
     sessionState.activePhysicsWorld = nullptr;

@@ -17,12 +17,12 @@ bool connectToGameServer(std::string& error)
 {
     closeGameConnection();
 
-    SocketHandle socket = createTcpSocket();
-    if (socket == kInvalidSocket) {
+    OwnedSocket socket(createTcpSocket());
+    if (!socket.valid()) {
         error = "Could not create network socket.";
         return false;
     }
-    sessionState.connection.gameSocket = socket;
+    sessionState.connection.gameSocket = std::move(socket);
 
     if (webState.serverHost[0] == '\0')
         copyToBuffer(webState.serverHost, kDefaultServerHost);
@@ -77,8 +77,6 @@ void checkJoinLimit()
 
 void closeGameConnection()
 {
-    if (sessionState.connection.gameSocket != kInvalidSocket)
-        closeSocket(sessionState.connection.gameSocket);
     sessionState.connection = ConnectionState {};
 }
 

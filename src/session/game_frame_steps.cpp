@@ -70,8 +70,7 @@ void updateCharacters(float dt)
             sessionState.localCharacter->update(dt, &graphicsState.mainCamera.position, graphicsState.mainCamera.front);
         } catch (...) {
             logErrorLine("ERROR: Exception updating local character");
-            delete sessionState.localCharacter; // its parts stay in the world
-            sessionState.localCharacter = nullptr;
+            sessionState.localCharacter.reset(); // its parts stay in the world
         }
     }
     for (auto entry = sessionState.remoteCharacters.begin(); entry != sessionState.remoteCharacters.end();) {
@@ -84,7 +83,6 @@ void updateCharacters(float dt)
             ++entry;
         } catch (...) {
             logErrorLine("ERROR: Exception updating remote character ", entry->first, ", removing");
-            delete entry->second;
             entry = sessionState.remoteCharacters.erase(entry);
         }
     }
@@ -101,10 +99,10 @@ void applyHeldTools()
     for (const auto& [playerId, record] : sessionState.game.heldTools) {
         Character* character = nullptr;
         if (playerId == sessionState.connection.localPlayerId) {
-            character = sessionState.localCharacter;
+            character = sessionState.localCharacter.get();
         } else {
             auto found = sessionState.remoteCharacters.find(playerId);
-            character = found == sessionState.remoteCharacters.end() ? nullptr : found->second;
+            character = found == sessionState.remoteCharacters.end() ? nullptr : found->second.get();
         }
         if (character == nullptr)
             continue;

@@ -95,7 +95,7 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
         character->setFaceTexture(faceTextureId(avatar.face));
         character->setNetworkControlled(true);
         applyAccessories(character.get(), worldState.avatarItemCatalogue, avatar.items);
-        sessionState.remoteCharacters[id] = character.release();
+        sessionState.remoteCharacters[id] = std::move(character);
         logLine("Successfully created remote character for player ", id, " with avatar colors");
     } catch (const std::bad_alloc& error) {
         logErrorLine("ERROR: Memory allocation failed creating remote character for player ", id, ": ", error.what());
@@ -204,10 +204,8 @@ void handlePlayerLeave(const char* payload, uint32_t length)
         logLine("Player ", id, " left, but no remote character found (already removed?)");
         return;
     }
-    if (Character* character = found->second) {
+    if (Character* character = found->second.get())
         retireCharacterParts(*character, id);
-        delete character;
-    }
     sessionState.remoteCharacters.erase(found);
     auto name = sessionState.playerNames.find(id);
     if (name != sessionState.playerNames.end()) {
@@ -284,7 +282,7 @@ void handlePlayerList(const char* payload, uint32_t length)
             continue;
         try {
             recolourCharacter(*found->second, entry);
-            applyAccessories(found->second, worldState.avatarItemCatalogue,
+            applyAccessories(found->second.get(), worldState.avatarItemCatalogue,
                              stringFromField(entry.items, sizeof(entry.items)));
             logLine("Updated avatar colors for player ", id);
         } catch (...) {
@@ -331,7 +329,7 @@ void handleHumanoidState(const char* payload, uint32_t length)
     if (length < sizeof(HumanoidStatePacket) || sessionState.localCharacter == nullptr)
         return;
     auto packet = readPacket<HumanoidStatePacket>(payload);
-    Character* character = sessionState.localCharacter;
+    Character* character = sessionState.localCharacter.get();
     if (!character->applyHumanoidState(packet.health, packet.maxHealth, packet.walkSpeed, packet.jumpPower))
         warnNonFiniteOnce(NonFiniteSource::HumanoidState);
 }

@@ -41,7 +41,7 @@ struct TeamInfo {
 
 // One connection to a game server: cleared when it closes.
 struct ConnectionState {
-    SocketHandle gameSocket = kInvalidSocket; // owned; closeGameConnection closes it
+    OwnedSocket gameSocket; // closed with the connection (closeGameConnection)
     bool connected = false;
     std::vector<char> receiveBuffer;
     int localPlayerId = -1; // -1 = no WELCOME yet
@@ -72,10 +72,10 @@ struct SessionState {
     GameState game;
     int receiveCounter = 0;
 
-    // Owned: deleted when their player leaves, when an update of theirs
-    // throws, and all at once by dropCharacters before a new world.
-    Character* localCharacter = nullptr;
-    std::map<int, Character*> remoteCharacters;
+    // Dropped when their player leaves, when an update of theirs throws,
+    // and all at once by dropCharacters before a new world.
+    std::unique_ptr<Character> localCharacter;
+    std::map<int, std::unique_ptr<Character>> remoteCharacters;
 
     std::map<int, std::string> playerNames;
     std::set<int> mutedPlayers;

@@ -22,11 +22,11 @@ void createLocalCharacter()
     glm::vec3 spawn = spawnPoint(*sessionState.activeParts);
     logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
     const AvatarData& ownAvatar = worldState.ownAvatar;
-    sessionState.localCharacter = new Character(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
+    sessionState.localCharacter = std::make_unique<Character>(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
                                                 ownAvatar.headColor, ownAvatar.torsoColor, ownAvatar.leftArmColor,
                                                 ownAvatar.rightArmColor, ownAvatar.leftLegColor, ownAvatar.rightLegColor);
     sessionState.localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
-    applyAccessories(sessionState.localCharacter, worldState.avatarItemCatalogue, ownAvatar.items);
+    applyAccessories(sessionState.localCharacter.get(), worldState.avatarItemCatalogue, ownAvatar.items);
     sessionState.localCharacter->update(0.0f, nullptr);
 }
 

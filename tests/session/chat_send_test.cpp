@@ -90,7 +90,7 @@ TEST_F(ChatSendTest, FailedSendAddsALineAndKeepsTheConnection)
     // A socket that was never connected refuses every send.
     sessionState.appState = InGame;
     sessionState.connection.connected = true;
-    sessionState.connection.gameSocket = createTcpSocket();
+    sessionState.connection.gameSocket.reset(createTcpSocket());
     ASSERT_NE(sessionState.connection.gameSocket, kInvalidSocket);
     type("hello");
     sendChatMessage();
