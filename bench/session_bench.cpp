@@ -56,7 +56,7 @@ void BM_GameFrameWithoutDrawing(benchmark::State& state)
     socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
     sessionState.connection.gameSocket.reset(ends[0]);
     sessionState.connection.connected = true;
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
 
     deliver(ts::welcome(1));
     deliver(ts::worldState(largestWorld()));

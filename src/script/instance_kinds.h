@@ -119,7 +119,7 @@ constexpr size_t kNameBytes = 63;
 // Name and ClassName of the DataModel and the services ("" for other kinds).
 std::string serviceName(int kind);
 // The PartType item a part shape reads as.
-std::string partTypeName(int shape);
+std::string partTypeName(PartShape shape);
 
 // Instance.new(className [, parent]).
 int l_instanceNew(lua_State* L);

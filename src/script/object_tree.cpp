@@ -45,18 +45,19 @@ std::string serviceName(int kind)
     return kind >= 1 && kind < int(kServiceNames.size()) ? kServiceNames[kind] : "";
 }
 
-std::string partTypeName(int shape)
+std::string partTypeName(PartShape shape)
 {
     switch (shape) {
+    case PartShape::Block:
+        return "Block";
     case PartShape::Ball:
         return "Ball";
     case PartShape::Wedge:
         return "Wedge";
     case PartShape::Cylinder:
         return "Cylinder";
-    default:
-        return "Block";
     }
+    return "Block";
 }
 
 std::string RuntimeCore::classNameOf(const Ref& ref) const

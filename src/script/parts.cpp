@@ -67,7 +67,7 @@ glm::vec3 bodyVelocity(const Part& part)
 
 // Only a ball or a wedge survives as itself: the runtime can't give a
 // script-made cylinder a body, so it becomes a block.
-int shapeOfItem(int partTypeItem)
+PartShape shapeOfItem(int partTypeItem)
 {
     const std::string name = enumItemName(PartType, partTypeItem);
     if (name == "Ball")

@@ -92,10 +92,10 @@ void clearToSky(int width, int height)
 void drawScreens(float uiScale)
 {
     switch (sessionState.appState) {
-    case SignIn: drawSignInScreen(uiScale); break;
-    case PasswordLogin: drawPasswordLogin(uiScale); break;
-    case PlayMenu: drawPlayMenu(uiScale); break;
-    default: break;
+    case AppState::SignIn: drawSignInScreen(uiScale); break;
+    case AppState::PasswordLogin: drawPasswordLogin(uiScale); break;
+    case AppState::PlayMenu: drawPlayMenu(uiScale); break;
+    case AppState::InGame: break; // the game draws its own interface
     }
 }
 
@@ -163,7 +163,7 @@ void runFrameLoop(FrameObjects& objects)
         drawScreens(objects.uiScale);
         drawGameHud(objects.uiScale);
 
-        if (sessionState.appState != InGame) {
+        if (sessionState.appState != AppState::InGame) {
             clearToSky(window.getWidth(), window.getHeight());
             renderInterfaceFrame();
             window.swapBuffers();

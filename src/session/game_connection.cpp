@@ -41,7 +41,7 @@ bool connectToGameServer(std::string& error)
     }
     sessionState.connection.connected = true;
     sessionState.connection.connectedAt = gameClockSeconds();
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
 
     JoinPacket join {};
     bool signedIn = webState.authToken[0] != '\0';
@@ -50,7 +50,7 @@ bool connectToGameServer(std::string& error)
     if (!sendPacket(sessionState.connection.gameSocket, uint8_t(PacketType::JOIN), &join, sizeof(join))) {
         error = "Connected, but could not send the join packet.";
         closeGameConnection();
-        sessionState.appState = PlayMenu;
+        sessionState.appState = AppState::PlayMenu;
         return false;
     }
     addChatMessage("System", "Joining online game...", true);

@@ -109,7 +109,8 @@ void applyHeldTools()
         bool valid = validHeldTool(record);
         glm::vec3 size(record.size[0], record.size[1], record.size[2]);
         glm::vec3 color = glm::clamp(glm::vec3(record.color[0], record.color[1], record.color[2]), 0.0f, 1.0f);
-        character->setHeldTool(record.holding != 0, valid, valid ? record.shape : 0, size, color);
+        character->setHeldTool(record.holding != 0, valid, valid ? PartShape(record.shape) : PartShape::Block, size,
+                               color);
     }
 }
 

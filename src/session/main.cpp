@@ -88,7 +88,7 @@ int runClient(int argc, char** argv, ClientHandover& handover)
     // anything slower, such as the window. A refused link's message waits on
     // the error line for the first screen.
     if (parseCommandLine(argc, argv))
-        sessionState.appState = PlayMenu;
+        sessionState.appState = AppState::PlayMenu;
     if (!webState.launchLink.empty()) {
         std::string error;
         if (!useLaunchLink(webState.launchLink, error))

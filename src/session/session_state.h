@@ -20,9 +20,9 @@ class PhysicsWorld;
 class ScriptRuntime;
 struct Part;
 
-// The screen drawn each frame. No other value is ever stored; InGame stays
-// after a disconnect so the world remains behind the disconnected card.
-enum AppState : int {
+// The screen drawn each frame. InGame stays after a disconnect so the world
+// remains behind the disconnected card.
+enum class AppState {
     SignIn = 1,
     PasswordLogin = 2,
     PlayMenu = 3,
@@ -67,7 +67,7 @@ struct GameState {
 
 // The session's process-wide values, main thread only.
 struct SessionState {
-    int appState = SignIn;
+    AppState appState = AppState::SignIn;
     ConnectionState connection;
     GameState game;
     int receiveCounter = 0;

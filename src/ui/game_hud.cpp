@@ -61,7 +61,7 @@ void drawDock(float u)
 
 void drawGameHud(float uiScale)
 {
-    if (sessionState.appState != InGame)
+    if (sessionState.appState != AppState::InGame)
         return;
     if (!sessionState.disconnectMessage.empty()) {
         drawDisconnectedCard(uiScale);

@@ -51,7 +51,7 @@ void showErrorLine(const std::string& text)
 void continueSignedIn()
 {
     // The token is not checked again here: it was at start-up.
-    sessionState.appState = PlayMenu;
+    sessionState.appState = AppState::PlayMenu;
 }
 
 void startBrowserSignInFromMenu()
@@ -68,7 +68,7 @@ void startBrowserSignInFromMenu()
 void openPasswordLogin()
 {
     interfaceState.loginPassword[0] = '\0';
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     interfaceState.errorShown = false;
 }
 
@@ -88,7 +88,7 @@ void submitPasswordLogin()
 void leavePasswordLogin()
 {
     interfaceState.loginPassword[0] = '\0';
-    sessionState.appState = SignIn;
+    sessionState.appState = AppState::SignIn;
     interfaceState.errorShown = false;
 }
 
@@ -101,7 +101,7 @@ void openGameList()
 void switchAccount()
 {
     // The token stays, so the sign-in screen offers "Continue".
-    sessionState.appState = SignIn;
+    sessionState.appState = AppState::SignIn;
     interfaceState.errorShown = false;
 }
 

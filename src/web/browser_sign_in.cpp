@@ -108,10 +108,10 @@ void SignInServer::stop()
     port = 0;
 }
 
-int SignInServer::poll(std::string& token, std::string& name, std::string& error)
+SignInPollResult SignInServer::poll(std::string& token, std::string& name, std::string& error)
 {
     if (listenSocket == kInvalidSocket)
-        return NotListening;
+        return SignInPollResult::NotListening;
 
     auto now = std::chrono::steady_clock::now();
     for (size_t i = 0; i < clients.size();) {
@@ -157,17 +157,17 @@ int SignInServer::poll(std::string& token, std::string& name, std::string& error
             ++i;
             continue;
         }
-        int result = handleSignInRequest(*this, client, token, name, error);
+        SignInPollResult result = handleSignInRequest(*this, client, token, name, error);
         closeClient(clients, i);
-        if (result == SignedIn || result == SignInFailed) {
+        if (result == SignInPollResult::SignedIn || result == SignInPollResult::SignInFailed) {
             stop();
             return result;
         }
     }
-    return KeepWaiting;
+    return SignInPollResult::KeepWaiting;
 }
 
-int handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,
+SignInPollResult handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,
                         std::string& error)
 {
     std::string line = client.request.substr(0, client.request.find("\r\n"));
@@ -175,7 +175,7 @@ int handleSignInRequest(SignInServer& server, SignInClient& client, std::string&
     size_t lastSpace = line.rfind(' ');
     if (firstSpace == std::string::npos || firstSpace == lastSpace) {
         sendHtmlPage(client.socket, 400, "Bad Request", "Bad request", "Return to the app and try again.");
-        return KeepWaiting;
+        return SignInPollResult::KeepWaiting;
     }
     std::string method = line.substr(0, firstSpace);
     std::string target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
@@ -185,22 +185,22 @@ int handleSignInRequest(SignInServer& server, SignInClient& client, std::string&
 
     if (method != "GET" || path != "/auth") {
         sendHtmlPage(client.socket, 404, "Not Found", "Not found", "");
-        return KeepWaiting;
+        return SignInPollResult::KeepWaiting;
     }
     if (!sameState(getQueryParam(query, "state"), server.expectedState)) {
         sendHtmlPage(client.socket, 403, "Forbidden", "Sign-in not accepted",
                      "This sign-in did not come from the window that is waiting for it. Start again from the app.");
-        return KeepWaiting;
+        return SignInPollResult::KeepWaiting;
     }
     token = getQueryParam(query, "token");
     name = getQueryParam(query, "username");
     if (!token.empty()) {
         sendHtmlPage(client.socket, 200, "OK", "Signed in", "You can close this tab and return to the app.");
-        return SignedIn;
+        return SignInPollResult::SignedIn;
     }
     sendHtmlPage(client.socket, 400, "Bad Request", "Sign-in failed", "Return to the app and try again.");
     error = "The browser did not return a session.";
-    return SignInFailed;
+    return SignInPollResult::SignInFailed;
 }
 
 void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, const std::string& title,

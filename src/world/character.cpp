@@ -246,7 +246,7 @@ void Character::setFaceTexture(unsigned int textureId)
         head->faceTexId = textureId;
 }
 
-void Character::setHeldTool(bool holding, bool valid, int shape, glm::vec3 size, glm::vec3 color)
+void Character::setHeldTool(bool holding, bool valid, PartShape shape, glm::vec3 size, glm::vec3 color)
 {
     toolEquipped = holding;
     bool show = holding && valid;

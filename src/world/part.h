@@ -6,7 +6,7 @@
 class btRigidBody;
 
 // The numbers travel on the wire as they are.
-enum PartShape : int {
+enum class PartShape : int {
     Block = 0,
     Ball = 1,
     Wedge = 2,
@@ -34,6 +34,6 @@ struct Part {
     float auxValue = 1.0f;
     glm::vec3 velocity {0.0f, 0.0f, 0.0f};
     btRigidBody* body = nullptr;
-    int shape = PartShape::Block;
+    PartShape shape = PartShape::Block;
     unsigned int faceTexId = 0;
 };

@@ -88,7 +88,7 @@ TEST_F(ChatSendTest, AFullInputTravelsAsItsFirst255Bytes)
 TEST_F(ChatSendTest, FailedSendAddsALineAndKeepsTheConnection)
 {
     // A socket that was never connected refuses every send.
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
     sessionState.connection.connected = true;
     sessionState.connection.gameSocket.reset(createTcpSocket());
     ASSERT_NE(sessionState.connection.gameSocket, kInvalidSocket);

@@ -97,7 +97,7 @@ TEST_F(PartRecordTest, ShapeIsClampedAndParentMappedThroughNetworkIds)
     for (auto [wire, expected] : shapes) {
         RecordFields fields;
         fields.shape = wire;
-        EXPECT_EQ(decodePartRecord(encodeRecord(fields).data()).shape, expected) << wire;
+        EXPECT_EQ(int(decodePartRecord(encodeRecord(fields).data()).shape), expected) << wire;
     }
     const std::pair<int32_t, int> parents[] = {{-5, -1}, {3, 3}, {9, 9}, {10, -1}, {900, 42}, {901, -1}};
     for (auto [wire, expected] : parents) {

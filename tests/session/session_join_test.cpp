@@ -28,7 +28,7 @@ TEST_F(SessionTest, JoinSendsGuestWithoutATokenAndTheSignedInNameWithOne)
     EXPECT_EQ(ts::textAt(join.payload, 0, 32), "Guest");
     EXPECT_EQ(ts::textAt(join.payload, 32, 256), "");
     EXPECT_TRUE(sessionState.connection.connected);
-    EXPECT_EQ(sessionState.appState, InGame);
+    EXPECT_EQ(sessionState.appState, AppState::InGame);
     EXPECT_TRUE(chatHas("Joining online game..."));
     server.stop();
     resetClientState();

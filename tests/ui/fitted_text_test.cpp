@@ -27,7 +27,7 @@ namespace {
 // In a game with the pause menu open on `page`.
 void pauseMenuAt(int page)
 {
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
     interfaceState.pauseMenuOpen = true;
     interfaceState.pauseMenuPage = page;
 }
@@ -133,7 +133,7 @@ std::vector<Screen> FittedTextTest::everyScreen()
         {"play menu", [] {}, drawPlayMenu, {"Open game list", "Switch account"}},
         {"disconnected",
          [] {
-             sessionState.appState = InGame;
+             sessionState.appState = AppState::InGame;
              sessionState.disconnectMessage = "Lost connection to the game server.";
          },
          drawDisconnectedCard, {"Quit", "Reconnect"}},

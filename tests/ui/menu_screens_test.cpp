@@ -49,7 +49,7 @@ TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
     ImVec2 button = ui.locate("PlayerAuth", "Continue", signIn);
     ASSERT_TRUE(found(button));
     ui.click(button, signIn);
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
 }
 
 TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
@@ -58,7 +58,7 @@ TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
     std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerAuth", "Log in", signIn), signIn);
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
     EXPECT_STREQ(interfaceState.loginUsername, "ann");
     EXPECT_STREQ(interfaceState.loginPassword, "");
     EXPECT_FALSE(interfaceState.errorShown);
@@ -66,18 +66,18 @@ TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
 
 TEST_F(MenuScreensTest, EmptyFieldsNeverReachTheWebsite)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     std::strcpy(interfaceState.loginUsername, "ann");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
     EXPECT_STREQ(interfaceState.errorText, "Enter your username and password.");
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
 
     EXPECT_TRUE(website.requests().empty());
 }
 
 TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     answer("POST", "/api/login", R"({"success":false,"error":"Wrong password."})");
     std::strcpy(interfaceState.loginUsername, "ann");
     std::strcpy(interfaceState.loginPassword, "secret");
@@ -86,12 +86,12 @@ TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
     EXPECT_FALSE(interfaceState.passwordSignInBusy);
     EXPECT_STREQ(interfaceState.errorText, "Wrong password.");
     EXPECT_STREQ(interfaceState.loginPassword, "secret");
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
 }
 
 TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     website.setDefaultAnswers();
     std::strcpy(interfaceState.loginUsername, "ann");
     std::strcpy(interfaceState.loginPassword, "secret");
@@ -99,7 +99,7 @@ TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
     submitPasswordLogin();
     EXPECT_TRUE(website.requests().empty()); // the frame loop sends it, between frames
     runSubmittedPasswordSignIn(nullptr);
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_STREQ(interfaceState.loginPassword, "");
     EXPECT_FALSE(interfaceState.errorShown);
     EXPECT_STREQ(webState.authToken, "client-token");
@@ -109,7 +109,7 @@ TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
 
 TEST_F(MenuScreensTest, ASubmittedSignInShowsBusyAndTakesNoInputUntilItHasRun)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     website.setDefaultAnswers();
     std::strcpy(interfaceState.loginUsername, "ann");
     std::strcpy(interfaceState.loginPassword, "secret");
@@ -125,17 +125,17 @@ TEST_F(MenuScreensTest, ASubmittedSignInShowsBusyAndTakesNoInputUntilItHasRun)
     ui.setKey(ImGuiKey_Enter, true);
     ui.frame(password);
     ui.setKey(ImGuiKey_Enter, false);
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
     EXPECT_STREQ(interfaceState.loginPassword, "secret");
 
     runSubmittedPasswordSignIn(nullptr);
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_EQ(website.requests().size(), 4u); // login, token, verify, avatar: once each
 }
 
 TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     auto pressEnter = [&] {
         ui.setKey(ImGuiKey_Enter, true);
         ui.frame(password);
@@ -155,26 +155,26 @@ TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
 
 TEST_F(MenuScreensTest, BackClearsThePasswordAndSwitchAccountKeepsTheToken)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     std::strcpy(interfaceState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerLogin", "Back", password), password);
-    EXPECT_EQ(sessionState.appState, SignIn);
+    EXPECT_EQ(sessionState.appState, AppState::SignIn);
     EXPECT_STREQ(interfaceState.loginPassword, "");
     EXPECT_FALSE(interfaceState.errorShown);
 
-    sessionState.appState = PlayMenu;
+    sessionState.appState = AppState::PlayMenu;
     copyToBuffer(webState.authToken, "token");
     showErrorLine("old");
     ui.click(ui.locate("PlayMenu", "Switch account", playMenu), playMenu);
-    EXPECT_EQ(sessionState.appState, SignIn);
+    EXPECT_EQ(sessionState.appState, AppState::SignIn);
     EXPECT_FALSE(interfaceState.errorShown);
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Continue", signIn)));
 }
 
 TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
 {
-    sessionState.appState = PlayMenu;
+    sessionState.appState = AppState::PlayMenu;
     showErrorLine("old");
     ImVec2 button = ui.locate("PlayMenu", "Open game list", playMenu);
     ASSERT_TRUE(found(button));

@@ -37,7 +37,7 @@ TEST_F(BadWorldInputTest, PartsWithBrokenNumbersGetNoBodyAndTheWorldStaysSound)
     std::vector<RecordSpec> records {floor, loose({0, 3, 0})};
     for (const RecordSpec& r : broken) {
         records.push_back(r);
-        records.back().shape = int32_t(records.size() % 3); // blocks, balls and wedges
+        records.back().shape = PartShape(records.size() % 3); // blocks, balls and wedges
     }
     load(records);
     for (size_t i = 2; i < parts.size(); ++i)

@@ -358,10 +358,10 @@ TEST_F(CharacterTest, HeldToolIsClampedShownAndHidden)
     EXPECT_NEAR(reach.y, 1.5f + 3.6f, 0.01f);
     EXPECT_NEAR(reach.z, 2.0f, 0.01f);
 
-    character->setHeldTool(true, false, 0, glm::vec3(1), glm::vec3(1));
+    character->setHeldTool(true, false, PartShape::Block, glm::vec3(1), glm::vec3(1));
     EXPECT_TRUE(tool.destroyed);
     EXPECT_TRUE(character->toolEquipped);
-    character->setHeldTool(false, true, 0, glm::vec3(1), glm::vec3(1));
+    character->setHeldTool(false, true, PartShape::Block, glm::vec3(1), glm::vec3(1));
     EXPECT_TRUE(tool.destroyed);
     EXPECT_EQ(parts.size(), before + 1);
 }

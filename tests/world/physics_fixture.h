@@ -30,7 +30,7 @@ protected:
     std::deque<Part> parts;
 };
 
-inline Part makePart(int shape, glm::vec3 position, glm::vec3 size = glm::vec3(1.0f), bool anchored = true)
+inline Part makePart(PartShape shape, glm::vec3 position, glm::vec3 size = glm::vec3(1.0f), bool anchored = true)
 {
     Part part;
     part.shape = shape;
