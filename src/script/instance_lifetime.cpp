@@ -182,7 +182,6 @@ int RuntimeCore::cloneObject(int index)
         if (partIndex >= int(parts->size()))
             continue;
         Part part = (*parts)[partIndex];
-        part.body = nullptr;
         part.destroyed = isTool || part.destroyed;
         parts->push_back(part);
         const int newIndex = int(parts->size()) - 1;
@@ -205,7 +204,6 @@ int clonePart(lua_State* L, RuntimeCore* runtime, int partIndex)
         luaL_error(L, "part limit reached (%d)", kScriptPartLimit);
     Part copy = partOf(L, partIndex);
     runtime->partCFrame(copy, copy.position, copy.rotation);
-    copy.body = nullptr;
     copy.parent = -1;
     copy.destroyed = true;
     runtime->parts->push_back(copy);
@@ -320,8 +318,7 @@ void RuntimeCore::destroyPart(int partIndex)
         if (part.destroyed)
             continue;
         part.destroyed = true;
-        if (part.body)
-            physics->removePart(&part);
+        physics->removePart(&part);
         if (callbacks.partChanged)
             callbacks.partChanged(index);
     }

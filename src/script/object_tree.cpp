@@ -485,8 +485,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
             runtime->partListingChanged(partIndex);
             part.destroyed = true;
             runtime->partOwners.erase(partIndex);
-            if (part.body)
-                runtime->physics->removePart(&part);
+            runtime->physics->removePart(&part);
         }
         partChanged(runtime, partIndex);
         return;
@@ -522,8 +521,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
         // is drawn with its holder instead.
         if (!part.destroyed) {
             part.destroyed = true;
-            if (part.body)
-                runtime->physics->removePart(&part);
+            runtime->physics->removePart(&part);
         }
         int holder = toolHolder(runtime, target.id);
         if (holder >= 0 && runtime->callbacks.toolChanged)

@@ -125,6 +125,8 @@ public:
 private:
     Part* partAt(int index) const;
     Part* root() const;
+    // The root part's body; null without one (or without a physics world).
+    btRigidBody* rootBody() const;
     int appendPart(const Part& part);
     Part bodyPart(const char* name, int folder, glm::vec3 size, glm::vec3 color) const;
     void sendRootToSpawn(btRigidBody* body);

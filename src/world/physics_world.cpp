@@ -143,7 +143,6 @@ void PhysicsWorld::addPart(Part* part)
     world->addRigidBody(body, kCategory, part->canCollide ? kCollideWithAll : kCollideWithNothing);
 
     bodies.emplace_hint(at, part, PartBody {body, key});
-    part->body = body;
 }
 
 void PhysicsWorld::destroyBody(const PartBody& entry)
@@ -173,16 +172,19 @@ void PhysicsWorld::removePart(Part* part)
         return;
     destroyBody(found->second);
     bodies.erase(found);
-    part->body = nullptr;
+}
+
+btRigidBody* PhysicsWorld::bodyOf(const Part* part) const
+{
+    auto found = bodies.find(const_cast<Part*>(part));
+    return found == bodies.end() ? nullptr : found->second.body;
 }
 
 void PhysicsWorld::clear()
 {
     dropEveryPair();
-    for (auto& [part, entry] : bodies) {
-        part->body = nullptr;
+    for (auto& [part, entry] : bodies)
         destroyBody(entry);
-    }
     bodies.clear();
     shapes.clear();
 }

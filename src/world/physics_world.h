@@ -64,6 +64,9 @@ public:
     // bodies' position, rotation and velocity.
     void step(float dt);
 
+    // The part's body; null when it has none.
+    btRigidBody* bodyOf(const Part* part) const;
+
     // Pushes a part's position, rotation, anchoring and collision flag into
     // its body (not its shape or size: those need remove and add).
     void syncPart(Part* part);

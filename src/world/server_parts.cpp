@@ -91,8 +91,7 @@ void applyPartUpdate(int id, const Part& decoded, std::deque<Part>& parts, Physi
         if (index >= int(parts.size()))
             return;
         Part& part = parts[index];
-        if (part.body)
-            physics.removePart(&part);
+        physics.removePart(&part);
         part = decoded;
         worldState.replicated.pendingPartUpdates.erase(index);
         if (!part.destroyed && !part.isFolder)
@@ -117,17 +116,18 @@ bool parentIsNamedPlayer(const std::deque<Part>& parts, const Part& part)
     return part.parent >= 0 && part.parent < int(parts.size()) && parts[part.parent].name == "Player";
 }
 
-bool followsServer(const std::deque<Part>& parts, const Part& part)
+bool followsServer(const std::deque<Part>& parts, const Part& part, const PhysicsWorld& physics)
 {
-    return part.body && !part.anchored && !parentIsNamedPlayer(parts, part);
+    return !part.anchored && !parentIsNamedPlayer(parts, part) && physics.bodyOf(&part);
 }
 
 void moveToServerTransform(Part& part, PhysicsWorld& physics, const glm::vec3& position, const glm::vec3& rotation)
 {
-    physics.setBodyType(part.body, BodyType::Kinematic);
-    setBodyTransform(part.body, position, rotationFromEulerDegrees(rotation));
-    setLinearVelocity(part.body, glm::vec3(0.0f));
-    setAngularVelocity(part.body, glm::vec3(0.0f));
+    btRigidBody* body = physics.bodyOf(&part);
+    physics.setBodyType(body, BodyType::Kinematic);
+    setBodyTransform(body, position, rotationFromEulerDegrees(rotation));
+    setLinearVelocity(body, glm::vec3(0.0f));
+    setAngularVelocity(body, glm::vec3(0.0f));
     part.position = position;
     part.rotation = rotation;
 }
@@ -143,7 +143,7 @@ void applyWorldUpdate(const std::vector<ServerPartTransform>& updates, std::dequ
         if (!isFinite(update.position) || !isFinite(update.rotation))
             continue;
         Part& part = parts[index];
-        if (followsServer(parts, part))
+        if (followsServer(parts, part, physics))
             moveToServerTransform(part, physics, update.position, update.rotation);
         worldState.replicated.pendingPartUpdates[index] = {update.position, update.rotation, now};
     }
@@ -156,8 +156,8 @@ void applyWorldUpdate(const std::vector<ServerPartTransform>& updates, std::dequ
 void holdServerParts(std::deque<Part>& parts, PhysicsWorld& physics)
 {
     for (Part& part : parts) {
-        if (!part.destroyed && followsServer(parts, part))
-            physics.setBodyType(part.body, BodyType::Kinematic);
+        if (!part.destroyed && followsServer(parts, part, physics))
+            physics.setBodyType(physics.bodyOf(&part), BodyType::Kinematic);
     }
 
     float now = float(gameClockSeconds());
@@ -171,7 +171,7 @@ void holdServerParts(std::deque<Part>& parts, PhysicsWorld& physics)
         // Parts that don't qualify now keep their entry until it expires.
         if (index >= 0 && index < int(parts.size())) {
             Part& part = parts[index];
-            if (!part.destroyed && followsServer(parts, part))
+            if (!part.destroyed && followsServer(parts, part, physics))
                 moveToServerTransform(part, physics, update.position, update.rotation);
         }
         ++entry;

@@ -61,7 +61,7 @@ bool parentIsNamedPlayer(const std::deque<Part>& parts, const Part& part);
 
 // A part that the server moves: an unanchored part with a body outside any
 // character.
-bool followsServer(const std::deque<Part>& parts, const Part& part);
+bool followsServer(const std::deque<Part>& parts, const Part& part, const PhysicsWorld& physics);
 
 // Puts the part where the server says, as a kinematic body at rest.
 void moveToServerTransform(Part& part, PhysicsWorld& physics, const glm::vec3& position, const glm::vec3& rotation);

@@ -144,7 +144,7 @@ void checkCharacter(const Character& character)
 void checkWorld(const SessionWorld& world)
 {
     for (const Part& part : world.parts) {
-        if (part.body == nullptr)
+        if (world.physics.bodyOf(&part) == nullptr)
             continue;
         FUZZ_CHECK(isFinite(part.position));
         FUZZ_CHECK(isFinite(part.rotation));

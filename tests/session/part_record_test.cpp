@@ -57,7 +57,6 @@ TEST_F(PartRecordTest, CopiesEveryFieldFromItsOffset)
     EXPECT_FLOAT_EQ(part.auxValue, 7.5f);
     // What the wire doesn't carry keeps the defaults.
     EXPECT_EQ(part.velocity, glm::vec3(0));
-    EXPECT_EQ(part.body, nullptr);
     EXPECT_EQ(part.faceTexId, 0u);
 }
 

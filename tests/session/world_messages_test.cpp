@@ -47,10 +47,10 @@ TEST_F(WorldMessagesTest, WorldStateReplacesTheWholeWorld)
     EXPECT_TRUE(worldState.replicated.partIndexById.empty());
     EXPECT_TRUE(worldState.replicated.pendingPartUpdates.empty());
     // Folders and destroyed parts get no body; the old world's bodies are gone.
-    EXPECT_EQ(parts[0].body, nullptr);
-    EXPECT_NE(parts[1].body, nullptr);
-    EXPECT_EQ(parts[2].body, nullptr);
-    EXPECT_NE(parts[3].body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts[0]), nullptr);
+    EXPECT_NE(physics.bodyOf(&parts[1]), nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts[2]), nullptr);
+    EXPECT_NE(physics.bodyOf(&parts[3]), nullptr);
     EXPECT_EQ(physics.bodyCount(), 2);
     // The two unit blocks share one shape.
     EXPECT_EQ(physics.shapeCount(), 1);
@@ -73,7 +73,7 @@ TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(worldState.replicated.partIndexById.at(2), 2);
     EXPECT_EQ(networkIdFromPartIndex(2), 2);
-    ASSERT_NE(parts[2].body, nullptr);
+    ASSERT_NE(physics.bodyOf(&parts[2]), nullptr);
 
     parts[2].faceTexId = 7;
     worldState.replicated.pendingPartUpdates[2] = {};
@@ -86,7 +86,7 @@ TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)
     EXPECT_EQ(parts[2].faceTexId, 0u);
     EXPECT_EQ(worldState.replicated.pendingPartUpdates.count(2), 0u);
     EXPECT_EQ(physics.shapeOf(&parts[2])->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
-    EXPECT_EQ(bodyPosition(parts[2].body), glm::vec3(6, 0, 0));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&parts[2])), glm::vec3(6, 0, 0));
     EXPECT_EQ(physics.bodyCount(), 3);
 
     // A full-state id is replaced where it is; a later id appends.
@@ -114,7 +114,7 @@ TEST_F(WorldMessagesTest, PartAddWithTheDestroyedFlag)
     std::vector<char> known = partAddPayload(0, destroyed);
     applyPartAddPayload(known.data(), parts, physics);
     EXPECT_TRUE(parts[0].destroyed);
-    EXPECT_EQ(parts[0].body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts[0]), nullptr);
     EXPECT_EQ(physics.bodyCount(), 0);
 
     // A mapped id whose part lies beyond the world changes nothing.
@@ -143,10 +143,10 @@ TEST_F(WorldMessagesTest, WorldUpdateMovesOnlyLooseServerParts)
 
     EXPECT_EQ(parts[0].position, glm::vec3(1, 2, 3));
     EXPECT_EQ(parts[0].rotation, glm::vec3(0, 90, 0));
-    EXPECT_EQ(bodyType(parts[0].body), BodyType::Kinematic);
-    EXPECT_EQ(bodyPosition(parts[0].body), glm::vec3(1, 2, 3));
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[0])), BodyType::Kinematic);
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&parts[0])), glm::vec3(1, 2, 3));
     EXPECT_EQ(parts[2].position, glm::vec3(0, 5, 0));
-    EXPECT_EQ(bodyType(parts[2].body), BodyType::Dynamic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[2])), BodyType::Dynamic);
     EXPECT_EQ(parts[3].position, glm::vec3(0, 1, 0));
     // Every known part keeps its last update, moved or not.
     ASSERT_EQ(worldState.replicated.pendingPartUpdates.size(), 3u);

@@ -41,10 +41,10 @@ TEST_F(BadWorldInputTest, PartsWithBrokenNumbersGetNoBodyAndTheWorldStaysSound)
     }
     load(records);
     for (size_t i = 2; i < parts.size(); ++i)
-        EXPECT_EQ(parts[i].body, nullptr) << i;
+        EXPECT_EQ(physics.bodyOf(&parts[i]), nullptr) << i;
 
     applyPartUpdate(500, partFromSpec(loose({0, kNan, 0})), parts, physics);
-    EXPECT_EQ(parts.back().body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts.back()), nullptr);
 
     run(2.0f);
     EXPECT_NEAR(parts[1].position.y, 0.5f, 0.05f);

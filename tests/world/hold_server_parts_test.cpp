@@ -29,9 +29,9 @@ protected:
 TEST_F(HoldServerPartsTest, LooseServerPartsBecomeKinematicAndCharacterRootsDoNot)
 {
     holdServerParts(parts, physics);
-    EXPECT_EQ(bodyType(parts[0].body), BodyType::Kinematic);
-    EXPECT_EQ(bodyType(parts[2].body), BodyType::Dynamic);
-    EXPECT_EQ(bodyType(parts[3].body), BodyType::Static);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[0])), BodyType::Kinematic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[2])), BodyType::Dynamic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[3])), BodyType::Static);
 
     // Only the root moves in the step that follows.
     physics.step(0.25f);
