@@ -4,6 +4,7 @@
 #include "session/game_frame_steps.h"
 #include "session/message_dispatch.h"
 #include "session/session_state.h"
+#include "world/world_state.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -46,11 +47,9 @@ std::vector<ts::TestPart> largestWorld()
 
 void BM_GameFrameWithoutDrawing(benchmark::State& state)
 {
-    std::deque<Part> parts;
-    PhysicsWorld physics;
+    std::deque<Part>& parts = worldState.world.parts;
+    PhysicsWorld& physics = worldState.world.physics;
     physics.init();
-    sessionState.activeParts = &parts;
-    sessionState.activePhysicsWorld = &physics;
 
     int ends[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
@@ -88,8 +87,9 @@ void BM_GameFrameWithoutDrawing(benchmark::State& state)
     sessionState.connection.connected = false;
     sessionState.connection.gameSocket.reset();
     close(ends[1]);
-    sessionState.activeParts = nullptr;
-    sessionState.activePhysicsWorld = nullptr;
+    resetSessionState();
+    physics.clear();
+    parts.clear();
 }
 BENCHMARK(BM_GameFrameWithoutDrawing)->Unit(benchmark::kMicrosecond);
 

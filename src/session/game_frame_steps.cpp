@@ -15,6 +15,7 @@
 #include "world/character.h"
 #include "world/server_parts.h"
 #include "world/physics_world.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,9 +148,9 @@ void runGameFrameSteps(float dt, const CharacterInput& input)
     updateListener(graphicsState.mainCamera.position, graphicsState.mainCamera.front);
     releaseFinishedSounds();
     stepScripts(dt);
-    if (sessionState.connection.connected && sessionState.activePhysicsWorld != nullptr) {
-        if (sessionState.activeParts != nullptr)
-            holdServerParts(*sessionState.activeParts, *sessionState.activePhysicsWorld);
-        sessionState.activePhysicsWorld->step(dt);
+    if (sessionState.connection.connected) {
+        PlayedWorld& world = worldState.world;
+        holdServerParts(world.parts, world.physics);
+        world.physics.step(dt);
     }
 }

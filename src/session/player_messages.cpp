@@ -89,7 +89,7 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
 {
     try {
         // Held here until it is stored, so a failure halfway frees it.
-        auto character = std::make_unique<Character>(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
+        auto character = std::make_unique<Character>(spawn, &worldState.world.physics, &worldState.world.parts,
                                                      avatar.colors[0], avatar.colors[1], avatar.colors[2],
                                                      avatar.colors[3], avatar.colors[4], avatar.colors[5]);
         character->setFaceTexture(faceTextureId(avatar.face));
@@ -109,7 +109,7 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
 // A player's folder children take the entry's colours by name.
 void recolourCharacter(const Character& character, const PlayerListEntry& entry)
 {
-    std::deque<Part>& parts = *sessionState.activeParts;
+    std::deque<Part>& parts = worldState.world.parts;
     int folder = character.getFolderIndex();
     if (folder < 0 || folder >= static_cast<int>(parts.size()))
         return;
@@ -172,9 +172,9 @@ void handlePlayerJoin(const char* payload, uint32_t length)
         logLine("Warning: Remote character for player ", id, " already exists, skipping creation");
         return;
     }
-    glm::vec3 spawn = spawnPoint(*sessionState.activeParts);
+    glm::vec3 spawn = spawnPoint(worldState.world.parts);
     logLine("Creating remote character for player ", id);
-    if (sessionState.activeParts->empty()) {
+    if (worldState.world.parts.empty()) {
         logErrorLine("ERROR: Parts list is empty, cannot create character");
         return;
     }
@@ -278,7 +278,7 @@ void handlePlayerList(const char* payload, uint32_t length)
 
         auto found = sessionState.remoteCharacters.find(id);
         if (found == sessionState.remoteCharacters.end() || found->second == nullptr
-            || sessionState.activeParts->empty())
+            || worldState.world.parts.empty())
             continue;
         try {
             recolourCharacter(*found->second, entry);

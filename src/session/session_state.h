@@ -81,10 +81,6 @@ struct SessionState {
     std::set<int> mutedPlayers;
     std::string disconnectMessage;
 
-    // The world the frame loop draws; owned by main (or a test).
-    std::deque<Part>* activeParts = nullptr;
-    PhysicsWorld* activePhysicsWorld = nullptr;
-
     float frameDeltaTime = 0.0f;
     float lastFrameTime = 0.0f;
 

@@ -19,10 +19,10 @@ namespace {
 
 void createLocalCharacter()
 {
-    glm::vec3 spawn = spawnPoint(*sessionState.activeParts);
+    glm::vec3 spawn = spawnPoint(worldState.world.parts);
     logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
     const AvatarData& ownAvatar = worldState.ownAvatar;
-    sessionState.localCharacter = std::make_unique<Character>(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
+    sessionState.localCharacter = std::make_unique<Character>(spawn, &worldState.world.physics, &worldState.world.parts,
                                                 ownAvatar.headColor, ownAvatar.torsoColor, ownAvatar.leftArmColor,
                                                 ownAvatar.rightArmColor, ownAvatar.leftLegColor, ownAvatar.rightLegColor);
     sessionState.localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
@@ -50,22 +50,22 @@ void handleWorldState(const char* payload, uint32_t length)
     logLine("WORLD_STATE received - cleaning up before reset");
     dropCharacters();
 
-    loadWorldStateRecords(payload + 4, count, *sessionState.activeParts, *sessionState.activePhysicsWorld);
+    loadWorldStateRecords(payload + 4, count, worldState.world.parts, worldState.world.physics);
 
     if (sessionState.connection.localPlayerId == -1)
         return; // no WELCOME yet: no character and no scripts for this world
     createLocalCharacter();
-    createClientScripts(*sessionState.activeParts, *sessionState.activePhysicsWorld);
+    createClientScripts(worldState.world.parts, worldState.world.physics);
 }
 
 void handlePartAdd(const char* payload, uint32_t length)
 {
     if (length < sizeof(PartAddPacket))
         return;
-    applyPartAddPayload(payload, *sessionState.activeParts, *sessionState.activePhysicsWorld);
+    applyPartAddPayload(payload, worldState.world.parts, worldState.world.physics);
 }
 
 void handleWorldUpdate(const char* payload, uint32_t length)
 {
-    applyWorldUpdatePayload(payload, length, *sessionState.activeParts, *sessionState.activePhysicsWorld);
+    applyWorldUpdatePayload(payload, length, worldState.world.parts, worldState.world.physics);
 }

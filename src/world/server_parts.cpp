@@ -16,7 +16,7 @@ constexpr float kUpdateLifetime = 1.0f; // seconds
 // The index of an existing part the id names, or -1 for a new part.
 int knownPartIndex(int id)
 {
-    const ReplicatedWorld& replicated = worldState.replicated;
+    const ReplicatedWorld& replicated = worldState.world.replicated;
     if (id >= 0 && id < replicated.worldPartCount)
         return id;
     auto mapped = replicated.partIndexById.find(id);
@@ -33,7 +33,7 @@ int knownPartIndex(int id)
 
 int partIndexFromNetworkId(int id)
 {
-    const ReplicatedWorld& replicated = worldState.replicated;
+    const ReplicatedWorld& replicated = worldState.world.replicated;
     if (id < 0)
         return -1;
     if (id < replicated.worldPartCount)
@@ -44,7 +44,7 @@ int partIndexFromNetworkId(int id)
 
 int networkIdFromPartIndex(int index)
 {
-    const ReplicatedWorld& replicated = worldState.replicated;
+    const ReplicatedWorld& replicated = worldState.world.replicated;
     if (index >= 0 && index < replicated.worldPartCount)
         return index;
     // The map is ordered by id, so the first match is the smallest id.
@@ -93,7 +93,7 @@ void applyPartUpdate(int id, const Part& decoded, std::deque<Part>& parts, Physi
         Part& part = parts[index];
         physics.removePart(&part);
         part = decoded;
-        worldState.replicated.pendingPartUpdates.erase(index);
+        worldState.world.replicated.pendingPartUpdates.erase(index);
         if (!part.destroyed && !part.isFolder)
             physics.addPart(&part);
         return;
@@ -102,7 +102,7 @@ void applyPartUpdate(int id, const Part& decoded, std::deque<Part>& parts, Physi
     if (decoded.destroyed)
         return;
     parts.push_back(decoded);
-    worldState.replicated.partIndexById[id] = int(parts.size()) - 1;
+    worldState.world.replicated.partIndexById[id] = int(parts.size()) - 1;
     if (!decoded.isFolder)
         physics.addPart(&parts.back());
 }
@@ -145,7 +145,7 @@ void applyWorldUpdate(const std::vector<ServerPartTransform>& updates, std::dequ
         Part& part = parts[index];
         if (followsServer(parts, part, physics))
             moveToServerTransform(part, physics, update.position, update.rotation);
-        worldState.replicated.pendingPartUpdates[index] = {update.position, update.rotation, now};
+        worldState.world.replicated.pendingPartUpdates[index] = {update.position, update.rotation, now};
     }
 }
 
@@ -161,7 +161,7 @@ void holdServerParts(std::deque<Part>& parts, PhysicsWorld& physics)
     }
 
     float now = float(gameClockSeconds());
-    auto& pendingPartUpdates = worldState.replicated.pendingPartUpdates;
+    auto& pendingPartUpdates = worldState.world.replicated.pendingPartUpdates;
     for (auto entry = pendingPartUpdates.begin(); entry != pendingPartUpdates.end();) {
         const auto& [index, update] = *entry;
         if (now - update.receivedAt > kUpdateLifetime) {

@@ -22,7 +22,7 @@ struct Part;
 // [SECTION] Network ids
 //-----------------------------------------------------------------------------
 
-// The server names parts by network id (worldState.replicated): ids below the
+// The server names parts by network id (worldState.world.replicated): ids below the
 // count of the last full world state are part indices; parts added later are
 // mapped explicitly. -1 for an id or index that names nothing.
 int partIndexFromNetworkId(int id);

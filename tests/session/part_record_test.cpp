@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         resetReplicatedWorld(10);
-        worldState.replicated.partIndexById = {{900, 42}};
+        worldState.world.replicated.partIndexById = {{900, 42}};
     }
     void TearDown() override
     {

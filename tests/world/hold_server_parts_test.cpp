@@ -54,7 +54,7 @@ TEST_F(HoldServerPartsTest, AnUpdateHoldsItsPartForOneSecond)
         clock = 100.0 + c.age;
         holdServerParts(parts, physics);
         EXPECT_EQ(parts[0].position == glm::vec3(1, 2, 3), c.applied) << c.age;
-        EXPECT_EQ(worldState.replicated.pendingPartUpdates.count(0) == 1, c.kept) << c.age;
+        EXPECT_EQ(worldState.world.replicated.pendingPartUpdates.count(0) == 1, c.kept) << c.age;
     }
 }
 
@@ -70,8 +70,8 @@ TEST_F(HoldServerPartsTest, EntriesOfPartsThatDontQualifyWaitUntilTheyExpire)
     EXPECT_EQ(parts[0].position, glm::vec3(0));
     EXPECT_EQ(parts[2].position, glm::vec3(5, 5, 5));
     EXPECT_EQ(parts[3].position, glm::vec3(0));
-    EXPECT_EQ(worldState.replicated.pendingPartUpdates.size(), 3u);
+    EXPECT_EQ(worldState.world.replicated.pendingPartUpdates.size(), 3u);
     clock += 0.6;
     holdServerParts(parts, physics);
-    EXPECT_TRUE(worldState.replicated.pendingPartUpdates.empty());
+    EXPECT_TRUE(worldState.world.replicated.pendingPartUpdates.empty());
 }

@@ -15,7 +15,7 @@
 TEST(NetworkIds, FullStateIdsAreIndicesAndLaterPartsAreMapped)
 {
     resetReplicatedWorld(5);
-    worldState.replicated.partIndexById = {{900, 7}, {20, 6}, {905, 7}};
+    worldState.world.replicated.partIndexById = {{900, 7}, {20, 6}, {905, 7}};
     const std::pair<int, int> toIndex[] = {{-3, -1}, {0, 0}, {4, 4}, {5, -1}, {20, 6}, {900, 7}, {901, -1}};
     for (auto [id, index] : toIndex)
         EXPECT_EQ(partIndexFromNetworkId(id), index) << id;
