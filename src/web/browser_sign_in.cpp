@@ -27,7 +27,6 @@ bool sameState(const std::string& given, const std::string& expected)
 
 void closeClient(std::vector<SignInClient>& clients, size_t index)
 {
-    closeSocket(clients[index].socket);
     clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -73,7 +72,7 @@ bool SignInServer::start(const std::string& webBase, const std::string& clientNa
         error = "Could not open a local sign-in port (39170-39189 are all in use).";
         return false;
     }
-    listenSocket = listener;
+    listenSocket.reset(listener);
     port = chosen - 1;
 
     std::string redirect = "http://127.0.0.1:" + std::to_string(port) + "/auth?state=" + expectedState;
@@ -89,7 +88,7 @@ SignInServer& SignInServer::operator=(SignInServer&& other) noexcept
     if (this == &other)
         return *this;
     stop();
-    listenSocket = std::exchange(other.listenSocket, kInvalidSocket);
+    listenSocket = std::move(other.listenSocket);
     port = std::exchange(other.port, 0);
     expectedState = std::move(other.expectedState);
     clients = std::move(other.clients);
@@ -100,11 +99,8 @@ SignInServer& SignInServer::operator=(SignInServer&& other) noexcept
 
 void SignInServer::stop()
 {
-    for (SignInClient& client : clients)
-        closeSocket(client.socket);
     clients.clear();
-    closeSocket(listenSocket);
-    listenSocket = kInvalidSocket;
+    listenSocket.reset();
     port = 0;
 }
 
@@ -131,7 +127,7 @@ SignInPollResult SignInServer::poll(std::string& token, std::string& name, std::
         }
         if (clients.size() >= kMaxSignInClients)
             closeClient(clients, longestSilent(clients));
-        clients.push_back({accepted, {}, now});
+        clients.push_back({OwnedSocket(accepted), {}, now});
     }
 
     for (size_t i = 0; i < clients.size();) {

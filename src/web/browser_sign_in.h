@@ -28,7 +28,7 @@ enum class SignInPollResult {
 };
 
 struct SignInClient {
-    SocketHandle socket = kInvalidSocket;
+    OwnedSocket socket;
     std::string request; // bytes so far, never more than kMaxSignInRequest
     std::chrono::steady_clock::time_point lastActive; // accepted, or last bytes received
 };
@@ -53,7 +53,7 @@ public:
     SignInPollResult poll(std::string& token, std::string& name, std::string& error);
     void stop();
 
-    SocketHandle listenSocket = kInvalidSocket; // kInvalidSocket while stopped
+    OwnedSocket listenSocket; // empty while stopped
     int port = 0;
     std::string expectedState; // 32 lower-case hex digits; kept after a stop
     std::vector<SignInClient> clients;
