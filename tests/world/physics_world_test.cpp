@@ -146,6 +146,30 @@ TEST_F(PhysicsWorldTest, BodiesComeAndGoWithTheirParts)
         EXPECT_EQ(physics.bodyOf(&each), nullptr);
 }
 
+// A body belongs to the part at its address, not to the part's value: a copy
+// of a part with a body is a new part, which gets a body of its own, and
+// dropping it leaves the original's alone.
+TEST_F(PhysicsWorldTest, ACopiedPartIsANewPartWithItsOwnBody)
+{
+    Part& original = add(makePart(PartShape::Ball, {0, 5, 0}, glm::vec3(1), false));
+    btRigidBody* originalBody = physics.bodyOf(&original);
+    ASSERT_NE(originalBody, nullptr);
+
+    Part copy = original;
+    EXPECT_EQ(physics.bodyOf(&copy), nullptr);
+    Part& added = add(copy);
+    btRigidBody* copyBody = physics.bodyOf(&added);
+    ASSERT_NE(copyBody, nullptr);
+    EXPECT_NE(copyBody, originalBody);
+    EXPECT_EQ(physics.bodyCount(), 2);
+
+    physics.removePart(&added);
+    EXPECT_EQ(physics.bodyOf(&original), originalBody);
+    run(0.5f);
+    EXPECT_LT(original.position.y, 5.0f);
+    EXPECT_EQ(added.position.y, 5.0f);
+}
+
 TEST_F(PhysicsWorldTest, ShapeChangeReplacesTheShape)
 {
     Part& part = add(makePart(PartShape::Block, {0, 0, 0}, {2, 2, 2}));
