@@ -22,9 +22,10 @@ void createLocalCharacter()
     glm::vec3 spawn = spawnPoint(worldState.world.parts);
     logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
     const AvatarData& ownAvatar = worldState.ownAvatar;
-    sessionState.localCharacter = std::make_unique<Character>(spawn, &worldState.world.physics, &worldState.world.parts,
-                                                ownAvatar.headColor, ownAvatar.torsoColor, ownAvatar.leftArmColor,
-                                                ownAvatar.rightArmColor, ownAvatar.leftLegColor, ownAvatar.rightLegColor);
+    PlayedWorld& world = worldState.world;
+    sessionState.localCharacter = std::make_unique<Character>(
+        spawn, &world.physics, &world.parts, ownAvatar.headColor, ownAvatar.torsoColor, ownAvatar.leftArmColor,
+        ownAvatar.rightArmColor, ownAvatar.leftLegColor, ownAvatar.rightLegColor);
     sessionState.localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
     applyAccessories(sessionState.localCharacter.get(), worldState.avatarItemCatalogue, ownAvatar.items);
     sessionState.localCharacter->update(0.0f, nullptr);

@@ -163,8 +163,8 @@ SignInPollResult SignInServer::poll(std::string& token, std::string& name, std::
     return SignInPollResult::KeepWaiting;
 }
 
-SignInPollResult handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,
-                        std::string& error)
+SignInPollResult handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token,
+                                     std::string& name, std::string& error)
 {
     std::string line = client.request.substr(0, client.request.find("\r\n"));
     size_t firstSpace = line.find(' ');

@@ -61,9 +61,9 @@ public:
 };
 
 
-// Answers one complete request head: SignInPollResult::KeepWaiting, SignInPollResult::SignedIn or SignInPollResult::SignInFailed.
-SignInPollResult handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,
-                        std::string& error);
+// Answers one complete request head: KeepWaiting, SignedIn or SignInFailed.
+SignInPollResult handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token,
+                                     std::string& name, std::string& error);
 void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, const std::string& title,
                   const std::string& message);
 // `byteCount` bytes from the system's cryptographic source as lower-case hex;

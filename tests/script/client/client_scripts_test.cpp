@@ -186,8 +186,9 @@ TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
 
 TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
 {
-    sessionState.localCharacter = std::make_unique<Character>(glm::vec3(0.0f, 5.0f, 0.0f), &physics, &parts, glm::vec3(1.0f), glm::vec3(1.0f),
-                                   glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f));
+    sessionState.localCharacter
+        = std::make_unique<Character>(glm::vec3(0.0f, 5.0f, 0.0f), &physics, &parts, glm::vec3(1.0f), glm::vec3(1.0f),
+                                      glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f));
     applyHumanoidState(9, {10.0f, 50.0f, 1.0f, 1.0f});
     EXPECT_EQ(sessionState.localCharacter->maxHealth, 100.0f);
 
