@@ -5,7 +5,9 @@
 #include "platform/tcp_socket.h"
 #include "session/game_frame_steps.h"
 #include "session/message_dispatch.h"
+#include "session/session_reset.h"
 #include "session/session_state.h"
+#include "world/world_state.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -50,22 +52,20 @@ std::vector<ts::TestPart> largestWorld()
 // The session joined to the largest world with 20 other players, its
 // connection one end of a socket pair; the test holds the server's end.
 struct JoinedSession {
-    std::deque<Part> parts;
-    PhysicsWorld physics;
+    std::deque<Part>& parts = worldState.world.parts;
+    PhysicsWorld& physics = worldState.world.physics;
     int ends[2] = {-1, -1};
 
     JoinedSession()
     {
         physics.init();
-        sessionState.activeParts = &parts;
-        sessionState.activePhysicsWorld = &physics;
         socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
         // As a connected game socket is: the receive step reads until a read
         // would block.
         setNonBlocking(ends[0]);
-        sessionState.connection.gameSocket = ends[0];
+        sessionState.connection.gameSocket.reset(ends[0]);
         sessionState.connection.connected = true;
-        sessionState.appState = InGame;
+        sessionState.appState = AppState::InGame;
 
         deliver(ts::welcome(1));
         deliver(ts::worldState(largestWorld()));
@@ -76,11 +76,11 @@ struct JoinedSession {
     ~JoinedSession()
     {
         sessionState.connection.connected = false;
-        sessionState.connection.gameSocket = kInvalidSocket;
-        close(ends[0]);
+        sessionState.connection.gameSocket.reset();
         close(ends[1]);
-        sessionState.activeParts = nullptr;
-        sessionState.activePhysicsWorld = nullptr;
+        resetSessionState();
+        physics.clear();
+        parts.clear();
     }
 
     // Throws away the client's own state messages.

@@ -91,7 +91,7 @@ void BM_WorldStateRebuild(benchmark::State& state)
     LargestWorld world;
     for (auto _ : state) {
         world.load();
-        benchmark::DoNotOptimize(world.parts.back().body);
+        benchmark::DoNotOptimize(world.physics.bodyOf(&world.parts.back()));
     }
     perPart(state, kLargestWorld);
 }
@@ -107,7 +107,7 @@ void BM_PhysicsStepAllDynamic(benchmark::State& state)
         // Resting parts would fall asleep and cost nothing; keep them all in
         // the simulation.
         for (Part& part : world.parts)
-            wakeBody(part.body);
+            wakeBody(world.physics.bodyOf(&part));
         world.physics.step(1.0f / 60.0f);
     }
     perPart(state, kLargestWorld - 1);

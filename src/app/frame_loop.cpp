@@ -92,10 +92,10 @@ void clearToSky(int width, int height)
 void drawScreens(float uiScale)
 {
     switch (sessionState.appState) {
-    case SignIn: drawSignInScreen(uiScale); break;
-    case PasswordLogin: drawPasswordLogin(uiScale); break;
-    case PlayMenu: drawPlayMenu(uiScale); break;
-    default: break;
+    case AppState::SignIn: drawSignInScreen(uiScale); break;
+    case AppState::PasswordLogin: drawPasswordLogin(uiScale); break;
+    case AppState::PlayMenu: drawPlayMenu(uiScale); break;
+    case AppState::InGame: break; // the game draws its own interface
     }
 }
 
@@ -179,7 +179,7 @@ void runFrameLoop(FrameObjects& objects)
         endIdleMouseLook(window.handle, interfaceState.pauseMenuOpen);
 
         bool shown = window.isShown();
-        if (sessionState.appState != InGame) {
+        if (sessionState.appState != AppState::InGame) {
             if (shown) {
                 clearToSky(window.getWidth(), window.getHeight());
                 renderInterfaceFrame();

@@ -88,7 +88,7 @@ int runClient(int argc, char** argv, ClientHandover& handover)
     // anything slower, such as the window. A refused link's message waits on
     // the error line for the first screen.
     if (parseCommandLine(argc, argv))
-        sessionState.appState = PlayMenu;
+        sessionState.appState = AppState::PlayMenu;
     if (!webState.launchLink.empty()) {
         std::string error;
         if (!useLaunchLink(webState.launchLink, error))
@@ -112,17 +112,13 @@ int runClient(int argc, char** argv, ClientHandover& handover)
     skybox.init();
     logLine("Skybox Initialized.");
 
-    PhysicsWorld physics;
-    physics.init();
+    PlayedWorld& world = worldState.world;
+    world.physics.init();
     logLine("PhysicsWorld Initialized.");
 
     ShadowMap shadowMap;
     shadowMap.init();
     logLine("ShadowMap Initialized.");
-
-    std::deque<Part> worldParts;
-    sessionState.activeParts = &worldParts;
-    sessionState.activePhysicsWorld = &physics;
 
     logLine("Network Initialized.");
 
@@ -154,7 +150,7 @@ int runClient(int argc, char** argv, ClientHandover& handover)
     // An updating client that started this one keeps its previous install
     // until it hears this.
     reportClientStarted(handover);
-    FrameObjects objects {window, renderer, skybox, shadowMap, physics, worldParts, uiScale};
+    FrameObjects objects {window, renderer, skybox, shadowMap, world.physics, world.parts, uiScale};
     runFrameLoop(objects);
     return 0;
 }

@@ -153,16 +153,18 @@ std::vector<Placed> groupUnlessOverlapping(const std::vector<Placed>& farthestFi
 
 } // namespace
 
-PartMesh meshForShape(int shape)
+PartMesh meshForShape(PartShape shape)
 {
     switch (shape) {
+    case PartShape::Block:
+    case PartShape::Cylinder: // drawn as a block
+        return PartMesh::Cube;
     case PartShape::Ball:
         return PartMesh::Sphere;
     case PartShape::Wedge:
         return PartMesh::Wedge;
-    default:
-        return PartMesh::Cube;
     }
+    return PartMesh::Cube; // a number no kind has
 }
 
 bool castsShadow(const Part& part)

@@ -12,7 +12,7 @@
 // The unit mesh a part is drawn with.
 enum class PartMesh { Cube, Sphere, Wedge };
 // Cylinders and unknown shapes have no mesh of their own.
-PartMesh meshForShape(int shape);
+PartMesh meshForShape(PartShape shape);
 
 // Everything the programs read of one part, handed to them as per-instance
 // vertex attributes.

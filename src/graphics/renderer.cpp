@@ -82,7 +82,7 @@ void makeFlatMesh(GLuint& vao, GLuint& vbo, const std::vector<MeshVertex>& verti
 
 // Probes the vertex file to pick the folder, logs the choice, then builds
 // the program from the pair.
-Shader* loadProgram(const char* label, const char* compileLine, const char* vertexName, const char* fragmentName)
+std::unique_ptr<Shader> loadProgram(const char* label, const char* compileLine, const char* vertexName, const char* fragmentName)
 {
     ShaderFiles files = chooseShaderFiles(vertexName, fragmentName);
     if (files.foundHere)
@@ -90,7 +90,7 @@ Shader* loadProgram(const char* label, const char* compileLine, const char* vert
     else
         logLine(label, " vertex shader not found at: shaders/", vertexName, " trying ../../");
     logLine(compileLine);
-    return new Shader(files.vertex.c_str(), files.fragment.c_str());
+    return std::make_unique<Shader>(files.vertex.c_str(), files.fragment.c_str());
 }
 
 bool faceBindWarningShown = false;
@@ -99,8 +99,6 @@ bool faceBindWarningShown = false;
 
 Renderer::~Renderer()
 {
-    delete mainShader;
-    delete depthShader;
     glDeleteVertexArrays(1, &cubeVAO);
     glDeleteBuffers(1, &cubeVBO);
     glDeleteVertexArrays(1, &sphereVAO);

@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 #include <glm/mat4x4.hpp>
+#include <memory>
 
 // Draws the parts of the world with three shared unit meshes (cube, sphere,
 // wedge) and two programs: the lit main program and the shadow-pass depth
@@ -25,8 +26,8 @@ public:
                      const glm::mat4& lightSpaceMatrix, GLuint shadowTexture);
     void renderPartsDepth(const PartBatches& parts, const glm::mat4& lightSpaceMatrix);
 
-    Shader* mainShader = nullptr;
-    Shader* depthShader = nullptr;
+    std::unique_ptr<Shader> mainShader;
+    std::unique_ptr<Shader> depthShader;
     GLuint cubeVAO = 0, cubeVBO = 0;
     GLuint sphereVAO = 0, sphereVBO = 0, sphereEBO = 0;
     GLuint wedgeVAO = 0, wedgeVBO = 0;

@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -61,6 +62,24 @@ Shader::Shader(const char* vertexPath, const char* fragmentPath)
 
     glDeleteShader(vertex);
     glDeleteShader(fragment);
+}
+
+Shader::~Shader()
+{
+    if (ID != 0)
+        glDeleteProgram(ID);
+}
+
+Shader::Shader(Shader&& other) noexcept : ID(std::exchange(other.ID, 0)) { }
+
+Shader& Shader::operator=(Shader&& other) noexcept
+{
+    if (this != &other) {
+        if (ID != 0)
+            glDeleteProgram(ID);
+        ID = std::exchange(other.ID, 0);
+    }
+    return *this;
 }
 
 void Shader::use()

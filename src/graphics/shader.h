@@ -7,12 +7,19 @@
 
 // One linked GLSL program from a vertex and a fragment file. Uniform
 // locations are looked up by name on every set, on whatever program is
-// current: call use() first. The program object lives until the process ends.
+// current: call use() first. The shader owns the program object and deletes
+// it once, when it goes (the GL context must still be current); it moves,
+// leaving the source empty, and never copies.
 class Shader {
 public:
     // Throws when a file cannot be read; compile and link errors are only
     // printed, and ID still names a program.
     Shader(const char* vertexPath, const char* fragmentPath);
+    ~Shader();
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+    Shader(Shader&& other) noexcept;
+    Shader& operator=(Shader&& other) noexcept;
 
     void use();
     void setFloat(const std::string& name, float value);
@@ -20,7 +27,7 @@ public:
     void setVec3(const std::string& name, const glm::vec3& value);
     void setMat4(const std::string& name, const glm::mat4& value);
 
-    GLuint ID = 0;
+    GLuint ID = 0; // 0 once moved from
 
 private:
     void checkCompileErrors(GLuint object, std::string type);

@@ -61,7 +61,6 @@ bool facesFormOneCube(const std::array<SkyFace, 6>& faces)
 
 Skybox::~Skybox()
 {
-    delete shader;
     glDeleteVertexArrays(1, &VAO);
     glDeleteBuffers(1, &VBO);
 }
@@ -78,7 +77,7 @@ void Skybox::init()
     glBindVertexArray(0);
 
     ShaderFiles files = chooseShaderFiles("skybox_vertex.glsl", "skybox_fragment.glsl");
-    shader = new Shader(files.vertex.c_str(), files.fragment.c_str());
+    shader = std::make_unique<Shader>(files.vertex.c_str(), files.fragment.c_str());
 
     cubemapTexture = loadCubemap(skyFaceFiles);
 

@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 #include <glm/mat4x4.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
     GLuint VAO = 0;
     GLuint VBO = 0;
     GLuint cubemapTexture = 0;
-    Shader* shader = nullptr;
+    std::unique_ptr<Shader> shader;
 };
 
 // The face files in upload order.

@@ -5,8 +5,10 @@
 
 namespace {
 
-enum Style { Linear, Sine, Quad, Cubic, Quart, Back, Bounce, Elastic };
-enum Direction { In, Out };
+// The numbers are the items' values in the script enums, which scripts may
+// pass unchecked: every switch keeps a fallback.
+enum class Style { Linear, Sine, Quad, Cubic, Quart, Back, Bounce, Elastic };
+enum class Direction { In, Out, InOut };
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -33,35 +35,36 @@ float bounceOut(float u)
 
 float easeIn(int style, float x)
 {
-    switch (style) {
-    case Sine:
+    switch (Style(style)) {
+    case Style::Sine:
         return 1.0f - std::cos(x * kPi / 2.0f);
-    case Quad:
+    case Style::Quad:
         return x * x;
-    case Cubic:
+    case Style::Cubic:
         return x * x * x;
-    case Quart:
+    case Style::Quart:
         return x * x * x * x;
-    case Back:
+    case Style::Back:
         return x * x * (2.70158f * x - 1.70158f);
-    case Bounce:
+    case Style::Bounce:
         return 1.0f - bounceOut(1.0f - x);
-    case Elastic:
+    case Style::Elastic:
         if (x <= 0.0f || x >= 1.0f)
             return x;
         return -std::exp2(10.0f * x - 10.0f) * std::sin((10.0f * x - 10.75f) * 2.0f * kPi / 3.0f);
-    default:
+    case Style::Linear:
         return x;
     }
+    return x;
 }
 
 float ease(int style, int direction, float t)
 {
     // NaN falls to 0 as well, so a curve never sees it.
     t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
-    if (direction == In)
+    if (Direction(direction) == Direction::In)
         return easeIn(style, t);
-    if (direction == Out)
+    if (Direction(direction) == Direction::Out)
         return 1.0f - easeIn(style, 1.0f - t);
     if (t < 0.5f)
         return easeIn(style, 2.0f * t) / 2.0f;

@@ -194,7 +194,7 @@ constexpr int kObjectLimit = 4096;
 constexpr size_t kNameBytes = 63;
 
 // The PartType item a part shape reads as.
-std::string partTypeName(int shape);
+std::string partTypeName(PartShape shape);
 
 // Instance.new(className [, parent]).
 int l_instanceNew(lua_State* L);

@@ -182,7 +182,6 @@ int RuntimeCore::cloneObject(int index)
         if (partIndex >= int(parts->size()))
             continue;
         Part part = (*parts)[partIndex];
-        part.body = nullptr;
         part.destroyed = isTool || part.destroyed;
         parts->push_back(part);
         const int newIndex = int(parts->size()) - 1;
@@ -204,7 +203,6 @@ int pushPartClone(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
         luaL_error(L, "part limit reached (%d)", kScriptPartLimit);
     Part copy = partOf(L, partIndex);
     runtime->partCFrame(copy, copy.position, copy.rotation);
-    copy.body = nullptr;
     copy.parent = -1;
     copy.destroyed = true;
     runtime->parts->push_back(copy);
@@ -322,8 +320,7 @@ void RuntimeCore::destroyPart(int partIndex)
         if (part.destroyed)
             continue;
         part.destroyed = true;
-        if (part.body)
-            physics->removePart(&part);
+        physics->removePart(&part);
         if (callbacks.partChanged)
             callbacks.partChanged(index);
     }

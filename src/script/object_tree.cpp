@@ -20,18 +20,19 @@ using script::Ref;
 // [SECTION] Names and class names
 //-----------------------------------------------------------------------------
 
-std::string partTypeName(int shape)
+std::string partTypeName(PartShape shape)
 {
     switch (shape) {
+    case PartShape::Block:
+        return "Block";
     case PartShape::Ball:
         return "Ball";
     case PartShape::Wedge:
         return "Wedge";
     case PartShape::Cylinder:
         return "Cylinder";
-    default:
-        return "Block";
     }
+    return "Block";
 }
 
 std::string RuntimeCore::classNameOf(const Ref& ref) const

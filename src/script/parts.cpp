@@ -39,9 +39,10 @@ void RuntimeCore::partCFrame(const Part& part, glm::vec3& position, glm::vec3& r
 {
     position = part.position;
     rotation = part.rotation;
-    if (part.body && bodyType(part.body) == BodyType::Dynamic) {
-        position = bodyPosition(part.body);
-        rotation = eulerDegreesFromRotation(bodyOrientation(part.body));
+    btRigidBody* body = physics->bodyOf(&part);
+    if (body && bodyType(body) == BodyType::Dynamic) {
+        position = bodyPosition(body);
+        rotation = eulerDegreesFromRotation(bodyOrientation(body));
     }
 }
 
@@ -49,8 +50,7 @@ void RuntimeCore::rebuildPartBody(Part& part)
 {
     if (part.destroyed || part.isFolder)
         return;
-    if (part.body)
-        physics->removePart(&part);
+    physics->removePart(&part);
     physics->addPart(&part);
 }
 
@@ -92,8 +92,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
             runtime->partListingChanged(partIndex);
             part.destroyed = true;
             runtime->partOwners.erase(partIndex);
-            if (part.body)
-                runtime->physics->removePart(&part);
+            runtime->physics->removePart(&part);
         }
         partChanged(runtime, partIndex);
         return;
@@ -129,8 +128,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
         // is drawn with its holder instead.
         if (!part.destroyed) {
             part.destroyed = true;
-            if (part.body)
-                runtime->physics->removePart(&part);
+            runtime->physics->removePart(&part);
         }
         int holder = toolHolder(runtime, target.id);
         if (holder >= 0 && runtime->callbacks.toolChanged)
@@ -153,14 +151,15 @@ constexpr float kMaxSize = 512.0f;
 // an infinite velocity.
 constexpr float kMinImpulseMass = 0.001f;
 
-glm::vec3 bodyVelocity(const Part& part)
+glm::vec3 bodyVelocity(const RuntimeCore* runtime, const Part& part)
 {
-    return part.body ? linearVelocity(part.body) : glm::vec3(0.0f);
+    btRigidBody* body = runtime->physics->bodyOf(&part);
+    return body ? linearVelocity(body) : glm::vec3(0.0f);
 }
 
 // Only a ball or a wedge survives as itself: the runtime can't give a
 // script-made cylinder a body, so it becomes a block.
-int shapeOfItem(int partTypeItem)
+PartShape shapeOfItem(int partTypeItem)
 {
     const std::string name = enumItemName(PartType, partTypeItem);
     if (name == "Ball")
@@ -172,8 +171,7 @@ int shapeOfItem(int partTypeItem)
 
 void syncBody(RuntimeCore* runtime, Part& part)
 {
-    if (part.body)
-        runtime->physics->syncPart(&part);
+    runtime->physics->syncPart(&part);
 }
 
 //-----------------------------------------------------------------------------
@@ -341,20 +339,21 @@ void setShape(lua_State* L, RuntimeCore* runtime, const Ref& self)
     runtime->rebuildPartBody(part);
 }
 
-void getVelocity(lua_State* L, RuntimeCore*, const Ref& self)
+void getVelocity(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
-    pushVector3(L, bodyVelocity(partOf(L, self.id)));
+    pushVector3(L, bodyVelocity(runtime, partOf(L, self.id)));
 }
 
 // Sets the velocity of a falling part; anything else keeps still.
-void setVelocity(lua_State* L, RuntimeCore*, const Ref& self)
+void setVelocity(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
     Part& part = partOf(L, self.id);
     glm::vec3 velocity = checkVector3(L, 3);
-    if (!part.body || bodyType(part.body) != BodyType::Dynamic)
+    btRigidBody* body = runtime->physics->bodyOf(&part);
+    if (!body || bodyType(body) != BodyType::Dynamic)
         return;
-    wakeBody(part.body);
-    setLinearVelocity(part.body, velocity);
+    wakeBody(body);
+    setLinearVelocity(body, velocity);
 }
 
 void setName(lua_State* L, RuntimeCore* runtime, const Ref& self)
@@ -425,11 +424,12 @@ int m_applyImpulse(lua_State* L)
 {
     const Ref self = checkInstanceOf(L, 1, script::Part, "Part");
     Part& part = partOf(L, self.id);
-    if (!part.body || bodyType(part.body) != BodyType::Dynamic)
+    btRigidBody* body = runtimeOf(L)->physics->bodyOf(&part);
+    if (!body || bodyType(body) != BodyType::Dynamic)
         return 0;
     const glm::vec3 impulse = checkVector3(L, 2);
-    wakeBody(part.body);
-    setLinearVelocity(part.body, linearVelocity(part.body) + impulse / std::max(bodyMass(part.body), kMinImpulseMass));
+    wakeBody(body);
+    setLinearVelocity(body, linearVelocity(body) + impulse / std::max(bodyMass(body), kMinImpulseMass));
     return 0;
 }
 

@@ -32,22 +32,23 @@ constexpr int kMaxValueDepth = 6;
 // Every value read from one payload, keys and nested values included.
 constexpr int kMaxValuesRead = 4096;
 
-// The tag byte in front of each encoded value.
-enum ValueTag : unsigned char {
-    NilTag = 0,
-    FalseTag = 1,
-    TrueTag = 2,
-    NumberTag = 3,
-    StringTag = 4,
-    Vector3Tag = 5,
-    Color3Tag = 6,
-    Vector2Tag = 7,
-    CFrameTag = 8,
-    UDim2Tag = 9,
-    PartTag = 10,
-    PlayerTag = 11,
-    TableTag = 12,
-    EnumItemTag = 13,
+// The tag byte in front of each encoded value. A byte read from a payload
+// may name none of them.
+enum class ValueTag : uint8_t {
+    Nil = 0,
+    False = 1,
+    True = 2,
+    Number = 3,
+    String = 4,
+    Vector3 = 5,
+    Color3 = 6,
+    Vector2 = 7,
+    CFrame = 8,
+    UDim2 = 9,
+    Part = 10,
+    Player = 11,
+    Table = 12,
+    EnumItem = 13,
 };
 
 //-----------------------------------------------------------------------------
@@ -104,7 +105,7 @@ bool writeTable(lua_State* L, int index, RuntimeCore* runtime, std::string& out,
 {
     if (!lua_checkstack(L, 3))
         return false;
-    out += char(TableTag);
+    out += char(ValueTag::Table);
     size_t countAt = out.size();
     appendU16(out, 0);
     int pairs = 0;
@@ -133,7 +134,7 @@ bool writeReference(const script::Ref& ref, RuntimeCore* runtime, std::string& o
     if (network && ref.kind == script::Part) {
         int networkId = runtime ? runtime->networkIdOf(ref.id) : -1;
         if (networkId >= 0) {
-            out += char(PartTag);
+            out += char(ValueTag::Part);
             appendI32(out, networkId);
             return true;
         }
@@ -141,12 +142,12 @@ bool writeReference(const script::Ref& ref, RuntimeCore* runtime, std::string& o
     if (!network && ref.kind != script::EnumItem)
         return false;
     if (ref.kind == script::Player) {
-        out += char(PlayerTag);
+        out += char(ValueTag::Player);
         appendI32(out, ref.id);
         return true;
     }
     if (ref.kind == script::EnumItem) {
-        out += char(EnumItemTag);
+        out += char(ValueTag::EnumItem);
         out += char(uint8_t(ref.sub));
         appendI32(out, ref.id);
         return true;
@@ -158,15 +159,15 @@ bool writeReference(const script::Ref& ref, RuntimeCore* runtime, std::string& o
 bool writeUserdata(lua_State* L, int index, RuntimeCore* runtime, std::string& out, bool network)
 {
     if (isUserdataOf(L, index, "Vector3"))
-        appendDatatype(out, Vector3Tag, checkVector3(L, index));
+        appendDatatype(out, ValueTag::Vector3, checkVector3(L, index));
     else if (isUserdataOf(L, index, "Color3"))
-        appendDatatype(out, Color3Tag, checkColor3(L, index));
+        appendDatatype(out, ValueTag::Color3, checkColor3(L, index));
     else if (isUserdataOf(L, index, "Vector2"))
-        appendDatatype(out, Vector2Tag, checkVector2(L, index));
+        appendDatatype(out, ValueTag::Vector2, checkVector2(L, index));
     else if (isUserdataOf(L, index, "CFrame"))
-        appendDatatype(out, CFrameTag, checkCFrame(L, index));
+        appendDatatype(out, ValueTag::CFrame, checkCFrame(L, index));
     else if (isUserdataOf(L, index, "UDim2"))
-        appendDatatype(out, UDim2Tag, checkUDim2(L, index));
+        appendDatatype(out, ValueTag::UDim2, checkUDim2(L, index));
     else {
         if (const script::Ref* ref = toRef(L, index)) {
             bool written = false;
@@ -179,7 +180,7 @@ bool writeUserdata(lua_State* L, int index, RuntimeCore* runtime, std::string& o
         // only what it can give back.
         if (!network && !isUserdataOf(L, index, "UDim"))
             return false;
-        out += char(NilTag);
+        out += char(ValueTag::Nil);
     }
     return true;
 }
@@ -275,12 +276,12 @@ bool readTable(lua_State* L, ValueReader& reader, RuntimeCore* runtime, int dept
     return true;
 }
 
-bool readReference(lua_State* L, ValueReader& reader, RuntimeCore* runtime, uint8_t tag)
+bool readReference(lua_State* L, ValueReader& reader, RuntimeCore* runtime, ValueTag tag)
 {
     int32_t id;
     if (!takeI32(reader, id))
         return false;
-    if (tag == PartTag) {
+    if (tag == ValueTag::Part) {
         int partIndex = runtime ? runtime->partIndexOf(id) : -1;
         if (partIndex < 0)
             lua_pushnil(L);
@@ -319,13 +320,13 @@ bool writeValue(lua_State* L, int index, RuntimeCore* runtime, std::string& out,
     index = lua_absindex(L, index);
     switch (lua_type(L, index)) {
     case LUA_TNIL:
-        out += char(NilTag);
+        out += char(ValueTag::Nil);
         return true;
     case LUA_TBOOLEAN:
-        out += char(lua_toboolean(L, index) ? TrueTag : FalseTag);
+        out += char(lua_toboolean(L, index) ? ValueTag::True : ValueTag::False);
         return true;
     case LUA_TNUMBER:
-        out += char(NumberTag);
+        out += char(ValueTag::Number);
         appendDouble(out, lua_tonumber(L, index));
         return true;
     case LUA_TSTRING: {
@@ -333,7 +334,7 @@ bool writeValue(lua_State* L, int index, RuntimeCore* runtime, std::string& out,
         const char* text = lua_tolstring(L, index, &length);
         if (length > kMaxStringBytes)
             return false;
-        out += char(StringTag);
+        out += char(ValueTag::String);
         appendU16(out, uint16_t(length));
         out.append(text, length);
         return true;
@@ -365,18 +366,19 @@ bool readValue(lua_State* L, ValueReader& reader, RuntimeCore* runtime, int dept
 {
     if (depth > kMaxValueDepth || ++reader.valuesRead > kMaxValuesRead)
         return false;
-    uint8_t tag;
-    if (!lua_checkstack(L, 4) || !take(reader, &tag, 1))
+    uint8_t tagByte;
+    if (!lua_checkstack(L, 4) || !take(reader, &tagByte, 1))
         return false;
+    const ValueTag tag = ValueTag(tagByte);
     switch (tag) {
-    case NilTag:
+    case ValueTag::Nil:
         lua_pushnil(L);
         return true;
-    case FalseTag:
-    case TrueTag:
-        lua_pushboolean(L, tag == TrueTag);
+    case ValueTag::False:
+    case ValueTag::True:
+        lua_pushboolean(L, tag == ValueTag::True);
         return true;
-    case NumberTag: {
+    case ValueTag::Number: {
         uint64_t bits;
         if (!takeBits(reader, bits))
             return false;
@@ -385,7 +387,7 @@ bool readValue(lua_State* L, ValueReader& reader, RuntimeCore* runtime, int dept
         lua_pushnumber(L, number);
         return true;
     }
-    case StringTag: {
+    case ValueTag::String: {
         uint16_t length;
         if (!takeBits(reader, length) || length > kMaxStringBytes ||
             size_t(reader.end - reader.position) < length)
@@ -394,26 +396,25 @@ bool readValue(lua_State* L, ValueReader& reader, RuntimeCore* runtime, int dept
         reader.position += length;
         return true;
     }
-    case Vector3Tag:
+    case ValueTag::Vector3:
         return readDatatype<glm::vec3>(L, reader, pushVector3);
-    case Color3Tag:
+    case ValueTag::Color3:
         return readDatatype<Color3>(L, reader, pushColor3);
-    case Vector2Tag:
+    case ValueTag::Vector2:
         return readDatatype<Vector2>(L, reader, pushVector2);
-    case CFrameTag:
+    case ValueTag::CFrame:
         return readDatatype<CFrame>(L, reader, pushCFrame);
-    case UDim2Tag:
+    case ValueTag::UDim2:
         return readDatatype<UDim2>(L, reader, pushUDim2);
-    case PartTag:
-    case PlayerTag:
+    case ValueTag::Part:
+    case ValueTag::Player:
         return readReference(L, reader, runtime, tag);
-    case TableTag:
+    case ValueTag::Table:
         return readTable(L, reader, runtime, depth);
-    case EnumItemTag:
+    case ValueTag::EnumItem:
         return readEnumItem(L, reader);
-    default:
-        return false;
     }
+    return false; // a byte that names no tag
 }
 
 int readValues(lua_State* L, const std::string& payload, RuntimeCore* runtime)

@@ -65,7 +65,7 @@ void sendChatMessage()
 
     if (isChatMessageBlocked(text)) {
         addSystemLine("Message blocked by chat filter.");
-    } else if (sessionState.appState != InGame || !gameConnectionUp()) {
+    } else if (sessionState.appState != AppState::InGame || !gameConnectionUp()) {
         addSystemLine("Chat is available after joining an online game.");
     } else {
         ChatPacket packet {};

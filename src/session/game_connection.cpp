@@ -16,12 +16,12 @@ bool connectToGameServer(std::string& error)
 {
     closeGameConnection();
 
-    SocketHandle socket = createTcpSocket();
-    if (socket == kInvalidSocket) {
+    OwnedSocket socket(createTcpSocket());
+    if (!socket.valid()) {
         error = "Could not create network socket.";
         return false;
     }
-    sessionState.connection.gameSocket = socket;
+    sessionState.connection.gameSocket = std::move(socket);
 
     if (webState.serverHost[0] == '\0')
         copyToBuffer(webState.serverHost, kDefaultServerHost);
@@ -40,7 +40,7 @@ bool connectToGameServer(std::string& error)
     }
     sessionState.connection.connected = true;
     sessionState.connection.connectedAt = gameClockSeconds();
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
 
     JoinPacket join {};
     bool signedIn = webState.authToken[0] != '\0';
@@ -49,7 +49,7 @@ bool connectToGameServer(std::string& error)
     if (!sendGameMessage(PacketType::JOIN, join)) {
         error = "Connected, but could not send the join packet.";
         closeGameConnection();
-        sessionState.appState = PlayMenu;
+        sessionState.appState = AppState::PlayMenu;
         return false;
     }
     addChatMessage("System", "Joining online game...", true);
@@ -71,8 +71,6 @@ void checkJoinLimit()
 
 void closeGameConnection()
 {
-    if (sessionState.connection.gameSocket != kInvalidSocket)
-        closeSocket(sessionState.connection.gameSocket);
     sessionState.connection = ConnectionState {};
 }
 

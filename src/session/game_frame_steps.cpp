@@ -14,6 +14,7 @@
 #include "world/character.h"
 #include "world/server_parts.h"
 #include "world/physics_world.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,8 +73,7 @@ void updateCharacters(float dt)
             sessionState.localCharacter->update(dt, &graphicsState.mainCamera.position, graphicsState.mainCamera.front);
         } catch (...) {
             logErrorLine("ERROR: Exception updating local character");
-            delete sessionState.localCharacter; // its parts stay in the world
-            sessionState.localCharacter = nullptr;
+            sessionState.localCharacter.reset(); // its parts stay in the world
         }
     }
     for (auto entry = sessionState.remoteCharacters.begin(); entry != sessionState.remoteCharacters.end();) {
@@ -86,7 +86,6 @@ void updateCharacters(float dt)
             ++entry;
         } catch (...) {
             logErrorLine("ERROR: Exception updating remote character ", entry->first, ", removing");
-            delete entry->second;
             entry = sessionState.remoteCharacters.erase(entry);
         }
     }
@@ -103,17 +102,18 @@ void applyHeldTools()
     for (const auto& [playerId, record] : sessionState.game.heldTools) {
         Character* character = nullptr;
         if (playerId == sessionState.connection.localPlayerId) {
-            character = sessionState.localCharacter;
+            character = sessionState.localCharacter.get();
         } else {
             auto found = sessionState.remoteCharacters.find(playerId);
-            character = found == sessionState.remoteCharacters.end() ? nullptr : found->second;
+            character = found == sessionState.remoteCharacters.end() ? nullptr : found->second.get();
         }
         if (character == nullptr)
             continue;
         bool valid = validHeldTool(record);
         glm::vec3 size(record.size[0], record.size[1], record.size[2]);
         glm::vec3 color = glm::clamp(glm::vec3(record.color[0], record.color[1], record.color[2]), 0.0f, 1.0f);
-        character->setHeldTool(record.holding != 0, valid, valid ? record.shape : 0, size, color);
+        character->setHeldTool(record.holding != 0, valid, valid ? PartShape(record.shape) : PartShape::Block, size,
+                               color);
     }
 }
 
@@ -150,9 +150,9 @@ void runGameFrameSteps(float dt, const CharacterInput& input)
     updateListener(graphicsState.mainCamera.position, graphicsState.mainCamera.front);
     releaseFinishedSounds();
     stepScripts(dt);
-    if (sessionState.connection.connected && sessionState.activePhysicsWorld != nullptr) {
-        if (sessionState.activeParts != nullptr)
-            holdServerParts(*sessionState.activeParts, *sessionState.activePhysicsWorld);
-        sessionState.activePhysicsWorld->step(dt);
+    if (sessionState.connection.connected) {
+        PlayedWorld& world = worldState.world;
+        holdServerParts(world.parts, world.physics);
+        world.physics.step(dt);
     }
 }

@@ -31,6 +31,6 @@ bool useLaunchLink(const std::string& link, std::string& error)
         error = launchLinkMessage(failure);
         return false;
     }
-    sessionState.appState = PlayMenu;
+    sessionState.appState = AppState::PlayMenu;
     return true;
 }

@@ -14,7 +14,7 @@ Part decodePartRecord(const void* recordBytes)
     std::memcpy(&record, recordBytes, sizeof(record));
 
     Part part;
-    part.shape = std::clamp<int32_t>(record.shape, PartShape::Block, PartShape::Cylinder);
+    part.shape = PartShape(std::clamp<int32_t>(record.shape, int32_t(PartShape::Block), int32_t(PartShape::Cylinder)));
     part.name = stringFromField(record.name, sizeof(record.name));
     part.parent = partIndexFromNetworkId(record.parentId);
     part.isFolder = record.flags & 0x01;

@@ -88,13 +88,13 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
 {
     try {
         // Held here until it is stored, so a failure halfway frees it.
-        auto character = std::make_unique<Character>(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
+        auto character = std::make_unique<Character>(spawn, &worldState.world.physics, &worldState.world.parts,
                                                      avatar.colors[0], avatar.colors[1], avatar.colors[2],
                                                      avatar.colors[3], avatar.colors[4], avatar.colors[5]);
         character->setFaceTexture(faceTextureId(avatar.face));
         character->setNetworkControlled(true);
         applyAccessories(character.get(), worldState.avatarItemCatalogue, avatar.items);
-        sessionState.remoteCharacters[id] = character.release();
+        sessionState.remoteCharacters[id] = std::move(character);
         logLine("Successfully created remote character for player ", id, " with avatar colors");
     } catch (const std::bad_alloc& error) {
         logErrorLine("ERROR: Memory allocation failed creating remote character for player ", id, ": ", error.what());
@@ -108,7 +108,7 @@ void createRemoteCharacter(int id, const glm::vec3& spawn, const RemoteAvatar& a
 // A player's folder children take the entry's colours by name.
 void recolourCharacter(const Character& character, const PlayerListEntry& entry)
 {
-    std::deque<Part>& parts = *sessionState.activeParts;
+    std::deque<Part>& parts = worldState.world.parts;
     int folder = character.getFolderIndex();
     if (folder < 0 || folder >= static_cast<int>(parts.size()))
         return;
@@ -160,9 +160,9 @@ void handlePlayerJoin(const PlayerJoinPacket& packet)
         logLine("Warning: Remote character for player ", id, " already exists, skipping creation");
         return;
     }
-    glm::vec3 spawn = spawnPoint(*sessionState.activeParts);
+    glm::vec3 spawn = spawnPoint(worldState.world.parts);
     logLine("Creating remote character for player ", id);
-    if (sessionState.activeParts->empty()) {
+    if (worldState.world.parts.empty()) {
         logErrorLine("ERROR: Parts list is empty, cannot create character");
         return;
     }
@@ -186,10 +186,8 @@ void handlePlayerLeave(const PlayerLeavePacket& packet)
         logLine("Player ", id, " left, but no remote character found (already removed?)");
         return;
     }
-    if (Character* character = found->second) {
+    if (Character* character = found->second.get())
         retireCharacterParts(*character, id);
-        delete character;
-    }
     sessionState.remoteCharacters.erase(found);
     auto name = sessionState.playerNames.find(id);
     if (name != sessionState.playerNames.end()) {
@@ -246,11 +244,11 @@ void handlePlayerList(RecordList<PlayerListEntry> entries)
 
         auto found = sessionState.remoteCharacters.find(id);
         if (found == sessionState.remoteCharacters.end() || found->second == nullptr
-            || sessionState.activeParts->empty())
+            || worldState.world.parts.empty())
             continue;
         try {
             recolourCharacter(*found->second, entry);
-            applyAccessories(found->second, worldState.avatarItemCatalogue,
+            applyAccessories(found->second.get(), worldState.avatarItemCatalogue,
                              stringFromField(entry.items, sizeof(entry.items)));
             logLine("Updated avatar colors for player ", id);
         } catch (...) {
@@ -293,7 +291,7 @@ void handleHumanoidState(const HumanoidStatePacket& packet)
 {
     if (sessionState.localCharacter == nullptr)
         return;
-    Character* character = sessionState.localCharacter;
+    Character* character = sessionState.localCharacter.get();
     if (!character->applyHumanoidState(packet.health, packet.maxHealth, packet.walkSpeed, packet.jumpPower))
         warnNonFiniteOnce(NonFiniteSource::HumanoidState);
 }

@@ -22,14 +22,13 @@ void dropCharacters()
 {
     if (sessionState.localCharacter != nullptr) {
         logLine("Deleting my character before physics reset");
-        delete sessionState.localCharacter;
-        sessionState.localCharacter = nullptr;
+        sessionState.localCharacter.reset();
     }
     for (auto& [id, character] : sessionState.remoteCharacters) {
         if (character == nullptr)
             continue;
         logLine("Deleting remote character ", id, " before physics reset");
-        delete character;
+        character.reset();
     }
     sessionState.remoteCharacters.clear();
 }

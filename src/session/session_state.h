@@ -20,9 +20,9 @@ class PhysicsWorld;
 class ScriptRuntime;
 struct Part;
 
-// The screen drawn each frame. No other value is ever stored; InGame stays
-// after a disconnect so the world remains behind the disconnected card.
-enum AppState : int {
+// The screen drawn each frame. InGame stays after a disconnect so the world
+// remains behind the disconnected card.
+enum class AppState {
     SignIn = 1,
     PasswordLogin = 2,
     PlayMenu = 3,
@@ -41,7 +41,7 @@ struct TeamInfo {
 
 // One connection to a game server: cleared when it closes.
 struct ConnectionState {
-    SocketHandle gameSocket = kInvalidSocket; // owned; closeGameConnection closes it
+    OwnedSocket gameSocket; // closed with the connection (closeGameConnection)
     bool connected = false;
     std::vector<char> receiveBuffer;
     int localPlayerId = -1; // -1 = no WELCOME yet
@@ -67,15 +67,15 @@ struct GameState {
 
 // The session's process-wide values, main thread only.
 struct SessionState {
-    int appState = SignIn;
+    AppState appState = AppState::SignIn;
     ConnectionState connection;
     GameState game;
     int receiveCounter = 0;
 
-    // Owned: deleted when their player leaves, when an update of theirs
-    // throws, and all at once by dropCharacters before a new world.
-    Character* localCharacter = nullptr;
-    std::map<int, Character*> remoteCharacters;
+    // Dropped when their player leaves, when an update of theirs throws,
+    // and all at once by dropCharacters before a new world.
+    std::unique_ptr<Character> localCharacter;
+    std::map<int, std::unique_ptr<Character>> remoteCharacters;
 
     std::map<int, std::string> playerNames;
     std::set<int> mutedPlayers;
@@ -96,10 +96,6 @@ struct SessionState {
     // translated when drawn (showErrorLine).
     bool errorShown = false;
     char errorText[256] = {};
-
-    // The world the frame loop draws; owned by main (or a test).
-    std::deque<Part>* activeParts = nullptr;
-    PhysicsWorld* activePhysicsWorld = nullptr;
 
     float frameDeltaTime = 0.0f;
     float lastFrameTime = 0.0f;

@@ -54,7 +54,7 @@ void runSubmittedPasswordSignIn(void (*drawWaitingFrame)())
     }
     sessionState.loginPassword[0] = '\0';
     sessionState.errorShown = false;
-    sessionState.appState = PlayMenu;
+    sessionState.appState = AppState::PlayMenu;
 }
 
 void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
@@ -63,15 +63,15 @@ void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken)
     if (tokenGiven) {
         std::string token = stringFromField(webState.authToken, sizeof(webState.authToken));
         if (completeSignIn(token, "Player", getWebBase(), true, error))
-            sessionState.appState = PlayMenu;
+            sessionState.appState = AppState::PlayMenu;
         else
             addChatMessage("System", error, true);
     } else if (!savedToken.empty()) {
         if (completeSignIn(savedToken, "Player", getWebBase(), false, error)) {
-            sessionState.appState = PlayMenu;
+            sessionState.appState = AppState::PlayMenu;
         } else {
             copyToBuffer(webState.authToken, "");
-            sessionState.appState = SignIn;
+            sessionState.appState = AppState::SignIn;
             addChatMessage("System", error, true);
         }
     }
@@ -82,16 +82,16 @@ void pollBrowserSignIn()
     if (webState.signInServer.listenSocket == kInvalidSocket)
         return;
     std::string token, name, error;
-    int result = webState.signInServer.poll(token, name, error);
-    if (result == SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
+    SignInPollResult result = webState.signInServer.poll(token, name, error);
+    if (result == SignInPollResult::SignedIn && completeSignIn(token, name, getWebBase(), true, error)) {
         sessionState.errorShown = false;
         // The listener started at start-up may finish during a game: the
         // game goes on, and the signed-in name applies from here on.
-        if (sessionState.appState != InGame)
-            sessionState.appState = PlayMenu;
+        if (sessionState.appState != AppState::InGame)
+            sessionState.appState = AppState::PlayMenu;
         addChatMessage("System", translate("Signed in as ") + webState.username + ".", true);
         return;
     }
-    if (result == SignedIn || result == SignInFailed)
+    if (result == SignInPollResult::SignedIn || result == SignInPollResult::SignInFailed)
         showErrorLine(error);
 }

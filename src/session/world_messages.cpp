@@ -17,14 +17,15 @@ namespace {
 
 void createLocalCharacter()
 {
-    glm::vec3 spawn = spawnPoint(*sessionState.activeParts);
+    glm::vec3 spawn = spawnPoint(worldState.world.parts);
     logLine("Creating Character at: ", spawn.x, ", ", spawn.y, ", ", spawn.z);
     const AvatarData& ownAvatar = worldState.ownAvatar;
-    sessionState.localCharacter = new Character(spawn, sessionState.activePhysicsWorld, sessionState.activeParts,
-                                                ownAvatar.headColor, ownAvatar.torsoColor, ownAvatar.leftArmColor,
-                                                ownAvatar.rightArmColor, ownAvatar.leftLegColor, ownAvatar.rightLegColor);
+    PlayedWorld& world = worldState.world;
+    sessionState.localCharacter = std::make_unique<Character>(
+        spawn, &world.physics, &world.parts, ownAvatar.headColor, ownAvatar.torsoColor, ownAvatar.leftArmColor,
+        ownAvatar.rightArmColor, ownAvatar.leftLegColor, ownAvatar.rightLegColor);
     sessionState.localCharacter->setFaceTexture(faceTextureId(ownAvatar.face));
-    applyAccessories(sessionState.localCharacter, worldState.avatarItemCatalogue, ownAvatar.items);
+    applyAccessories(sessionState.localCharacter.get(), worldState.avatarItemCatalogue, ownAvatar.items);
     sessionState.localCharacter->update(0.0f, nullptr);
 }
 
@@ -36,22 +37,22 @@ void handleWorldState(RecordList<PartRecord> records)
     logLine("WORLD_STATE received - cleaning up before reset");
     dropCharacters();
 
-    loadWorldStateRecords(records.bytes, records.count, *sessionState.activeParts, *sessionState.activePhysicsWorld);
+    loadWorldStateRecords(records.bytes, records.count, worldState.world.parts, worldState.world.physics);
 
     if (sessionState.connection.localPlayerId == -1)
         return; // no WELCOME yet: no character and no scripts for this world
     createLocalCharacter();
-    createClientScripts(*sessionState.activeParts, *sessionState.activePhysicsWorld);
+    createClientScripts(worldState.world.parts, worldState.world.physics);
 }
 
 void handlePartAdd(const PartAddPacket& packet)
 {
-    applyPartAddPayload(reinterpret_cast<const char*>(&packet), *sessionState.activeParts,
-                        *sessionState.activePhysicsWorld);
+    applyPartAddPayload(reinterpret_cast<const char*>(&packet), worldState.world.parts,
+                        worldState.world.physics);
 }
 
 void handleWorldUpdate(RecordList<PartUpdate> updates)
 {
-    applyWorldUpdatePayload(updates.bytes, updates.byteCount(), *sessionState.activeParts,
-                            *sessionState.activePhysicsWorld);
+    applyWorldUpdatePayload(updates.bytes, updates.byteCount(), worldState.world.parts,
+                            worldState.world.physics);
 }

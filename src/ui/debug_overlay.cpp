@@ -135,7 +135,7 @@ void drawDebugOverlay(const ImGuiIO& io)
         std::string header = translate("Script output###ScriptOutput");
         if (ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
             drawScriptOutput();
-        if (sessionState.appState == InGame)
+        if (sessionState.appState == AppState::InGame)
             drawGameLines();
     }
     ImGui::End();

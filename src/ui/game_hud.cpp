@@ -65,7 +65,7 @@ void drawGameHud(float uiScale)
         interfaceState.pauseMenuOpen = false;
         sessionState.gameEnded = false;
     }
-    if (sessionState.appState != InGame)
+    if (sessionState.appState != AppState::InGame)
         return;
     if (!sessionState.disconnectMessage.empty()) {
         drawDisconnectedCard(uiScale);

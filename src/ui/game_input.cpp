@@ -20,6 +20,7 @@
 #include "world/part.h"
 #include "world/physics_world.h"
 #include "world/server_parts.h"
+#include "world/world_state.h"
 
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
@@ -125,8 +126,6 @@ bool isCharacterBody(const std::deque<Part>& parts, const Part& part)
 
 int pickPartUnderMouse()
 {
-    if (sessionState.activeParts == nullptr || sessionState.activePhysicsWorld == nullptr)
-        return -1;
     const ImGuiIO& io = ImGui::GetIO();
     float width = io.DisplaySize.x;
     float height = io.DisplaySize.y;
@@ -141,9 +140,9 @@ int pickPartUnderMouse()
     glm::vec3 direction = glm::normalize(glm::vec3(farPoint) / farPoint.w - from);
 
     RaycastHit hit;
-    if (!sessionState.activePhysicsWorld->raycast(from, from + kPickDistance * direction, hit) || hit.part == nullptr)
+    if (!worldState.world.physics.raycast(from, from + kPickDistance * direction, hit) || hit.part == nullptr)
         return -1;
-    std::deque<Part>& parts = *sessionState.activeParts;
+    std::deque<Part>& parts = worldState.world.parts;
     for (size_t index = 0; index < parts.size(); ++index) {
         if (&parts[index] != hit.part)
             continue;

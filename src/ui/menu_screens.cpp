@@ -45,7 +45,7 @@ ImVec2 fullWidth(float height)
 void continueSignedIn()
 {
     // The token is not checked again here: it was at start-up.
-    sessionState.appState = PlayMenu;
+    sessionState.appState = AppState::PlayMenu;
 }
 
 void startBrowserSignInFromMenu()
@@ -62,7 +62,7 @@ void startBrowserSignInFromMenu()
 void openPasswordLogin()
 {
     sessionState.loginPassword[0] = '\0';
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     sessionState.errorShown = false;
 }
 
@@ -82,7 +82,7 @@ void submitPasswordLogin()
 void leavePasswordLogin()
 {
     sessionState.loginPassword[0] = '\0';
-    sessionState.appState = SignIn;
+    sessionState.appState = AppState::SignIn;
     sessionState.errorShown = false;
 }
 
@@ -95,7 +95,7 @@ void openGameList()
 void switchAccount()
 {
     // The token stays, so the sign-in screen offers "Continue".
-    sessionState.appState = SignIn;
+    sessionState.appState = AppState::SignIn;
     sessionState.errorShown = false;
 }
 

@@ -26,7 +26,8 @@ constexpr float kScreenMargin = 1.2f;
 
 void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiScale)
 {
-    if (sessionState.appState != InGame || !sessionState.localCharacter || !sessionState.disconnectMessage.empty())
+    if (sessionState.appState != AppState::InGame || !sessionState.localCharacter
+        || !sessionState.disconnectMessage.empty())
         return;
     interfaceState.nameTagRects.clear();
 

@@ -26,7 +26,6 @@ bool sameState(const std::string& given, const std::string& expected)
 
 void closeClient(std::vector<SignInClient>& clients, size_t index)
 {
-    closeSocket(clients[index].socket);
     clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -72,7 +71,7 @@ bool SignInServer::start(const std::string& webBase, const std::string& clientNa
         error = "Could not open a local sign-in port (39170-39189 are all in use).";
         return false;
     }
-    listenSocket = listener;
+    listenSocket.reset(listener);
     port = chosen - 1;
 
     std::string redirect = "http://127.0.0.1:" + std::to_string(port) + "/auth?state=" + expectedState;
@@ -88,7 +87,7 @@ SignInServer& SignInServer::operator=(SignInServer&& other) noexcept
     if (this == &other)
         return *this;
     stop();
-    listenSocket = std::exchange(other.listenSocket, kInvalidSocket);
+    listenSocket = std::move(other.listenSocket);
     port = std::exchange(other.port, 0);
     expectedState = std::move(other.expectedState);
     clients = std::move(other.clients);
@@ -99,18 +98,15 @@ SignInServer& SignInServer::operator=(SignInServer&& other) noexcept
 
 void SignInServer::stop()
 {
-    for (SignInClient& client : clients)
-        closeSocket(client.socket);
     clients.clear();
-    closeSocket(listenSocket);
-    listenSocket = kInvalidSocket;
+    listenSocket.reset();
     port = 0;
 }
 
-int SignInServer::poll(std::string& token, std::string& name, std::string& error)
+SignInPollResult SignInServer::poll(std::string& token, std::string& name, std::string& error)
 {
     if (listenSocket == kInvalidSocket)
-        return NotListening;
+        return SignInPollResult::NotListening;
 
     auto now = std::chrono::steady_clock::now();
     for (size_t i = 0; i < clients.size();) {
@@ -130,7 +126,7 @@ int SignInServer::poll(std::string& token, std::string& name, std::string& error
         }
         if (clients.size() >= kMaxSignInClients)
             closeClient(clients, longestSilent(clients));
-        clients.push_back({accepted, {}, now});
+        clients.push_back({OwnedSocket(accepted), {}, now});
     }
 
     for (size_t i = 0; i < clients.size();) {
@@ -156,25 +152,25 @@ int SignInServer::poll(std::string& token, std::string& name, std::string& error
             ++i;
             continue;
         }
-        int result = handleSignInRequest(*this, client, token, name, error);
+        SignInPollResult result = handleSignInRequest(*this, client, token, name, error);
         closeClient(clients, i);
-        if (result == SignedIn || result == SignInFailed) {
+        if (result == SignInPollResult::SignedIn || result == SignInPollResult::SignInFailed) {
             stop();
             return result;
         }
     }
-    return KeepWaiting;
+    return SignInPollResult::KeepWaiting;
 }
 
-int handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,
-                        std::string& error)
+SignInPollResult handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token,
+                                     std::string& name, std::string& error)
 {
     std::string line = client.request.substr(0, client.request.find("\r\n"));
     size_t firstSpace = line.find(' ');
     size_t lastSpace = line.rfind(' ');
     if (firstSpace == std::string::npos || firstSpace == lastSpace) {
         sendHtmlPage(client.socket, 400, "Bad Request", "Bad request", "Return to the app and try again.");
-        return KeepWaiting;
+        return SignInPollResult::KeepWaiting;
     }
     std::string method = line.substr(0, firstSpace);
     std::string target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
@@ -184,22 +180,22 @@ int handleSignInRequest(SignInServer& server, SignInClient& client, std::string&
 
     if (method != "GET" || path != "/auth") {
         sendHtmlPage(client.socket, 404, "Not Found", "Not found", "");
-        return KeepWaiting;
+        return SignInPollResult::KeepWaiting;
     }
     if (!sameState(getQueryParam(query, "state"), server.expectedState)) {
         sendHtmlPage(client.socket, 403, "Forbidden", "Sign-in not accepted",
                      "This sign-in did not come from the window that is waiting for it. Start again from the app.");
-        return KeepWaiting;
+        return SignInPollResult::KeepWaiting;
     }
     token = getQueryParam(query, "token");
     name = getQueryParam(query, "username");
     if (!token.empty()) {
         sendHtmlPage(client.socket, 200, "OK", "Signed in", "You can close this tab and return to the app.");
-        return SignedIn;
+        return SignInPollResult::SignedIn;
     }
     sendHtmlPage(client.socket, 400, "Bad Request", "Sign-in failed", "Return to the app and try again.");
     error = "The browser did not return a session.";
-    return SignInFailed;
+    return SignInPollResult::SignInFailed;
 }
 
 void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, const std::string& title,

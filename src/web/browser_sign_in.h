@@ -20,15 +20,15 @@ constexpr size_t kSignInReceiveSize = 2048;
 constexpr std::chrono::milliseconds kSignInIdleLimit {10000};
 
 // What SignInServer::poll found.
-enum SignInPollResult : int {
-    NotListening = 0,
-    KeepWaiting = 1,
-    SignedIn = 2,    // a token arrived
-    SignInFailed = 3, // the browser came back without a token
+enum class SignInPollResult {
+    NotListening,
+    KeepWaiting,
+    SignedIn,    // a token arrived
+    SignInFailed, // the browser came back without a token
 };
 
 struct SignInClient {
-    SocketHandle socket = kInvalidSocket;
+    OwnedSocket socket;
     std::string request; // bytes so far, never more than kMaxSignInRequest
     std::chrono::steady_clock::time_point lastActive; // accepted, or last bytes received
 };
@@ -50,10 +50,10 @@ public:
     // connections from this user's own sockets are kept; others are closed
     // before a byte is read. When all places are taken, a new connection
     // replaces the one that has been silent longest.
-    int poll(std::string& token, std::string& name, std::string& error);
+    SignInPollResult poll(std::string& token, std::string& name, std::string& error);
     void stop();
 
-    SocketHandle listenSocket = kInvalidSocket; // kInvalidSocket while stopped
+    OwnedSocket listenSocket; // empty while stopped
     int port = 0;
     std::string expectedState; // 32 lower-case hex digits; kept after a stop
     std::vector<SignInClient> clients;
@@ -62,8 +62,8 @@ public:
 
 
 // Answers one complete request head: KeepWaiting, SignedIn or SignInFailed.
-int handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token, std::string& name,
-                        std::string& error);
+SignInPollResult handleSignInRequest(SignInServer& server, SignInClient& client, std::string& token,
+                                     std::string& name, std::string& error);
 void sendHtmlPage(SocketHandle socket, int status, const std::string& reason, const std::string& title,
                   const std::string& message);
 // `byteCount` bytes from the system's cryptographic source as lower-case hex;

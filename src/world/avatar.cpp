@@ -19,13 +19,13 @@ glm::vec3 AvatarData::* const kColorFields[] = {
     &AvatarData::rightArmColor, &AvatarData::leftLegColor, &AvatarData::rightLegColor,
 };
 
-int shapeFromWord(const std::string& word)
+PartShape shapeFromWord(const std::string& word)
 {
     if (word == "sphere")
-        return 1; // Ball
+        return PartShape::Ball;
     if (word == "wedge")
-        return 2; // Wedge
-    return 0;     // Block
+        return PartShape::Wedge;
+    return PartShape::Block;
 }
 
 // Three words of the avatar file into one colour. Anything but three finite

@@ -69,7 +69,7 @@ Character::Character(glm::vec3 spawn, PhysicsWorld* physics, std::deque<Part>* p
     Part& appendedRoot = (*parts)[rootIndex];
     if (physics)
         physics->addPart(&appendedRoot);
-    if (btRigidBody* body = appendedRoot.body) {
+    if (btRigidBody* body = rootBody()) {
         // Upright at all times: the body turns only about Y, and slides
         // along walls instead of sticking to them.
         setAngularLockAxisFactor(body, {0.0f, 1.0f, 0.0f});
@@ -119,6 +119,12 @@ Part* Character::root() const
     return rootPart && !rootPart->destroyed ? rootPart : nullptr;
 }
 
+btRigidBody* Character::rootBody() const
+{
+    Part* rootPart = root();
+    return rootPart && physics ? physics->bodyOf(rootPart) : nullptr;
+}
+
 int Character::getFolderIndex() const
 {
     const Part* rootPart = partAt(rootIndex);
@@ -139,9 +145,9 @@ void Character::handleInput(bool forward, bool back, bool left, bool right, bool
     if (std::isfinite(zoomDelta))
         targetCameraDistance = std::clamp(targetCameraDistance - 2.0f * zoomDelta, 2.0f, 50.0f);
     Part* rootPart = root();
-    if (!rootPart || !rootPart->body || !std::isfinite(cameraYaw))
+    btRigidBody* body = rootBody();
+    if (!rootPart || !body || !std::isfinite(cameraYaw))
         return;
-    btRigidBody* body = rootPart->body;
 
     // The camera's pitch doesn't matter: walking stays on the ground plane.
     float yawRadians = glm::radians(cameraYaw);
@@ -207,8 +213,8 @@ void Character::respawn()
         return;
     if (networkControlled)
         rootPart->position = spawn;
-    else if (rootPart->body)
-        sendRootToSpawn(rootPart->body); // the part follows with the next step
+    else if (btRigidBody* body = rootBody())
+        sendRootToSpawn(body); // the part follows with the next step
 }
 
 void Character::takeDamage(float amount)
@@ -240,9 +246,9 @@ void Character::teleport(glm::vec3 position)
     if (!rootPart || !withinBodyRange(position))
         return;
     rootPart->position = position;
-    if (rootPart->body) {
-        setBodyPosition(rootPart->body, position);
-        setLinearVelocity(rootPart->body, glm::vec3(0.0f));
+    if (btRigidBody* body = rootBody()) {
+        setBodyPosition(body, position);
+        setLinearVelocity(body, glm::vec3(0.0f));
     }
 }
 
@@ -252,7 +258,7 @@ void Character::setFaceTexture(unsigned int textureId)
         head->faceTexId = textureId;
 }
 
-void Character::setHeldTool(bool holding, bool valid, int shape, glm::vec3 size, glm::vec3 color)
+void Character::setHeldTool(bool holding, bool valid, PartShape shape, glm::vec3 size, glm::vec3 color)
 {
     toolEquipped = holding;
     bool show = holding && valid;
@@ -277,9 +283,9 @@ void Character::setNetworkControlled(bool remote)
 {
     networkControlled = remote;
     Part* rootPart = root();
-    if (!rootPart || !rootPart->body || !physics)
+    btRigidBody* body = rootBody();
+    if (!rootPart || !body)
         return;
-    btRigidBody* body = rootPart->body;
     if (remote) {
         rootPart->canCollide = false;
         physics->setBodyType(body, BodyType::Kinematic);

@@ -26,7 +26,7 @@ glm::vec3 spawnPoint(const std::deque<Part>& parts);
 // One part of an avatar accessory item, placed relative to the head centre in
 // the character's frame (+Y up, +Z forward).
 struct AvatarItemPart {
-    int shape = PartShape::Block; // Block, Ball or Wedge
+    PartShape shape = PartShape::Block; // Block, Ball or Wedge
     glm::vec3 size {1.0f};
     glm::vec3 offset {0.0f};
     float pitch = 0.0f; // degrees
@@ -81,7 +81,7 @@ public:
     bool applyHumanoidState(float newHealth, float newMaxHealth, float newWalkSpeed, float newJumpPower);
     void teleport(glm::vec3 position);
     void setFaceTexture(unsigned int textureId);
-    void setHeldTool(bool holding, bool valid, int shape, glm::vec3 size, glm::vec3 color);
+    void setHeldTool(bool holding, bool valid, PartShape shape, glm::vec3 size, glm::vec3 color);
     void setNetworkControlled(bool remote);
     void applyNetworkState(glm::vec3 position, float yaw, bool moving, bool airborne);
     // Replaces the accessory parts, unless this exact item list is shown.
@@ -126,6 +126,8 @@ public:
 private:
     Part* partAt(int index) const;
     Part* root() const;
+    // The root part's body; null without one (or without a physics world).
+    btRigidBody* rootBody() const;
     int appendPart(const Part& part);
     Part bodyPart(const char* name, int folder, glm::vec3 size, glm::vec3 color) const;
     void sendRootToSpawn(btRigidBody* body);

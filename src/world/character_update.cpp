@@ -84,9 +84,9 @@ glm::vec3 unobstructedEye(const PhysicsWorld* physics, const Part* root, glm::ve
 void Character::update(float dt, glm::vec3* cameraPosition, glm::vec3 cameraFront)
 {
     Part* rootPart = root();
-    if (!rootPart || !rootPart->body)
+    btRigidBody* body = rootBody();
+    if (!rootPart || !body)
         return;
-    btRigidBody* body = rootPart->body;
 
     glm::vec3 velocity(0.0f);
     if (networkControlled) {

@@ -3,10 +3,8 @@
 #include <glm/vec3.hpp>
 #include <string>
 
-class btRigidBody;
-
 // The numbers travel on the wire as they are.
-enum PartShape : int {
+enum class PartShape : int {
     Block = 0,
     Ball = 1,
     Wedge = 2,
@@ -14,8 +12,9 @@ enum PartShape : int {
 };
 
 // One element of the replicated world, kept by value in `worldParts` and named
-// inside the client by its index. Copying copies the body pointer too; the
-// physics world owns the body.
+// inside the client by its index. A plain value: its physics body, if it has
+// one, is the physics world's, found by the part's address (bodyOf), so a
+// copy starts without one.
 struct Part {
     std::string name = "Part";
     int parent = -1;
@@ -33,7 +32,6 @@ struct Part {
     bool canCollide = true;
     float auxValue = 1.0f;
     glm::vec3 velocity {0.0f, 0.0f, 0.0f};
-    btRigidBody* body = nullptr;
-    int shape = PartShape::Block;
+    PartShape shape = PartShape::Block;
     unsigned int faceTexId = 0;
 };

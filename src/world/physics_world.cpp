@@ -139,18 +139,17 @@ void PhysicsWorld::addPart(Part* part)
     info.m_restitution = kBounciness;
     info.m_linearSleepingThreshold = kSleepLinearSpeed;
     info.m_angularSleepingThreshold = kSleepAngularSpeed;
-    auto* body = new btRigidBody(info);
+    auto body = std::make_unique<btRigidBody>(info);
     body->setUserPointer(part);
-    world->addRigidBody(body, kCategory, part->canCollide ? kCollideWithAll : kCollideWithNothing);
+    world->addRigidBody(body.get(), kCategory, part->canCollide ? kCollideWithAll : kCollideWithNothing);
 
-    bodies.emplace_hint(at, part, PartBody {body, key});
-    part->body = body;
+    bodies.emplace_hint(at, part, PartBody {std::move(body), key});
 }
 
-void PhysicsWorld::destroyBody(const PartBody& entry)
+void PhysicsWorld::destroyBody(PartBody& entry)
 {
-    world->removeRigidBody(entry.body);
-    delete entry.body;
+    world->removeRigidBody(entry.body.get());
+    entry.body.reset();
     shapes.release(entry.shape);
 }
 
@@ -174,16 +173,19 @@ void PhysicsWorld::removePart(Part* part)
         return;
     destroyBody(found->second);
     bodies.erase(found);
-    part->body = nullptr;
+}
+
+btRigidBody* PhysicsWorld::bodyOf(const Part* part) const
+{
+    auto found = bodies.find(const_cast<Part*>(part));
+    return found == bodies.end() ? nullptr : found->second.body.get();
 }
 
 void PhysicsWorld::clear()
 {
     dropEveryPair();
-    for (auto& [part, entry] : bodies) {
-        part->body = nullptr;
+    for (auto& [part, entry] : bodies)
         destroyBody(entry);
-    }
     bodies.clear();
     shapes.clear();
 }
@@ -213,7 +215,7 @@ void PhysicsWorld::step(float dt)
     if (std::isfinite(dt) && dt > 0.0f)
         world->stepSimulation(dt, 0);
     for (auto& [part, entry] : bodies) {
-        btRigidBody* body = entry.body;
+        btRigidBody* body = entry.body.get();
         if (part->anchored || bodyType(body) == BodyType::Kinematic)
             continue;
         part->position = bodyPosition(body);
@@ -227,7 +229,7 @@ void PhysicsWorld::syncPart(Part* part)
     auto found = bodies.find(part);
     if (found == bodies.end())
         return;
-    btRigidBody* body = found->second.body;
+    btRigidBody* body = found->second.body.get();
     if (bodyType(body) == BodyType::Kinematic)
         return;
     setBodyTransform(body, part->position, rotationFromEulerDegrees(part->rotation));

@@ -65,6 +65,9 @@ public:
     // bodies' position, rotation and velocity.
     void step(float dt);
 
+    // The part's body; null when it has none.
+    btRigidBody* bodyOf(const Part* part) const;
+
     // Pushes a part's position, rotation, anchoring and collision flag into
     // its body (not its shape or size: those need remove and add).
     void syncPart(Part* part);
@@ -83,12 +86,14 @@ private:
     // A part's body and the shape it was made with, which the part's own
     // fields may no longer name.
     struct PartBody {
-        btRigidBody* body = nullptr;
+        std::unique_ptr<btRigidBody> body;
         ShapeCache::Key shape;
     };
 
     void dropEveryPair();
-    void destroyBody(const PartBody& entry);
+    // Takes the body out of the library world and frees it, then lets go of
+    // its shape.
+    void destroyBody(PartBody& entry);
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;

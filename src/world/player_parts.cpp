@@ -26,8 +26,7 @@ void retirePlayerFolder(std::deque<Part>& parts, PhysicsWorld& physics, int fold
         Part& part = parts[index];
         if (part.destroyed)
             continue;
-        if (part.body)
-            physics.removePart(&part);
+        physics.removePart(&part);
         part.destroyed = true;
         part.transparency = 1.0f;
         part.anchored = true;

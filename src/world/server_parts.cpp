@@ -16,7 +16,7 @@ constexpr float kUpdateLifetime = 1.0f; // seconds
 // The index of an existing part the id names, or -1 for a new part.
 int knownPartIndex(int id)
 {
-    const ReplicatedWorld& replicated = worldState.replicated;
+    const ReplicatedWorld& replicated = worldState.world.replicated;
     if (id >= 0 && id < replicated.worldPartCount)
         return id;
     auto mapped = replicated.partIndexById.find(id);
@@ -33,7 +33,7 @@ int knownPartIndex(int id)
 
 int partIndexFromNetworkId(int id)
 {
-    const ReplicatedWorld& replicated = worldState.replicated;
+    const ReplicatedWorld& replicated = worldState.world.replicated;
     if (id < 0)
         return -1;
     if (id < replicated.worldPartCount)
@@ -44,7 +44,7 @@ int partIndexFromNetworkId(int id)
 
 int networkIdFromPartIndex(int index)
 {
-    const ReplicatedWorld& replicated = worldState.replicated;
+    const ReplicatedWorld& replicated = worldState.world.replicated;
     if (index >= 0 && index < replicated.worldPartCount)
         return index;
     // The map is ordered by id, so the first match is the smallest id.
@@ -91,10 +91,9 @@ void applyPartUpdate(int id, const Part& decoded, std::deque<Part>& parts, Physi
         if (index >= int(parts.size()))
             return;
         Part& part = parts[index];
-        if (part.body)
-            physics.removePart(&part);
+        physics.removePart(&part);
         part = decoded;
-        worldState.replicated.pendingPartUpdates.erase(index);
+        worldState.world.replicated.pendingPartUpdates.erase(index);
         if (!part.destroyed && !part.isFolder)
             physics.addPart(&part);
         return;
@@ -103,7 +102,7 @@ void applyPartUpdate(int id, const Part& decoded, std::deque<Part>& parts, Physi
     if (decoded.destroyed)
         return;
     parts.push_back(decoded);
-    worldState.replicated.partIndexById[id] = int(parts.size()) - 1;
+    worldState.world.replicated.partIndexById[id] = int(parts.size()) - 1;
     if (!decoded.isFolder)
         physics.addPart(&parts.back());
 }
@@ -117,17 +116,18 @@ bool parentIsNamedPlayer(const std::deque<Part>& parts, const Part& part)
     return part.parent >= 0 && part.parent < int(parts.size()) && parts[part.parent].name == "Player";
 }
 
-bool followsServer(const std::deque<Part>& parts, const Part& part)
+bool followsServer(const std::deque<Part>& parts, const Part& part, const PhysicsWorld& physics)
 {
-    return part.body && !part.anchored && !parentIsNamedPlayer(parts, part);
+    return !part.anchored && !parentIsNamedPlayer(parts, part) && physics.bodyOf(&part);
 }
 
 void moveToServerTransform(Part& part, PhysicsWorld& physics, const glm::vec3& position, const glm::vec3& rotation)
 {
-    physics.setBodyType(part.body, BodyType::Kinematic);
-    setBodyTransform(part.body, position, rotationFromEulerDegrees(rotation));
-    setLinearVelocity(part.body, glm::vec3(0.0f));
-    setAngularVelocity(part.body, glm::vec3(0.0f));
+    btRigidBody* body = physics.bodyOf(&part);
+    physics.setBodyType(body, BodyType::Kinematic);
+    setBodyTransform(body, position, rotationFromEulerDegrees(rotation));
+    setLinearVelocity(body, glm::vec3(0.0f));
+    setAngularVelocity(body, glm::vec3(0.0f));
     part.position = position;
     part.rotation = rotation;
 }
@@ -143,9 +143,9 @@ void applyWorldUpdate(const std::vector<ServerPartTransform>& updates, std::dequ
         if (!isFinite(update.position) || !isFinite(update.rotation))
             continue;
         Part& part = parts[index];
-        if (followsServer(parts, part))
+        if (followsServer(parts, part, physics))
             moveToServerTransform(part, physics, update.position, update.rotation);
-        worldState.replicated.pendingPartUpdates[index] = {update.position, update.rotation, now};
+        worldState.world.replicated.pendingPartUpdates[index] = {update.position, update.rotation, now};
     }
 }
 
@@ -156,12 +156,12 @@ void applyWorldUpdate(const std::vector<ServerPartTransform>& updates, std::dequ
 void holdServerParts(std::deque<Part>& parts, PhysicsWorld& physics)
 {
     for (Part& part : parts) {
-        if (!part.destroyed && followsServer(parts, part))
-            physics.setBodyType(part.body, BodyType::Kinematic);
+        if (!part.destroyed && followsServer(parts, part, physics))
+            physics.setBodyType(physics.bodyOf(&part), BodyType::Kinematic);
     }
 
     float now = float(gameClockSeconds());
-    auto& pendingPartUpdates = worldState.replicated.pendingPartUpdates;
+    auto& pendingPartUpdates = worldState.world.replicated.pendingPartUpdates;
     for (auto entry = pendingPartUpdates.begin(); entry != pendingPartUpdates.end();) {
         const auto& [index, update] = *entry;
         if (now - update.receivedAt > kUpdateLifetime) {
@@ -171,7 +171,7 @@ void holdServerParts(std::deque<Part>& parts, PhysicsWorld& physics)
         // Parts that don't qualify now keep their entry until it expires.
         if (index >= 0 && index < int(parts.size())) {
             Part& part = parts[index];
-            if (!part.destroyed && followsServer(parts, part))
+            if (!part.destroyed && followsServer(parts, part, physics))
                 moveToServerTransform(part, physics, update.position, update.rotation);
         }
         ++entry;

@@ -22,7 +22,7 @@ struct Part;
 // [SECTION] Network ids
 //-----------------------------------------------------------------------------
 
-// The server names parts by network id (worldState.replicated): ids below the
+// The server names parts by network id (worldState.world.replicated): ids below the
 // count of the last full world state are part indices; parts added later are
 // mapped explicitly. -1 for an id or index that names nothing.
 int partIndexFromNetworkId(int id);
@@ -61,7 +61,7 @@ bool parentIsNamedPlayer(const std::deque<Part>& parts, const Part& part);
 
 // A part that the server moves: an unanchored part with a body outside any
 // character.
-bool followsServer(const std::deque<Part>& parts, const Part& part);
+bool followsServer(const std::deque<Part>& parts, const Part& part, const PhysicsWorld& physics);
 
 // Puts the part where the server says, as a kinematic body at rest.
 void moveToServerTransform(Part& part, PhysicsWorld& physics, const glm::vec3& position, const glm::vec3& rotation);

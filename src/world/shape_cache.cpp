@@ -43,9 +43,10 @@ btCollisionShape* makeShape(const ShapeCache::Key& key)
         return new btSphereShape(std::max({half.x, half.y, half.z}));
     case PartShape::Wedge:
         return makeWedgeShape(half);
-    default:
+    case PartShape::Cylinder:
         return nullptr; // cylinders have no solid shape
     }
+    return nullptr;
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "world/part.h"
+
 #include <cstddef>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -18,7 +20,7 @@ class ShapeCache {
 public:
     // What decides a part's shape: its kind and its size.
     struct Key {
-        int shape = 0;
+        PartShape shape = PartShape::Block;
         glm::vec3 size {0.0f};
         bool operator==(const Key&) const = default;
     };

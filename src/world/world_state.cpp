@@ -4,5 +4,5 @@ WorldState worldState;
 
 void resetReplicatedWorld(int partCount)
 {
-    worldState.replicated = ReplicatedWorld {.worldPartCount = partCount};
+    worldState.world.replicated = ReplicatedWorld {.worldPartCount = partCount};
 }

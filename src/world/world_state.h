@@ -1,7 +1,10 @@
 #pragma once
 
 #include "world/avatar.h"
+#include "world/part.h"
+#include "world/physics_world.h"
 
+#include <deque>
 #include <glm/vec3.hpp>
 #include <map>
 
@@ -28,12 +31,23 @@ struct ReplicatedWorld {
     std::map<int, PendingPartUpdate> pendingPartUpdates;
 };
 
+// The world the client plays in: its parts, their bodies and the server's
+// names for them, together. Characters and the script runtime borrow the
+// parts and the physics world; the deque only grows at its end (a full world
+// state clears it), so the addresses they keep stay put. The parts are
+// declared before the physics world, so the bodies go first.
+struct PlayedWorld {
+    std::deque<Part> parts;
+    PhysicsWorld physics; // init() once, at start-up
+    ReplicatedWorld replicated;
+};
+
 struct WorldState {
     // The signed-in player's own avatar, from the avatar file or the website.
     AvatarData ownAvatar;
     // Accessory items by name, loaded once at start-up.
     AvatarItemCatalogue avatarItemCatalogue;
-    ReplicatedWorld replicated;
+    PlayedWorld world;
 };
 
 extern WorldState worldState;

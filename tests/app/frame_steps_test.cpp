@@ -34,13 +34,13 @@ TEST_F(FrameStepsTest, HeldToolRecordsAreCheckedBeforeTheyReachCharacters)
         uint8_t shape;
         ts::Vec3 size;
         bool shown;
-        int shape_;
+        PartShape shape_;
     };
     const Case cases[] = {
-        {1, {1, 2, 3}, true, 1},
-        {4, {1, 2, 3}, false, 0},   // unknown shape: not valid
-        {2, {nan, 1, 1}, false, 0}, // NaN size: not valid
-        {2, {20, 0.01f, 4}, true, 2},
+        {1, {1, 2, 3}, true, PartShape::Ball},
+        {4, {1, 2, 3}, false, PartShape::Block},   // unknown shape: not valid
+        {2, {nan, 1, 1}, false, PartShape::Block}, // NaN size: not valid
+        {2, {20, 0.01f, 4}, true, PartShape::Wedge},
     };
     for (const Case& c : cases) {
         server.send(ts::heldTool(2, true, c.shape, c.size, {2.0f, 0.5f, -1.0f}));

@@ -104,7 +104,7 @@ TEST_F(SignInWaitWindowTest, FramesKeepComingWithTheBusyScreenUntilTheWindowIsCl
     WebAnswer never;
     never.delayMs = 10 * 60 * 1000;
     website.setAnswer("POST", "/api/login", never);
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     std::strcpy(sessionState.loginUsername, "ann");
     std::strcpy(sessionState.loginPassword, "secret");
     submitPasswordLogin();
@@ -116,7 +116,7 @@ TEST_F(SignInWaitWindowTest, FramesKeepComingWithTheBusyScreenUntilTheWindowIsCl
     // sign-in gave up without an answer.
     EXPECT_TRUE(closeRequested());
     EXPECT_FALSE(sessionState.passwordSignInBusy);
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
     EXPECT_STREQ(sessionState.errorText, "Could not reach ZORV. Check your connection.");
     ASSERT_EQ(website.requests().size(), 1u);
     EXPECT_EQ(website.requests()[0].path, "/api/login");

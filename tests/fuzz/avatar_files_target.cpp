@@ -57,7 +57,7 @@ void checkCatalogue(const std::string& text, const std::string& items)
     for (const auto& [name, parts] : catalogue) {
         FUZZ_CHECK(!name.empty() && !hasBlank(name));
         for (const AvatarItemPart& part : parts) {
-            FUZZ_CHECK(part.shape >= 0 && part.shape <= 2);
+            FUZZ_CHECK(int(part.shape) >= 0 && int(part.shape) <= 2);
             FUZZ_CHECK(isFinite(part.size) && isFinite(part.offset) && isFinite(part.color));
             FUZZ_CHECK(std::isfinite(part.pitch) && std::isfinite(part.yaw));
         }

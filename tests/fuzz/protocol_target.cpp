@@ -35,15 +35,13 @@ struct SessionWorld;
 void leaveGame(SessionWorld& world);
 
 struct SessionWorld {
-    std::deque<Part> parts;
-    PhysicsWorld physics;
+    std::deque<Part>& parts = worldState.world.parts;
+    PhysicsWorld& physics = worldState.world.physics;
     std::vector<char> joining;
 
     SessionWorld()
     {
         physics.init();
-        sessionState.activeParts = &parts;
-        sessionState.activePhysicsWorld = &physics;
         // Item names in player lists then dress characters for real.
         worldState.avatarItemCatalogue = loadAvatarItems(ZORV_ASSETS_DIR "/avatar-items.txt");
 
@@ -78,16 +76,14 @@ struct SessionWorld {
             joining.insert(joining.end(), frame.begin(), frame.end());
     }
 
-    // The session's globals hold characters by plain pointers; at exit they
-    // would outlive their map and count as leaks.
+    // The characters and the script runtime borrow the played world: they
+    // go before it does.
     ~SessionWorld() { leaveGame(*this); }
 };
 
 void leaveGame(SessionWorld& world)
 {
     resetSessionState();
-    sessionState.activeParts = &world.parts;
-    sessionState.activePhysicsWorld = &world.physics;
     loadWorldStateRecords(nullptr, 0, world.parts, world.physics);
 }
 
@@ -144,7 +140,7 @@ void checkCharacter(const Character& character)
 void checkWorld(const SessionWorld& world)
 {
     for (const Part& part : world.parts) {
-        if (part.body == nullptr)
+        if (world.physics.bodyOf(&part) == nullptr)
             continue;
         FUZZ_CHECK(isFinite(part.position));
         FUZZ_CHECK(isFinite(part.rotation));

@@ -12,7 +12,7 @@
 
 namespace {
 
-Part partAt(glm::vec3 position, int shape = PartShape::Block, float transparency = 0.0f)
+Part partAt(glm::vec3 position, PartShape shape = PartShape::Block, float transparency = 0.0f)
 {
     Part part;
     part.position = position;

@@ -69,7 +69,7 @@ std::string describe(glm::ivec3 colour)
     return "(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) + ", " + std::to_string(colour.b) + ")";
 }
 
-Part blockAt(glm::vec3 position, glm::vec3 colour, int shape)
+Part blockAt(glm::vec3 position, glm::vec3 colour, PartShape shape)
 {
     Part part;
     part.position = position;

@@ -45,4 +45,4 @@ int dominantChannel(glm::ivec3 colour);
 int brightness(glm::ivec3 colour);
 std::string describe(glm::ivec3 colour);
 
-Part blockAt(glm::vec3 position, glm::vec3 colour, int shape = PartShape::Block);
+Part blockAt(glm::vec3 position, glm::vec3 colour, PartShape shape = PartShape::Block);

@@ -51,17 +51,17 @@ TEST_F(RendererPixels, ShapesByNumber)
     // leaves it to the sky.
     const glm::vec3 corner {0.42f, 0.42f, 0.5f};
     struct Case {
-        int shape;
+        PartShape shape;
         bool cornerCovered;
     };
-    for (Case c : {Case {PartShape::Block, true}, {PartShape::Ball, false}, {PartShape::Cylinder, true}, {99, true},
-                   {-1, true}}) {
+    for (Case c : {Case {PartShape::Block, true}, {PartShape::Ball, false}, {PartShape::Cylinder, true},
+                   {PartShape(99), true}, {PartShape(-1), true}}) {
         scene->draw({blockAt({0, 0, 0}, {0, 0, 1}, c.shape)}, front);
-        EXPECT_EQ(dominantChannel(scene->centre()), kBlue) << "shape " << c.shape;
+        EXPECT_EQ(dominantChannel(scene->centre()), kBlue) << "shape " << int(c.shape);
         if (c.cornerCovered) {
-            EXPECT_EQ(dominantChannel(scene->at(corner)), kBlue) << "shape " << c.shape;
+            EXPECT_EQ(dominantChannel(scene->at(corner)), kBlue) << "shape " << int(c.shape);
         } else {
-            EXPECT_TRUE(isPlainSky(scene->at(corner))) << "shape " << c.shape;
+            EXPECT_TRUE(isPlainSky(scene->at(corner))) << "shape " << int(c.shape);
         }
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

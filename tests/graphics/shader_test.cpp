@@ -5,6 +5,8 @@
 #include "support/temp_dir.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -57,11 +59,10 @@ TEST_F(ShaderTest, MissingFileErrorNamesTheFile)
 TEST_F(ShaderTest, CompileErrorsAreLoggedAndTheProgramStillExists)
 {
     writeWholeFile(path("bad.frag"), "#version 330 core\nvoid main() { this is not glsl }\n");
-    GLuint id = 0;
-    std::string out = stdoutOf([&] {
-        Shader shader(path("good.vert").c_str(), path("bad.frag").c_str());
-        id = shader.ID;
-    });
+    std::unique_ptr<Shader> shader;
+    std::string out
+        = stdoutOf([&] { shader = std::make_unique<Shader>(path("good.vert").c_str(), path("bad.frag").c_str()); });
+    GLuint id = shader->ID;
     EXPECT_TRUE(glIsProgram(id));
     EXPECT_EQ(out.find("ERROR::SHADER_COMPILATION_ERROR of type: VERTEX"), std::string::npos);
     size_t fragment = out.find("ERROR::SHADER_COMPILATION_ERROR of type: FRAGMENT\n");
@@ -71,6 +72,34 @@ TEST_F(ShaderTest, CompileErrorsAreLoggedAndTheProgramStillExists)
     GLint linked = GL_TRUE;
     glGetProgramiv(id, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_FALSE);
+}
+
+// The program goes with its last owner, once: a moved-from shader deletes
+// nothing, so the program the new owner uses stays valid until it goes.
+TEST_F(ShaderTest, ProgramIsDeletedOnceByItsLastOwner)
+{
+    GLuint id = 0;
+    {
+        std::optional<Shader> first;
+        first.emplace(path("good.vert").c_str(), path("good.frag").c_str());
+        id = first->ID;
+        ASSERT_TRUE(glIsProgram(id));
+
+        Shader second(std::move(*first));
+        EXPECT_EQ(first->ID, 0u);
+        first.reset();
+        EXPECT_TRUE(glIsProgram(id));
+        EXPECT_EQ(second.ID, id);
+
+        // Taking another program's place deletes the one held before.
+        Shader third(path("good.vert").c_str(), path("good.frag").c_str());
+        GLuint replaced = third.ID;
+        third = std::move(second);
+        EXPECT_FALSE(glIsProgram(replaced));
+        EXPECT_TRUE(glIsProgram(id));
+    }
+    EXPECT_FALSE(glIsProgram(id));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(ShaderTest, GoodProgramLinksSilentlyAndIgnoresUnknownUniforms)

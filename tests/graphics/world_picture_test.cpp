@@ -31,7 +31,7 @@ constexpr double kDifferingShare = 0.005;
 const std::string kReferenceFolder = std::string(ZORV_SOURCE_DIR) + "/tests/graphics/reference/";
 
 Part& add(std::deque<Part>& parts, glm::vec3 position, glm::vec3 size, glm::vec3 colour,
-          int shape = PartShape::Block)
+          PartShape shape = PartShape::Block)
 {
     Part& part = parts.emplace_back();
     part.position = position;
@@ -48,7 +48,7 @@ std::deque<Part> mixedWorld(GLuint ownFace)
     std::deque<Part> parts;
     add(parts, {0, -0.5f, 0}, {30, 1, 30}, {0.7f, 0.7f, 0.65f});
     for (int i = 0; i < 12; ++i) {
-        const int shape = i % 3 == 0 ? PartShape::Ball : i % 3 == 1 ? PartShape::Wedge : PartShape::Block;
+        const PartShape shape = i % 3 == 0 ? PartShape::Ball : i % 3 == 1 ? PartShape::Wedge : PartShape::Block;
         Part& part = add(parts, {-9.0f + float(i) * 1.6f, 0.6f, -7.0f}, {1.0f, 1.0f + 0.2f * float(i % 3), 1.2f},
                          {float(i % 3) / 2.0f, 0.3f + float(i % 4) / 6.0f, 1.0f - float(i % 5) / 4.0f}, shape);
         part.rotation = {0.0f, float(i) * 25.0f, float(i % 2) * 15.0f};
@@ -88,7 +88,7 @@ std::deque<Part> mixedWorld(GLuint ownFace)
     // Small glass of alternating shapes in a row: apart from the front, in
     // front of each other from the side.
     for (int i = 0; i < 6; ++i) {
-        const int shape = i % 3 == 0 ? PartShape::Ball : i % 3 == 1 ? PartShape::Block : PartShape::Wedge;
+        const PartShape shape = i % 3 == 0 ? PartShape::Ball : i % 3 == 1 ? PartShape::Block : PartShape::Wedge;
         Part& bead = add(parts, {-5.0f + float(i) * 2.0f, 0.5f, 8.5f}, {0.8f, 0.8f, 0.8f},
                          {float(i % 2), 0.5f, float((i + 1) % 2)}, shape);
         bead.transparency = 0.3f + 0.1f * float(i % 3);

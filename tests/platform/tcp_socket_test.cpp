@@ -1,6 +1,7 @@
 #include "platform/tcp_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -49,4 +50,46 @@ TEST(TcpSocket, OnlyDottedIpv4AddressesParse)
     EXPECT_TRUE(parseIpv4("127.0.0.1", address));
     for (const char* host : {"localhost", "", "256.1.1.1", "1.2.3", "::1", "1.2.3.4 "})
         EXPECT_FALSE(parseIpv4(host, address)) << host;
+}
+
+namespace {
+
+bool isOpen(SocketHandle socket)
+{
+    return ::fcntl(socket, F_GETFD) != -1;
+}
+
+} // namespace
+
+// The number is closed once, by its last owner: a moved-from owner closes
+// nothing, not even a new socket that the system gave the same number.
+TEST(OwnedSocket, ClosesOnceByItsLastOwner)
+{
+    SocketHandle number = createTcpSocket();
+    ASSERT_NE(number, kInvalidSocket);
+    {
+        OwnedSocket first(number);
+        {
+            OwnedSocket second(std::move(first));
+            EXPECT_FALSE(first.valid());
+            EXPECT_EQ(second.get(), number);
+            EXPECT_TRUE(isOpen(number));
+        }
+        EXPECT_FALSE(isOpen(number));
+        SocketHandle reused = createTcpSocket();
+        ASSERT_EQ(reused, number) << "the system did not hand the lowest number out again";
+        OwnedSocket keeper(reused);
+        first = OwnedSocket(); // the emptied owner goes
+        EXPECT_TRUE(isOpen(reused));
+
+        // Taking another socket's place closes the one held before.
+        OwnedSocket other(createTcpSocket());
+        SocketHandle replaced = other.get();
+        other = std::move(keeper);
+        EXPECT_FALSE(isOpen(replaced));
+        EXPECT_TRUE(isOpen(reused));
+        EXPECT_EQ(other.release(), reused);
+        EXPECT_TRUE(isOpen(reused));
+        closeSocket(reused);
+    }
 }

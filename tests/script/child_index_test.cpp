@@ -366,7 +366,6 @@ TEST_F(ChildrenByName, ServerPartsArrivingRenamedAndLeavingAreSeen)
     )");
     Part renamed = parts[baseplate];
     renamed.name = "Floor";
-    renamed.body = nullptr;
     applyPartUpdate(baseplate, renamed, parts, physics);
     output.clear();
     step(0.1f);
@@ -382,7 +381,6 @@ TEST_F(ChildrenByName, ServerPartsArrivingRenamedAndLeavingAreSeen)
     // Removing the first reveals the second.
     Part removed = parts[baseplate];
     removed.destroyed = true;
-    removed.body = nullptr;
     applyPartUpdate(baseplate, removed, parts, physics);
     EXPECT_EQ(checked("print(workspace.Floor == workspace:GetChildren()[2])"), (Lines {"true"}));
 

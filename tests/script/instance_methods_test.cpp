@@ -139,8 +139,8 @@ TEST_F(InstanceMethods, RaycastFindsTheNearestPart)
 TEST_F(InstanceMethods, ImpulsesMoveOnlyFallingParts)
 {
     int ball = addFallingPart("Ball");
-    ASSERT_EQ(bodyType(parts[ball].body), BodyType::Dynamic);
-    EXPECT_EQ(bodyMass(parts[ball].body), 1.0f);
+    ASSERT_EQ(bodyType(physics.bodyOf(&parts[ball])), BodyType::Dynamic);
+    EXPECT_EQ(bodyMass(physics.bodyOf(&parts[ball])), 1.0f);
     EXPECT_EQ(printed(R"(
         workspace.Ball:ApplyImpulse(Vector3.new(0, 10, 0))
         workspace.Floor:ApplyImpulse(Vector3.new(0, 10, 0))
@@ -148,7 +148,7 @@ TEST_F(InstanceMethods, ImpulsesMoveOnlyFallingParts)
         print(workspace.Ball.Velocity, workspace.Floor.Velocity)
     )"),
               (std::vector<std::string> {"0, 10, 0\t0, 0, 0"}));
-    EXPECT_EQ(linearVelocity(parts[ball].body), glm::vec3(0.0f, 10.0f, 0.0f));
+    EXPECT_EQ(linearVelocity(physics.bodyOf(&parts[ball])), glm::vec3(0.0f, 10.0f, 0.0f));
 }
 
 TEST_F(InstanceMethods, APartsCloneStartsOutOfTheWorldAtTheBodysPlace)
@@ -156,7 +156,7 @@ TEST_F(InstanceMethods, APartsCloneStartsOutOfTheWorldAtTheBodysPlace)
     int ball = addFallingPart("Ball");
     for (int i = 0; i < 20; ++i)
         physics.step(1.0f / 60.0f);
-    const float fallenY = bodyPosition(parts[ball].body).y;
+    const float fallenY = bodyPosition(physics.bodyOf(&parts[ball])).y;
     ASSERT_LT(fallenY, 19.9f);
     const size_t before = parts.size();
     EXPECT_EQ(printed(R"(
@@ -169,8 +169,8 @@ TEST_F(InstanceMethods, APartsCloneStartsOutOfTheWorldAtTheBodysPlace)
     ASSERT_EQ(parts.size(), before + 1);
     EXPECT_FLOAT_EQ(parts.back().position.y, fallenY);
     EXPECT_FALSE(parts.back().destroyed);
-    EXPECT_NE(parts.back().body, nullptr);
-    EXPECT_NE(parts.back().body, parts[ball].body);
+    EXPECT_NE(physics.bodyOf(&parts.back()), nullptr);
+    EXPECT_NE(physics.bodyOf(&parts.back()), physics.bodyOf(&parts[ball]));
 }
 
 TEST_F(InstanceMethods, PartClonesStopAtThePartLimit)
@@ -207,7 +207,7 @@ TEST_F(InstanceMethods, DestroyingAPartTakesItsSubtreeAndLocksIt)
               }));
     for (int index : {floor, lamp, bulb}) {
         EXPECT_TRUE(parts[index].destroyed);
-        EXPECT_EQ(parts[index].body, nullptr);
+        EXPECT_EQ(physics.bodyOf(&parts[index]), nullptr);
     }
     EXPECT_EQ(physics.bodyCount(), bodies - 3);
     EXPECT_EQ(changed, (std::vector<int> {floor, lamp, bulb}));
@@ -312,7 +312,7 @@ TEST_F(InstanceMethods, ObjectClonesCopyChildrenAndOwnedParts)
             EXPECT_TRUE(parts[partIndex].destroyed);
         } else if (!parts[partIndex].destroyed) {
             ++inWorld;
-            EXPECT_NE(parts[partIndex].body, nullptr);
+            EXPECT_NE(physics.bodyOf(&parts[partIndex]), nullptr);
         }
     }
     EXPECT_EQ(inWorld, 2);

@@ -192,7 +192,7 @@ TEST_F(ObjectModel, PartsLeaveAndReenterTheWorldThroughTheirParent)
     )"),
               (std::vector<std::string> {"nil\tnil"}));
     EXPECT_TRUE(parts[baseplate].destroyed);
-    EXPECT_EQ(parts[baseplate].body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts[baseplate]), nullptr);
     EXPECT_EQ(physics.bodyCount(), bodies - 1);
 
     // The runtime keeps no reference to the part, so the script finds it by
@@ -204,7 +204,7 @@ TEST_F(ObjectModel, PartsLeaveAndReenterTheWorldThroughTheirParent)
     )");
     EXPECT_EQ(parts.back().name, "Part");
     EXPECT_TRUE(parts.back().destroyed);
-    EXPECT_EQ(parts.back().body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts.back()), nullptr);
     EXPECT_EQ(parts.back().position, glm::vec3(0.0f, 5.0f, 0.0f));
     EXPECT_EQ(parts.back().size, glm::vec3(4.0f, 1.0f, 2.0f));
     EXPECT_FALSE(parts.back().anchored);
@@ -214,7 +214,7 @@ TEST_F(ObjectModel, PartsLeaveAndReenterTheWorldThroughTheirParent)
         made.Name = nil
     )").size(), 1u);
     EXPECT_FALSE(parts.back().destroyed);
-    EXPECT_NE(parts.back().body, nullptr);
+    EXPECT_NE(physics.bodyOf(&parts.back()), nullptr);
 }
 
 TEST_F(ObjectModel, AParentedPartGetsANewBodyAndADestroyedOneIsLocked)
@@ -232,7 +232,7 @@ TEST_F(ObjectModel, AParentedPartGetsANewBodyAndADestroyedOneIsLocked)
     )"),
               (std::vector<std::string> {"true"}));
     EXPECT_FALSE(parts[ball].destroyed);
-    EXPECT_NE(parts[ball].body, nullptr);
+    EXPECT_NE(physics.bodyOf(&parts[ball]), nullptr);
     EXPECT_EQ(parts[ball].parent, -1);
     EXPECT_EQ(changed, (std::vector<int> {ball, ball}));
 

@@ -73,8 +73,8 @@ TEST_F(PartProperties, WritesClampAndStore)
     )"),
               (std::vector<std::string> {"1\t1, 0, 0.5\t0.05, 512, 0.05\t63", "false\tfalse"}));
     EXPECT_EQ(parts[plate].size, glm::vec3(0.05f, 512.0f, 0.05f));
-    ASSERT_NE(parts[plate].body, nullptr);
-    EXPECT_EQ(bodyType(parts[plate].body), BodyType::Dynamic);
+    ASSERT_NE(physics.bodyOf(&parts[plate]), nullptr);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[plate])), BodyType::Dynamic);
     EXPECT_EQ(changed.size(), 6u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(PartProperties, ShapeWritesKeepOnlyBallsAndWedges)
                                          "false\tTest:9: expected Enum.PartType",
                                          "Enum.PartType.Block"}));
     EXPECT_EQ(parts[plate].shape, PartShape::Block);
-    EXPECT_NE(parts[plate].body, nullptr);
+    EXPECT_NE(physics.bodyOf(&parts[plate]), nullptr);
 }
 
 TEST_F(PartProperties, AnUnanchoredPartFallsAndItsBodyAnswersReads)
@@ -103,7 +103,7 @@ TEST_F(PartProperties, AnUnanchoredPartFallsAndItsBodyAnswersReads)
     run("Drop", "workspace.Plate.Anchored = false");
     for (int i = 0; i < 30; ++i)
         physics.step(1.0f / 60.0f);
-    const float bodyY = bodyPosition(parts[plate].body).y;
+    const float bodyY = bodyPosition(physics.bodyOf(&parts[plate])).y;
     EXPECT_LT(bodyY, 1.9f);
     // The body turned the part a quarter about Y; a move keeps that turn and
     // goes to the body at once.
@@ -116,7 +116,7 @@ TEST_F(PartProperties, AnUnanchoredPartFallsAndItsBodyAnswersReads)
         print(p.Velocity)
     )"),
               (std::vector<std::string> {"true\ttrue", "10, 50, 10\ttrue", "0, 5, 0"}));
-    EXPECT_EQ(bodyPosition(parts[plate].body), glm::vec3(10.0f, 50.0f, 10.0f));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&parts[plate])), glm::vec3(10.0f, 50.0f, 10.0f));
 }
 
 TEST_F(PartProperties, VelocityWritesOnPartsTheSimulationDoesNotMoveDoNothing)
@@ -140,7 +140,7 @@ TEST_F(PartProperties, CFrameWritesPlaceAndTurnTheBody)
         print(p.Position, p.Rotation)
     )"),
               (std::vector<std::string> {"5, 6, 7\t30\t0", "5, 6, 7\t45, 0, 0"}));
-    EXPECT_EQ(bodyPosition(parts[plate].body), glm::vec3(5.0f, 6.0f, 7.0f));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&parts[plate])), glm::vec3(5.0f, 6.0f, 7.0f));
 }
 
 TEST_F(PartProperties, BadWritesFailAndLeaveThePartAlone)
@@ -181,10 +181,10 @@ TEST_F(PartProperties, HostileNumbersLeaveTheBodySound)
         print(p.Size, p.Transparency)
     )"),
               (std::vector<std::string> {"0.05, 512, 0.05\t0"}));
-    ASSERT_NE(parts[plate].body, nullptr);
+    ASSERT_NE(physics.bodyOf(&parts[plate]), nullptr);
     for (int i = 0; i < 5; ++i)
         physics.step(1.0f / 60.0f);
-    const glm::vec3 position = bodyPosition(parts[plate].body);
+    const glm::vec3 position = bodyPosition(physics.bodyOf(&parts[plate]));
     EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z));
 }
 

@@ -42,11 +42,11 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
     sessionState.errorShown = true;
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
-    for (int i = 0; i < 50 && sessionState.appState != PlayMenu; ++i) {
+    for (int i = 0; i < 50 && sessionState.appState != AppState::PlayMenu; ++i) {
         pollBrowserSignIn();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_FALSE(sessionState.errorShown);
     EXPECT_STREQ(webState.authToken, "browser-token");
     EXPECT_STREQ(webState.username, "tester");
@@ -79,7 +79,7 @@ TEST_F(BrowserSignInTest, FrameStepShowsFailures)
         }
         EXPECT_TRUE(sessionState.errorShown);
         EXPECT_STREQ(sessionState.errorText, c.error);
-        EXPECT_EQ(sessionState.appState, SignIn);
+        EXPECT_EQ(sessionState.appState, AppState::SignIn);
         EXPECT_STREQ(webState.authToken, "");
     }
 }
@@ -97,7 +97,7 @@ TEST_F(BrowserSignInTest, FinishedDuringAGameKeepsTheGame)
     std::string url, error;
     ASSERT_TRUE(startBrowserSignIn(url, error)) << error;
     ASSERT_TRUE(connectToGameServer(error)) << error;
-    ASSERT_EQ(sessionState.appState, InGame);
+    ASSERT_EQ(sessionState.appState, AppState::InGame);
 
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
@@ -107,7 +107,7 @@ TEST_F(BrowserSignInTest, FinishedDuringAGameKeepsTheGame)
     }
     EXPECT_STREQ(webState.authToken, "browser-token");
     EXPECT_STREQ(webState.username, "tester");
-    EXPECT_EQ(sessionState.appState, InGame);
+    EXPECT_EQ(sessionState.appState, AppState::InGame);
     EXPECT_TRUE(gameConnectionUp());
 
     ASSERT_TRUE(server.waitForClient(std::chrono::seconds(2)));

@@ -88,9 +88,9 @@ TEST_F(ChatSendTest, AFullInputTravelsAsItsFirst255Bytes)
 TEST_F(ChatSendTest, FailedSendAddsALineAndKeepsTheConnection)
 {
     // A socket that was never connected refuses every send.
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
     sessionState.connection.connected = true;
-    sessionState.connection.gameSocket = createTcpSocket();
+    sessionState.connection.gameSocket.reset(createTcpSocket());
     ASSERT_NE(sessionState.connection.gameSocket, kInvalidSocket);
     type("hello");
     sendChatMessage();

@@ -160,7 +160,7 @@ TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
 
     // Nothing goes out while disconnected.
     sendRemoteEvent("Early", "\x01\x00", -1);
-    sessionState.connection.gameSocket = socket;
+    sessionState.connection.gameSocket.reset(socket);
     sessionState.connection.connected = true;
     sendRemoteEvent(std::string(70, 'n'), std::string("\x01\x02", 2), -1);
     sendInvokeRequest("Ask", 7, std::string("\x00", 1));
@@ -187,8 +187,9 @@ TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
 
 TEST_F(ClientScripts, HumanoidAndMoveRequestsReachOnlyTheLocalCharacter)
 {
-    sessionState.localCharacter = new Character({0.0f, 5.0f, 0.0f}, &physics, &parts, glm::vec3(1.0f), glm::vec3(1.0f),
-                                   glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f));
+    sessionState.localCharacter
+        = std::make_unique<Character>(glm::vec3(0.0f, 5.0f, 0.0f), &physics, &parts, glm::vec3(1.0f), glm::vec3(1.0f),
+                                      glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f), glm::vec3(1.0f));
     applyHumanoidState(9, {10.0f, 50.0f, 1.0f, 1.0f});
     EXPECT_EQ(sessionState.localCharacter->maxHealth, 100.0f);
 

@@ -35,7 +35,7 @@ protected:
         EXPECT_EQ(std::string(webState.webBase), website.base());
         EXPECT_EQ(webState.gameId, 0);
         EXPECT_FALSE(webState.autoConnect);
-        EXPECT_EQ(sessionState.appState, SignIn);
+        EXPECT_EQ(sessionState.appState, AppState::SignIn);
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(LaunchLinkTest, RedeemedTicketFillsTheSession)
     EXPECT_EQ(webState.serverPort, 4321);
     EXPECT_EQ(webState.gameId, 17);
     EXPECT_TRUE(webState.autoConnect);
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
 }
 
 TEST_F(LaunchLinkTest, GameIdBelowOneBecomesNone)

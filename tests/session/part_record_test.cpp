@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         resetReplicatedWorld(10);
-        worldState.replicated.partIndexById = {{900, 42}};
+        worldState.world.replicated.partIndexById = {{900, 42}};
     }
     void TearDown() override
     {
@@ -57,7 +57,6 @@ TEST_F(PartRecordTest, CopiesEveryFieldFromItsOffset)
     EXPECT_FLOAT_EQ(part.auxValue, 7.5f);
     // What the wire doesn't carry keeps the defaults.
     EXPECT_EQ(part.velocity, glm::vec3(0));
-    EXPECT_EQ(part.body, nullptr);
     EXPECT_EQ(part.faceTexId, 0u);
 }
 
@@ -97,7 +96,7 @@ TEST_F(PartRecordTest, ShapeIsClampedAndParentMappedThroughNetworkIds)
     for (auto [wire, expected] : shapes) {
         RecordFields fields;
         fields.shape = wire;
-        EXPECT_EQ(decodePartRecord(encodeRecord(fields).data()).shape, expected) << wire;
+        EXPECT_EQ(int(decodePartRecord(encodeRecord(fields).data()).shape), expected) << wire;
     }
     const std::pair<int32_t, int> parents[] = {{-5, -1}, {3, 3}, {9, 9}, {10, -1}, {900, 42}, {901, -1}};
     for (auto [wire, expected] : parents) {

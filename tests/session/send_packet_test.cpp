@@ -124,7 +124,7 @@ TEST_F(SendPacketTest, ClosedPeerFailsWithoutKillingTheProcess)
 // record and the bytes after it, and not at all without a connection.
 TEST_F(SendPacketTest, GameMessagesGoOutOnTheConnectionOnly)
 {
-    sessionState.connection.gameSocket = socket;
+    sessionState.connection.gameSocket.reset(socket);
     sessionState.connection.connected = false;
     EXPECT_FALSE(sendGameMessage(PacketType::PART_CLICK, PartClickPacket {7}));
 
@@ -137,7 +137,7 @@ TEST_F(SendPacketTest, GameMessagesGoOutOnTheConnectionOnly)
     header.dataLength = 4;
     EXPECT_FALSE(sendGameMessage(PacketType::REMOTE_EVENT, header, "abc"));
     EXPECT_TRUE(sendGameMessage(PacketType::EQUIP_TOOL, EquipToolPacket {9}));
-    sessionState.connection.gameSocket = kInvalidSocket; // the fixture closes it
+    sessionState.connection.gameSocket.release(); // the fixture closes it
     sessionState.connection.connected = false;
 
     ASSERT_TRUE(server.waitForFrame(uint8_t(PacketType::EQUIP_TOOL), 2000ms));

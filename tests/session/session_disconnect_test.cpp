@@ -29,7 +29,7 @@ protected:
     {
         ASSERT_TRUE(stepUntil([] { return !sessionState.connection.connected; }));
         EXPECT_EQ(sessionState.disconnectMessage, reason);
-        EXPECT_EQ(sessionState.appState, InGame);
+        EXPECT_EQ(sessionState.appState, AppState::InGame);
         EXPECT_EQ(sessionState.connection.localPlayerId, -1);
         EXPECT_EQ(sessionState.game.scriptRuntime, nullptr);
         EXPECT_TRUE(sessionState.connection.playerList.empty());

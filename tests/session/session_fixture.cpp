@@ -40,9 +40,9 @@ void SessionTest::SetUp()
     resetClientState();
     localisationState.englishUi = true;
     setGameClockForTesting([this] { return clockSeconds; });
+    physics.clear();
+    parts.clear();
     physics.init();
-    sessionState.activeParts = &parts;
-    sessionState.activePhysicsWorld = &physics;
     ASSERT_TRUE(server.start());
     copyToBuffer(webState.serverHost, "127.0.0.1");
     webState.serverPort = server.port();
@@ -52,8 +52,7 @@ void SessionTest::TearDown()
 {
     resetClientState();
     physics.clear();
-    sessionState.activeParts = nullptr;
-    sessionState.activePhysicsWorld = nullptr;
+    parts.clear();
     setGameClockForTesting(nullptr);
     server.stop();
 }

@@ -8,6 +8,7 @@
 #include "test_game_server.h"
 #include "world/part.h"
 #include "world/physics_world.h"
+#include "world/world_state.h"
 
 #include <chrono>
 #include <deque>
@@ -44,8 +45,8 @@ protected:
     std::vector<uint32_t> equipRequests(uint32_t firstId, uint32_t range) const;
 
     testserver::TestGameServer server;
-    std::deque<Part> parts;
-    PhysicsWorld physics;
+    std::deque<Part>& parts = worldState.world.parts;
+    PhysicsWorld& physics = worldState.world.physics;
     double clockSeconds = 100.0;
 
     static constexpr float kFrameStep = 1.0f / 60.0f;

@@ -34,7 +34,7 @@ TEST_F(SessionTest, JoinSendsGuestWithoutATokenAndTheSignedInNameWithOne)
     EXPECT_EQ(ts::textAt(join.payload, 0, 32), "Guest");
     EXPECT_EQ(ts::textAt(join.payload, 32, 256), "");
     EXPECT_TRUE(sessionState.connection.connected);
-    EXPECT_EQ(sessionState.appState, InGame);
+    EXPECT_EQ(sessionState.appState, AppState::InGame);
     EXPECT_TRUE(chatHas("Joining online game..."));
     server.stop();
     resetClientState();
@@ -225,7 +225,7 @@ TEST_F(SessionTest, AHugeBallInTheWorldKeepsEverySentStateFinite)
     Character& me = *sessionState.localCharacter;
     me.teleport({0, 20, 0});
     settle(2);
-    parts[size_t(me.rootIndex)].body->getWorldTransform().setOrigin(btVector3(std::nanf(""), 0, 0));
+    physics.bodyOf(&parts[size_t(me.rootIndex)])->getWorldTransform().setOrigin(btVector3(std::nanf(""), 0, 0));
     physics.step(kFrameStep); // the part takes the broken position before the next send
     ASSERT_FALSE(isFinite(me.getPosition()));
     settle(3);

@@ -80,7 +80,7 @@ TEST_F(SignInTest, StartupCheckOfAGivenToken)
     copyToBuffer(webState.authToken, "given");
     answer("POST", "/api/verify", R"({"success":false})");
     checkTokenAtStartup(true, "saved");
-    EXPECT_EQ(sessionState.appState, SignIn); // stays where the command line left it
+    EXPECT_EQ(sessionState.appState, AppState::SignIn); // stays where the command line left it
     EXPECT_STREQ(webState.authToken, "given");
     ASSERT_EQ(sessionState.chatLog.size(), 1u);
     EXPECT_EQ(sessionState.chatLog.back().sender, "System");
@@ -89,7 +89,7 @@ TEST_F(SignInTest, StartupCheckOfAGivenToken)
 
     answer("POST", "/api/verify", R"({"success":true})");
     checkTokenAtStartup(true, "");
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_EQ(loadSavedToken(tokenFile()), "given"); // remembered
 }
 
@@ -99,14 +99,14 @@ TEST_F(SignInTest, StartupCheckOfTheSavedToken)
     writeWholeFile(tokenFile(), "saved\r\n");
     answer("POST", "/api/verify", R"({"success":true,"username":"sam"})");
     checkTokenAtStartup(false, loadSavedToken(tokenFile()));
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_STREQ(webState.authToken, "saved");
     EXPECT_STREQ(webState.username, "sam");
     EXPECT_EQ(readWholeFile(tokenFile()), "saved\r\n"); // not rewritten
 
     answer("POST", "/api/verify", "");
     checkTokenAtStartup(false, "saved");
-    EXPECT_EQ(sessionState.appState, SignIn);
+    EXPECT_EQ(sessionState.appState, AppState::SignIn);
     EXPECT_STREQ(webState.authToken, "");
     ASSERT_EQ(sessionState.chatLog.size(), 1u);
     EXPECT_TRUE(sessionState.chatLog.back().system);

@@ -26,8 +26,8 @@ RecordSpec loose(const std::string& name, glm::vec3 position)
 TEST_F(WorldMessagesTest, WorldStateReplacesTheWholeWorld)
 {
     load({loose("Old", {0, 0, 0}), loose("Older", {1, 0, 0})});
-    worldState.replicated.partIndexById[900] = 1;
-    worldState.replicated.pendingPartUpdates[0] = {};
+    worldState.world.replicated.partIndexById[900] = 1;
+    worldState.world.replicated.pendingPartUpdates[0] = {};
 
     RecordSpec model {.name = "Model", .flags = 0x01};
     RecordSpec child {.name = "Child", .parentId = 3}; // its parent comes later
@@ -43,14 +43,14 @@ TEST_F(WorldMessagesTest, WorldStateReplacesTheWholeWorld)
     ASSERT_EQ(parts.size(), 4u);
     EXPECT_EQ(parts[1].parent, 3);
     EXPECT_EQ(parts[3].parent, 0);
-    EXPECT_EQ(worldState.replicated.worldPartCount, 4);
-    EXPECT_TRUE(worldState.replicated.partIndexById.empty());
-    EXPECT_TRUE(worldState.replicated.pendingPartUpdates.empty());
+    EXPECT_EQ(worldState.world.replicated.worldPartCount, 4);
+    EXPECT_TRUE(worldState.world.replicated.partIndexById.empty());
+    EXPECT_TRUE(worldState.world.replicated.pendingPartUpdates.empty());
     // Folders and destroyed parts get no body; the old world's bodies are gone.
-    EXPECT_EQ(parts[0].body, nullptr);
-    EXPECT_NE(parts[1].body, nullptr);
-    EXPECT_EQ(parts[2].body, nullptr);
-    EXPECT_NE(parts[3].body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts[0]), nullptr);
+    EXPECT_NE(physics.bodyOf(&parts[1]), nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts[2]), nullptr);
+    EXPECT_NE(physics.bodyOf(&parts[3]), nullptr);
     EXPECT_EQ(physics.bodyCount(), 2);
     // The two unit blocks share one shape.
     EXPECT_EQ(physics.shapeCount(), 1);
@@ -71,12 +71,12 @@ TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)
     std::vector<char> first = partAddPayload(2, loose("New", {5, 0, 0}));
     applyPartAddPayload(first.data(), parts, physics);
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(worldState.replicated.partIndexById.at(2), 2);
+    EXPECT_EQ(worldState.world.replicated.partIndexById.at(2), 2);
     EXPECT_EQ(networkIdFromPartIndex(2), 2);
-    ASSERT_NE(parts[2].body, nullptr);
+    ASSERT_NE(physics.bodyOf(&parts[2]), nullptr);
 
     parts[2].faceTexId = 7;
-    worldState.replicated.pendingPartUpdates[2] = {};
+    worldState.world.replicated.pendingPartUpdates[2] = {};
     RecordSpec ball = loose("Renewed", {6, 0, 0});
     ball.shape = PartShape::Ball;
     std::vector<char> again = partAddPayload(2, ball);
@@ -84,9 +84,9 @@ TEST_F(WorldMessagesTest, PartAddAppendsThenReplacesInPlace)
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[2].name, "Renewed");
     EXPECT_EQ(parts[2].faceTexId, 0u);
-    EXPECT_EQ(worldState.replicated.pendingPartUpdates.count(2), 0u);
+    EXPECT_EQ(worldState.world.replicated.pendingPartUpdates.count(2), 0u);
     EXPECT_EQ(physics.shapeOf(&parts[2])->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
-    EXPECT_EQ(bodyPosition(parts[2].body), glm::vec3(6, 0, 0));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&parts[2])), glm::vec3(6, 0, 0));
     EXPECT_EQ(physics.bodyCount(), 3);
 
     // A full-state id is replaced where it is; a later id appends.
@@ -109,16 +109,16 @@ TEST_F(WorldMessagesTest, PartAddWithTheDestroyedFlag)
     std::vector<char> unknown = partAddPayload(50, destroyed);
     applyPartAddPayload(unknown.data(), parts, physics);
     EXPECT_EQ(parts.size(), 1u);
-    EXPECT_TRUE(worldState.replicated.partIndexById.empty());
+    EXPECT_TRUE(worldState.world.replicated.partIndexById.empty());
 
     std::vector<char> known = partAddPayload(0, destroyed);
     applyPartAddPayload(known.data(), parts, physics);
     EXPECT_TRUE(parts[0].destroyed);
-    EXPECT_EQ(parts[0].body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts[0]), nullptr);
     EXPECT_EQ(physics.bodyCount(), 0);
 
     // A mapped id whose part lies beyond the world changes nothing.
-    worldState.replicated.partIndexById[60] = 5;
+    worldState.world.replicated.partIndexById[60] = 5;
     std::vector<char> beyond = partAddPayload(60, loose("X", {0, 0, 0}));
     applyPartAddPayload(beyond.data(), parts, physics);
     EXPECT_EQ(parts.size(), 1u);
@@ -143,15 +143,15 @@ TEST_F(WorldMessagesTest, WorldUpdateMovesOnlyLooseServerParts)
 
     EXPECT_EQ(parts[0].position, glm::vec3(1, 2, 3));
     EXPECT_EQ(parts[0].rotation, glm::vec3(0, 90, 0));
-    EXPECT_EQ(bodyType(parts[0].body), BodyType::Kinematic);
-    EXPECT_EQ(bodyPosition(parts[0].body), glm::vec3(1, 2, 3));
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[0])), BodyType::Kinematic);
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&parts[0])), glm::vec3(1, 2, 3));
     EXPECT_EQ(parts[2].position, glm::vec3(0, 5, 0));
-    EXPECT_EQ(bodyType(parts[2].body), BodyType::Dynamic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[2])), BodyType::Dynamic);
     EXPECT_EQ(parts[3].position, glm::vec3(0, 1, 0));
     // Every known part keeps its last update, moved or not.
-    ASSERT_EQ(worldState.replicated.pendingPartUpdates.size(), 3u);
-    EXPECT_EQ(worldState.replicated.pendingPartUpdates.at(3).position, glm::vec3(8, 8, 8));
-    EXPECT_FLOAT_EQ(worldState.replicated.pendingPartUpdates.at(0).receivedAt, 42.0f);
+    ASSERT_EQ(worldState.world.replicated.pendingPartUpdates.size(), 3u);
+    EXPECT_EQ(worldState.world.replicated.pendingPartUpdates.at(3).position, glm::vec3(8, 8, 8));
+    EXPECT_FLOAT_EQ(worldState.world.replicated.pendingPartUpdates.at(0).receivedAt, 42.0f);
 }
 
 TEST_F(WorldMessagesTest, WorldUpdateSkipsBadEntriesAndBadLengths)
@@ -161,7 +161,7 @@ TEST_F(WorldMessagesTest, WorldUpdateSkipsBadEntriesAndBadLengths)
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<char> payload = worldUpdatePayload({{0, {nan, 0, 0}}, {1, {1, 1, 1}, {0, inf, 0}}});
     applyWorldUpdatePayload(payload.data(), uint32_t(payload.size()), parts, physics);
-    EXPECT_TRUE(worldState.replicated.pendingPartUpdates.empty());
+    EXPECT_TRUE(worldState.world.replicated.pendingPartUpdates.empty());
     EXPECT_EQ(parts[0].position, glm::vec3(0, 0, 0));
     EXPECT_EQ(parts[1].position, glm::vec3(3, 0, 0));
 
@@ -173,5 +173,5 @@ TEST_F(WorldMessagesTest, WorldUpdateSkipsBadEntriesAndBadLengths)
     EXPECT_EQ(parts[0].position, glm::vec3(0, 0, 0));
 
     applyWorldUpdatePayload(nullptr, 0, parts, physics);
-    EXPECT_TRUE(worldState.replicated.pendingPartUpdates.empty());
+    EXPECT_TRUE(worldState.world.replicated.pendingPartUpdates.empty());
 }

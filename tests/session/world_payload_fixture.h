@@ -8,24 +8,10 @@
 
 #include <vector>
 
-// The world fixture fed through the wire forms of the world messages, as the
-// session's world, the one its message handlers reach.
+// The world fixture fed through the wire forms of the world messages; its
+// world is the played world, the one the session's message handlers reach.
 class WorldPayloadFixture : public WorldFixture {
 protected:
-    void SetUp() override
-    {
-        WorldFixture::SetUp();
-        sessionState.activeParts = &parts;
-        sessionState.activePhysicsWorld = &physics;
-    }
-
-    void TearDown() override
-    {
-        WorldFixture::TearDown();
-        sessionState.activeParts = nullptr;
-        sessionState.activePhysicsWorld = nullptr;
-    }
-
     void load(const std::vector<RecordSpec>& records)
     {
         std::vector<char> bytes = stateRecords(records);

@@ -10,7 +10,7 @@
 // don't lean on the client's own layouts.
 inline void writeRecord(testserver::WireWriter& w, const RecordSpec& r)
 {
-    w.i32(r.shape).text(r.name, 64).i32(r.parentId).u8(r.flags)
+    w.i32(int32_t(r.shape)).text(r.name, 64).i32(r.parentId).u8(r.flags)
         .vec3(r.position.x, r.position.y, r.position.z)
         .vec3(r.size.x, r.size.y, r.size.z)
         .vec3(0.5f, 0.5f, 0.5f)

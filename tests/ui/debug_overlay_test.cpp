@@ -42,7 +42,7 @@ TEST_F(DebugOverlayTest, OutsideAGameShowsOnlyFrameRateAndScriptOutput)
 
 TEST_F(DebugOverlayTest, InAGameShowsCameraThenPlayerNetworkAndRemoteSections)
 {
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
     graphicsState.mainCamera.position = glm::vec3(1.5f, 2.25f, -3.0f);
     std::string shown = text();
     EXPECT_NE(shown.find("=== CAMERA ==="), std::string::npos);
@@ -109,10 +109,10 @@ TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGameWhereThereIsRoom)
         io->DisplaySize.y = 1600.0f * c.uiScale;
         localisationState.englishUi = c.english;
         auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
-        sessionState.appState = SignIn;
+        sessionState.appState = AppState::SignIn;
         if (c.openedBeforeTheGame)
             frame(draw);
-        sessionState.appState = InGame;
+        sessionState.appState = AppState::InGame;
         sessionState.connection.connected = true;
         sessionState.connection.localPlayerId = 1;
         if (sessionState.localCharacter == nullptr) {

@@ -29,7 +29,7 @@ namespace {
 // In a game with the pause menu open on `page`.
 void pauseMenuAt(int page)
 {
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
     interfaceState.pauseMenuOpen = true;
     interfaceState.pauseMenuPage = page;
 }
@@ -54,7 +54,7 @@ protected:
     {
         resetSessionState();
         // A screen case pretends to wait on a listener it never opened.
-        webState.signInServer.listenSocket = kInvalidSocket;
+        webState.signInServer.listenSocket.release();
         resetWebState();
         resetInterfaceState();
     }
@@ -129,13 +129,13 @@ std::vector<Screen> FittedTextTest::everyScreen()
         {"sign-in", [] {}, drawSignInScreen, {"Sign in with browser##login", "Log in", "Sign up"}},
         {"sign-in, signed in", [] { copyToBuffer(webState.authToken, "token"); }, drawSignInScreen,
          {"Continue", "Sign in with browser##login", "Log in", "Sign up"}},
-        {"sign-in, waiting for the browser", [] { webState.signInServer.listenSocket = 1 << 20; }, drawSignInScreen,
+        {"sign-in, waiting for the browser", [] { webState.signInServer.listenSocket.reset(1 << 20); }, drawSignInScreen,
          {"Waiting for browser...##login", "Log in", "Sign up"}},
         {"password", [] {}, drawPasswordLogin, {"Log in##submit", "Back"}},
         {"play menu", [] {}, drawPlayMenu, {"Open game list", "Switch account"}},
         {"disconnected",
          [] {
-             sessionState.appState = InGame;
+             sessionState.appState = AppState::InGame;
              sessionState.disconnectMessage = "Lost connection to the game server.";
          },
          drawDisconnectedCard, {"Quit", "Reconnect"}},

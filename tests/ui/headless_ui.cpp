@@ -111,9 +111,8 @@ namespace {
 
 void resetGameValues()
 {
-    // The characters belong to the fixture, which deletes them itself.
-    sessionState.localCharacter = nullptr;
-    sessionState.remoteCharacters.clear();
+    // The session drops the characters while the fixture's physics world
+    // still exists.
     resetSessionState();
     resetWebState();
     resetInterfaceState();
@@ -133,7 +132,6 @@ void GameUiTest::SetUp()
 void GameUiTest::TearDown()
 {
     resetGameValues();
-    characters.clear();
     physics.reset();
     HeadlessUi::TearDown();
 }
@@ -148,16 +146,15 @@ void GameUiTest::listPlayer(int playerId, const std::string& name, int userId)
     sessionState.playerNames[playerId] = name;
 }
 
-Character* GameUiTest::addCharacter(glm::vec3 root, bool remote)
+std::unique_ptr<Character> GameUiTest::addCharacter(glm::vec3 root, bool remote)
 {
     if (!physics) {
         physics = std::make_unique<PhysicsWorld>();
         physics->init();
     }
     glm::vec3 colour(0.5f);
-    characters.push_back(
-        std::make_unique<Character>(root, physics.get(), &parts, colour, colour, colour, colour, colour, colour));
-    Character* character = characters.back().get();
+    auto character
+        = std::make_unique<Character>(root, physics.get(), &parts, colour, colour, colour, colour, colour, colour);
     if (remote)
         character->setNetworkControlled(true);
     parts[character->rootIndex].position = root;

@@ -59,10 +59,9 @@ protected:
     void TearDown() override;
 
     static void listPlayer(int playerId, const std::string& name, int userId = 0);
-    // A character standing with its root at `root`.
-    Character* addCharacter(glm::vec3 root, bool remote);
+    // A character standing with its root at `root`, for the session to own.
+    std::unique_ptr<Character> addCharacter(glm::vec3 root, bool remote);
 
     std::unique_ptr<PhysicsWorld> physics;
     std::deque<Part> parts;
-    std::vector<std::unique_ptr<Character>> characters;
 };

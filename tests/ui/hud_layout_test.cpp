@@ -56,7 +56,7 @@ protected:
     {
         useClientLook(screen.uiScale);
         io->DisplaySize = screen.display;
-        sessionState.appState = InGame;
+        sessionState.appState = AppState::InGame;
         sessionState.connection.connected = true;
         sessionState.connection.localPlayerId = 1;
         if (sessionState.localCharacter == nullptr)

@@ -178,7 +178,7 @@ protected:
 
 TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     auto draw = [&] { drawPasswordLogin(uiScale); };
     ImVec2 field;
     ASSERT_TRUE(pointAt("PlayerLogin", "##password", draw, field));
@@ -198,7 +198,7 @@ TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
 
 TEST_F(InterfaceWindowTest, EscapeTappedWithinOneFrameOpensThePauseMenuAndTwoTapsCloseItAgain)
 {
-    sessionState.appState = InGame;
+    sessionState.appState = AppState::InGame;
     auto draw = [&] { drawPauseMenu(uiScale); };
     frame(draw);
     ASSERT_FALSE(interfaceState.pauseMenuOpen);

@@ -50,7 +50,7 @@ TEST_F(MenuScreensTest, ContinueShowsOnlyWithATokenAndLeadsToThePlayMenu)
     ImVec2 button = ui.locate("PlayerAuth", "Continue", signIn);
     ASSERT_TRUE(found(button));
     ui.click(button, signIn);
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
 }
 
 TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
@@ -59,7 +59,7 @@ TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
     std::strcpy(sessionState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerAuth", "Log in", signIn), signIn);
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
     EXPECT_STREQ(sessionState.loginUsername, "ann");
     EXPECT_STREQ(sessionState.loginPassword, "");
     EXPECT_FALSE(sessionState.errorShown);
@@ -67,18 +67,18 @@ TEST_F(MenuScreensTest, LogInOpensThePasswordScreenKeepingTheUserName)
 
 TEST_F(MenuScreensTest, EmptyFieldsNeverReachTheWebsite)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     std::strcpy(sessionState.loginUsername, "ann");
     ui.click(ui.locate("PlayerLogin", "Log in##submit", password), password);
     EXPECT_STREQ(sessionState.errorText, "Enter your username and password.");
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
 
     EXPECT_TRUE(website.requests().empty());
 }
 
 TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     answer("POST", "/api/login", R"({"success":false,"error":"Wrong password."})");
     std::strcpy(sessionState.loginUsername, "ann");
     std::strcpy(sessionState.loginPassword, "secret");
@@ -87,12 +87,12 @@ TEST_F(MenuScreensTest, RefusedPasswordShowsTheWebsitesErrorAndKeepsThePassword)
     EXPECT_FALSE(sessionState.passwordSignInBusy);
     EXPECT_STREQ(sessionState.errorText, "Wrong password.");
     EXPECT_STREQ(sessionState.loginPassword, "secret");
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
 }
 
 TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     website.setDefaultAnswers();
     std::strcpy(sessionState.loginUsername, "ann");
     std::strcpy(sessionState.loginPassword, "secret");
@@ -100,7 +100,7 @@ TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
     submitPasswordLogin();
     EXPECT_TRUE(website.requests().empty()); // the frame loop sends it, between frames
     runSubmittedPasswordSignIn(nullptr);
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_STREQ(sessionState.loginPassword, "");
     EXPECT_FALSE(sessionState.errorShown);
     EXPECT_STREQ(webState.authToken, "client-token");
@@ -110,7 +110,7 @@ TEST_F(MenuScreensTest, AcceptedPasswordSignsInAndOpensThePlayMenu)
 
 TEST_F(MenuScreensTest, ASubmittedSignInShowsBusyAndTakesNoInputUntilItHasRun)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     website.setDefaultAnswers();
     std::strcpy(sessionState.loginUsername, "ann");
     std::strcpy(sessionState.loginPassword, "secret");
@@ -126,17 +126,17 @@ TEST_F(MenuScreensTest, ASubmittedSignInShowsBusyAndTakesNoInputUntilItHasRun)
     ui.setKey(ImGuiKey_Enter, true);
     ui.frame(password);
     ui.setKey(ImGuiKey_Enter, false);
-    EXPECT_EQ(sessionState.appState, PasswordLogin);
+    EXPECT_EQ(sessionState.appState, AppState::PasswordLogin);
     EXPECT_STREQ(sessionState.loginPassword, "secret");
 
     runSubmittedPasswordSignIn(nullptr);
-    EXPECT_EQ(sessionState.appState, PlayMenu);
+    EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_EQ(website.requests().size(), 4u); // login, token, verify, avatar: once each
 }
 
 TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     auto pressEnter = [&] {
         ui.setKey(ImGuiKey_Enter, true);
         ui.frame(password);
@@ -156,26 +156,26 @@ TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)
 
 TEST_F(MenuScreensTest, BackClearsThePasswordAndSwitchAccountKeepsTheToken)
 {
-    sessionState.appState = PasswordLogin;
+    sessionState.appState = AppState::PasswordLogin;
     std::strcpy(sessionState.loginPassword, "secret");
     showErrorLine("old");
     ui.click(ui.locate("PlayerLogin", "Back", password), password);
-    EXPECT_EQ(sessionState.appState, SignIn);
+    EXPECT_EQ(sessionState.appState, AppState::SignIn);
     EXPECT_STREQ(sessionState.loginPassword, "");
     EXPECT_FALSE(sessionState.errorShown);
 
-    sessionState.appState = PlayMenu;
+    sessionState.appState = AppState::PlayMenu;
     copyToBuffer(webState.authToken, "token");
     showErrorLine("old");
     ui.click(ui.locate("PlayMenu", "Switch account", playMenu), playMenu);
-    EXPECT_EQ(sessionState.appState, SignIn);
+    EXPECT_EQ(sessionState.appState, AppState::SignIn);
     EXPECT_FALSE(sessionState.errorShown);
     EXPECT_TRUE(found(ui.locate("PlayerAuth", "Continue", signIn)));
 }
 
 TEST_F(MenuScreensTest, OpenGameListSendsThePlayerToTheWebsitesGames)
 {
-    sessionState.appState = PlayMenu;
+    sessionState.appState = AppState::PlayMenu;
     showErrorLine("old");
     ImVec2 button = ui.locate("PlayMenu", "Open game list", playMenu);
     ASSERT_TRUE(found(button));

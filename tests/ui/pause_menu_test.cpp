@@ -85,8 +85,8 @@ TEST_F(PauseMenuTest, PanelHeightFollowsTheDisplayUpTo440)
 
 TEST_F(PauseMenuTest, RespawnRestoresTheLocalCharacterAndClosesTheMenu)
 {
-    Character* character = addCharacter(glm::vec3(0, 3, 0), false);
-    sessionState.localCharacter = character;
+    sessionState.localCharacter = addCharacter(glm::vec3(0, 3, 0), false);
+    Character* character = sessionState.localCharacter.get();
     character->health = 10.0f;
     openMenu();
 
@@ -105,7 +105,7 @@ TEST_F(PauseMenuTest, LeaveClosesTheGameConnection)
 {
     SocketHandle listener = listenOnLoopback(0);
     ASSERT_NE(listener, kInvalidSocket);
-    sessionState.connection.gameSocket = createTcpSocket();
+    sessionState.connection.gameSocket.reset(createTcpSocket());
     sessionState.connection.connected = true;
     listPlayer(1, "Me");
     openMenu();

@@ -118,7 +118,7 @@ protected:
     {
         GameUiTest::SetUp();
         io->DisplaySize = ImVec2(800, 800);
-        sessionState.appState = InGame;
+        sessionState.appState = AppState::InGame;
         sessionState.localCharacter = addCharacter(glm::vec3(0, 0, 5), false);
         graphicsState.mainCamera.position = glm::vec3(0.0f);
     }

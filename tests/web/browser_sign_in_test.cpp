@@ -35,22 +35,22 @@ protected:
 
     // Polls the way the frame loop does until the listener has had time to
     // read what was sent.
-    int pollRounds(int rounds = 20)
+    SignInPollResult pollRounds(int rounds = 20)
     {
-        int result = KeepWaiting;
-        for (int i = 0; i < rounds && result == KeepWaiting; ++i) {
+        SignInPollResult result = SignInPollResult::KeepWaiting;
+        for (int i = 0; i < rounds && result == SignInPollResult::KeepWaiting; ++i) {
             result = server.poll(token, name, error);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return result;
     }
 
-    std::string exchange(const std::string& request, int* result = nullptr)
+    std::string exchange(const std::string& request, SignInPollResult* result = nullptr)
     {
         BrowserConnection browser(server.port);
         EXPECT_TRUE(browser.connected());
         browser.send(request);
-        int r = pollRounds();
+        SignInPollResult r = pollRounds();
         if (result)
             *result = r;
         return browser.answer();
@@ -85,9 +85,9 @@ TEST_F(BrowserSignInTest, StartBuildsTheWebsiteAddress)
 
 TEST_F(BrowserSignInTest, RightStateAndTokenSignIn)
 {
-    int result = 0;
+    SignInPollResult result = SignInPollResult::NotListening;
     std::string page = exchange(authLine("state=" + server.expectedState + "&token=T%2B1&username=U"), &result);
-    EXPECT_EQ(result, SignedIn);
+    EXPECT_EQ(result, SignInPollResult::SignedIn);
     EXPECT_EQ(token, "T+1");
     EXPECT_EQ(name, "U");
     EXPECT_TRUE(hasStatus(page, "200 OK")) << page;
@@ -100,7 +100,7 @@ TEST_F(BrowserSignInTest, RightStateAndTokenSignIn)
               std::string::npos);
     // The listener has stopped.
     EXPECT_EQ(server.listenSocket, kInvalidSocket);
-    EXPECT_EQ(server.poll(token, name, error), NotListening);
+    EXPECT_EQ(server.poll(token, name, error), SignInPollResult::NotListening);
 }
 
 // Another local user can read the state off the browser's command line and
@@ -134,20 +134,20 @@ TEST_F(BrowserSignInTest, AnotherUsersConnectionIsClosedUnreadAndSignsNothingIn)
         char byte = 0;
         ASSERT_EQ(::read(sent[0], &byte, 1), 1) << "the other user's request was not sent";
         ::close(sent[0]);
-        int result = KeepWaiting;
-        for (int round = 0; round < 50 && result == KeepWaiting && server.clients.empty(); ++round) {
+        SignInPollResult result = SignInPollResult::KeepWaiting;
+        for (int round = 0; round < 50 && result == SignInPollResult::KeepWaiting && server.clients.empty(); ++round) {
             result = server.poll(token, name, error);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_EQ(waitForOtherUser(child), 0) << "0 reset unread, 1 answered, 4 closed after reading";
-        EXPECT_EQ(result, KeepWaiting);
+        EXPECT_EQ(result, SignInPollResult::KeepWaiting);
         EXPECT_TRUE(server.clients.empty());
         EXPECT_EQ(token, "");
     }
 
-    int result = 0;
+    SignInPollResult result = SignInPollResult::NotListening;
     std::string page = exchange(authLine("state=" + server.expectedState + "&token=ours&username=me"), &result);
-    EXPECT_EQ(result, SignedIn);
+    EXPECT_EQ(result, SignInPollResult::SignedIn);
     EXPECT_EQ(token, "ours");
     EXPECT_TRUE(hasStatus(page, "200 OK")) << page;
 }
@@ -174,9 +174,9 @@ TEST_F(BrowserSignInTest, OtherRequestsAreAnsweredAndListeningGoesOn)
         {"\r\n\r\n", "400 Bad Request", "Bad request"},
     };
     for (const Case& c : cases) {
-        int result = 0;
+        SignInPollResult result = SignInPollResult::NotListening;
         std::string page = exchange(c.request, &result);
-        EXPECT_EQ(result, KeepWaiting) << c.request;
+        EXPECT_EQ(result, SignInPollResult::KeepWaiting) << c.request;
         EXPECT_TRUE(hasStatus(page, c.status)) << c.request << page;
         EXPECT_NE(page.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << page;
     }
@@ -186,9 +186,9 @@ TEST_F(BrowserSignInTest, OtherRequestsAreAnsweredAndListeningGoesOn)
 
 TEST_F(BrowserSignInTest, NoTokenFailsTheSignIn)
 {
-    int result = 0;
+    SignInPollResult result = SignInPollResult::NotListening;
     std::string page = exchange(authLine("state=" + server.expectedState + "&username=U"), &result);
-    EXPECT_EQ(result, SignInFailed);
+    EXPECT_EQ(result, SignInPollResult::SignInFailed);
     EXPECT_EQ(error, "The browser did not return a session.");
     EXPECT_TRUE(hasStatus(page, "400 Bad Request"));
     EXPECT_NE(page.find("<title>Sign-in failed</title>"), std::string::npos);
@@ -201,11 +201,11 @@ TEST_F(BrowserSignInTest, RequestInPiecesIsAnsweredOnceTheHeadIsComplete)
     ASSERT_TRUE(browser.connected());
     std::string request = authLine("state=" + server.expectedState + "&token=T");
     browser.send(request.substr(0, 10));
-    EXPECT_EQ(pollRounds(5), KeepWaiting);
+    EXPECT_EQ(pollRounds(5), SignInPollResult::KeepWaiting);
     browser.send(request.substr(10, request.size() - 12));
-    EXPECT_EQ(pollRounds(5), KeepWaiting);
+    EXPECT_EQ(pollRounds(5), SignInPollResult::KeepWaiting);
     browser.send(request.substr(request.size() - 2));
-    EXPECT_EQ(pollRounds(), SignedIn);
+    EXPECT_EQ(pollRounds(), SignInPollResult::SignedIn);
     EXPECT_TRUE(hasStatus(browser.answer(), "200 OK"));
 }
 
@@ -230,14 +230,14 @@ TEST_F(BrowserSignInTest, NewConnectionReplacesTheLongestSilentOne)
         silent.push_back(std::make_unique<BrowserConnection>(server.port));
         ASSERT_TRUE(silent.back()->connected());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(server.poll(token, name, error), KeepWaiting);
+        EXPECT_EQ(server.poll(token, name, error), SignInPollResult::KeepWaiting);
     }
     ASSERT_EQ(server.clients.size(), kMaxSignInClients);
 
     BrowserConnection browser(server.port);
     ASSERT_TRUE(browser.connected());
     browser.send(authLine("state=" + server.expectedState + "&token=T"));
-    EXPECT_EQ(pollRounds(), SignedIn);
+    EXPECT_EQ(pollRounds(), SignInPollResult::SignedIn);
     EXPECT_EQ(token, "T");
     EXPECT_TRUE(hasStatus(browser.answer(), "200 OK"));
 }
@@ -248,7 +248,7 @@ TEST_F(BrowserSignInTest, SilentConnectionsAreClosedAfterTheIdleLimit)
     BrowserConnection silent(server.port);
     BrowserConnection talking(server.port);
     ASSERT_TRUE(silent.connected() && talking.connected());
-    EXPECT_EQ(pollRounds(5), KeepWaiting);
+    EXPECT_EQ(pollRounds(5), SignInPollResult::KeepWaiting);
     EXPECT_EQ(server.clients.size(), 2u);
 
     // Bytes keep a connection alive; silence past the limit ends it unanswered.
@@ -256,14 +256,14 @@ TEST_F(BrowserSignInTest, SilentConnectionsAreClosedAfterTheIdleLimit)
     for (size_t i = 0; i < 4; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         talking.send(request.substr(i, 1));
-        EXPECT_EQ(pollRounds(2), KeepWaiting);
+        EXPECT_EQ(pollRounds(2), SignInPollResult::KeepWaiting);
     }
     EXPECT_EQ(server.clients.size(), 1u);
     bool stillOpen = false;
     EXPECT_EQ(silent.answer(&stillOpen, 200), "");
     EXPECT_FALSE(stillOpen);
     talking.send(request.substr(4));
-    EXPECT_EQ(pollRounds(), SignedIn);
+    EXPECT_EQ(pollRounds(), SignInPollResult::SignedIn);
     EXPECT_TRUE(hasStatus(talking.answer(), "200 OK"));
 }
 
@@ -274,9 +274,9 @@ TEST_F(BrowserSignInTest, RestartRefusesTheOldState)
     std::string url, startError;
     ASSERT_TRUE(server.start("http://127.0.0.1:1", "player", url, startError));
     EXPECT_EQ(server.port, oldPort); // the old port was closed first
-    int result = 0;
+    SignInPollResult result = SignInPollResult::NotListening;
     std::string page = exchange(authLine("state=" + oldState + "&token=T"), &result);
-    EXPECT_EQ(result, KeepWaiting);
+    EXPECT_EQ(result, SignInPollResult::KeepWaiting);
     EXPECT_TRUE(hasStatus(page, "403 Forbidden"));
 }
 

@@ -70,12 +70,12 @@ TEST(AvatarCatalogue, ParsesItemsAndSkipsBadLines)
     AvatarItemCatalogue catalogue = loadAvatarItems(dir.file("items.txt"));
     ASSERT_EQ(catalogue.size(), 2u);
     ASSERT_EQ(catalogue["hat"].size(), 4u);
-    EXPECT_EQ(catalogue["hat"][0].shape, 1);
+    EXPECT_EQ(catalogue["hat"][0].shape, PartShape::Ball);
     EXPECT_EQ(catalogue["hat"][0].offset, glm::vec3(0, 1, 0));
     EXPECT_EQ(catalogue["hat"][0].color, glm::vec3(1, 0, 0));
-    EXPECT_EQ(catalogue["hat"][1].shape, 2);
+    EXPECT_EQ(catalogue["hat"][1].shape, PartShape::Wedge);
     EXPECT_FLOAT_EQ(catalogue["hat"][1].yaw, 20);
-    EXPECT_EQ(catalogue["hat"][2].shape, 0); // unknown shape words are blocks
+    EXPECT_EQ(catalogue["hat"][2].shape, PartShape::Block); // unknown shape words are blocks
 
     EXPECT_EQ(resolveAvatarItems(catalogue, "hat,,glasses").size(), 5u);
     EXPECT_EQ(resolveAvatarItems(catalogue, "Hat, glasses,").size(), 0u);

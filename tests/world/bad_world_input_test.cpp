@@ -41,14 +41,14 @@ TEST_F(BadWorldInputTest, PartsWithBrokenNumbersGetNoBodyAndTheWorldStaysSound)
     std::vector<RecordSpec> records {floor, loose({0, 3, 0})};
     for (const RecordSpec& r : broken) {
         records.push_back(r);
-        records.back().shape = int32_t(records.size() % 3); // blocks, balls and wedges
+        records.back().shape = PartShape(records.size() % 3); // blocks, balls and wedges
     }
     load(records);
     for (size_t i = 2; i < parts.size(); ++i)
-        EXPECT_EQ(parts[i].body, nullptr) << i;
+        EXPECT_EQ(physics.bodyOf(&parts[i]), nullptr) << i;
 
     applyPartUpdate(500, partFromSpec(loose({0, kNan, 0})), parts, physics);
-    EXPECT_EQ(parts.back().body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&parts.back()), nullptr);
 
     run(2.0f);
     EXPECT_NEAR(parts[1].position.y, 0.5f, 0.05f);
@@ -81,8 +81,8 @@ TEST_F(BadWorldInputTest, HugeAndFarPartsLeaveTheSimulationFinite)
     load(records);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Part& part = parts[i + 1];
-        ASSERT_EQ(part.body != nullptr, cases[i].body) << part.name;
-        if (!part.body)
+        ASSERT_EQ(physics.bodyOf(&part) != nullptr, cases[i].body) << part.name;
+        if (!physics.bodyOf(&part))
             continue;
         btVector3 low, high;
         physics.shapeOf(&part)->getAabb(btTransform::getIdentity(), low, high);
@@ -101,5 +101,5 @@ TEST_F(BadWorldInputTest, HugeAndFarPartsLeaveTheSimulationFinite)
     EXPECT_NEAR(character.getPosition().y, 2.5f, 0.05f);
     EXPECT_NEAR(parts.back().position.y, 0.5f, 0.05f);
     for (const Part& part : parts)
-        EXPECT_TRUE(!part.body || isFinite(part.position)) << part.name;
+        EXPECT_TRUE(!physics.bodyOf(&part) || isFinite(part.position)) << part.name;
 }

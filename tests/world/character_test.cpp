@@ -91,13 +91,13 @@ TEST_F(CharacterTest, ConstructionAppendsTheFolderAndSevenParts)
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(parts[1 + i].name, names[i]);
         EXPECT_EQ(parts[1 + i].parent, i == 0 ? -1 : 1);
-        EXPECT_EQ(parts[1 + i].body != nullptr, i == 1) << names[i];
+        EXPECT_EQ(physics.bodyOf(&parts[1 + i]) != nullptr, i == 1) << names[i];
     }
     EXPECT_EQ(character->getFolderIndex(), 1);
     EXPECT_EQ(character->getPosition(), glm::vec3(0, 2.5f, 0));
     EXPECT_EQ(part(character->headIndex).color, glm::vec3(0.8f, 0.6f, 0.4f));
     EXPECT_EQ(part(character->leftLegIndex).color, glm::vec3(0.2f, 0.6f, 0.2f));
-    btRigidBody* body = root().body;
+    btRigidBody* body = physics.bodyOf(&root());
     EXPECT_EQ(bodyType(body), BodyType::Dynamic);
     EXPECT_EQ(body->getAngularFactor(), btVector3(0, 1, 0));
     EXPECT_EQ(body->getFriction(), 0.0f);
@@ -131,7 +131,7 @@ TEST_F(CharacterTest, KeysSetTheWalkingVelocity)
         // Many short frames turn the character all the way.
         for (int frame = 0; frame < 120; ++frame)
             input(c.keys);
-        glm::vec3 velocity = linearVelocity(root().body);
+        glm::vec3 velocity = linearVelocity(physics.bodyOf(&root()));
         EXPECT_NEAR(velocity.x, c.velocity.x, 1e-3f) << c.keys;
         EXPECT_NEAR(velocity.z, c.velocity.z, 1e-3f) << c.keys;
         EXPECT_NEAR(std::abs(normalizeAngle(character->facingYaw - c.facing)), 0.0f, 0.01f) << c.keys;
@@ -157,9 +157,9 @@ TEST_F(CharacterTest, JumpsOnlyAtNearZeroVerticalSpeed)
 {
     const std::pair<float, float> cases[] = {{-5.0f, -5.0f}, {0.5f, 0.5f}, {0.05f, 12.0f}, {-0.09f, 12.0f}, {0.0f, 12.0f}};
     for (auto [before, after] : cases) {
-        setLinearVelocity(root().body, {0, before, 0});
+        setLinearVelocity(physics.bodyOf(&root()), {0, before, 0});
         input(" ");
-        EXPECT_FLOAT_EQ(linearVelocity(root().body).y, after) << before;
+        EXPECT_FLOAT_EQ(linearVelocity(physics.bodyOf(&root())).y, after) << before;
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(CharacterTest, FallingOutOfTheWorldCostsHealthUntilRespawn)
     const Case cases[] = {{100, 1}, {250, 3}, {300, 3}, {301, 4}};
     for (const Case& c : cases) {
         character->maxHealth = character->health = c.maxHealth;
-        setBodyPosition(root().body, {0, -190, 0});
+        setBodyPosition(physics.bodyOf(&root()), {0, -190, 0});
         root().position = {0, -190, 0};
         for (int frame = 1; frame < c.framesUntilRespawn; ++frame) {
             character->update(1.0f / 60.0f, nullptr);
@@ -227,8 +227,8 @@ TEST_F(CharacterTest, FallingOutOfTheWorldCostsHealthUntilRespawn)
         }
         character->update(1.0f / 60.0f, nullptr);
         EXPECT_FLOAT_EQ(character->health, c.maxHealth);
-        EXPECT_EQ(bodyPosition(root().body), glm::vec3(0, 2.5f, 0));
-        EXPECT_EQ(linearVelocity(root().body), glm::vec3(0));
+        EXPECT_EQ(bodyPosition(physics.bodyOf(&root())), glm::vec3(0, 2.5f, 0));
+        EXPECT_EQ(linearVelocity(physics.bodyOf(&root())), glm::vec3(0));
     }
 }
 
@@ -239,11 +239,11 @@ TEST_F(CharacterTest, DamageAndRespawn)
     EXPECT_FLOAT_EQ(character->health, 70);
     character->takeDamage(kNan);
     EXPECT_FLOAT_EQ(character->health, 70);
-    EXPECT_EQ(bodyPosition(root().body), glm::vec3(10, 10, 10));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&root())), glm::vec3(10, 10, 10));
     character->maxHealth = 150;
     character->takeDamage(70);
     EXPECT_FLOAT_EQ(character->health, 150);
-    EXPECT_EQ(bodyPosition(root().body), glm::vec3(0, 2.5f, 0));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&root())), glm::vec3(0, 2.5f, 0));
 
     // A remote character's part goes to the spawn point itself.
     auto remote = remoteOf(makeCharacter({5, 0, 5}));
@@ -275,33 +275,33 @@ TEST_F(CharacterTest, ALostRootRespawnsWithFullHealth)
     for (const Case& c : cases) {
         character->teleport({7, 7, 7});
         character->health = 40;
-        c.breakRoot(*root().body);
+        c.breakRoot(*physics.bodyOf(&root()));
         character->update(1.0f / 60.0f, nullptr);
         EXPECT_FLOAT_EQ(character->health, 100) << c.what;
-        EXPECT_EQ(bodyPosition(root().body), glm::vec3(0, 2.5f, 0)) << c.what;
+        EXPECT_EQ(bodyPosition(physics.bodyOf(&root())), glm::vec3(0, 2.5f, 0)) << c.what;
         EXPECT_EQ(root().position, glm::vec3(0, 2.5f, 0)) << c.what;
-        EXPECT_EQ(linearVelocity(root().body), glm::vec3(0)) << c.what;
-        EXPECT_TRUE(isFinite(bodyOrientation(root().body))) << c.what;
+        EXPECT_EQ(linearVelocity(physics.bodyOf(&root())), glm::vec3(0)) << c.what;
+        EXPECT_TRUE(isFinite(bodyOrientation(physics.bodyOf(&root())))) << c.what;
         run(0.5f);
         character->update(1.0f / 60.0f, nullptr);
         EXPECT_NEAR(character->getPosition().y, 2.5f, 0.05f) << c.what;
     }
     // A teleport out of that range is refused, as a non-finite one is.
     character->teleport({0, 2e7f, 0});
-    EXPECT_NEAR(bodyPosition(root().body).y, 2.5f, 0.05f);
+    EXPECT_NEAR(bodyPosition(physics.bodyOf(&root())).y, 2.5f, 0.05f);
 }
 
 TEST_F(CharacterTest, NumbersFromOutsideMustBeFinite)
 {
-    setLinearVelocity(root().body, {3, 3, 3});
+    setLinearVelocity(physics.bodyOf(&root()), {3, 3, 3});
     for (glm::vec3 bad : {glm::vec3(kNan, 0, 0), glm::vec3(0, kInf, 0), glm::vec3(0, 0, -kInf)})
         character->teleport(bad);
     EXPECT_EQ(root().position, glm::vec3(0, 2.5f, 0));
-    EXPECT_EQ(bodyPosition(root().body), glm::vec3(0, 2.5f, 0));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&root())), glm::vec3(0, 2.5f, 0));
     character->teleport({1, 2, 3});
     EXPECT_EQ(root().position, glm::vec3(1, 2, 3));
-    EXPECT_EQ(bodyPosition(root().body), glm::vec3(1, 2, 3));
-    EXPECT_EQ(linearVelocity(root().body), glm::vec3(0));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&root())), glm::vec3(1, 2, 3));
+    EXPECT_EQ(linearVelocity(physics.bodyOf(&root())), glm::vec3(0));
 
     auto remote = remoteOf(makeCharacter());
     remote->applyNetworkState({4, 4, 4}, 10, false, false);
@@ -318,13 +318,13 @@ TEST_F(CharacterTest, RemoteStatesSnapWhenFarAndGlideWhenNear)
 {
     auto remote = remoteOf(makeCharacter());
     Part& remoteRoot = parts[remote->rootIndex];
-    EXPECT_EQ(bodyType(remoteRoot.body), BodyType::Kinematic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&remoteRoot)), BodyType::Kinematic);
     EXPECT_FALSE(remoteRoot.canCollide);
-    EXPECT_EQ(remoteRoot.body->getBroadphaseHandle()->m_collisionFilterMask, kCollideWithNothing);
+    EXPECT_EQ(physics.bodyOf(&remoteRoot)->getBroadphaseHandle()->m_collisionFilterMask, kCollideWithNothing);
     // Local input is not for remote characters.
     character->handleInput(true, false, false, false, false, camera.yaw, 0, 0.1f);
     remote->handleInput(true, false, false, false, false, camera.yaw, 0, 0.1f);
-    EXPECT_EQ(linearVelocity(remoteRoot.body), glm::vec3(0));
+    EXPECT_EQ(linearVelocity(physics.bodyOf(&remoteRoot)), glm::vec3(0));
 
     // The first state always snaps, as does one more than 25 units away.
     remote->applyNetworkState({100, 0, 0}, 90, true, false);
@@ -341,14 +341,14 @@ TEST_F(CharacterTest, RemoteStatesSnapWhenFarAndGlideWhenNear)
         for (int frame = 0; frame < frames; ++frame)
             remote->update(1.0f / 15.0f / float(frames), nullptr);
         EXPECT_NEAR(remoteRoot.position.z, 30.0f + 20.0f * (1.0f - std::exp(-1.0f)), 1e-3f) << frames;
-        EXPECT_EQ(bodyPosition(remoteRoot.body), remoteRoot.position);
+        EXPECT_EQ(bodyPosition(physics.bodyOf(&remoteRoot)), remoteRoot.position);
     }
 
     // Back to local control.
     remote->setNetworkControlled(false);
-    EXPECT_EQ(bodyType(remoteRoot.body), BodyType::Dynamic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&remoteRoot)), BodyType::Dynamic);
     EXPECT_TRUE(remoteRoot.canCollide);
-    EXPECT_EQ(remoteRoot.body->getBroadphaseHandle()->m_collisionFilterMask, kCollideWithAll);
+    EXPECT_EQ(physics.bodyOf(&remoteRoot)->getBroadphaseHandle()->m_collisionFilterMask, kCollideWithAll);
 }
 
 TEST_F(CharacterTest, LocalCharacterIsPosedFromItsFacing)
@@ -384,7 +384,7 @@ TEST_F(CharacterTest, HeldToolIsClampedShownAndHidden)
     EXPECT_EQ(tool.size, glm::vec3(0.2f, 8, 3));
     EXPECT_EQ(tool.shape, PartShape::Ball);
     EXPECT_FALSE(tool.destroyed);
-    EXPECT_EQ(tool.body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&tool), nullptr);
 
     // Held long enough, the left arm points forward and the tool stands at
     // its end, reaching its half length less 0.4 past the hand.
@@ -396,10 +396,10 @@ TEST_F(CharacterTest, HeldToolIsClampedShownAndHidden)
     EXPECT_NEAR(reach.y, 1.5f + 3.6f, 0.01f);
     EXPECT_NEAR(reach.z, 2.0f, 0.01f);
 
-    character->setHeldTool(true, false, 0, glm::vec3(1), glm::vec3(1));
+    character->setHeldTool(true, false, PartShape::Block, glm::vec3(1), glm::vec3(1));
     EXPECT_TRUE(tool.destroyed);
     EXPECT_TRUE(character->toolEquipped);
-    character->setHeldTool(false, true, 0, glm::vec3(1), glm::vec3(1));
+    character->setHeldTool(false, true, PartShape::Block, glm::vec3(1), glm::vec3(1));
     EXPECT_TRUE(tool.destroyed);
     EXPECT_EQ(parts.size(), before + 1);
 }

@@ -29,9 +29,9 @@ protected:
 TEST_F(HoldServerPartsTest, LooseServerPartsBecomeKinematicAndCharacterRootsDoNot)
 {
     holdServerParts(parts, physics);
-    EXPECT_EQ(bodyType(parts[0].body), BodyType::Kinematic);
-    EXPECT_EQ(bodyType(parts[2].body), BodyType::Dynamic);
-    EXPECT_EQ(bodyType(parts[3].body), BodyType::Static);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[0])), BodyType::Kinematic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[2])), BodyType::Dynamic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&parts[3])), BodyType::Static);
 
     // Only the root moves in the step that follows.
     physics.step(0.25f);
@@ -54,7 +54,7 @@ TEST_F(HoldServerPartsTest, AnUpdateHoldsItsPartForOneSecond)
         clock = 100.0 + c.age;
         holdServerParts(parts, physics);
         EXPECT_EQ(parts[0].position == glm::vec3(1, 2, 3), c.applied) << c.age;
-        EXPECT_EQ(worldState.replicated.pendingPartUpdates.count(0) == 1, c.kept) << c.age;
+        EXPECT_EQ(worldState.world.replicated.pendingPartUpdates.count(0) == 1, c.kept) << c.age;
     }
 }
 
@@ -70,8 +70,8 @@ TEST_F(HoldServerPartsTest, EntriesOfPartsThatDontQualifyWaitUntilTheyExpire)
     EXPECT_EQ(parts[0].position, glm::vec3(0));
     EXPECT_EQ(parts[2].position, glm::vec3(5, 5, 5));
     EXPECT_EQ(parts[3].position, glm::vec3(0));
-    EXPECT_EQ(worldState.replicated.pendingPartUpdates.size(), 3u);
+    EXPECT_EQ(worldState.world.replicated.pendingPartUpdates.size(), 3u);
     clock += 0.6;
     holdServerParts(parts, physics);
-    EXPECT_TRUE(worldState.replicated.pendingPartUpdates.empty());
+    EXPECT_TRUE(worldState.world.replicated.pendingPartUpdates.empty());
 }

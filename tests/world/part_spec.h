@@ -11,7 +11,7 @@
 // it; the session's tests write the same specs as wire records.
 struct RecordSpec {
     std::string name = "Part";
-    int32_t shape = 0;
+    PartShape shape = PartShape::Block;
     int32_t parentId = -1;
     uint8_t flags = 0; // bit 0 folder, 1 face, 2 spawn location, 3 destroyed
     glm::vec3 position {0.0f};

@@ -2,15 +2,28 @@
 
 #include "world/part.h"
 #include "world/physics_world.h"
+#include "world/world_state.h"
 
 #include <deque>
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-// A real physics world and the parts it simulates.
+// A real physics world and the parts it simulates: the client's played
+// world, emptied before and after each test.
 class PhysicsFixture : public ::testing::Test {
 protected:
-    void SetUp() override { physics.init(); }
+    void SetUp() override
+    {
+        empty();
+        physics.init();
+    }
+    void TearDown() override { empty(); }
+
+    void empty()
+    {
+        physics.clear();
+        parts.clear();
+    }
 
     Part& add(const Part& part)
     {
@@ -26,11 +39,11 @@ protected:
             physics.step(1.0f / 60.0f);
     }
 
-    PhysicsWorld physics;
-    std::deque<Part> parts;
+    PhysicsWorld& physics = worldState.world.physics;
+    std::deque<Part>& parts = worldState.world.parts;
 };
 
-inline Part makePart(int shape, glm::vec3 position, glm::vec3 size = glm::vec3(1.0f), bool anchored = true)
+inline Part makePart(PartShape shape, glm::vec3 position, glm::vec3 size = glm::vec3(1.0f), bool anchored = true)
 {
     Part part;
     part.shape = shape;

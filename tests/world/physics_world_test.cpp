@@ -22,7 +22,7 @@ TEST_F(PhysicsWorldTest, BallRadiusIsHalfTheLargestSize)
     const std::pair<glm::vec3, float> cases[] = {{{1, 4, 2}, 2.0f}, {{3, 1, 1}, 1.5f}, {{1, 1, 0.5f}, 0.5f}};
     for (auto [size, radius] : cases) {
         Part& ball = add(makePart(PartShape::Ball, {0, 0, 0}, size));
-        ASSERT_NE(ball.body, nullptr);
+        ASSERT_NE(physics.bodyOf(&ball), nullptr);
         ASSERT_EQ(physics.shapeOf(&ball)->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
         EXPECT_FLOAT_EQ(static_cast<const btSphereShape*>(physics.shapeOf(&ball))->getRadius(), radius);
         // The surface is where the radius says.
@@ -37,7 +37,7 @@ TEST_F(PhysicsWorldTest, CylinderHasNoBodyAndRaysPassThroughIt)
 {
     Part& cylinder = add(makePart(PartShape::Cylinder, {0, 0, 0}, {4, 4, 4}));
     Part& wall = add(makePart(PartShape::Block, {0, 0, -5}));
-    EXPECT_EQ(cylinder.body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&cylinder), nullptr);
     EXPECT_EQ(physics.shapeOf(&cylinder), nullptr);
     physics.removePart(&cylinder);
     EXPECT_EQ(physics.bodyCount(), 1);
@@ -69,7 +69,7 @@ TEST_F(PhysicsWorldTest, WedgeSlopeFallsTowardsPlusZ)
         Part wedge = makePart(PartShape::Wedge, {0, 0, 0}, {2, 2, 2});
         wedge.rotation = c.rotation;
         Part& added = add(wedge);
-        ASSERT_NE(added.body, nullptr);
+        ASSERT_NE(physics.bodyOf(&added), nullptr);
         RaycastHit hit;
         ASSERT_TRUE(physics.raycast(c.from, c.to, hit));
         EXPECT_EQ(hit.part, &added);
@@ -125,17 +125,17 @@ TEST_F(PhysicsWorldTest, RaycastReturnsTheNearestPartOrTheNextOneWhenIgnored)
 TEST_F(PhysicsWorldTest, BodiesComeAndGoWithTheirParts)
 {
     Part& part = add(makePart(PartShape::Block, {0, 0, 0}));
-    btRigidBody* first = part.body;
+    btRigidBody* first = physics.bodyOf(&part);
     physics.addPart(&part);
-    EXPECT_EQ(part.body, first);
+    EXPECT_EQ(physics.bodyOf(&part), first);
     EXPECT_EQ(physics.bodyCount(), 1);
 
     Part folder = makePart(PartShape::Block, {0, 0, 0});
     folder.isFolder = true;
-    EXPECT_EQ(add(folder).body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&add(folder)), nullptr);
 
     physics.removePart(&part);
-    EXPECT_EQ(part.body, nullptr);
+    EXPECT_EQ(physics.bodyOf(&part), nullptr);
     EXPECT_EQ(physics.bodyCount(), 0);
 
     add(makePart(PartShape::Ball, {3, 0, 0}));
@@ -143,7 +143,31 @@ TEST_F(PhysicsWorldTest, BodiesComeAndGoWithTheirParts)
     physics.clear();
     EXPECT_EQ(physics.bodyCount(), 0);
     for (const Part& each : parts)
-        EXPECT_EQ(each.body, nullptr);
+        EXPECT_EQ(physics.bodyOf(&each), nullptr);
+}
+
+// A body belongs to the part at its address, not to the part's value: a copy
+// of a part with a body is a new part, which gets a body of its own, and
+// dropping it leaves the original's alone.
+TEST_F(PhysicsWorldTest, ACopiedPartIsANewPartWithItsOwnBody)
+{
+    Part& original = add(makePart(PartShape::Ball, {0, 5, 0}, glm::vec3(1), false));
+    btRigidBody* originalBody = physics.bodyOf(&original);
+    ASSERT_NE(originalBody, nullptr);
+
+    Part copy = original;
+    EXPECT_EQ(physics.bodyOf(&copy), nullptr);
+    Part& added = add(copy);
+    btRigidBody* copyBody = physics.bodyOf(&added);
+    ASSERT_NE(copyBody, nullptr);
+    EXPECT_NE(copyBody, originalBody);
+    EXPECT_EQ(physics.bodyCount(), 2);
+
+    physics.removePart(&added);
+    EXPECT_EQ(physics.bodyOf(&original), originalBody);
+    run(0.5f);
+    EXPECT_LT(original.position.y, 5.0f);
+    EXPECT_EQ(added.position.y, 5.0f);
 }
 
 TEST_F(PhysicsWorldTest, ShapeChangeReplacesTheShape)
@@ -156,7 +180,7 @@ TEST_F(PhysicsWorldTest, ShapeChangeReplacesTheShape)
     physics.addPart(&part);
     EXPECT_EQ(physics.bodyCount(), 1);
     EXPECT_EQ(physics.shapeOf(&part)->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
-    EXPECT_EQ(part.body->getCollisionShape(), physics.shapeOf(&part));
+    EXPECT_EQ(physics.bodyOf(&part)->getCollisionShape(), physics.shapeOf(&part));
     // The box went with its body, though the part no longer says Block.
     EXPECT_EQ(physics.shapeCount(), 1);
 }
@@ -207,7 +231,7 @@ TEST_F(PhysicsWorldTest, PartsOfOneKindAndSizeShareAShapeThatNoResizeChanges)
 
     // The cleared world starts afresh from the same numbers.
     Part& again = add(makePart(PartShape::Block, {0, 0, 0}, {2, 1, 2}));
-    ASSERT_NE(again.body, nullptr);
+    ASSERT_NE(physics.bodyOf(&again), nullptr);
     EXPECT_EQ(physics.shapeCount(), 1);
     ASSERT_TRUE(physics.raycast({0.9f, 5, 0}, {0.9f, -5, 0}, hit));
     EXPECT_EQ(hit.part, &again);
@@ -225,7 +249,7 @@ TEST_F(PhysicsWorldTest, StepWritesBackMovingPartsOnly)
     EXPECT_EQ(falling.position.x, 5.0f);
 
     // Kinematic bodies are the client's to place: no write-back either.
-    physics.setBodyType(falling.body, BodyType::Kinematic);
+    physics.setBodyType(physics.bodyOf(&falling), BodyType::Kinematic);
     falling.position = {1, 1, 1};
     physics.step(0.5f);
     EXPECT_EQ(falling.position, glm::vec3(1, 1, 1));
@@ -252,8 +276,8 @@ TEST_F(PhysicsWorldTest, EveryDynamicBodyHasUnitMassAndInertia)
     slab.anchored = false;
     physics.syncPart(&slab);
     for (const Part* part : {&ball, &slab}) {
-        EXPECT_FLOAT_EQ(part->body->getInvMass(), 1.0f);
-        EXPECT_EQ(part->body->getLocalInertia(), btVector3(1, 1, 1));
+        EXPECT_FLOAT_EQ(physics.bodyOf(part)->getInvMass(), 1.0f);
+        EXPECT_EQ(physics.bodyOf(part)->getLocalInertia(), btVector3(1, 1, 1));
     }
 }
 
@@ -263,16 +287,16 @@ TEST_F(PhysicsWorldTest, SyncPartFollowsAnchoringAndCollisionFlag)
     Part& part = add(makePart(PartShape::Block, {0, 3, 0}));
     part.anchored = false;
     physics.syncPart(&part);
-    EXPECT_EQ(bodyType(part.body), BodyType::Dynamic);
+    EXPECT_EQ(bodyType(physics.bodyOf(&part)), BodyType::Dynamic);
     run(1.0f);
     EXPECT_NEAR(part.position.y, 0.5f, 0.05f);
 
     part.anchored = true;
     part.position = {0, 6, 0};
     physics.syncPart(&part);
-    EXPECT_EQ(bodyType(part.body), BodyType::Static);
-    EXPECT_EQ(linearVelocity(part.body), glm::vec3(0));
-    EXPECT_EQ(bodyPosition(part.body), glm::vec3(0, 6, 0));
+    EXPECT_EQ(bodyType(physics.bodyOf(&part)), BodyType::Static);
+    EXPECT_EQ(linearVelocity(physics.bodyOf(&part)), glm::vec3(0));
+    EXPECT_EQ(bodyPosition(physics.bodyOf(&part)), glm::vec3(0, 6, 0));
     RaycastHit hit;
     ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, 0.5f, 0}, hit));
     EXPECT_NEAR(hit.point.y, 6.5f, 1e-3f);
@@ -298,9 +322,9 @@ TEST_F(PhysicsWorldTest, FrictionCombinesAsTheRootOfTheProduct)
     const Case cases[] = {{0.125f, 10.0f - 0.25f * 19.62f * 0.5f}, {0.0f, 10.0f}};
     for (const Case& c : cases) {
         Part& box = add(makePart(PartShape::Block, {0, 0.5f, 0}, glm::vec3(1), false));
-        setFriction(box.body, c.friction);
+        setFriction(physics.bodyOf(&box), c.friction);
         run(0.2f); // settle onto the floor
-        setLinearVelocity(box.body, {10, 0, 0});
+        setLinearVelocity(physics.bodyOf(&box), {10, 0, 0});
         run(0.5f);
         EXPECT_NEAR(box.velocity.x, c.speedAfterHalfASecond, 0.25f) << c.friction;
         physics.removePart(&box);
@@ -310,7 +334,7 @@ TEST_F(PhysicsWorldTest, FrictionCombinesAsTheRootOfTheProduct)
 TEST_F(PhysicsWorldTest, BouncinessCombinesAsTheLarger)
 {
     Part& floor = add(floorPart());
-    floor.body->setRestitution(0.8f);
+    physics.bodyOf(&floor)->setRestitution(0.8f);
     Part& ball = add(makePart(PartShape::Ball, {0, 5, 0}, glm::vec3(1), false));
     float impactSpeed = 0.0f, reboundSpeed = 0.0f;
     for (int frame = 0; frame < 120; ++frame) {
@@ -327,13 +351,13 @@ TEST_F(PhysicsWorldTest, MovingAKinematicBodyIsATeleport)
     add(floorPart());
     Part& platform = add(makePart(PartShape::Block, {0, 3, 0}, {4, 1, 4}, false));
     Part& rider = add(makePart(PartShape::Block, {0, 4, 0}, glm::vec3(1), false));
-    physics.setBodyType(platform.body, BodyType::Kinematic);
+    physics.setBodyType(physics.bodyOf(&platform), BodyType::Kinematic);
     run(0.5f);
     float riderHeight = rider.position.y;
 
-    setBodyTransform(platform.body, {0, 13, 0}, glm::quat(1, 0, 0, 0));
+    setBodyTransform(physics.bodyOf(&platform), {0, 13, 0}, glm::quat(1, 0, 0, 0));
     physics.step(1.0f / 60.0f);
-    EXPECT_EQ(linearVelocity(platform.body), glm::vec3(0));
+    EXPECT_EQ(linearVelocity(physics.bodyOf(&platform)), glm::vec3(0));
     // A platform that took 10 units in one frame as its speed would fling the
     // rider upwards.
     EXPECT_LT(rider.velocity.y, 1.0f);
@@ -346,20 +370,20 @@ TEST_F(PhysicsWorldTest, BodiesSleepAfterASecondAtRestAndWakeWhenMoved)
     Part& box = add(makePart(PartShape::Block, {0, 0.5f, 0}, glm::vec3(1), false));
     // A slow slider is not at rest.
     Part& slider = add(makePart(PartShape::Block, {5, 0.5f, 0}, glm::vec3(1), false));
-    setFriction(slider.body, 0.0f);
-    setLinearVelocity(slider.body, {0.3f, 0, 0});
+    setFriction(physics.bodyOf(&slider), 0.0f);
+    setLinearVelocity(physics.bodyOf(&slider), {0.3f, 0, 0});
     run(1.5f);
-    ASSERT_FALSE(box.body->isActive());
-    EXPECT_TRUE(slider.body->isActive());
+    ASSERT_FALSE(physics.bodyOf(&box)->isActive());
+    EXPECT_TRUE(physics.bodyOf(&slider)->isActive());
     EXPECT_NEAR(slider.position.x, 5.45f, 0.05f);
 
-    setLinearVelocity(box.body, {0, 5, 0});
+    setLinearVelocity(physics.bodyOf(&box), {0, 5, 0});
     physics.step(1.0f / 60.0f);
     EXPECT_GT(box.position.y, 0.55f);
 
     run(3.0f);
-    ASSERT_FALSE(box.body->isActive());
-    setBodyTransform(box.body, {0, 5, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_FALSE(physics.bodyOf(&box)->isActive());
+    setBodyTransform(physics.bodyOf(&box), {0, 5, 0}, glm::quat(1, 0, 0, 0));
     run(0.5f);
     EXPECT_LT(box.position.y, 4.0f);
 }

@@ -30,13 +30,13 @@ TEST_F(PlayerPartsTest, TheFolderAndItsDirectChildrenLeaveTheWorld)
     for (int index : {1, 2, 3}) {
         const Part& part = parts[index];
         EXPECT_TRUE(part.destroyed) << index;
-        EXPECT_EQ(part.body, nullptr) << index;
+        EXPECT_EQ(physics.bodyOf(&part), nullptr) << index;
         EXPECT_EQ(part.transparency, 1.0f) << index;
         EXPECT_TRUE(part.anchored) << index;
         EXPECT_FALSE(part.canCollide) << index;
     }
     EXPECT_FALSE(parts[5].destroyed);
-    EXPECT_NE(parts[5].body, nullptr);
+    EXPECT_NE(physics.bodyOf(&parts[5]), nullptr);
     EXPECT_EQ(physics.bodyCount(), bodiesBefore - 2);
     EXPECT_EQ(parts.size(), 6u);
 }

@@ -15,7 +15,7 @@
 TEST(NetworkIds, FullStateIdsAreIndicesAndLaterPartsAreMapped)
 {
     resetReplicatedWorld(5);
-    worldState.replicated.partIndexById = {{900, 7}, {20, 6}, {905, 7}};
+    worldState.world.replicated.partIndexById = {{900, 7}, {20, 6}, {905, 7}};
     const std::pair<int, int> toIndex[] = {{-3, -1}, {0, 0}, {4, 4}, {5, -1}, {20, 6}, {900, 7}, {901, -1}};
     for (auto [id, index] : toIndex)
         EXPECT_EQ(partIndexFromNetworkId(id), index) << id;
@@ -96,10 +96,10 @@ TEST_F(FullWorldStateTest, ARebuildGivesEveryPartTheSameBody)
     ASSERT_EQ(parts.size(), world.size());
     std::vector<BodyFacts> first;
     for (size_t i = 0; i < world.size(); ++i) {
-        ASSERT_EQ(parts[i].body != nullptr, expected[i].body) << i;
-        if (!parts[i].body)
+        ASSERT_EQ(physics.bodyOf(&parts[i]) != nullptr, expected[i].body) << i;
+        if (!physics.bodyOf(&parts[i]))
             continue;
-        BodyFacts facts = factsOf(parts[i].body);
+        BodyFacts facts = factsOf(physics.bodyOf(&parts[i]));
         EXPECT_EQ(facts.position, world[i].position) << i;
         EXPECT_LT(rotationDistance(facts.orientation, rotationFromEulerDegrees(world[i].rotation)), 1e-6f) << i;
         EXPECT_EQ(facts.mass, expected[i].mass) << i;
@@ -111,7 +111,7 @@ TEST_F(FullWorldStateTest, ARebuildGivesEveryPartTheSameBody)
     EXPECT_EQ(physics.bodyCount(), 5);
     // Floor, crate, ball and wedge: the two crates share one shape.
     EXPECT_EQ(physics.shapeCount(), 4);
-    EXPECT_EQ(parts[1].body->getCollisionShape(), parts[2].body->getCollisionShape());
+    EXPECT_EQ(physics.bodyOf(&parts[1])->getCollisionShape(), physics.bodyOf(&parts[2])->getCollisionShape());
     run(2.0f);
     std::vector<glm::vec3> settled;
     for (const Part& part : parts)
@@ -122,10 +122,10 @@ TEST_F(FullWorldStateTest, ARebuildGivesEveryPartTheSameBody)
     ASSERT_EQ(parts.size(), world.size());
     size_t next = 0;
     for (size_t i = 0; i < world.size(); ++i) {
-        ASSERT_EQ(parts[i].body != nullptr, expected[i].body) << i;
-        if (!parts[i].body)
+        ASSERT_EQ(physics.bodyOf(&parts[i]) != nullptr, expected[i].body) << i;
+        if (!physics.bodyOf(&parts[i]))
             continue;
-        BodyFacts facts = factsOf(parts[i].body);
+        BodyFacts facts = factsOf(physics.bodyOf(&parts[i]));
         const BodyFacts& before = first[next++];
         EXPECT_EQ(facts.position, before.position) << i;
         EXPECT_EQ(facts.orientation, before.orientation) << i;

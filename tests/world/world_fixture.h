@@ -24,6 +24,7 @@ protected:
     {
         reset();
         setGameClockForTesting(nullptr);
+        PhysicsFixture::TearDown();
     }
 
     void load(const std::vector<RecordSpec>& records)
