@@ -16,19 +16,19 @@ void outputWithPrefix(lua_State* L, const char* afterName)
     runtime->callbacks.output(line);
 }
 
-int l_print(lua_State* L)
+int printToOutput(lua_State* L)
 {
     outputWithPrefix(L, "");
     return 0;
 }
 
-int l_warn(lua_State* L)
+int warnToOutput(lua_State* L)
 {
     outputWithPrefix(L, "warning: ");
     return 0;
 }
 
-int l_time(lua_State* L)
+int gameTimeNow(lua_State* L)
 {
     lua_pushnumber(L, runtimeOf(L)->gameTime);
     return 1;
@@ -53,12 +53,12 @@ std::string joinArgs(lua_State* L)
 
 void registerOutputGlobals(lua_State* L)
 {
-    lua_pushcfunction(L, l_print, "print");
+    lua_pushcfunction(L, printToOutput, "print");
     lua_setglobal(L, "print");
-    lua_pushcfunction(L, l_warn, "warn");
+    lua_pushcfunction(L, warnToOutput, "warn");
     lua_setglobal(L, "warn");
-    lua_pushcfunction(L, l_time, "time");
+    lua_pushcfunction(L, gameTimeNow, "time");
     lua_setglobal(L, "time");
-    lua_pushcfunction(L, l_time, "tick");
+    lua_pushcfunction(L, gameTimeNow, "tick");
     lua_setglobal(L, "tick");
 }

@@ -116,14 +116,14 @@ const MemberRow kCharacterMembers[] = {
     {"PrimaryPart", getRootPart, nullptr},
 };
 
-int m_moveTo(lua_State* L)
+int moveCharacterTo(lua_State* L)
 {
     const int playerId = playerIdOf(L, script::Character, "Model");
     moveCharacter(L, runtimeOf(L), playerId, checkVector3(L, 2));
     return 0;
 }
 
-int m_pivotTo(lua_State* L)
+int pivotCharacterTo(lua_State* L)
 {
     const int playerId = playerIdOf(L, script::Character, "Model");
     moveCharacter(L, runtimeOf(L), playerId, checkCFrame(L, 2).position);
@@ -131,8 +131,8 @@ int m_pivotTo(lua_State* L)
 }
 
 const MethodRow kCharacterMethods[] = {
-    {"MoveTo", m_moveTo},
-    {"PivotTo", m_pivotTo},
+    {"MoveTo", moveCharacterTo},
+    {"PivotTo", pivotCharacterTo},
 };
 
 //-----------------------------------------------------------------------------
@@ -220,7 +220,7 @@ void announceHumanoid(RuntimeCore* runtime, const Ref& self)
         runtime->callbacks.humanoidChanged(self.id, runtime->players[self.id].humanoid);
 }
 
-int m_takeDamage(lua_State* L)
+int humanoidTakeDamage(lua_State* L)
 {
     const int playerId = playerIdOf(L, script::Humanoid, "Humanoid");
     RuntimeCore* runtime = runtimeOf(L);
@@ -230,7 +230,7 @@ int m_takeDamage(lua_State* L)
     return 0;
 }
 
-int m_equipTool(lua_State* L)
+int equipTool(lua_State* L)
 {
     const int playerId = playerIdOf(L, script::Humanoid, "Humanoid");
     RuntimeCore* runtime = runtimeOf(L);
@@ -242,7 +242,7 @@ int m_equipTool(lua_State* L)
     return 0;
 }
 
-int m_unequipTools(lua_State* L)
+int unequipTools(lua_State* L)
 {
     const int playerId = playerIdOf(L, script::Humanoid, "Humanoid");
     runtimeOf(L)->toolAction(playerId, -1);
@@ -250,9 +250,9 @@ int m_unequipTools(lua_State* L)
 }
 
 const MethodRow kHumanoidMethods[] = {
-    {"TakeDamage", m_takeDamage},
-    {"EquipTool", m_equipTool},
-    {"UnequipTools", m_unequipTools},
+    {"TakeDamage", humanoidTakeDamage},
+    {"EquipTool", equipTool},
+    {"UnequipTools", unequipTools},
 };
 
 const EventRow kHumanoidEvents[] = {

@@ -69,7 +69,7 @@ bool hexDecode(const std::string& text, std::string& bytes)
     return true;
 }
 
-int m_getDataStore(lua_State* L)
+int getDataStore(lua_State* L)
 {
     size_t length = 0;
     const char* text = luaL_checklstring(L, 2, &length);
@@ -101,7 +101,7 @@ int m_getDataStore(lua_State* L)
     return 1;
 }
 
-int l_dataRequest(lua_State* L)
+int requestDataStore(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
     if (runtime->isClient)

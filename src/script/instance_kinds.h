@@ -197,7 +197,7 @@ constexpr size_t kNameBytes = 63;
 std::string partTypeName(PartShape shape);
 
 // Instance.new(className [, parent]).
-int l_instanceNew(lua_State* L);
+int newInstance(lua_State* L);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Resolving references
@@ -217,28 +217,28 @@ PlayerInfo& playerOf(lua_State* L, int playerId);
 // Methods several kinds share, called with method syntax (the receiver is
 // argument 1).
 // Every instance: the tree.
-int m_findFirstChild(lua_State* L);
-int m_findFirstChildOfClass(lua_State* L);
-int m_getChildren(lua_State* L);
-int m_isA(lua_State* L);
+int findFirstChild(lua_State* L);
+int findFirstChildOfClass(lua_State* L);
+int getChildren(lua_State* L);
+int instanceIsA(lua_State* L);
 // Parts and script-created objects; any other receiver raises
 // "<ClassName> cannot be cloned" / "cannot be destroyed".
-int m_clone(lua_State* L);
-int m_destroy(lua_State* L);
+int cloneInstance(lua_State* L);
+int destroyInstance(lua_State* L);
 // The Part and object kinds' Clone: pushes the copy.
 int pushPartClone(lua_State* L, RuntimeCore* runtime, const script::Ref& self);
 int pushObjectClone(lua_State* L, RuntimeCore* runtime, const script::Ref& self);
 // Players:GetPlayers(), or Team:GetPlayers() for the players on that team.
-int m_getPlayers(lua_State* L);
+int getPlayers(lua_State* L);
 // Sound:Play() and Sound:Stop() on a Sound object, and
 // SoundService:PlayLocalSound(sound), which plays a Sound untracked on the
 // client only.
-int m_soundPlay(lua_State* L);
-int m_soundStop(lua_State* L);
-int m_playLocalSound(lua_State* L);
+int soundPlay(lua_State* L);
+int soundStop(lua_State* L);
+int playLocalSound(lua_State* L);
 // TweenService:Create(target, tweenInfo, goals): a stopped Tween of a part or
 // a script-created object.
-int m_tweenCreate(lua_State* L);
+int createTween(lua_State* L);
 
 // Puts a player's character at a position. Only a server runtime may: the
 // server would undo a client's move, so a client runtime raises instead.

@@ -106,7 +106,7 @@ int RuntimeCore::createObject(const std::string& className, const std::string& n
     return int(objects.size()) - 1;
 }
 
-int l_instanceNew(lua_State* L)
+int newInstance(lua_State* L)
 {
     const std::string className = checkText(L, 1);
     RuntimeCore* runtime = runtimeOf(L);
@@ -223,7 +223,7 @@ int pushObjectClone(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
     return 1;
 }
 
-int m_clone(lua_State* L)
+int cloneInstance(lua_State* L)
 {
     const script::Ref self = checkInstance(L, 1);
     RuntimeCore* runtime = runtimeOf(L);
@@ -326,7 +326,7 @@ void RuntimeCore::destroyPart(int partIndex)
     }
 }
 
-int m_destroy(lua_State* L)
+int destroyInstance(lua_State* L)
 {
     const script::Ref self = checkInstance(L, 1);
     RuntimeCore* runtime = runtimeOf(L);

@@ -59,7 +59,7 @@ PlayerInfo& playerOf(lua_State* L, int playerId)
 // [SECTION] Members of every instance
 //-----------------------------------------------------------------------------
 
-int m_findFirstChild(lua_State* L)
+int findFirstChild(lua_State* L)
 {
     script::Ref self = checkInstance(L, 1);
     std::string name = checkText(L, 2);
@@ -79,7 +79,7 @@ int m_findFirstChild(lua_State* L)
     return 1;
 }
 
-int m_findFirstChildOfClass(lua_State* L)
+int findFirstChildOfClass(lua_State* L)
 {
     script::Ref self = checkInstance(L, 1);
     std::string className = checkText(L, 2);
@@ -94,7 +94,7 @@ int m_findFirstChildOfClass(lua_State* L)
     return 1;
 }
 
-int m_getChildren(lua_State* L)
+int getChildren(lua_State* L)
 {
     script::Ref self = checkInstance(L, 1);
     std::vector<script::Ref> children = runtimeOf(L)->childrenOf(self);
@@ -106,7 +106,7 @@ int m_getChildren(lua_State* L)
     return 1;
 }
 
-int m_isA(lua_State* L)
+int instanceIsA(lua_State* L)
 {
     script::Ref self = checkInstance(L, 1);
     std::string className = checkText(L, 2);
@@ -148,11 +148,11 @@ const MemberRow kInstanceMembers[] = {
 };
 
 const MethodRow kInstanceMethods[] = {
-    {"FindFirstChild", m_findFirstChild},
-    {"FindFirstChildOfClass", m_findFirstChildOfClass},
-    {"FindFirstChildWhichIsA", m_findFirstChildOfClass, "FindFirstChildOfClass"},
-    {"GetChildren", m_getChildren},
-    {"IsA", m_isA},
+    {"FindFirstChild", findFirstChild},
+    {"FindFirstChildOfClass", findFirstChildOfClass},
+    {"FindFirstChildWhichIsA", findFirstChildOfClass, "FindFirstChildOfClass"},
+    {"GetChildren", getChildren},
+    {"IsA", instanceIsA},
 };
 
 } // namespace

@@ -313,11 +313,11 @@ struct ObjectMethod {
 };
 
 const ObjectMethod kObjectMethods[] = {
-    {nullptr, everyClass, "Destroy", m_destroy},
-    {nullptr, everyClass, "Clone", m_clone},
-    {"Sound", nullptr, "Play", m_soundPlay},
-    {"Sound", nullptr, "Stop", m_soundStop},
-    {"Team", nullptr, "GetPlayers", m_getPlayers},
+    {nullptr, everyClass, "Destroy", destroyInstance},
+    {nullptr, everyClass, "Clone", cloneInstance},
+    {"Sound", nullptr, "Play", soundPlay},
+    {"Sound", nullptr, "Stop", soundStop},
+    {"Team", nullptr, "GetPlayers", getPlayers},
 };
 
 struct ObjectEvent {
@@ -363,7 +363,7 @@ bool pushObjectMember(lua_State* L, RuntimeCore*, const script::Ref& ref, const 
     // Every class has Destroy, and destroying what is gone does nothing, so
     // it is found before the record must exist: calling it twice is harmless.
     if (key == "Destroy")
-        return pushMethod(L, m_destroy, "Destroy");
+        return pushMethod(L, destroyInstance, "Destroy");
     const InstanceRecord& record = recordOf(L, ref.id);
     const std::string& className = record.className;
     if (const ObjectMethod* method = findClassRow(kObjectMethods, className, key))

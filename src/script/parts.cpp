@@ -420,7 +420,7 @@ void announcePart(RuntimeCore* runtime, const Ref& self)
 //-----------------------------------------------------------------------------
 
 // part:ApplyImpulse(impulse): only bodies the simulation moves take it.
-int m_applyImpulse(lua_State* L)
+int applyPartImpulse(lua_State* L)
 {
     const Ref self = checkInstanceOf(L, 1, script::Part, "Part");
     Part& part = partOf(L, self.id);
@@ -434,9 +434,9 @@ int m_applyImpulse(lua_State* L)
 }
 
 const MethodRow kPartMethods[] = {
-    {"ApplyImpulse", m_applyImpulse},
-    {"Destroy", m_destroy},
-    {"Clone", m_clone},
+    {"ApplyImpulse", applyPartImpulse},
+    {"Destroy", destroyInstance},
+    {"Clone", cloneInstance},
 };
 
 const EventRow kPartEvents[] = {

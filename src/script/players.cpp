@@ -216,7 +216,7 @@ const MemberRow kPlayerMembers[] = {
     {"PlayerGui", getPlayerGui, nullptr},
 };
 
-int m_kick(lua_State* L)
+int playerKick(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
     if (runtime->isClient)
@@ -231,7 +231,7 @@ int m_kick(lua_State* L)
 }
 
 const MethodRow kPlayerMethods[] = {
-    {"Kick", m_kick},
+    {"Kick", playerKick},
 };
 
 void resolvePlayer(lua_State* L, const Ref& self)

@@ -73,7 +73,7 @@ int pushOnServerInvoke(lua_State* L, const InstanceRecord& record)
 
 } // namespace
 
-int m_fireServer(lua_State* L)
+int fireServer(lua_State* L)
 {
     const script::Ref remote = checkRemote(L);
     if (!runtimeOf(L)->isClient)
@@ -83,7 +83,7 @@ int m_fireServer(lua_State* L)
     return 0;
 }
 
-int m_fireAllClients(lua_State* L)
+int fireAllClients(lua_State* L)
 {
     const script::Ref remote = checkRemote(L);
     if (runtimeOf(L)->isClient)
@@ -93,7 +93,7 @@ int m_fireAllClients(lua_State* L)
     return 0;
 }
 
-int m_fireClient(lua_State* L)
+int fireClient(lua_State* L)
 {
     const script::Ref remote = checkRemote(L);
     if (runtimeOf(L)->isClient)
@@ -107,7 +107,7 @@ int m_fireClient(lua_State* L)
     return 0;
 }
 
-int l_invoke(lua_State* L)
+int invokeRemote(lua_State* L)
 {
     constexpr const char* kNotARemote = "InvokeServer expects a RemoteEvent or RemoteFunction";
     const script::Ref* remote = toRef(L, 1);
@@ -142,11 +142,11 @@ bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::str
     if (!isRemote(record.className))
         return false;
     if (key == "FireServer")
-        pushMethod(L, m_fireServer, "FireServer");
+        pushMethod(L, fireServer, "FireServer");
     else if (key == "FireClient")
-        pushMethod(L, m_fireClient, "FireClient");
+        pushMethod(L, fireClient, "FireClient");
     else if (key == "FireAllClients")
-        pushMethod(L, m_fireAllClients, "FireAllClients");
+        pushMethod(L, fireAllClients, "FireAllClients");
     else if (key == "InvokeServer")
         pushHelper(L, "invokeServer");
     else if (key == "OnServerInvoke")

@@ -10,13 +10,13 @@ class RuntimeCore;
 // The sending methods of RemoteEvent and RemoteFunction objects: argument 1
 // is the remote, the rest are the values sent. Each raises on the wrong side
 // and for values the codec can't send.
-int m_fireServer(lua_State* L);
-int m_fireAllClients(lua_State* L);
-int m_fireClient(lua_State* L);
+int fireServer(lua_State* L);
+int fireAllClients(lua_State* L);
+int fireClient(lua_State* L);
 // helpers.invoke(remote, ...): the native half of RemoteFunction:InvokeServer.
 // Yields until the reply, then returns (true, {values, n = count}) or
 // (false, the server's error text).
-int l_invoke(lua_State* L);
+int invokeRemote(lua_State* L);
 
 // The members of remotes beyond their events: pushes the member and returns
 // true, or returns false for any other key. The setter takes the value at

@@ -103,7 +103,7 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     if (status != 0)
         throw std::runtime_error(std::string("the script helpers failed to load: ") + lua_tostring(luaState, -1));
     lua_call(luaState, 0, 1);
-    setFunctionFields(luaState, {{"dataRequest", l_dataRequest}, {"invoke", l_invoke}});
+    setFunctionFields(luaState, {{"dataRequest", requestDataStore}, {"invoke", invokeRemote}});
     lua_setreadonly(luaState, -1, true);
     helpersRef = lua_ref(luaState, -1);
     lua_pop(luaState, 1);
@@ -132,7 +132,7 @@ void RuntimeCore::registerGlobals()
     registerSchedulerGlobals(L);
 
     lua_newtable(L);
-    setFunctionFields(L, {{"new", l_instanceNew}});
+    setFunctionFields(L, {{"new", newInstance}});
     lua_setglobal(L, "Instance");
 
     pushRef(L, script::DataModel, 0, 0);

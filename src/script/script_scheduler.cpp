@@ -51,7 +51,7 @@ int scheduleDelayed(lua_State* L, double delay)
     return 0;
 }
 
-int l_wait(lua_State* L)
+int waitSeconds(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->threadRefs.count(L))
@@ -64,7 +64,7 @@ int l_wait(lua_State* L)
     return lua_yield(L, 0);
 }
 
-int l_taskSpawn(lua_State* L)
+int spawnTask(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     RuntimeCore* runtime = runtimeOf(L);
@@ -77,14 +77,14 @@ int l_taskSpawn(lua_State* L)
     return 0;
 }
 
-int l_taskDelay(lua_State* L)
+int delayTask(lua_State* L)
 {
     double seconds = luaL_checknumber(L, 1);
     lua_remove(L, 1);
     return scheduleDelayed(L, seconds);
 }
 
-int l_taskDefer(lua_State* L)
+int deferTask(lua_State* L)
 {
     return scheduleDelayed(L, 0.0);
 }
@@ -185,15 +185,15 @@ void RuntimeCore::step(float dt)
 
 void registerSchedulerGlobals(lua_State* L)
 {
-    lua_pushcfunction(L, l_wait, "wait");
+    lua_pushcfunction(L, waitSeconds, "wait");
     lua_setglobal(L, "wait");
 
     lua_newtable(L);
     setFunctionFields(L, {
-                             {"wait", l_wait},
-                             {"spawn", l_taskSpawn},
-                             {"delay", l_taskDelay},
-                             {"defer", l_taskDefer},
+                             {"wait", waitSeconds},
+                             {"spawn", spawnTask},
+                             {"delay", delayTask},
+                             {"defer", deferTask},
                          });
     lua_setglobal(L, "task");
 }

@@ -39,7 +39,7 @@ int findPartIndex(const std::deque<Part>& parts, const Part* part)
 
 // game:GetService(name): the service of that name, or an error for any name
 // outside the twelve services.
-int m_getService(lua_State* L)
+int getServiceByName(lua_State* L)
 {
     checkInstance(L, 1);
     const std::string name = checkText(L, 2);
@@ -55,7 +55,7 @@ int m_getService(lua_State* L)
 
 // workspace:Raycast(origin, direction): nil, or a table of Instance,
 // Position, Normal and Distance for the nearest hit on the segment.
-int m_raycast(lua_State* L)
+int castWorkspaceRay(lua_State* L)
 {
     const glm::vec3 origin = checkVector3(L, 2);
     const glm::vec3 direction = checkVector3(L, 3);
@@ -87,7 +87,7 @@ int m_raycast(lua_State* L)
 
 } // namespace
 
-int m_getPlayers(lua_State* L)
+int getPlayers(lua_State* L)
 {
     const script::Ref self = checkInstance(L, 1);
     const RuntimeCore* runtime = runtimeOf(L);
@@ -106,7 +106,7 @@ int m_getPlayers(lua_State* L)
 
 namespace {
 
-int m_getPlayerFromCharacter(lua_State* L)
+int getPlayerFromCharacter(lua_State* L)
 {
     const script::Ref* character = toRef(L, 2);
     if (character && character->kind == script::Character && runtimeOf(L)->players.count(character->id))
@@ -117,7 +117,7 @@ int m_getPlayerFromCharacter(lua_State* L)
 }
 
 // Server only.
-int m_chatBroadcast(lua_State* L)
+int broadcastChat(lua_State* L)
 {
     size_t length = 0;
     const char* text = luaL_checklstring(L, 2, &length);
@@ -129,25 +129,25 @@ int m_chatBroadcast(lua_State* L)
     return 0;
 }
 
-int m_isServer(lua_State* L)
+int runServiceIsServer(lua_State* L)
 {
     lua_pushboolean(L, !runtimeOf(L)->isClient);
     return 1;
 }
 
-int m_isClient(lua_State* L)
+int runServiceIsClient(lua_State* L)
 {
     lua_pushboolean(L, runtimeOf(L)->isClient);
     return 1;
 }
 
-int m_isStudio(lua_State* L)
+int runServiceIsStudio(lua_State* L)
 {
     lua_pushboolean(L, false);
     return 1;
 }
 
-int m_isKeyDown(lua_State* L)
+int userInputIsKeyDown(lua_State* L)
 {
     int keyCode = checkEnumArg(L, 2, KeyCode);
     const RuntimeCore* runtime = runtimeOf(L);
@@ -156,7 +156,7 @@ int m_isKeyDown(lua_State* L)
 }
 
 // Debris:AddItem(item [, lifetime = 10]).
-int m_debrisAddItem(lua_State* L)
+int addDebrisItem(lua_State* L)
 {
     const script::Ref item = checkInstance(L, 2);
     const double lifetime = luaL_optnumber(L, 3, kDefaultDebrisLifetime);
@@ -183,11 +183,11 @@ const MemberRow kDataModelMembers[] = {
 };
 
 const MethodRow kDataModelMethods[] = {
-    {"GetService", m_getService},
+    {"GetService", getServiceByName},
 };
 
 const MethodRow kWorkspaceMethods[] = {
-    {"Raycast", m_raycast},
+    {"Raycast", castWorkspaceRay},
 };
 
 // Only a client has a local player.
@@ -204,8 +204,8 @@ const MemberRow kPlayersMembers[] = {
 };
 
 const MethodRow kPlayersMethods[] = {
-    {"GetPlayers", m_getPlayers},
-    {"GetPlayerFromCharacter", m_getPlayerFromCharacter},
+    {"GetPlayers", getPlayers},
+    {"GetPlayerFromCharacter", getPlayerFromCharacter},
 };
 
 const EventRow kPlayersEvents[] = {
@@ -214,13 +214,13 @@ const EventRow kPlayersEvents[] = {
 };
 
 const MethodRow kChatMethods[] = {
-    {"Broadcast", m_chatBroadcast},
+    {"Broadcast", broadcastChat},
 };
 
 const MethodRow kRunServiceMethods[] = {
-    {"IsServer", m_isServer},
-    {"IsClient", m_isClient},
-    {"IsStudio", m_isStudio},
+    {"IsServer", runServiceIsServer},
+    {"IsClient", runServiceIsClient},
+    {"IsStudio", runServiceIsStudio},
 };
 
 const EventRow kRunServiceEvents[] = {
@@ -230,7 +230,7 @@ const EventRow kRunServiceEvents[] = {
 };
 
 const MethodRow kUserInputServiceMethods[] = {
-    {"IsKeyDown", m_isKeyDown},
+    {"IsKeyDown", userInputIsKeyDown},
 };
 
 const EventRow kUserInputServiceEvents[] = {
@@ -239,23 +239,23 @@ const EventRow kUserInputServiceEvents[] = {
 };
 
 const MethodRow kDebrisMethods[] = {
-    {"AddItem", m_debrisAddItem},
+    {"AddItem", addDebrisItem},
 };
 
 const MethodRow kTeamsMethods[] = {
-    {"GetTeams", m_getChildren, "GetTeams"},
+    {"GetTeams", getChildren, "GetTeams"},
 };
 
 const MethodRow kSoundServiceMethods[] = {
-    {"PlayLocalSound", m_playLocalSound},
+    {"PlayLocalSound", playLocalSound},
 };
 
 const MethodRow kTweenServiceMethods[] = {
-    {"Create", m_tweenCreate},
+    {"Create", createTween},
 };
 
 const MethodRow kDataStoreServiceMethods[] = {
-    {"GetDataStore", m_getDataStore},
+    {"GetDataStore", getDataStore},
 };
 
 // A data store's methods are script helpers: they yield for the reply.

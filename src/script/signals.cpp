@@ -132,7 +132,7 @@ namespace {
 
 // signal:Connect(f): appends f to the signal's list and returns the
 // Connection reference.
-int m_connect(lua_State* L)
+int connectSignal(lua_State* L)
 {
     // The list is keyed by the receiver's numbers, so any other kind would
     // connect to some unrelated event.
@@ -155,7 +155,7 @@ int m_connect(lua_State* L)
 
 // connection:Disconnect(): releases the function and removes the connection;
 // an unknown or already removed one is left alone.
-int m_disconnect(lua_State* L)
+int disconnectSignal(lua_State* L)
 {
     // Connections are found by id alone, so any other kind would remove
     // whichever connection has its id.
@@ -193,8 +193,8 @@ void getConnected(lua_State* L, RuntimeCore* runtime, const script::Ref& self)
 }
 
 const MethodRow kSignalMethods[] = {
-    {"Connect", m_connect},
-    {"connect", m_connect, "Connect"},
+    {"Connect", connectSignal},
+    {"connect", connectSignal, "Connect"},
 };
 
 const MemberRow kConnectionMembers[] = {
@@ -202,8 +202,8 @@ const MemberRow kConnectionMembers[] = {
 };
 
 const MethodRow kConnectionMethods[] = {
-    {"Disconnect", m_disconnect},
-    {"disconnect", m_disconnect, "Disconnect"},
+    {"Disconnect", disconnectSignal},
+    {"disconnect", disconnectSignal, "Disconnect"},
 };
 
 } // namespace

@@ -68,19 +68,19 @@ void RuntimeCore::playSoundObject(int index, bool tracked)
 }
 
 
-int m_soundPlay(lua_State* L)
+int soundPlay(lua_State* L)
 {
     runtimeOf(L)->playSoundObject(soundIndexOf(L), true);
     return 0;
 }
 
-int m_soundStop(lua_State* L)
+int soundStop(lua_State* L)
 {
     runtimeOf(L)->stopSoundObject(soundIndexOf(L));
     return 0;
 }
 
-int m_playLocalSound(lua_State* L)
+int playLocalSound(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->isClient)

@@ -110,7 +110,7 @@ float tweenAlpha(const TweenInfo& info, double t, bool& finished)
 // [SECTION] Methods and kind rows
 //-----------------------------------------------------------------------------
 
-int m_tweenCreate(lua_State* L)
+int createTween(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
     script::Ref target = checkInstance(L, 2);
@@ -154,7 +154,7 @@ int m_tweenCreate(lua_State* L)
 namespace {
 
 // tween:Play(): reads the start values now and runs from the beginning.
-int m_tweenPlay(lua_State* L)
+int playTween(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
     // The receiver keeps the tween, and the list's entries stay where they
@@ -184,7 +184,7 @@ int m_tweenPlay(lua_State* L)
 
 // tween:Cancel() and tween:Pause(): stop a playing tween; Completed fires
 // with Cancelled. There is no paused state to resume from.
-int m_tweenCancel(lua_State* L)
+int cancelTween(lua_State* L)
 {
     RuntimeCore* runtime = runtimeOf(L);
     const int id = checkTween(L);
@@ -208,9 +208,9 @@ const MemberRow kTweenMembers[] = {
 };
 
 const MethodRow kTweenMethods[] = {
-    {"Play", m_tweenPlay},
-    {"Cancel", m_tweenCancel},
-    {"Pause", m_tweenCancel},
+    {"Play", playTween},
+    {"Cancel", cancelTween},
+    {"Pause", cancelTween},
 };
 
 const EventRow kTweenEvents[] = {
