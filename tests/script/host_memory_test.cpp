@@ -152,8 +152,9 @@ TEST_F(HostMemory, FloodsOfEveryRecordKindStayWithinTheHeapCap)
         step(1.0f / 60.0f, 2);
         collect();
         step(1.0f / 60.0f);
-        if (flood.freedAfterward)
+        if (flood.freedAfterward) {
             EXPECT_LE(hostBytes(), baseline + 64 * 1024) << hostBytes() - baseline;
+        }
         EXPECT_TRUE(quietScriptRuns()) << allOutput();
     }
 }
