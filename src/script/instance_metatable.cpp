@@ -388,14 +388,25 @@ int instanceNewIndex(lua_State* L)
 // Luau calls these instead of __index and __newindex when the key is a
 // constant string (every string has an atom): the same stack, the same frame
 // name in errors, without the cost of a call. A member every instance reads
-// alike is pushed straight away.
+// alike, or one only the kind's own rows have, is pushed straight away.
 void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
 {
     const Ref self = *static_cast<const Ref*>(data);
     RuntimeCore* runtime = runtimeOf(L);
-    if (const MemberRow* row = everyInstanceReader(self.kind, atom)) {
-        row->get(L, runtime, self);
-        return;
+    if (const KindDispatch* kind = dispatchOf(self.kind)) {
+        const MemberSlot& slot = kind->slot(atom);
+        if (const MemberRow* row = slot.first) {
+            row->get(L, runtime, self);
+            return;
+        }
+        // What indexInstance would reach after finding nothing every
+        // instance has under the name.
+        if (const MemberRow* row = slot.own) {
+            if (kind->kind.resolve)
+                kind->kind.resolve(L, self);
+            row->get(L, runtime, self);
+            return;
+        }
     }
     // The key (the constant string the atom came from) is read only if
     // no row has the atom.

@@ -87,9 +87,12 @@ struct Dispatch {
         if (table.kind.valueOnly)
             return;
         for (size_t atom = 0; atom < table.slots.size(); ++atom) {
-            const MemberRow* every = instance->slots[atom].getter;
+            const MemberSlot& instanceSlot = instance->slots[atom];
+            const MemberRow* every = instanceSlot.getter;
             MemberSlot& slot = table.slots[atom];
             slot.first = every && slot.getter ? slot.getter : every;
+            if (!instanceSlot.getter && !instanceSlot.method && !instanceSlot.event && !table.kind.readByClass)
+                slot.own = slot.getter;
         }
     }
 
@@ -161,10 +164,4 @@ const InstanceKind& kindOf(int kind)
 {
     const Dispatch& table = dispatch();
     return kind >= 0 && kind < kKindCount ? *table.descriptors[size_t(kind)] : noInstanceKind();
-}
-
-const MemberRow* everyInstanceReader(int kind, int atom)
-{
-    const KindDispatch* own = dispatchOf(kind);
-    return own ? own->slot(atom).first : nullptr;
 }

@@ -53,6 +53,10 @@ struct MemberSlot {
     // where the kind has one (a Part's Name, from a cached string); null for
     // value-only kinds.
     const MemberRow* first = nullptr;
+    // Where the kind's own getter is the first thing a read finds (nothing
+    // every instance has takes the name, and the kind reads no key by class
+    // name): the read resolves the reference and goes straight to it.
+    const MemberRow* own = nullptr;
 };
 
 // One kind's rows by atom.
@@ -72,8 +76,3 @@ const KindDispatch& instanceDispatch();
 
 // The table of a kind, or null for a number that is no kind.
 const KindDispatch* dispatchOf(int kind);
-
-// The readable member every instance has under an atom, or null (always for
-// value-only kinds): what a read of that kind finds before anything else
-// (MemberSlot::first).
-const MemberRow* everyInstanceReader(int kind, int atom);

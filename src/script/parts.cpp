@@ -178,14 +178,14 @@ void syncBody(RuntimeCore* runtime, Part& part)
 // [SECTION] Member rows
 //-----------------------------------------------------------------------------
 
-// Pushes the cached string while it still says `text`, else a new one that
-// becomes the cached string.
-void pushCachedText(lua_State* L, CachedText& cache, const std::string& text)
+// Makes a new string for a part's name the cached one, and pushes it.
+// Out of line: the read that finds its cached string current saves no
+// registers for this rarer path.
+[[gnu::noinline]] void refreshPartName(lua_State* L, RuntimeCore* runtime, size_t id, const std::string& text)
 {
-    if (cache.ref && sameText(cache.text, text)) {
-        lua_getref(L, cache.ref);
-        return;
-    }
+    if (id >= runtime->partNameTexts.size())
+        runtime->partNameTexts.resize(runtime->parts->size());
+    CachedText& cache = runtime->partNameTexts[id];
     pushText(L, text);
     if (cache.ref)
         lua_unref(L, cache.ref);
@@ -202,9 +202,14 @@ void pushPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
         pushText(L, "");
         return;
     }
-    if (size_t(self.id) >= runtime->partNameTexts.size())
-        runtime->partNameTexts.resize(parts.size());
-    pushCachedText(L, runtime->partNameTexts[size_t(self.id)], parts[size_t(self.id)].name);
+    const size_t id = size_t(self.id);
+    const std::string& name = parts[id].name;
+    const std::vector<CachedText>& texts = runtime->partNameTexts;
+    if (id < texts.size() && texts[id].ref && sameText(texts[id].text, name)) {
+        lua_getref(L, texts[id].ref);
+        return;
+    }
+    refreshPartName(L, runtime, id, name);
 }
 
 // One half of the placement: the position, or the rotation in Euler degrees.

@@ -110,6 +110,7 @@ TEST_F(InstanceKinds, GoneObjectsRaiseOnlyWhereTheirKindResolvesThem)
         try(function() return part.Foo end)
         try(function() part.Foo = 1 end)
         try(function() return part.Touched end)
+        try(function() return part.Position end)
         try(function() return me.Name end)
         try(function() me.Foo = 1 end)
         try(function() me.Team = nil end)
@@ -121,7 +122,7 @@ TEST_F(InstanceKinds, GoneObjectsRaiseOnlyWhereTheirKindResolvesThem)
     runtime->playerRemoving(1);
     step(0.2f);
     EXPECT_EQ(takeLines(), (std::vector<std::string> {"", "Part", "part no longer exists",
-                               "part no longer exists", "part no longer exists", "",
+                               "part no longer exists", "part no longer exists", "part no longer exists", "",
                                "cannot set Foo on Player", "player has left the game",
                                "player has left the game", "cannot set Size on Part",
                                "player has left the game"}));
