@@ -12,7 +12,7 @@
 #include "session/packet_type.h"
 #include "session/send_packet.h"
 #include "session/session_state.h"
-#include "session_fixture.h"
+#include "game_window_fixture.h"
 #include "support/window_keys.h"
 #include "ui/chat_hud.h"
 #include "ui/interface_setup.h"
@@ -36,51 +36,9 @@ namespace {
 
 constexpr uint32_t kFirstToolId = 300;
 
-bool haveDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
-
-class KeyInputWindowTest : public SessionTest {
+class KeyInputWindowTest : public GameWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (!haveDisplay())
-            GTEST_SKIP() << "no display (run under xvfb-run -a)";
-        SessionTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(startWindowLibrary(error)) << error;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = std::make_unique<Window>(1280, 720, "key input tests");
-        startInterface(window->handle);
-        connectClient();
-        joinDemoWorld();
-    }
-    void TearDown() override
-    {
-        if (window) {
-            stopInterface();
-            window.reset();
-            glfwDefaultWindowHints();
-        }
-        SessionTest::TearDown();
-    }
-
-    // One frame as the frame loop runs it in a game, 1/60 s after the last
-    // one on the clock the interface back end reads, however busy the
-    // machine is.
-    void frame()
-    {
-        interfaceClock += 1.0 / 60.0;
-        glfwSetTime(interfaceClock);
-        window->pollEvents();
-        beginInterfaceFrame();
-        handleFrameKeys();
-        drawGameHud(1.0f);
-        ImGui::Render();
-        settle(1);
-    }
+    const char* windowTitle() const override { return "key input tests"; }
 
     // Makes the server hold everything sent before this point.
     void flushToServer()
@@ -124,8 +82,6 @@ protected:
         scriptState.scriptOutputLines.clear();
     }
 
-    std::unique_ptr<Window> window;
-    double interfaceClock = 1.0;
 };
 
 TEST_F(KeyInputWindowTest, KeysTappedWithinOneFrameCountOnceInTheClientsOwnChecks)

@@ -7,7 +7,7 @@
 #include "session/mouse_look.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
-#include "session_fixture.h"
+#include "game_window_fixture.h"
 #include "support/window_keys.h"
 #include "support/window_pointer.h"
 #include "ui/interface_setup.h"
@@ -22,57 +22,20 @@
 
 namespace {
 
-bool haveDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
-
 // Where the pause menu's sidebar entries lie on a 1280 x 720 display.
 constexpr int kSidebarX = 390;
 
-class MouseLookWindowTest : public SessionTest {
+class MouseLookWindowTest : public GameWindowTest {
 protected:
+    const char* windowTitle() const override { return "mouse look tests"; }
+    void installClientCallbacks() override { glfwSetCursorPosCallback(window->handle, onCursorPos); }
+    void afterHud() override { endIdleMouseLook(window->handle, interfaceState.pauseMenuOpen); }
+
     void SetUp() override
     {
-        if (!haveDisplay())
-            GTEST_SKIP() << "no display (run under xvfb-run -a)";
-        SessionTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(startWindowLibrary(error)) << error;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = std::make_unique<Window>(1280, 720, "mouse look tests");
-        // Installed before the interface's back end, which chains to it, as
-        // the client does.
-        glfwSetCursorPosCallback(window->handle, onCursorPos);
-        startInterface(window->handle);
-        connectClient();
-        joinDemoWorld();
-        frame();
-    }
-    void TearDown() override
-    {
-        if (window) {
-            stopInterface();
-            window.reset();
-            glfwDefaultWindowHints();
-        }
-        SessionTest::TearDown();
-    }
-
-    // One frame as the frame loop runs it in a game, 1/60 s after the last
-    // one on the clock the interface back end reads.
-    void frame()
-    {
-        interfaceClock += 1.0 / 60.0;
-        glfwSetTime(interfaceClock);
-        window->pollEvents();
-        beginInterfaceFrame();
-        handleFrameKeys();
-        drawGameHud(1.0f);
-        endIdleMouseLook(window->handle, interfaceState.pauseMenuOpen);
-        ImGui::Render();
-        settle(1);
+        GameWindowTest::SetUp();
+        if (window && !HasFatalFailure())
+            frame();
     }
 
     void move(int x, int y)
@@ -122,8 +85,6 @@ protected:
         return false;
     }
 
-    std::unique_ptr<Window> window;
-    double interfaceClock = 1.0;
     struct {
         int x = 0, y = 0;
     } pointer;

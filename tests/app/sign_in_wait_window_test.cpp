@@ -7,6 +7,7 @@
 #include "localisation/localisation_state.h"
 #include "platform/close_request.h"
 #include "platform/text_fields.h"
+#include "support/display.h"
 #include "session/session_reset.h"
 #include "session/session_state.h"
 #include "session/sign_in_steps.h"
@@ -27,12 +28,6 @@
 namespace {
 
 constexpr int kFramesBeforeClosing = 5;
-
-bool haveDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
 
 struct WaitingFrames {
     int drawn = 0;

@@ -5,6 +5,7 @@
 #include "graphics/window.h"
 #include "session/session_reset.h"
 #include "session/session_state.h"
+#include "support/display.h"
 #include "support/temp_dir.h"
 #include "support/window_keys.h"
 #include "ui/fonts.h"
@@ -31,12 +32,6 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-bool haveDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
 
 // A colour framebuffer the frames are drawn into, so they can be read back
 // whatever the window system does with a hidden window.
