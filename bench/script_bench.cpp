@@ -114,14 +114,20 @@ double perTableRead(const char* source)
     return double(measuredTime.count()) / double(tableTime.count());
 }
 
+// Times the loop the source hands to `bench` and sets its cost per table read.
+void timeAgainstTable(benchmark::State& state, const char* source)
+{
+    timeLoop(state, source);
+    state.counters["perTableRead"] = perTableRead(source);
+}
+
 void BM_ScriptPartNameRead(benchmark::State& state)
 {
     constexpr const char* source = R"(
         local part = workspace.Baseplate
         bench(function(n) for i = 1, n do local name = part.Name end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptPartNameRead);
 
@@ -134,8 +140,7 @@ const char* const kChildLookup = R"(
 
 void BM_ScriptChildLookup(benchmark::State& state)
 {
-    timeLoop(state, kChildLookup);
-    state.counters["perTableRead"] = perTableRead(kChildLookup);
+    timeAgainstTable(state, kChildLookup);
 }
 BENCHMARK(BM_ScriptChildLookup);
 
@@ -175,8 +180,7 @@ void BM_ScriptMethodCall(benchmark::State& state)
         local part = workspace.Baseplate
         bench(function(n) for i = 1, n do part:IsA("Part") end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptMethodCall);
 
@@ -187,8 +191,7 @@ void BM_ScriptPartPositionRead(benchmark::State& state)
         local part = workspace.Baseplate
         bench(function(n) for i = 1, n do local position = part.Position end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptPartPositionRead);
 
@@ -198,8 +201,7 @@ void BM_ScriptPartCFrameRead(benchmark::State& state)
         local part = workspace.Baseplate
         bench(function(n) for i = 1, n do local frame = part.CFrame end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptPartCFrameRead);
 
@@ -211,8 +213,7 @@ void BM_ScriptVectorAdd(benchmark::State& state)
         local a, b = Vector3.new(1, 2, 3), Vector3.new(4, 5, 6)
         bench(function(n) for i = 1, n do local c = a + b end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptVectorAdd);
 
@@ -222,8 +223,7 @@ void BM_ScriptCFrameMul(benchmark::State& state)
         local a, b = CFrame.new(1, 2, 3), CFrame.Angles(0.1, 0.2, 0.3)
         bench(function(n) for i = 1, n do local c = a * b end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptCFrameMul);
 
@@ -233,8 +233,7 @@ void BM_ScriptVectorMemberRead(benchmark::State& state)
         local v = Vector3.new(1, 2, 3)
         bench(function(n) for i = 1, n do local x = v.X end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptVectorMemberRead);
 
@@ -247,8 +246,7 @@ void BM_ScriptSignalFire(benchmark::State& state)
         value.Changed:Connect(function() seen = seen + 1 end)
         bench(function(n) for i = 1, n do value.Value = i end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptSignalFire);
 
@@ -309,8 +307,7 @@ void BM_ScriptTaskSpawn(benchmark::State& state)
         local function count() seen = seen + 1 end
         bench(function(n) for i = 1, n do task.spawn(count) end end)
     )";
-    timeLoop(state, source);
-    state.counters["perTableRead"] = perTableRead(source);
+    timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptTaskSpawn);
 

@@ -133,7 +133,7 @@ void drawWaitingFrame()
         return;
     }
     beginInterfaceFrame();
-    drawScreens(interfaceState.uiScale);
+    drawScreens(ImGui::GetStyle().FontScaleMain); // the scale startInterface set
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     clearToSky(width, height);

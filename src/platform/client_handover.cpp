@@ -96,27 +96,6 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
 
 }
 
-OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept
-{
-    if (this != &other)
-        reset(other.release());
-    return *this;
-}
-
-int OwnedDescriptor::release()
-{
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void OwnedDescriptor::reset(int fd)
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
-}
-
 ClientHandover takeClientHandover(int argc, char** argv)
 {
     ClientHandover handover;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/owned_descriptor.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -11,25 +13,6 @@
 // hold. A second pipe carries the new client's word that it has started.
 // The environment names the two descriptors.
 constexpr const char* kHandoverVariable = "ZORV_HANDOVER_FDS";
-
-// A descriptor closed when the object goes.
-class OwnedDescriptor {
-public:
-    OwnedDescriptor() = default;
-    explicit OwnedDescriptor(int fd) : fd_(fd) {}
-    ~OwnedDescriptor() { reset(); }
-    OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(other.release()) {}
-    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept;
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    int release();
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
 
 // The started client's side.
 struct ClientHandover {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/owned_descriptor.h"
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -19,39 +21,8 @@ enum class IoStatus {
 SocketHandle createTcpSocket();
 void closeSocket(SocketHandle socket);
 
-// The one owner of a socket: closes it once, when it goes or is replaced.
-// It moves (the source is left empty) but never copies, so no two owners
-// can close the same number, which the system may have handed out again.
-class OwnedSocket {
-public:
-    OwnedSocket() = default;
-    explicit OwnedSocket(SocketHandle socket) : handle(socket) { }
-    ~OwnedSocket() { closeSocket(handle); }
-    OwnedSocket(const OwnedSocket&) = delete;
-    OwnedSocket& operator=(const OwnedSocket&) = delete;
-    OwnedSocket(OwnedSocket&& other) noexcept : handle(other.release()) { }
-    OwnedSocket& operator=(OwnedSocket&& other) noexcept
-    {
-        if (this != &other)
-            reset(other.release());
-        return *this;
-    }
-
-    SocketHandle get() const { return handle; }
-    // Reads as the number it holds, so the calls that take a SocketHandle
-    // take it as they are; that lends the number, ownership stays here.
-    operator SocketHandle() const { return handle; }
-    bool valid() const { return handle != kInvalidSocket; }
-    // Closes the socket held (if any) and holds `socket` instead.
-    void reset(SocketHandle socket = kInvalidSocket)
-    {
-        closeSocket(std::exchange(handle, socket));
-    }
-    SocketHandle release() { return std::exchange(handle, kInvalidSocket); }
-
-private:
-    SocketHandle handle = kInvalidSocket;
-};
+// The one owner of a socket.
+using OwnedSocket = OwnedDescriptor;
 bool setNonBlocking(SocketHandle socket);
 
 // Parses a dotted IPv4 address; no name lookup.

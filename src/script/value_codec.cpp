@@ -158,15 +158,15 @@ bool writeReference(const script::Ref& ref, RuntimeCore* runtime, std::string& o
 
 bool writeUserdata(lua_State* L, int index, RuntimeCore* runtime, std::string& out, bool network)
 {
-    if (isUserdataOf(L, index, "Vector3"))
+    if (isDatatype(L, index, kVector3Tag))
         appendDatatype(out, ValueTag::Vector3, checkVector3(L, index));
-    else if (isUserdataOf(L, index, "Color3"))
+    else if (isDatatype(L, index, kColor3Tag))
         appendDatatype(out, ValueTag::Color3, checkColor3(L, index));
-    else if (isUserdataOf(L, index, "Vector2"))
+    else if (isDatatype(L, index, kVector2Tag))
         appendDatatype(out, ValueTag::Vector2, checkVector2(L, index));
-    else if (isUserdataOf(L, index, "CFrame"))
+    else if (isDatatype(L, index, kCFrameTag))
         appendDatatype(out, ValueTag::CFrame, checkCFrame(L, index));
-    else if (isUserdataOf(L, index, "UDim2"))
+    else if (isDatatype(L, index, kUDim2Tag))
         appendDatatype(out, ValueTag::UDim2, checkUDim2(L, index));
     else {
         if (const script::Ref* ref = toRef(L, index)) {
@@ -178,7 +178,7 @@ bool writeUserdata(lua_State* L, int index, RuntimeCore* runtime, std::string& o
         }
         // Everything else that is an object travels as nothing; a store keeps
         // only what it can give back.
-        if (!network && !isUserdataOf(L, index, "UDim"))
+        if (!network && !isDatatype(L, index, kUDimTag))
             return false;
         out += char(ValueTag::Nil);
     }

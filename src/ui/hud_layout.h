@@ -51,9 +51,6 @@ struct HudLayout {
     HudBox dock;
     HotbarLayout hotbar; // empty with no tools
     HudBox chat;
-    // The player list's card may lie between these two heights.
-    float playerListTop = 0.0f;
-    float playerListBottom = 0.0f;
     HudBox debugOverlay; // the overlay's first position and size
 };
 

@@ -63,7 +63,6 @@ float startInterface(GLFWwindow* window)
     float uiScale = computeUiScale(width, height, xs, ys);
     ImGui::GetStyle().ScaleAllSizes(uiScale);
     ImGui::GetStyle().FontScaleMain = uiScale;
-    interfaceState.uiScale = uiScale;
 
     // The back end installs its own GLFW callbacks. Ones installed before
     // this point (the cursor callback) keep receiving every event: the back

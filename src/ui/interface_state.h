@@ -19,9 +19,6 @@ struct NameTagRect {
 // The interface's process-wide values, main thread only; the frame loop reads
 // the switches too.
 struct InterfaceState {
-    // The interface's scale, fixed at start-up (startInterface).
-    float uiScale = 1.0f;
-
     bool pauseMenuOpen = false;
     bool leaveConfirmOpen = false;
     bool debugOverlayVisible = false;
