@@ -121,17 +121,21 @@ void shutdownClient()
 
 }
 
+void keepWindowAnswering()
+{
+    glfwPollEvents();
+    GLFWwindow* window = glfwGetCurrentContext();
+    if (window && glfwWindowShouldClose(window))
+        requestClose();
+}
+
 void drawWaitingFrame()
 {
-    GLFWwindow* window = glfwGetCurrentContext();
-    if (window == nullptr)
-        return;
-    glfwPollEvents();
     // Closing the window ends the wait, as it does at start-up.
-    if (glfwWindowShouldClose(window)) {
-        requestClose();
+    keepWindowAnswering();
+    GLFWwindow* window = glfwGetCurrentContext();
+    if (window == nullptr || glfwWindowShouldClose(window))
         return;
-    }
     beginInterfaceFrame();
     drawScreens(ImGui::GetStyle().FontScaleMain); // the scale startInterface set
     int width = 0, height = 0;

@@ -32,6 +32,10 @@ void runFrameLoop(FrameObjects& objects);
 // which ends the request.
 void drawWaitingFrame();
 
+// Start-up waits for the website before the frame loop runs; meanwhile the
+// window still answers, and its close button ends the wait like SIGTERM.
+void keepWindowAnswering();
+
 // The frame time step: seconds since the previous frame, variable and not
 // clamped. The first frame counts from the start of the frame loop, not from
 // the start of the process: start-up can take seconds, and a first step

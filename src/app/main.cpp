@@ -61,16 +61,6 @@ void showFatalError(const char* text)
     showErrorBox(translate("ZORV stopped because of an error"), text ? text : "");
 }
 
-// Start-up waits for the website before the frame loop runs; meanwhile the
-// window still answers, and its close button ends the wait like SIGTERM.
-void keepWindowAnswering()
-{
-    glfwPollEvents();
-    GLFWwindow* window = glfwGetCurrentContext();
-    if (window && glfwWindowShouldClose(window))
-        requestClose();
-}
-
 // Everything from "Starting Client..." to the end runs here, inside main's
 // fatal handler. The locals are destroyed, in reverse order, before the
 // handler shows its box.

@@ -286,17 +286,31 @@ std::vector<std::string> namedLike(const std::string& folder, const std::string&
     return found;
 }
 
-// Puts the previous install back in place, with the runtime folder.
-bool swapBack(const UpdateSettings& settings, const std::string& staging, std::string& error)
+// Moves the user's runtime folder into `staging`, then exchanges `staging`
+// with the install, so the runtime folder stays in the install; when the
+// exchange fails the runtime folder goes back where it was.
+bool swapCarryingRuntime(const UpdateSettings& settings, const std::string& staging,
+                         std::optional<UpdateStep> afterMove, std::string& error)
 {
     const std::string& install = settings.installFolder;
     if (!moveRuntimeFolder(install, staging, error))
         return false;
+    if (afterMove)
+        reach(settings, *afterMove);
     if (!exchangeFolders(staging, install, error)) {
         std::string ignored;
         moveRuntimeFolder(staging, install, ignored);
         return false;
     }
+    return true;
+}
+
+// Puts the previous install back in place, with the runtime folder.
+bool swapBack(const UpdateSettings& settings, const std::string& staging, std::string& error)
+{
+    const std::string& install = settings.installFolder;
+    if (!swapCarryingRuntime(settings, staging, std::nullopt, error))
+        return false;
     reach(settings, UpdateStep::SwappedBack);
     return moveRuntimeFolder(staging, install, error);
 }
@@ -322,14 +336,8 @@ bool swapAndStart(const UpdateSettings& settings, const AttemptFolder& attempt,
     const std::string& install = settings.installFolder;
     const std::string staging = attempt.install();
     copyFolderMode(install, staging);
-    if (!moveRuntimeFolder(install, staging, error))
+    if (!swapCarryingRuntime(settings, staging, UpdateStep::RuntimeMoved, error))
         return false;
-    reach(settings, UpdateStep::RuntimeMoved);
-    if (!exchangeFolders(staging, install, error)) {
-        std::string ignored;
-        moveRuntimeFolder(staging, install, ignored);
-        return false;
-    }
     reach(settings, UpdateStep::Swapped);
     splash.reset();
     logLine("Update installed.");

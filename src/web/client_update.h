@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/http_client.h"
+#include "web/package_unpack.h"
 
 #include <chrono>
 #include <cstddef>
@@ -27,8 +28,6 @@ constexpr const char* kUpdatePackageName = "ZORV-Linux.tar.gz";
 constexpr const char* kUpdateKeyFile = "update-key.pem";
 constexpr size_t kMinPackageBytes = 1048576;
 constexpr size_t kMaxPackageBytes = 512u * 1024 * 1024;
-constexpr uint64_t kMaxUnpackedBytes = uint64_t(4) << 30;
-constexpr size_t kMaxPackageEntries = 100000;
 
 // The version check runs before any window exists, so a silent website must
 // not hold the start for long.

@@ -10,9 +10,13 @@
 constexpr const char* kRuntimeFolder = "runtime";
 
 // How much an archive may unpack to, and a way to stop part way.
+// What an update may unpack at most, in bytes and in entries.
+constexpr uint64_t kMaxUnpackedBytes = uint64_t(4) << 30;
+constexpr size_t kMaxPackageEntries = 100000;
+
 struct UnpackOptions {
-    uint64_t maxBytes = uint64_t(4) << 30;
-    size_t maxEntries = 100000;
+    uint64_t maxBytes = kMaxUnpackedBytes;
+    size_t maxEntries = kMaxPackageEntries;
     // When set and true, unpacking stops at the next entry or block.
     const std::atomic<bool>* cancelled = nullptr;
 };
