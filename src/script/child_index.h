@@ -54,6 +54,9 @@ public:
     // Every list.
     void markStale() { ++epoch_; }
 
+    // Moves on at every markStale(), never 0.
+    uint64_t epoch() const { return epoch_; }
+
     // One parent's list (the epoch of no list is 0).
     void markStale(const script::Ref& parent)
     {

@@ -38,12 +38,29 @@ InstanceRecord& recordOf(lua_State* L, int objectIndex)
     return *record;
 }
 
-Part& partOf(lua_State* L, int partIndex)
+// Out of line: the lookup that finds its part cached saves no registers
+// for this rarer path.
+[[gnu::noinline]] Part& partOfUncached(lua_State* L, RuntimeCore* runtime, int partIndex)
 {
-    std::deque<Part>& parts = *runtimeOf(L)->parts;
+    std::deque<Part>& parts = *runtime->parts;
     if (partIndex < 0 || partIndex >= int(parts.size()))
         luaL_error(L, "part no longer exists");
-    return parts[partIndex];
+    if (size_t(partIndex) >= runtime->partCache.size())
+        runtime->partCache.resize(parts.size());
+    PartCache& cache = runtime->partCache[size_t(partIndex)];
+    cache.part = &parts[size_t(partIndex)];
+    cache.epoch = runtime->worldEpoch();
+    return *cache.part;
+}
+
+Part& partOf(lua_State* L, int partIndex)
+{
+    RuntimeCore* runtime = runtimeOf(L);
+    const std::vector<PartCache>& cache = runtime->partCache;
+    const size_t index = size_t(unsigned(partIndex));
+    if (index < cache.size() && cache[index].epoch == runtime->worldEpoch())
+        return *cache[index].part;
+    return partOfUncached(L, runtime, partIndex);
 }
 
 PlayerInfo& playerOf(lua_State* L, int playerId)

@@ -44,7 +44,7 @@ struct Dispatch {
     std::unordered_map<std::string_view, int16_t> atoms;
     std::vector<std::unique_ptr<KindDispatch>> tables;
     const KindDispatch* instance = nullptr;
-    std::array<const KindDispatch*, kKindCount> byKind {};
+    KindTables byKind {};
     // Filled for every kind (each kind's table holds it as well, but this is
     // one load less on the tree's paths).
     std::array<const InstanceKind*, kKindCount> descriptors {};
@@ -154,10 +154,9 @@ const KindDispatch& instanceDispatch()
     return *dispatch().instance;
 }
 
-const KindDispatch* dispatchOf(int kind)
+const KindTables& kindTables()
 {
-    const Dispatch& table = dispatch();
-    return kind >= 0 && kind < kKindCount ? table.byKind[size_t(kind)] : nullptr;
+    return dispatch().byKind;
 }
 
 const InstanceKind& kindOf(int kind)

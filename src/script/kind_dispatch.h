@@ -13,6 +13,8 @@
 
 #include <lua.h>
 
+#include <array>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -74,5 +76,14 @@ struct KindDispatch {
 // The members, methods and events every instance has.
 const KindDispatch& instanceDispatch();
 
-// The table of a kind, or null for a number that is no kind.
-const KindDispatch* dispatchOf(int kind);
+// Every kind's table by kind number, null where a number has none.
+using KindTables = std::array<const KindDispatch*, kKindCount>;
+const KindTables& kindTables();
+
+// The table of a kind, or null for a number that is no kind. Inline: every
+// member read asks.
+inline const KindDispatch* dispatchOf(int kind)
+{
+    static const KindTables& tables = kindTables();
+    return unsigned(kind) < tables.size() ? tables[size_t(kind)] : nullptr;
+}

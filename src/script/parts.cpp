@@ -178,38 +178,42 @@ void syncBody(RuntimeCore* runtime, Part& part)
 // [SECTION] Member rows
 //-----------------------------------------------------------------------------
 
-// Makes a new string for a part's name the cached one, and pushes it.
-// Out of line: the read that finds its cached string current saves no
-// registers for this rarer path.
-[[gnu::noinline]] void refreshPartName(lua_State* L, RuntimeCore* runtime, size_t id, const std::string& text)
+// Finds the part's cached name current (or makes a new string the cached
+// one), stamps it with this epoch and pushes it. Out of line: the read that
+// finds its stamp current saves no registers for this rarer path.
+[[gnu::noinline]] void refreshPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
 {
-    if (id >= runtime->partNameTexts.size())
-        runtime->partNameTexts.resize(runtime->parts->size());
-    CachedText& cache = runtime->partNameTexts[id];
-    pushText(L, text);
-    if (cache.ref)
-        lua_unref(L, cache.ref);
-    cache.ref = 0;
-    cache.text = text;
-    cache.ref = lua_ref(L, -1);
-}
-
-// Scripts read names far more often than names change.
-void pushPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
-{
-    const std::deque<Part>& parts = *runtime->parts;
-    if (self.id < 0 || self.id >= int(parts.size())) {
+    if (self.id < 0 || self.id >= int(runtime->parts->size())) {
         pushText(L, "");
         return;
     }
-    const size_t id = size_t(self.id);
-    const std::string& name = parts[id].name;
-    const std::vector<CachedText>& texts = runtime->partNameTexts;
-    if (id < texts.size() && texts[id].ref && sameText(texts[id].text, name)) {
-        lua_getref(L, texts[id].ref);
+    const std::string& name = partOf(L, self.id).name;
+    CachedText& cache = runtime->partCache[size_t(self.id)].name;
+    if (!cache.ref || !sameText(cache.text, name)) {
+        pushText(L, name);
+        if (cache.ref)
+            lua_unref(L, cache.ref);
+        cache.ref = 0;
+        cache.text = name;
+        cache.ref = lua_ref(L, -1);
+    } else {
+        lua_getref(L, cache.ref);
+    }
+    cache.epoch = runtime->worldEpoch();
+}
+
+// A part's name changes only where the world epoch moves on (the host's
+// changes) or by a script's rename, which clears the stamp: a name stamped
+// with this epoch is pushed without looking at the part.
+void pushPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
+{
+    const std::vector<PartCache>& cache = runtime->partCache;
+    const size_t id = size_t(unsigned(self.id));
+    if (id < cache.size() && cache[id].name.epoch == runtime->worldEpoch()) {
+        lua_getref(L, cache[id].name.ref);
         return;
     }
-    refreshPartName(L, runtime, id, name);
+    refreshPartName(L, runtime, self);
 }
 
 // One half of the placement: the position, or the rotation in Euler degrees.
@@ -367,6 +371,7 @@ void setName(lua_State* L, RuntimeCore* runtime, const Ref& self)
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
     part.name.assign(name, std::min(length, kNameBytes));
+    runtime->partCache[size_t(self.id)].name.epoch = 0; // partOf made the entry
     runtime->partListingChanged(self.id);
 }
 

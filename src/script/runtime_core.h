@@ -108,10 +108,27 @@ inline bool refKeepsRecord(int kind, int sub)
 }
 
 // A Luau string kept alive by a registry reference (0: none yet) together
-// with the text it was made from.
+// with the text it was made from, and the world epoch at which the text was
+// last found current (0: never).
 struct CachedText {
     std::string text;
     int ref = 0;
+    uint64_t epoch = 0;
+};
+
+// What a runtime keeps about one of the world's parts, by part index. Member
+// reads and writes find the part through it instead of indexing the world's
+// deque. The part's address holds while `epoch` is the world epoch: the host
+// replaces or shrinks the world only between its calls into the runtime,
+// and the runtime only appends to it (a deque keeps its elements where they
+// are then).
+struct PartCache {
+    Part* part = nullptr;
+    uint64_t epoch = 0;
+    // The Luau string the part's Name last read as: scripts read names far
+    // more often than names change, and a string made anew is hashed and
+    // interned every time. A script's rename clears its stamp.
+    CachedText name;
 };
 
 // One Luau state in which the game's scripts run, with the object model
@@ -217,6 +234,9 @@ public:
     // or an object, marked both before the change (the list it leaves) and
     // after it (the list it joins).
     void treeChanged() { childIndex.markStale(); }
+    // Moves on at every treeChanged(): whatever the runtime keeps about the
+    // world's parts (partCache) is current only within one epoch.
+    uint64_t worldEpoch() const { return childIndex.epoch(); }
     void treeChanged(const script::Ref& parent) { childIndex.markStale(parent); }
     void partListingChanged(int partIndex);
     void objectListingChanged(int objectIndex);
@@ -352,10 +372,8 @@ public:
     int nextDataStoreId = 0;
     // Data stores whose last reference went since the last release.
     std::vector<int> idleDataStores;
-    // The Luau string each part's Name last read as, by part index: scripts
-    // read names far more often than names change, and a string made anew
-    // is hashed and interned every time.
-    std::vector<CachedText> partNameTexts;
+    // By part index; grows as parts are looked up.
+    std::vector<PartCache> partCache;
     // The one closure of each native method (function and traceback name),
     // made on first read: a method call reads its method first, and a new
     // closure each time would be garbage at once.

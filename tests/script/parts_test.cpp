@@ -204,4 +204,32 @@ TEST_F(PartProperties, APartOutOfTheWorldRaisesForEveryKey)
     EXPECT_EQ(outputCount("part no longer exists"), 3) << allOutput();
 }
 
+// Reads find a part by its index the way the world had it when last asked;
+// the host replacing or shrinking the world between its calls must show,
+// never the parts that were there before.
+TEST_F(PartProperties, HeldPartsFollowTheHostReplacingTheWorld)
+{
+    run("Keeper", R"(
+        local p = workspace.Plate
+        print(p.Name, p.Size)
+        wait(0.1)
+        print(p.Name, p.Size)
+        wait(0.1)
+        print(p.Name == "", pcall(function() return p.Size end))
+    )");
+    physics.clear();
+    std::deque<Part> stones(parts.size());
+    for (Part& stone : stones) {
+        stone.name = "Stone";
+        stone.size = {2.0f, 2.0f, 2.0f};
+    }
+    parts.swap(stones);
+    stones.clear();
+    step(0.15f);
+    parts.clear();
+    step(0.15f);
+    EXPECT_EQ(takeLines(), (std::vector<std::string> {"Plate\t4, 0.5, 8", "Stone\t2, 2, 2",
+                                                      "true\tfalse\tKeeper:7: part no longer exists"}));
+}
+
 } // namespace
