@@ -155,8 +155,11 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
         closeThread(thread);
         return false;
     }
+    // Luau interrupts before every call and at every loop turn, so the
+    // first interrupt comes before anything that could take long: the start
+    // is taken there, and a handler too short to reach one reads no clock.
     if (resumeDepth++ == 0)
-        resumeStart = outermostStart = nowSeconds();
+        runStartPending = true;
     int status = lua_resume(thread, nullptr, nargs);
     if (overBudgetDepth > --resumeDepth) {
         // The overrun ends with the resume that overran: a task or handler
