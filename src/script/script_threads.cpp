@@ -157,7 +157,7 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
     }
     // Luau interrupts before every call and at every loop turn, so the
     // first interrupt comes before anything that could take long: the start
-    // is taken there, and a handler too short to reach one reads no clock.
+    // is taken there, and a short handler reads the clock once, not twice.
     if (resumeDepth++ == 0)
         runStartPending = true;
     int status = lua_resume(thread, nullptr, nargs);
