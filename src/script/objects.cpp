@@ -105,11 +105,17 @@ template <class... Ts> struct Overloaded : Ts... {
 // Spelled out for compilers without C++20's aggregate deduction (clang 14).
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
+// Whether a row (of any of the tables here) is one of the class's.
+template <class Row>
+bool ofClass(const Row& row, const std::string& className)
+{
+    return row.inGroup ? row.inGroup(className) : className == row.className;
+}
+
 const ObjectField* findField(const std::string& className, const std::string& key)
 {
     for (const ObjectField& row : kObjectFields) {
-        bool ofClass = row.inGroup ? row.inGroup(className) : className == row.className;
-        if (ofClass && key == row.key)
+        if (ofClass(row, className) && key == row.key)
             return &row;
     }
     return nullptr;
@@ -398,12 +404,11 @@ const Row* rowAt(const std::vector<const Row*>& slots, int atom)
 ObjectClassRows rowsFor(const std::string& className)
 {
     ObjectClassRows rows;
-    auto ofClass = [&](const auto& row) { return row.inGroup ? row.inGroup(className) : className == row.className; };
     for (const ObjectMember& row : kObjectMembers)
-        if (row.set && ofClass(row))
+        if (row.set && ofClass(row, className))
             keepFirst(rows.setters, row);
     for (const ObjectField& row : kObjectFields)
-        if (ofClass(row))
+        if (ofClass(row, className))
             keepFirst(rows.fields, row);
     const std::pair<const char*, ValueKind> values[] = {
         {"IntValue", ValueKind::Int},
@@ -462,8 +467,7 @@ const Row* findClassRow(const Row (&rows)[N], const std::string& className, cons
     bool (*usable)(const Row&) = nullptr)
 {
     for (const Row& row : rows) {
-        bool ofClass = row.inGroup ? row.inGroup(className) : className == row.className;
-        if (ofClass && key == row.key && (!usable || usable(row)))
+        if (ofClass(row, className) && key == row.key && (!usable || usable(row)))
             return &row;
     }
     return nullptr;
