@@ -311,6 +311,19 @@ void BM_ScriptTaskSpawn(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptTaskSpawn);
 
+// A call of a script function inside a running thread, where the run-time
+// limit is watched at the call, the return and the loop turn.
+void BM_ScriptCallInRunningThread(benchmark::State& state)
+{
+    constexpr const char* source = R"(
+        local seen = 0
+        local function count() seen = seen + 1 end
+        bench(function(n) task.spawn(function() for i = 1, n do count() end end) end)
+    )";
+    timeAgainstTable(state, source);
+}
+BENCHMARK(BM_ScriptCallInRunningThread);
+
 void BM_ScriptTableFieldRead(benchmark::State& state)
 {
     timeLoop(state, kTableFieldRead);

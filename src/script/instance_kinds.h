@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+struct MemberKey;
 struct Part;
 
 // The object model's internal header, for the bindings in src/script.
@@ -117,7 +118,7 @@ struct InstanceKind {
     // Members looked up by the object's class instead of by the rows (see
     // pushObjectMember and setObjectMember).
     bool (*readByClass)(lua_State* L, RuntimeCore* runtime, const script::Ref& self, const std::string& key) = nullptr;
-    void (*writeByClass)(lua_State* L, RuntimeCore* runtime, int index, const std::string& key) = nullptr;
+    void (*writeByClass)(lua_State* L, RuntimeCore* runtime, int index, const MemberKey& key) = nullptr;
     // A lookup by name that found no child may still find something.
     bool (*missingChild)(RuntimeCore* runtime, const std::string& name, script::Ref& found) = nullptr;
     // Clone (pushes the copy) and Destroy; without them the method raises.
@@ -179,7 +180,9 @@ void registerInstanceMetatable(lua_State* L);
 // "instance has been destroyed" for a destroyed object, except for reading
 // Destroy, which is harmless to call again.
 bool pushObjectMember(lua_State* L, RuntimeCore* runtime, const script::Ref& ref, const std::string& key);
-void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const std::string& key);
+void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const MemberKey& key);
+// Every name the object classes' rows know, for the member atoms.
+std::vector<const char*> objectMemberNames();
 
 //-----------------------------------------------------------------------------
 // [SECTION] Limits and names
@@ -198,6 +201,8 @@ std::string partTypeName(PartShape shape);
 
 // Instance.new(className [, parent]).
 int newInstance(lua_State* L);
+// The classes it makes as objects.
+std::span<const char* const> creatableObjectClasses();
 
 //-----------------------------------------------------------------------------
 // [SECTION] Resolving references

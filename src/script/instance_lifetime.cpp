@@ -32,6 +32,15 @@ constexpr std::array<const char*, 23> kCreatableClasses {
     "UIListLayout", "UIGridLayout", "UIPadding", "UICorner",  "UIStroke",
 };
 
+} // namespace
+
+std::span<const char* const> creatableObjectClasses()
+{
+    return kCreatableClasses;
+}
+
+namespace {
+
 bool isCreatable(const std::string& className)
 {
     return std::any_of(kCreatableClasses.begin(), kCreatableClasses.end(),

@@ -384,7 +384,7 @@ int instanceNewIndex(lua_State* L)
     const KindDispatch* dispatch = dispatchOf(self.kind);
     const InstanceKind* kind = dispatch ? &dispatch->kind : nullptr;
     if (kind && kind->writeByClass) {
-        kind->writeByClass(L, runtime, self.id, std::string(key.text, key.length));
+        kind->writeByClass(L, runtime, self.id, key);
         return 0;
     }
     if (kind && kind->beforeSet)

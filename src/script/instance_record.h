@@ -5,11 +5,16 @@
 
 #include <string>
 
+struct ObjectClassRows;
+
 // One object made by scripts (or by the runtime for them). Every record has
 // every field; each class reads its own subset. Enum-valued fields hold the
 // item value of their enum type.
 struct InstanceRecord {
     std::string className;
+    // The rows of the class by member atom (objects.cpp), found at the
+    // first write.
+    const ObjectClassRows* classRows = nullptr;
     std::string name;
     script::Ref parent; // kind Instance: no parent
     bool alive = true;

@@ -61,8 +61,11 @@ struct Dispatch {
             for (const EventRow& row : kind->events)
                 name(row.name);
         }
-        // The datatypes' members take the same atoms (datatypes.cpp).
+        // The datatypes' members take the same atoms (datatypes.cpp), and
+        // so do the members that objects find by class (objects.cpp).
         for (const char* text : datatypeMemberNames())
+            name(text);
+        for (const char* text : objectMemberNames())
             name(text);
         for (const InstanceKind* kind : kinds) {
             tables.push_back(std::make_unique<KindDispatch>(tableOf(*kind)));

@@ -6,6 +6,7 @@
 // [SECTION] Stored fields
 // [SECTION] Members with rules of their own
 // [SECTION] Methods and events
+// [SECTION] Rows by class
 // [SECTION] Lookup
 // [SECTION] Place in the tree
 #include "platform/finite.h"
@@ -13,6 +14,7 @@
 #include "script/datatypes.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
+#include "script/kind_dispatch.h"
 #include "script/remote_calls.h"
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
@@ -21,9 +23,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <lualib.h>
 #include <variant>
+#include <vector>
 
 //-----------------------------------------------------------------------------
 // [SECTION] Stored fields
@@ -101,11 +105,17 @@ template <class... Ts> struct Overloaded : Ts... {
 // Spelled out for compilers without C++20's aggregate deduction (clang 14).
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
+// Whether a row (of any of the tables here) is one of the class's.
+template <class Row>
+bool ofClass(const Row& row, const std::string& className)
+{
+    return row.inGroup ? row.inGroup(className) : className == row.className;
+}
+
 const ObjectField* findField(const std::string& className, const std::string& key)
 {
     for (const ObjectField& row : kObjectFields) {
-        bool ofClass = row.inGroup ? row.inGroup(className) : className == row.className;
-        if (ofClass && key == row.key)
+        if (ofClass(row, className) && key == row.key)
             return &row;
     }
     return nullptr;
@@ -149,9 +159,8 @@ bool pushObjectField(lua_State* L, const InstanceRecord& record, const std::stri
     return true;
 }
 
-bool setObjectField(lua_State* L, InstanceRecord& record, const std::string& key)
+bool setObjectField(lua_State* L, InstanceRecord& record, const ObjectField* row)
 {
-    const ObjectField* row = findField(record.className, key);
     if (!row || (row->onlySettableBy && record.className != row->onlySettableBy))
         return false;
     std::visit(Overloaded {
@@ -211,27 +220,41 @@ void setName(lua_State* L, RuntimeCore* runtime, int objectIndex)
     runtime->objectListingChanged(objectIndex);
 }
 
+enum class ValueKind { Int, Number, String, Bool, None };
+
+// What the record's class holds as Value (see Rows by class).
+ValueKind valueKindOf(const InstanceRecord& record);
+
 void getValue(lua_State* L, const InstanceRecord& record)
 {
-    if (record.className == "StringValue")
+    switch (valueKindOf(record)) {
+    case ValueKind::String:
         pushText(L, record.text);
-    else if (record.className == "BoolValue")
+        break;
+    case ValueKind::Bool:
         lua_pushboolean(L, record.boolValue);
-    else
+        break;
+    default:
         lua_pushnumber(L, record.numberValue);
+    }
 }
 
 void storeValue(lua_State* L, InstanceRecord& record)
 {
-    if (record.className == "IntValue") {
+    switch (valueKindOf(record)) {
+    case ValueKind::Int:
         record.numberValue = std::round(luaL_checknumber(L, 3));
-    } else if (record.className == "NumberValue") {
+        break;
+    case ValueKind::Number:
         record.numberValue = luaL_checknumber(L, 3);
-    } else if (record.className == "StringValue") {
+        break;
+    case ValueKind::String: {
         size_t length = 0;
         const char* text = luaL_checklstring(L, 3, &length);
         record.text.assign(text, std::min(length, kStringValueBytes));
-    } else {
+        break;
+    }
+    default:
         record.boolValue = lua_toboolean(L, 3);
     }
 }
@@ -340,6 +363,101 @@ const ObjectEvent kObjectEvents[] = {
 };
 
 //-----------------------------------------------------------------------------
+// [SECTION] Rows by class
+//-----------------------------------------------------------------------------
+
+} // namespace
+
+// What a write to one class finds, by member atom: the first member row of
+// the class with a setter and the first stored field, as a walk of the tables
+// in order finds them; and what the class holds as Value. Built once per
+// class, so a write compares no names.
+struct ObjectClassRows {
+    std::vector<const ObjectMember*> setters;
+    std::vector<const ObjectField*> fields;
+    ValueKind value = ValueKind::None;
+};
+
+namespace {
+
+size_t atomOf(const char* name)
+{
+    return size_t(memberAtom(nullptr, name, std::strlen(name)));
+}
+
+template <class Row>
+void keepFirst(std::vector<const Row*>& slots, const Row& row)
+{
+    const size_t atom = atomOf(row.key);
+    if (slots.size() <= atom)
+        slots.resize(atom + 1);
+    if (!slots[atom])
+        slots[atom] = &row;
+}
+
+template <class Row>
+const Row* rowAt(const std::vector<const Row*>& slots, int atom)
+{
+    return atom >= 0 && size_t(atom) < slots.size() ? slots[size_t(atom)] : nullptr;
+}
+
+ObjectClassRows rowsFor(const std::string& className)
+{
+    ObjectClassRows rows;
+    for (const ObjectMember& row : kObjectMembers)
+        if (row.set && ofClass(row, className))
+            keepFirst(rows.setters, row);
+    for (const ObjectField& row : kObjectFields)
+        if (ofClass(row, className))
+            keepFirst(rows.fields, row);
+    const std::pair<const char*, ValueKind> values[] = {
+        {"IntValue", ValueKind::Int},
+        {"NumberValue", ValueKind::Number},
+        {"StringValue", ValueKind::String},
+        {"BoolValue", ValueKind::Bool},
+    };
+    for (const auto& [name, kind] : values)
+        if (className == name)
+            rows.value = kind;
+    return rows;
+}
+
+// Every class Instance.new makes, and one table for any other name: every
+// class a row names can be made, so only the rows of every class fit it.
+struct ClassRowsTable {
+    std::vector<ObjectClassRows> creatable;
+    ObjectClassRows other = rowsFor("");
+
+    ClassRowsTable()
+    {
+        for (const char* name : creatableObjectClasses())
+            creatable.push_back(rowsFor(name));
+    }
+};
+
+const ObjectClassRows& classRowsOf(const std::string& className)
+{
+    static const ClassRowsTable table;
+    const std::span<const char* const> names = creatableObjectClasses();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (className == names[i])
+            return table.creatable[i];
+    return table.other;
+}
+
+const ObjectClassRows& rowsOf(InstanceRecord& record)
+{
+    if (!record.classRows)
+        record.classRows = &classRowsOf(record.className);
+    return *record.classRows;
+}
+
+ValueKind valueKindOf(const InstanceRecord& record)
+{
+    return (record.classRows ? *record.classRows : classRowsOf(record.className)).value;
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Lookup
 //-----------------------------------------------------------------------------
 
@@ -349,8 +467,7 @@ const Row* findClassRow(const Row (&rows)[N], const std::string& className, cons
     bool (*usable)(const Row&) = nullptr)
 {
     for (const Row& row : rows) {
-        bool ofClass = row.inGroup ? row.inGroup(className) : className == row.className;
-        if (ofClass && key == row.key && (!usable || usable(row)))
+        if (ofClass(row, className) && key == row.key && (!usable || usable(row)))
             return &row;
     }
     return nullptr;
@@ -382,19 +499,33 @@ bool pushObjectMember(lua_State* L, RuntimeCore*, const script::Ref& ref, const 
     return pushRemoteMember(L, record, key);
 }
 
-void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const std::string& key)
+void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const MemberKey& key)
 {
     InstanceRecord& record = recordOf(L, objectIndex);
+    const ObjectClassRows& rows = rowsOf(record);
     bool announce = true;
-    auto writable = [](const ObjectMember& row) { return row.set != nullptr; };
-    if (const ObjectMember* member = findClassRow(kObjectMembers, record.className, key, +writable)) {
+    if (const ObjectMember* member = rowAt(rows.setters, key.atom)) {
         member->set(L, runtime, objectIndex);
         announce = member->flags & kAnnounced;
-    } else if (!setObjectField(L, record, key)) {
-        luaL_error(L, "%s is not a settable property of %s", key.c_str(), record.className.c_str());
+    } else if (!setObjectField(L, record, rowAt(rows.fields, key.atom))) {
+        luaL_error(L, "%s is not a settable property of %s", key.text, record.className.c_str());
     }
     if (announce && runtime->callbacks.objectsChanged)
         runtime->callbacks.objectsChanged();
+}
+
+std::vector<const char*> objectMemberNames()
+{
+    std::vector<const char*> names;
+    for (const ObjectField& row : kObjectFields)
+        names.push_back(row.key);
+    for (const ObjectMember& row : kObjectMembers)
+        names.push_back(row.key);
+    for (const ObjectMethod& row : kObjectMethods)
+        names.push_back(row.key);
+    for (const ObjectEvent& row : kObjectEvents)
+        names.push_back(row.key);
+    return names;
 }
 
 //-----------------------------------------------------------------------------

@@ -348,6 +348,9 @@ public:
     // unlike resumeStart it is never refreshed, so a script that keeps
     // starting overrunning tasks can't hold the frame for ever.
     double outermostStart = 0.0;
+    // Set when an outermost resume begins: its first interrupt takes both
+    // start times.
+    bool runStartPending = false;
 
     // The object model: players, script-created objects, and what the
     // runtime keeps about the world's parts.

@@ -51,7 +51,10 @@ uint64_t heapTextBytes(const std::string& text)
 
 double nowSeconds()
 {
-    return gameClockSeconds();
+    // Read at every call, return and loop turn of running script code: a
+    // full reading would cost more than the instructions it watches, and
+    // the limits are seconds long.
+    return coarseGameClockSeconds();
 }
 
 void scriptInterrupt(lua_State* L, int gc)
@@ -63,6 +66,11 @@ void scriptInterrupt(lua_State* L, int gc)
         return;
     if (runtime->overBudgetDepth == 0) {
         const double now = nowSeconds();
+        if (runtime->runStartPending) {
+            runtime->outermostStart = runtime->resumeStart = now;
+            runtime->runStartPending = false;
+            return;
+        }
         if (now - runtime->outermostStart > kOutermostResumeLimitSeconds)
             runtime->overBudgetDepth = 1; // everything started by the host ends
         else if (now - runtime->resumeStart > kRunTimeLimitSeconds)

@@ -40,9 +40,11 @@ constexpr double kRunTimeLimitSeconds = 1.0;
 // included, although each overrun inside it hands its caller a fresh budget.
 constexpr double kOutermostResumeLimitSeconds = 2.0 * kRunTimeLimitSeconds;
 
-// Seconds on the client's steady clock.
+// Seconds on the client's steady clock, at the resolution of a few
+// milliseconds.
 double nowSeconds();
 
 // Luau's interrupt callback: raises the run-time limit error in the running
-// script thread once the outermost resume has overrun its budget.
+// script thread once the outermost resume has overrun its budget. The first
+// interrupt of an outermost resume takes its start time.
 void scriptInterrupt(lua_State* L, int gc);

@@ -155,8 +155,11 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
         closeThread(thread);
         return false;
     }
+    // Luau interrupts before every call and at every loop turn, so the
+    // first interrupt comes before anything that could take long: the start
+    // is taken there, and a short handler reads the clock once, not twice.
     if (resumeDepth++ == 0)
-        resumeStart = outermostStart = nowSeconds();
+        runStartPending = true;
     int status = lua_resume(thread, nullptr, nargs);
     if (overBudgetDepth > --resumeDepth) {
         // The overrun ends with the resume that overran: a task or handler

@@ -519,4 +519,30 @@ TEST_F(HostileLoad, ALeftoverThreadClosedMeanwhileIsSkipped)
     EXPECT_TRUE(runtime->core().wakingNow.empty());
 }
 
+// Slow host calls don't get a runaway past its limit: each call starts and
+// ends with a check, pcall around them swallows nothing, and a handler that
+// begins with one is timed from before it.
+TEST_F(HostileLoad, SlowHostCallsAreTimedToo)
+{
+    struct Case {
+        const char* source;
+        double stoppedBy;
+    };
+    const Case cases[] = {
+        {"while true do busy(0.3) end", 1.2},
+        {"while true do pcall(busy, 0.3) end", 1.2},
+        {"while true do pcall(function() busy(0.3) end) end", 1.2},
+        {"local v = Instance.new('IntValue') v.Changed:Connect(function() busy(1.5) end) v.Value = 1", 1.5},
+    };
+    for (const Case& c : cases) {
+        now = 0.0;
+        output.clear();
+        run("Test", c.source);
+        EXPECT_EQ(outputCount("Script error in Test: " + kRunawayText), 1) << c.source << "\n" << allOutput();
+        EXPECT_LE(now, c.stoppedBy + 1e-9) << c.source;
+        EXPECT_EQ(runtime->core().resumeDepth, 0);
+        EXPECT_EQ(runtime->core().overBudgetDepth, 0);
+    }
+}
+
 } // namespace

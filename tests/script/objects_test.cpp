@@ -123,6 +123,9 @@ TEST_F(ObjectMembers, ReadOnlyAndUnknownKeysFail)
         {"Instance.new('Sound').IsPlaying = true", "IsPlaying is not a settable property of Sound"},
         {"Instance.new('Folder').Value = 1", "Value is not a settable property of Folder"},
         {"Instance.new('IntValue').Changed = 1", "Changed is not a settable property of IntValue"},
+        {"Instance.new('Folder').Bogus = 1", "Bogus is not a settable property of Folder"},
+        {"Instance.new('Folder')[1] = 1", "1 is not a settable property of Folder"},
+        {"Instance.new('Frame')['Volume'] = 1", "Volume is not a settable property of Frame"},
         {"return Instance.new('Folder').Size", "Size is not a valid member of Folder"},
         {"return Instance.new('TextBox').ClearTextOnFocus", "ClearTextOnFocus is not a valid member of TextBox"},
         {"Instance.new('IntValue').Value = 'x'", "invalid argument #3 to '__newindex' (number expected, got string)"},
@@ -141,8 +144,17 @@ TEST_F(ObjectMembers, ReadOnlyAndUnknownKeysFail)
         print(f.Size)
         local box = Instance.new("TextBox")
         box.ClearTextOnFocus = false
+        -- Keys made while the script runs find the same members.
+        local key = "Val"
+        local values = {Instance.new("IntValue"), Instance.new("BoolValue"), Instance.new("StringValue")}
+        for _, value in values do
+            value[key .. "ue"] = 2.6
+        end
+        local sound = Instance.new("Sound")
+        sound[string.lower("VOLUME"):gsub("^v", "V")] = 20
+        print(values[1].Value, values[2].Value, values[3].Value, sound.Volume)
     )"),
-              (std::vector<std::string> {"{0, 100}, {0, 100}"}));
+              (std::vector<std::string> {"{0, 100}, {0, 100}", "3\ttrue\t2.6\t10"}));
 }
 
 TEST_F(ObjectMembers, ValueSetsNotifyAndFireChangedEveryTime)
