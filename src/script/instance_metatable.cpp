@@ -419,7 +419,7 @@ void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
         // What indexInstance would reach after finding nothing every
         // instance has under the name.
         if (const MemberRow* row = slot.own) {
-            if (kind->kind.resolve)
+            if (kind->kind.resolve && !kind->kind.gettersResolve)
                 kind->kind.resolve(L, self);
             row->get(L, runtime, self);
             return;

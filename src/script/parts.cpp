@@ -39,6 +39,11 @@ void RuntimeCore::partCFrame(const Part& part, glm::vec3& position, glm::vec3& r
 {
     position = part.position;
     rotation = part.rotation;
+    // An anchored part's fields are its placement: the simulation never
+    // writes a body's back into them (PhysicsWorld::step), so its body is
+    // not looked up.
+    if (part.anchored)
+        return;
     btRigidBody* body = physics->bodyOf(&part);
     if (body && bodyType(body) == BodyType::Dynamic) {
         position = bodyPosition(body);
@@ -536,6 +541,7 @@ const InstanceKind kPartKind {
     .methods = kPartMethods,
     .events = kPartEvents,
     .resolve = resolvePart,
+    .gettersResolve = true,
     .beforeSet = resolvePartForWrite,
     .announce = announcePart,
     .settableClass = "Part",

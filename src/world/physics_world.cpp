@@ -123,7 +123,8 @@ void PhysicsWorld::addPart(Part* part)
 {
     if (!world || !part || part->isFolder || !hasSolidGeometry(*part))
         return;
-    if (bodies.contains(part))
+    auto at = bodies.lower_bound(part);
+    if (at != bodies.end() && at->first == part)
         return;
     ShapeCache::Key key {part->shape, bodySize(part->size)};
     btCollisionShape* shape = shapes.acquire(key);
@@ -142,7 +143,7 @@ void PhysicsWorld::addPart(Part* part)
     body->setUserPointer(part);
     world->addRigidBody(body.get(), kCategory, part->canCollide ? kCollideWithAll : kCollideWithNothing);
 
-    bodies.emplace(part, PartBody {std::move(body), key});
+    bodies.emplace_hint(at, part, PartBody {std::move(body), key});
 }
 
 void PhysicsWorld::destroyBody(PartBody& entry)

@@ -4,8 +4,8 @@
 #include "world/shape_cache.h"
 
 #include <glm/vec3.hpp>
+#include <map>
 #include <memory>
-#include <unordered_map>
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -102,6 +102,5 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
 
     ShapeCache shapes;
-    // Looked up on every script read of a part's placement or velocity.
-    std::unordered_map<Part*, PartBody> bodies;
+    std::map<Part*, PartBody> bodies;
 };

@@ -128,6 +128,51 @@ TEST_F(InstanceKinds, GoneObjectsRaiseOnlyWhereTheirKindResolvesThem)
                                "player has left the game"}));
 }
 
+// A read of a gone object's own member by constant key goes straight to the
+// member's getter, after the kind's resolve unless its getters resolve the
+// reference themselves: either way it raises the kind's message.
+TEST_F(InstanceKinds, EveryOwnMemberOfAGoneObjectRaises)
+{
+    struct Holder {
+        int kind;
+        const char* path;
+        const char* gone;
+    };
+    const Holder holders[] = {
+        {script::Part, "workspace.Temp", "part no longer exists"},
+        {script::Player, "game.Players.Me", "player has left the game"},
+        {script::Character, "workspace.Me", "player has left the game"},
+        {script::Humanoid, "workspace.Me.Humanoid", "player has left the game"},
+        {script::RootPart, "workspace.Me.HumanoidRootPart", "player has left the game"},
+    };
+    addPart("Temp");
+    std::string source = "local function try(f) print((tostring(select(2, pcall(f))):gsub('^[^:]*:%d+: ', ''))) end\n";
+    for (size_t i = 0; i < std::size(holders); ++i)
+        source += "local h" + std::to_string(i) + " = " + holders[i].path + "\n";
+    source += "wait(0.1)\n";
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(holders); ++i) {
+        const KindDispatch* dispatch = dispatchOf(holders[i].kind);
+        ASSERT_NE(dispatch, nullptr);
+        for (const MemberRow& row : dispatch->kind.members) {
+            const int atom = memberAtom(nullptr, row.name, std::strlen(row.name));
+            if (dispatch->slot(atom).own != &row)
+                continue;
+            source += "try(function() return h" + std::to_string(i) + "." + row.name + " end)\n";
+            expected.push_back(holders[i].gone + std::string(" (") + row.name + ")");
+        }
+    }
+    ASSERT_GT(expected.size(), 20u);
+    run("Keeper", source);
+    parts.pop_back();
+    runtime->playerRemoving(1);
+    step(0.2f);
+    std::vector<std::string> lines = takeLines();
+    ASSERT_EQ(lines.size(), expected.size()) << allOutput();
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i] + expected[i].substr(expected[i].find(" (")), expected[i]);
+}
+
 TEST_F(InstanceKinds, WritesAnnounceWhatTheHostMustHear)
 {
     struct Case {
