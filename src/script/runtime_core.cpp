@@ -81,9 +81,6 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     hostBytes = isClient ? &scriptState.clientScriptHostBytes : &scriptState.serverScriptHostBytes;
     *heapBytes = 0;
     *hostBytes = 0;
-    // Records stay until the cap, so the list never moves them: the room is
-    // address space until records fill it.
-    objects.reserve(kObjectLimit);
     luaState = lua_newstate(scriptAlloc, heapBytes);
     if (!luaState)
         throw std::runtime_error("could not create the script state");

@@ -355,7 +355,9 @@ public:
     // The object model: players, script-created objects, and what the
     // runtime keeps about the world's parts.
     std::map<int, PlayerInfo> players;
-    std::vector<InstanceRecord> objects;
+    // A record never moves once made (code holds one while making others),
+    // and a runtime that makes few objects costs little.
+    std::deque<InstanceRecord> objects;
     ChildIndex childIndex;
     // Parts inside a Folder or Tool object: part index to object index.
     std::map<int, int> partOwners;

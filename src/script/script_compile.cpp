@@ -1,5 +1,8 @@
 #include "script/script_compile.h"
 
+#include "script/script_state.h"
+
+#include <cstdlib>
 #include <luacode.h>
 
 namespace {
@@ -10,11 +13,18 @@ const char* const kObjectGlobals[] = {"game", "workspace", "Workspace", "script"
 
 } // namespace
 
-char* compileScript(const std::string& source, size_t* bytecodeSize)
+const std::string& compileScript(const std::string& source)
 {
+    if (source == scriptState.lastCompiledSource && !scriptState.lastBytecode.empty())
+        return scriptState.lastBytecode;
     lua_CompileOptions options {};
     options.optimizationLevel = 1;
     options.debugLevel = 1;
     options.mutableGlobals = kObjectGlobals;
-    return luau_compile(source.data(), source.size(), &options, bytecodeSize);
+    size_t size = 0;
+    char* bytecode = luau_compile(source.data(), source.size(), &options, &size);
+    scriptState.lastBytecode.assign(bytecode ? bytecode : "", bytecode ? size : 0);
+    std::free(bytecode);
+    scriptState.lastCompiledSource = source;
+    return scriptState.lastBytecode;
 }

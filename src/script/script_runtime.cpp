@@ -87,7 +87,7 @@ void ScriptRuntime::invokeReplyReceived(unsigned requestId, bool ok, const std::
     core_->invokeReplyReceived(requestId, ok, payloadOrError);
 }
 
-const std::vector<InstanceRecord>& ScriptRuntime::objects() const
+const std::deque<InstanceRecord>& ScriptRuntime::objects() const
 {
     return core_->objects;
 }

@@ -70,7 +70,7 @@ public:
     // origin top-left, y down; nothing is cached between calls. guiRect
     // fails for a rectangle that isn't finite or lies absurdly far out, so
     // whatever it gives can be drawn.
-    const std::vector<InstanceRecord>& objects() const;
+    const std::deque<InstanceRecord>& objects() const;
     int findChildOfClass(const script::Ref& parent, const std::string& className) const;
     bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
     // Fires MouseButton1Click on the topmost button under the point; true

@@ -29,6 +29,11 @@ struct ScriptState {
     // Game time at which the last script error reached the chat; kept across
     // runtimes so a new world doesn't reopen the throttle.
     double lastErrorPopupTime = -1000.0;
+    // The newest script source compiled and its bytecode. A server sends its
+    // client scripts again on every join, and the same source compiles to
+    // the same bytecode, so sending it again costs no compiler pass.
+    std::string lastCompiledSource;
+    std::string lastBytecode;
 };
 
 extern ScriptState scriptState;

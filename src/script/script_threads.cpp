@@ -230,11 +230,9 @@ void RuntimeCore::addScript(const ScriptRecord& record)
         return;
     }
 
-    size_t bytecodeSize = 0;
-    char* bytecode = compileScript(record.source, &bytecodeSize);
+    const std::string& bytecode = compileScript(record.source);
     std::string chunkName = "=" + record.name;
-    int status = luau_load(thread, chunkName.c_str(), bytecode, bytecodeSize, 0);
-    std::free(bytecode);
+    int status = luau_load(thread, chunkName.c_str(), bytecode.data(), bytecode.size(), 0);
     if (status != 0) {
         reportError(thread);
         closeThread(thread);

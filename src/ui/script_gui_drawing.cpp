@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float r
 std::vector<int> drawingOrder()
 {
     std::vector<int> order;
-    const std::vector<InstanceRecord>& objects = sessionState.game.scriptRuntime->objects();
+    const std::deque<InstanceRecord>& objects = sessionState.game.scriptRuntime->objects();
     for (size_t i = 0; i < objects.size(); ++i) {
         if (isDrawnClass(objects[i].className))
             order.push_back(static_cast<int>(i));

@@ -169,7 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<char> input(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
     checkCutting(input, size == 0 ? 0 : data[0] % (size + 1));
 
-    leaveGame(world);
     std::vector<char> received = world.joining;
     FUZZ_CHECK(cutAndDispatch(received) && received.empty());
     FUZZ_CHECK(sessionState.localCharacter != nullptr && sessionState.remoteCharacters.count(2) == 1
@@ -178,5 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     received = input;
     cutAndDispatch(received);
     checkWorld(world);
+    // Left before returning, so an input frees all it made: libFuzzer then
+    // sees as many frees as allocations, runs no input twice to look for a
+    // leak, and what is left over is a real one.
+    leaveGame(world);
     return 0;
 }

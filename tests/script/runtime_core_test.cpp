@@ -78,6 +78,28 @@ TEST_F(RuntimeCore, EachScriptHasItsOwnGlobalsOverReadOnlyShared)
     EXPECT_TRUE(outputContains("[Bystander] still here")) << allOutput();
 }
 
+// The newest source's bytecode is kept: sending a script again, here or to
+// the next runtime, runs it again, and any other source runs its own code.
+TEST_F(RuntimeCore, ASourceSentAgainRunsAgainAndAnotherRunsItsOwn)
+{
+    const std::string first = "print('first', script.Name)";
+    const std::string broken = "print('never' ";
+    run("A", first);
+    run("B", first);
+    run("C", "print('second')");
+    run("D", broken);
+    run("E", broken);
+    rebuild(recordingCallbacks());
+    run("F", first);
+    ASSERT_EQ(output.size(), 6u) << allOutput();
+    EXPECT_EQ(output[0], "[A] first\tA");
+    EXPECT_EQ(output[1], "[B] first\tB");
+    EXPECT_EQ(output[2], "[C] second");
+    EXPECT_NE(output[3].find("Script error in D"), std::string::npos) << output[3];
+    EXPECT_NE(output[4].find("Script error in E"), std::string::npos) << output[4];
+    EXPECT_EQ(output[5], "[F] first\tF");
+}
+
 TEST(ScriptHeap, TheCapItselfIsAllowedAndOneByteMoreIsNot)
 {
     uint64_t counter = 0;
