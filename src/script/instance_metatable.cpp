@@ -408,7 +408,8 @@ int instanceNewIndex(lua_State* L)
 // alike, or one only the kind's own rows have, is pushed straight away.
 void directIndex(lua_State* L, void* data, int atom, uint16_t*, int)
 {
-    const Ref self = *static_cast<const Ref*>(data);
+    // Read where it lies: the userdata stays on the stack throughout.
+    const Ref& self = *static_cast<const Ref*>(data);
     RuntimeCore* runtime = runtimeOf(L);
     if (const KindDispatch* kind = dispatchOf(self.kind)) {
         const MemberSlot& slot = kind->slot(atom);

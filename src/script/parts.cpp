@@ -193,16 +193,29 @@ void syncBody(RuntimeCore* runtime, Part& part)
         return;
     }
     const std::string& name = partOf(L, self.id).name;
-    CachedText& cache = runtime->partCache[size_t(self.id)].name;
-    if (!cache.ref || !sameText(cache.text, name)) {
+    CachedName& cache = runtime->partCache[size_t(self.id)].name;
+    if (!runtime->partNames) {
+        runtime->partNames = lua_newthread(L);
+        runtime->partNamesRef = lua_ref(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_State* names = runtime->partNames;
+    const int slot = self.id + 1;
+    if (slot > lua_gettop(names)) {
+        if (!lua_checkstack(names, slot - lua_gettop(names))) {
+            pushText(L, name);
+            return;
+        }
+        lua_settop(names, slot);
+    }
+    if (!cache.held || !sameText(cache.text, name)) {
         pushText(L, name);
-        if (cache.ref)
-            lua_unref(L, cache.ref);
-        cache.ref = 0;
+        lua_xpush(L, names, -1);
+        lua_replace(names, slot);
         cache.text = name;
-        cache.ref = lua_ref(L, -1);
+        cache.held = true;
     } else {
-        lua_getref(L, cache.ref);
+        lua_xpush(names, L, slot);
     }
     cache.epoch = runtime->worldEpoch();
 }
@@ -215,7 +228,7 @@ void pushPartName(lua_State* L, RuntimeCore* runtime, const Ref& self)
     const std::vector<PartCache>& cache = runtime->partCache;
     const size_t id = size_t(unsigned(self.id));
     if (id < cache.size() && cache[id].name.epoch == runtime->worldEpoch()) {
-        lua_getref(L, cache[id].name.ref);
+        lua_xpush(runtime->partNames, L, int(id) + 1);
         return;
     }
     refreshPartName(L, runtime, self);

@@ -107,12 +107,12 @@ inline bool refKeepsRecord(int kind, int sub)
            (kind == script::Signal && sub == SignalId::Completed);
 }
 
-// A Luau string kept alive by a registry reference (0: none yet) together
-// with the text it was made from, and the world epoch at which the text was
-// last found current (0: never).
-struct CachedText {
+// A part's Name as a Luau string, kept on RuntimeCore::partNames's stack at
+// the part's index + 1 once `held`, with the text it was made from and the
+// world epoch at which the text was last found current (0: never).
+struct CachedName {
     std::string text;
-    int ref = 0;
+    bool held = false;
     uint64_t epoch = 0;
 };
 
@@ -128,7 +128,7 @@ struct PartCache {
     // The Luau string the part's Name last read as: scripts read names far
     // more often than names change, and a string made anew is hashed and
     // interned every time. A script's rename clears its stamp.
-    CachedText name;
+    CachedName name;
 };
 
 // One Luau state in which the game's scripts run, with the object model
@@ -312,6 +312,14 @@ public:
     uint64_t* hostBytes = nullptr;
     // The read-only "=helpers" table.
     int helpersRef = 0;
+    // A thread that runs nothing: its stack holds each part's cached Name
+    // string at the part's index + 1, from where a read copies it. A stack
+    // slot is read directly (lua_xpush), where a registry reference
+    // (lua_getref) is looked up as a table entry: a third of a Name read's
+    // time. Parts past what a stack holds (LUAI_MAXCSTACK) get a new string
+    // at each read. Made at the first Name read.
+    lua_State* partNames = nullptr;
+    int partNamesRef = 0;
     // The protected function that hostCall runs its work in.
     int hostWorkRef = 0;
 

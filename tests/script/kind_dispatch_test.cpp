@@ -213,6 +213,29 @@ TEST_F(KindDispatch, NameReadsFollowEveryRename)
     EXPECT_EQ(takeLines(), (std::vector<std::string> {"Plate", "Renamed", "Host", std::string("Ze\0ro", 5)}));
 }
 
+// Names are kept per part on a Luau stack, which holds only so many: a part
+// past them reads its name all the same, through every rename.
+TEST_F(KindDispatch, NamesOfPartsPastTheKeptOnesReadAndFollowRenames)
+{
+    const size_t first = parts.size();
+    for (int i = 0; i < 8200; ++i) {
+        Part part;
+        part.name = "Far" + std::to_string(i);
+        parts.push_back(part);
+    }
+    run("Reader", R"(
+        local near, far = workspace.Far10, workspace.Far8150
+        print(near.Name, far.Name, far.Name)
+        far.Name = 'Renamed'
+        print(far.Name)
+        wait(0.1)
+        print(far.Name, near.Name)
+    )");
+    parts[first + 8150].name = "Host";
+    step(0.15f);
+    EXPECT_EQ(takeLines(), (std::vector<std::string> {"Far10\tFar8150\tFar8150", "Renamed", "Host\tFar10"}));
+}
+
 // The atoms are the same numbers in every runtime, however many came before
 // or live beside it.
 TEST_F(KindDispatch, AtomsHoldAcrossRuntimes)
