@@ -23,7 +23,8 @@ double coarseGameClockSeconds()
     // The steady clock is CLOCK_MONOTONIC, and the coarse clock its last
     // tick: both count from the same origin.
     timespec now {};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
+        return gameClockSeconds(); // a clock that stood still would stop no runaway script
     const std::chrono::steady_clock::duration sinceBoot =
         std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     return std::chrono::duration<double>(sinceBoot - clockStart.time_since_epoch()).count();

@@ -70,8 +70,8 @@ struct InstanceKind {
     std::span<const EventRow> events;
     // Raises when the object is gone; reads call it before the rows.
     void (*resolve)(lua_State* L, const script::Ref& self) = nullptr;
-    // Every getter in `members` raises for a gone object itself, so a read
-    // straight to one of them by constant key skips `resolve`.
+    // Every getter a read reaches through MemberSlot::own raises for a gone
+    // object itself, so a constant-key read straight to one skips `resolve`.
     bool gettersResolve = false;
     // Runs before every write, whatever the key (a gone object raises there
     // even for keys the kind doesn't have).

@@ -81,9 +81,10 @@ void applyClassDefaults(InstanceRecord& record)
     }
 }
 
-// What a record is charged to the heap as: itself twice (the list may hold
-// twice its records) and the longest texts its fields take (name, text,
-// placeholder, sound id, image), each in a block of its own.
+// What a record is charged to the heap as: itself twice (its block in the
+// list and the list's own bookkeeping, with room to spare) and the longest
+// texts its fields take (name, text, placeholder, sound id, image), each in a
+// block of its own.
 constexpr size_t kLongestTexts[] = {kNameBytes, 500, 200, 47, 63};
 constexpr uint64_t objectHostBytes()
 {

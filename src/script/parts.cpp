@@ -201,13 +201,15 @@ void syncBody(RuntimeCore* runtime, Part& part)
     }
     lua_State* names = runtime->partNames;
     const int slot = self.id + 1;
-    if (slot > lua_gettop(names)) {
-        if (!lua_checkstack(names, slot - lua_gettop(names))) {
-            pushText(L, name);
-            return;
-        }
-        lua_settop(names, slot);
+    const int top = lua_gettop(names);
+    // Room for the slot, and above it for the value lua_xpush passes
+    // through; past what a stack may hold the name is made anew.
+    if (!lua_checkstack(names, std::max(slot - top, 0) + 1)) {
+        pushText(L, name);
+        return;
     }
+    if (slot > top)
+        lua_settop(names, slot);
     if (!cache.held || !sameText(cache.text, name)) {
         pushText(L, name);
         lua_xpush(L, names, -1);

@@ -119,7 +119,8 @@ struct CachedName {
 // What a runtime keeps about one of the world's parts, by part index. Member
 // reads and writes find the part through it instead of indexing the world's
 // deque. The part's address holds while `epoch` is the world epoch: the host
-// replaces or shrinks the world only between its calls into the runtime,
+// replaces or shrinks the world only between its calls into the runtime and
+// inside the callbacks after which the epoch moves on (script_callbacks.h),
 // and the runtime only appends to it (a deque keeps its elements where they
 // are then).
 struct PartCache {

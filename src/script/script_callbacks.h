@@ -21,6 +21,10 @@ struct ScriptSoundEvent {
 
 // The only way the runtime reaches its host. The order is fixed; an empty slot
 // switches its feature off, and the runtime tests every slot before calling.
+// Of these, only partChanged, humanoidChanged, moveCharacter, kickPlayer,
+// objectsChanged and toolChanged may change the world's parts: the runtime
+// moves its world epoch on after them (RuntimeCore::worldEpoch), and what it
+// keeps about the parts (their addresses among it) holds only within one.
 struct ScriptCallbacks {
     std::function<void(int partIndex)> partChanged;
     std::function<void(int playerId, const HumanoidState&)> humanoidChanged;

@@ -213,27 +213,31 @@ TEST_F(KindDispatch, NameReadsFollowEveryRename)
     EXPECT_EQ(takeLines(), (std::vector<std::string> {"Plate", "Renamed", "Host", std::string("Ze\0ro", 5)}));
 }
 
-// Names are kept per part on a Luau stack, which holds only so many: a part
-// past them reads its name all the same, through every rename.
-TEST_F(KindDispatch, NamesOfPartsPastTheKeptOnesReadAndFollowRenames)
+// Names are kept per part on a Luau stack, which holds only so many: parts
+// at its end and past it read their names all the same, through every
+// rename, and the parts before them still do afterwards.
+TEST_F(KindDispatch, NamesOfPartsAtAndPastTheKeptOnesReadAndFollowRenames)
 {
-    const size_t first = parts.size();
-    for (int i = 0; i < 8200; ++i) {
+    while (parts.size() < 8010) {
         Part part;
-        part.name = "Far" + std::to_string(i);
+        part.name = "P" + std::to_string(parts.size());
         parts.push_back(part);
     }
-    run("Reader", R"(
-        local near, far = workspace.Far10, workspace.Far8150
-        print(near.Name, far.Name, far.Name)
-        far.Name = 'Renamed'
-        print(far.Name)
-        wait(0.1)
-        print(far.Name, near.Name)
-    )");
-    parts[first + 8150].name = "Host";
+    std::string source = "local near = workspace.P500\n";
+    std::vector<std::string> expected;
+    for (int index = 7996; index <= 8002; ++index) {
+        const std::string name = "P" + std::to_string(index);
+        source += "do local far = workspace." + name + " print(far.Name, far.Name) far.Name = 'R' .. far.Name print(far.Name) end\n";
+        expected.push_back(name + "\t" + name);
+        expected.push_back("R" + name);
+    }
+    source += "print(near.Name) near.Name = 'Renamed' print(near.Name)\n";
+    source += "wait(0.1) print(near.Name, workspace.RP8001.Name)\n";
+    expected.insert(expected.end(), {"P500", "Renamed", "Host\tRP8001"});
+    run("Reader", source);
+    parts[500].name = "Host";
     step(0.15f);
-    EXPECT_EQ(takeLines(), (std::vector<std::string> {"Far10\tFar8150\tFar8150", "Renamed", "Host\tFar10"}));
+    EXPECT_EQ(takeLines(), expected) << allOutput();
 }
 
 // The atoms are the same numbers in every runtime, however many came before
