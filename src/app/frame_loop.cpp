@@ -149,10 +149,9 @@ void runFrameLoop(FrameObjects& objects)
 {
     Window& window = objects.window;
     FramePacer pacer(displayRefreshRate());
-    int frameCounter = 0;
     startFrameClock();
 
-    for (;;) {
+    for (int frameCounter = 0;; ++frameCounter) {
         // Between two frames: the website may take its time, and the screen
         // is drawn busy meanwhile.
         runSubmittedPasswordSignIn(drawWaitingFrame);
@@ -191,7 +190,6 @@ void runFrameLoop(FrameObjects& objects)
                 ImGui::EndFrame();
             }
             endFrame(window, pacer, shown);
-            ++frameCounter;
             continue;
         }
 
@@ -199,7 +197,6 @@ void runFrameLoop(FrameObjects& objects)
         if (!shown) {
             ImGui::EndFrame();
             endFrame(window, pacer, shown);
-            ++frameCounter;
             continue;
         }
 
@@ -217,6 +214,5 @@ void runFrameLoop(FrameObjects& objects)
         if (!renderInterfaceFrame() && frameCounter < kLoggedFrames)
             logLine("ImGui DrawData is NULL");
         endFrame(window, pacer, shown);
-        ++frameCounter;
     }
 }

@@ -172,6 +172,14 @@ bool castsShadow(const Part& part)
     return !part.destroyed && !(part.transparency >= 1.0f);
 }
 
+bool reachesLightBox(const Part& part, const ViewVolume& box, glm::mat4& model)
+{
+    if (!castsShadow(part))
+        return false;
+    model = partModelMatrix(part);
+    return box.mayContain(model);
+}
+
 void batchDepthCasters(std::vector<DepthCaster>& casters, PartBatches& out)
 {
     out.instances.clear();
@@ -192,10 +200,8 @@ void collectShadowBatches(const std::deque<Part>& parts, const glm::mat4& lightS
     std::vector<DepthCaster> casters;
     casters.reserve(parts.size());
     for (const Part& part : parts) {
-        if (!castsShadow(part))
-            continue;
-        const glm::mat4 model = partModelMatrix(part);
-        if (box.mayContain(model))
+        glm::mat4 model;
+        if (reachesLightBox(part, box, model))
             casters.push_back({meshForShape(part.shape), model});
     }
     batchDepthCasters(casters, out);

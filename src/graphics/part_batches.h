@@ -47,6 +47,12 @@ struct PartBatches {
 // around it.
 bool castsShadow(const Part& part);
 
+class ViewVolume;
+
+// Whether the shadow pass draws the part into the light's box: it casts a
+// shadow and may reach into `box`. `model` is set whenever it casts one.
+bool reachesLightBox(const Part& part, const ViewVolume& box, glm::mat4& model);
+
 // One part as the depth-only shadow pass draws it.
 struct DepthCaster {
     PartMesh mesh;

@@ -69,11 +69,7 @@ void ShadowCasterTracker::plan(const std::deque<Part>& parts, const glm::mat4& l
         Record& record = records[i];
         const PartMesh mesh = meshForShape(part.shape);
         glm::mat4 model(1.0f);
-        bool inBox = castsShadow(part);
-        if (inBox) {
-            model = partModelMatrix(part);
-            inBox = box.mayContain(model);
-        }
+        const bool inBox = reachesLightBox(part, box, model);
         // A part first seen is taken as still: a world just loaded settles
         // at once.
         if (i >= known) {

@@ -116,14 +116,14 @@ bool parentIsNamedPlayer(const std::deque<Part>& parts, const Part& part)
     return part.parent >= 0 && part.parent < int(parts.size()) && parts[part.parent].name == "Player";
 }
 
-bool followsServer(const std::deque<Part>& parts, const Part& part, const PhysicsWorld& physics)
+btRigidBody* serverFollowingBody(const std::deque<Part>& parts, const Part& part, const PhysicsWorld& physics)
 {
-    return !part.anchored && !parentIsNamedPlayer(parts, part) && physics.bodyOf(&part);
+    return part.anchored || parentIsNamedPlayer(parts, part) ? nullptr : physics.bodyOf(&part);
 }
 
-void moveToServerTransform(Part& part, PhysicsWorld& physics, const glm::vec3& position, const glm::vec3& rotation)
+void moveToServerTransform(Part& part, btRigidBody* body, PhysicsWorld& physics, const glm::vec3& position,
+                           const glm::vec3& rotation)
 {
-    btRigidBody* body = physics.bodyOf(&part);
     physics.setBodyType(body, BodyType::Kinematic);
     setBodyTransform(body, position, rotationFromEulerDegrees(rotation));
     setLinearVelocity(body, glm::vec3(0.0f));
@@ -143,8 +143,8 @@ void applyWorldUpdate(const std::vector<ServerPartTransform>& updates, std::dequ
         if (!isFinite(update.position) || !isFinite(update.rotation))
             continue;
         Part& part = parts[index];
-        if (followsServer(parts, part, physics))
-            moveToServerTransform(part, physics, update.position, update.rotation);
+        if (btRigidBody* body = serverFollowingBody(parts, part, physics))
+            moveToServerTransform(part, body, physics, update.position, update.rotation);
         worldState.world.replicated.pendingPartUpdates[index] = {update.position, update.rotation, now};
     }
 }
@@ -156,8 +156,8 @@ void applyWorldUpdate(const std::vector<ServerPartTransform>& updates, std::dequ
 void holdServerParts(std::deque<Part>& parts, PhysicsWorld& physics)
 {
     for (Part& part : parts) {
-        if (!part.destroyed && followsServer(parts, part, physics))
-            physics.setBodyType(physics.bodyOf(&part), BodyType::Kinematic);
+        if (btRigidBody* body = part.destroyed ? nullptr : serverFollowingBody(parts, part, physics))
+            physics.setBodyType(body, BodyType::Kinematic);
     }
 
     float now = float(gameClockSeconds());
@@ -171,8 +171,8 @@ void holdServerParts(std::deque<Part>& parts, PhysicsWorld& physics)
         // Parts that don't qualify now keep their entry until it expires.
         if (index >= 0 && index < int(parts.size())) {
             Part& part = parts[index];
-            if (!part.destroyed && followsServer(parts, part, physics))
-                moveToServerTransform(part, physics, update.position, update.rotation);
+            if (btRigidBody* body = part.destroyed ? nullptr : serverFollowingBody(parts, part, physics))
+                moveToServerTransform(part, body, physics, update.position, update.rotation);
         }
         ++entry;
     }

@@ -15,6 +15,8 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+class btRigidBody;
+
 class PhysicsWorld;
 struct Part;
 
@@ -59,12 +61,14 @@ void applyPartUpdate(int id, const Part& decoded, std::deque<Part>& parts, Physi
 // are moved by their characters, never by server updates.
 bool parentIsNamedPlayer(const std::deque<Part>& parts, const Part& part);
 
-// A part that the server moves: an unanchored part with a body outside any
-// character.
-bool followsServer(const std::deque<Part>& parts, const Part& part, const PhysicsWorld& physics);
+// The body of a part that the server moves (an unanchored part with a body
+// outside any character), or null.
+btRigidBody* serverFollowingBody(const std::deque<Part>& parts, const Part& part, const PhysicsWorld& physics);
 
-// Puts the part where the server says, as a kinematic body at rest.
-void moveToServerTransform(Part& part, PhysicsWorld& physics, const glm::vec3& position, const glm::vec3& rotation);
+// Puts the part, through its server-following body, where the server says,
+// as a kinematic body at rest.
+void moveToServerTransform(Part& part, btRigidBody* body, PhysicsWorld& physics, const glm::vec3& position,
+                           const glm::vec3& rotation);
 
 // Where the server has put one part now.
 struct ServerPartTransform {
