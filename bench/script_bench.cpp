@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,27 +92,46 @@ constexpr const char* kTableFieldRead = R"(
     bench(function(n) for i = 1, n do local name = part.Name end end)
 )";
 
-// How many plain table field reads one read of `source` costs: both loops
-// run in turns in one runtime, so the machine's speed and its changes of
-// clock cancel out.
-double perTableRead(const char* source)
-{
+// A runtime holding the function to measure and the plain table read
+// beside it.
+struct BenchPair {
     ScriptBench bench;
-    bench.runtime->addScript({"Bench", -1, source, true});
-    const int measured = bench.functionRef;
-    bench.runtime->addScript({"Table", -1, kTableFieldRead, true});
-    const int table = bench.functionRef;
+    int measured = 0;
+    int table = 0;
+
+    explicit BenchPair(const char* source)
+    {
+        bench.runtime->addScript({"Bench", -1, source, true});
+        measured = bench.functionRef;
+        bench.runtime->addScript({"Table", -1, kTableFieldRead, true});
+        table = bench.functionRef;
+    }
+};
+
+// How many plain table field reads one turn of the measured loop costs, at
+// `measuredTurns` turns a call against 1000 table reads: both loops run in
+// turns in one runtime (the one `pairForRound` hands out for each round), so
+// the machine's speed and its changes of clock cancel out.
+double perTableRead(const std::function<BenchPair&()>& pairForRound, int measuredTurns)
+{
     using Clock = std::chrono::steady_clock;
     Clock::duration measuredTime {}, tableTime {};
     for (int round = 0; round < 500; ++round) {
+        BenchPair& pair = pairForRound();
         Clock::time_point start = Clock::now();
-        bench.call(measured, 1000);
+        pair.bench.call(pair.measured, measuredTurns);
         Clock::time_point middle = Clock::now();
-        bench.call(table, 1000);
+        pair.bench.call(pair.table, 1000);
         tableTime += Clock::now() - middle;
         measuredTime += middle - start;
     }
-    return double(measuredTime.count()) / double(tableTime.count());
+    return double(measuredTime.count()) * (1000.0 / measuredTurns) / double(tableTime.count());
+}
+
+double perTableRead(const char* source)
+{
+    BenchPair pair(source);
+    return perTableRead([&]() -> BenchPair& { return pair; }, 1000);
 }
 
 // Times the loop the source hands to `bench` and sets its cost per table read.
@@ -260,42 +280,28 @@ void BM_ScriptInstanceNewDestroy(benchmark::State& state)
     )";
     constexpr int kPerCall = 100;
     constexpr size_t kObjectsBeforeRemaking = 4000;
-    std::unique_ptr<ScriptBench> bench;
-    int measured = 0, table = 0;
-    auto remake = [&] {
-        bench.reset();
-        bench = std::make_unique<ScriptBench>();
-        bench->runtime->addScript({"Bench", -1, source, true});
-        measured = bench->functionRef;
-        bench->runtime->addScript({"Table", -1, kTableFieldRead, true});
-        table = bench->functionRef;
+    std::unique_ptr<BenchPair> pair;
+    auto full = [&] { return !pair || pair->bench.runtime->core().objects.size() + kPerCall > kObjectsBeforeRemaking; };
+    // The old runtime goes first: a runtime starts its side's heap count.
+    auto current = [&]() -> BenchPair& {
+        if (full()) {
+            pair.reset();
+            pair = std::make_unique<BenchPair>(source);
+        }
+        return *pair;
     };
-    auto full = [&] { return !bench || bench->runtime->core().objects.size() + kPerCall > kObjectsBeforeRemaking; };
     for (auto _ : state) {
         if (full()) {
             state.PauseTiming();
-            remake();
+            current();
             state.ResumeTiming();
         }
-        bench->call(measured, kPerCall);
+        pair->bench.call(pair->measured, kPerCall);
     }
-    if (bench && !bench->error.empty())
-        state.SkipWithError(bench->error.c_str());
+    if (pair && !pair->bench.error.empty())
+        state.SkipWithError(pair->bench.error.c_str());
     state.SetItemsProcessed(state.iterations() * kPerCall);
-
-    using Clock = std::chrono::steady_clock;
-    Clock::duration measuredTime {}, tableTime {};
-    for (int round = 0; round < 500; ++round) {
-        if (full())
-            remake();
-        Clock::time_point start = Clock::now();
-        bench->call(measured, kPerCall);
-        Clock::time_point middle = Clock::now();
-        bench->call(table, 1000);
-        tableTime += Clock::now() - middle;
-        measuredTime += middle - start;
-    }
-    state.counters["perTableRead"] = double(measuredTime.count()) * 10.0 / double(tableTime.count());
+    state.counters["perTableRead"] = perTableRead(current, kPerCall);
 }
 BENCHMARK(BM_ScriptInstanceNewDestroy);
 

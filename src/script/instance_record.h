@@ -13,8 +13,8 @@ struct ObjectClassRows;
 struct InstanceRecord {
     std::string className;
     // The rows of the class by member atom (objects.cpp), found at the
-    // first write.
-    const ObjectClassRows* classRows = nullptr;
+    // first write or Value read and kept.
+    mutable const ObjectClassRows* classRows = nullptr;
     std::string name;
     script::Ref parent; // kind Instance: no parent
     bool alive = true;

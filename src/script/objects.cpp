@@ -445,7 +445,7 @@ const ObjectClassRows& classRowsOf(const std::string& className)
     return table.other;
 }
 
-const ObjectClassRows& rowsOf(InstanceRecord& record)
+const ObjectClassRows& rowsOf(const InstanceRecord& record)
 {
     if (!record.classRows)
         record.classRows = &classRowsOf(record.className);
@@ -454,7 +454,7 @@ const ObjectClassRows& rowsOf(InstanceRecord& record)
 
 ValueKind valueKindOf(const InstanceRecord& record)
 {
-    return (record.classRows ? *record.classRows : classRowsOf(record.className)).value;
+    return rowsOf(record).value;
 }
 
 //-----------------------------------------------------------------------------
