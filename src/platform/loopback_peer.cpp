@@ -67,12 +67,9 @@ bool sameEnds(const inet_diag_sockid& id, const inet_diag_sockid& asked)
 
 // One exact lookup (no dump flag): the kernel finds the one socket of
 // `family` with these ends in its connection table.
-PeerLookup askForSocket(int family, const sockaddr_in& theirs, const sockaddr_in& ours, PeerSocket& peer)
+PeerLookup askForSocket(int diagnostics, int family, const sockaddr_in& theirs, const sockaddr_in& ours,
+                        PeerSocket& peer)
 {
-    OwnedDescriptor diagnostics(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (!diagnostics.valid())
-        return PeerLookup::Unavailable;
-
     DiagnosticsRequest request {};
     request.header.nlmsg_len = sizeof(request);
     request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
@@ -98,8 +95,12 @@ PeerLookup askForSocket(int family, const sockaddr_in& theirs, const sockaddr_in
     if (::poll(&answerReady, 1, kDiagnosticsWaitMs) != 1)
         return PeerLookup::Unavailable;
     alignas(nlmsghdr) char buffer[8192];
-    ssize_t received = ::recv(diagnostics, buffer, sizeof(buffer), MSG_DONTWAIT);
-    if (received <= 0)
+    sockaddr_nl sender {};
+    socklen_t senderSize = sizeof(sender);
+    ssize_t received = ::recvfrom(diagnostics, buffer, sizeof(buffer), MSG_DONTWAIT,
+                                  reinterpret_cast<sockaddr*>(&sender), &senderSize);
+    // Only the kernel's answer counts, never a message another process sent.
+    if (received <= 0 || sender.nl_pid != 0)
         return PeerLookup::Unavailable;
     int length = static_cast<int>(received);
     for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, length);
@@ -207,12 +208,15 @@ PeerLookup askSocketDiagnostics(SocketHandle connection, PeerSocket& peer)
     sockaddr_in ours {}, theirs {};
     if (!connectionEnds(connection, ours, theirs))
         return PeerLookup::NotFound;
+    OwnedDescriptor diagnostics(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!diagnostics.valid())
+        return PeerLookup::Unavailable;
     // The peer may have connected from an IPv4 socket or from an IPv6 one
     // to the mapped address; the kernel files each under its own family.
-    PeerLookup fromIpv4 = askForSocket(AF_INET, theirs, ours, peer);
+    PeerLookup fromIpv4 = askForSocket(diagnostics, AF_INET, theirs, ours, peer);
     if (fromIpv4 != PeerLookup::NotFound)
         return fromIpv4;
-    return askForSocket(AF_INET6, theirs, ours, peer);
+    return askForSocket(diagnostics, AF_INET6, theirs, ours, peer);
 }
 
 PeerLookup readSocketTables(SocketHandle connection, PeerSocket& peer)
