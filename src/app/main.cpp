@@ -149,22 +149,20 @@ int runClient(int argc, char** argv, ClientHandover& handover)
 
 int main(int commandLineCount, char** commandLine)
 {
-    // A client started by an update gets its arguments over a pipe, not on
-    // the command line that anyone on the machine can read.
-    // Otherwise the process's own argv is used, so that what is done to its
-    // bytes is done to what others see.
-    ClientHandover handover = takeClientHandover(commandLineCount, commandLine);
-    std::vector<char*> argumentPointers;
-    for (std::string& argument : handover.arguments)
-        argumentPointers.push_back(argument.data());
-    argumentPointers.push_back(nullptr);
-    int argc = handover.handedOver ? static_cast<int>(handover.arguments.size()) : commandLineCount;
-    char** argv = handover.handedOver ? argumentPointers.data() : commandLine;
-
     // Before anything else the secrets leave the command line, which other
-    // users can read; from here on argv is the process's own copy.
-    ProcessArguments arguments(argc, argv);
-    argv = arguments.values();
+    // users can read, whatever else brings the arguments; from here on argv
+    // is the process's own copy.
+    ProcessArguments arguments(commandLineCount, commandLine);
+    // A client started by an update gets its arguments over a pipe, not on
+    // the command line.
+    ClientHandover handover = takeClientHandover(arguments.count(), arguments.values());
+    if (handover.handedOver)
+        arguments.replaceWith(handover.arguments);
+    std::string environmentToken;
+    if (takeTokenFromEnvironment(environmentToken))
+        arguments.addToken(environmentToken);
+    int argc = arguments.count();
+    char** argv = arguments.values();
     installCloseRequestHandler();
     prepareRuntimeEnvironment();
     // Before anything reads the runtime folder: an update that was cut off
@@ -186,6 +184,10 @@ int main(int commandLineCount, char** commandLine)
         logErrorLine("WARNING: ", logError);
     if (!runtimeFolderRefused.empty())
         logLine(runtimeFolderRefused);
+    if (!handover.problem.empty())
+        logLine(handover.problem);
+    if (arguments.tokenOnCommandLine())
+        logLine(kTokenOnCommandLineWarning);
 
     // A close request during the update ends the start here too.
     if (startClientUpdate(argc, argv) || closeRequested())

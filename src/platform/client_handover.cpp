@@ -3,6 +3,7 @@
 #include "platform/close_request.h"
 #include "platform/whole_transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,19 +60,31 @@ bool splitArguments(const std::string& bytes, std::vector<std::string>& argument
     return true;
 }
 
-bool readToEnd(int fd, std::string& bytes)
+enum class HandoverRead { Whole, TooLate, Failed };
+
+// Everything up to the writer's end, waiting no later than `deadline`.
+HandoverRead readToEnd(int fd, std::string& bytes, std::chrono::steady_clock::time_point deadline)
 {
     char buffer[4096];
     for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable {fd, POLLIN, 0};
+        int ready = ::poll(&readable, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return HandoverRead::Failed;
+        if (ready == 0)
+            return HandoverRead::TooLate;
         ssize_t n = ::read(fd, buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
+            return HandoverRead::Failed;
         if (n == 0)
-            return true;
+            return HandoverRead::Whole;
         if (bytes.size() + static_cast<size_t>(n) > kMaxHandoverBytes)
-            return false;
+            return HandoverRead::Failed;
         bytes.append(buffer, static_cast<size_t>(n));
     }
 }
@@ -96,8 +109,9 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
 
 }
 
-ClientHandover takeClientHandover(int argc, char** argv)
+ClientHandover takeClientHandover(int argc, char** argv, std::chrono::milliseconds limit)
 {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     ClientHandover handover;
     for (int i = 0; i < argc; ++i)
         handover.arguments.push_back(argv[i] ? argv[i] : "");
@@ -120,13 +134,22 @@ ClientHandover takeClientHandover(int argc, char** argv)
     ::fcntl(argumentsFd, F_SETFD, FD_CLOEXEC);
     std::string bytes;
     std::vector<std::string> handed;
-    if (readToEnd(argumentsFd, bytes) && splitArguments(bytes, handed)) {
-        handover.arguments.resize(std::min<size_t>(handover.arguments.size(), 1));
-        if (handover.arguments.empty())
-            handover.arguments.push_back("");
-        handover.arguments.insert(handover.arguments.end(), handed.begin(), handed.end());
-        handover.handedOver = true;
+    HandoverRead read = readToEnd(argumentsFd, bytes, deadline);
+    if (read == HandoverRead::TooLate) {
+        handover.problem = "WARNING: The arguments handed over by the updating client did not end within "
+            + std::to_string(limit.count()) + " ms; starting without them.";
+        return handover;
     }
+    if (read == HandoverRead::Failed || !splitArguments(bytes, handed)) {
+        handover.problem = "WARNING: The arguments handed over by the updating client could not be read; starting "
+                           "without them.";
+        return handover;
+    }
+    handover.arguments.resize(std::min<size_t>(handover.arguments.size(), 1));
+    if (handover.arguments.empty())
+        handover.arguments.push_back("");
+    handover.arguments.insert(handover.arguments.end(), handed.begin(), handed.end());
+    handover.handedOver = true;
     return handover;
 }
 

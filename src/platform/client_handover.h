@@ -2,6 +2,7 @@
 
 #include "platform/owned_descriptor.h"
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -13,6 +14,10 @@
 // hold. A second pipe carries the new client's word that it has started.
 // The environment names the two descriptors.
 constexpr const char* kHandoverVariable = "ZORV_HANDOVER_FDS";
+// The starting client writes the whole list before the new one runs, so its
+// end is there at once; a pipe whose writer stays open must not hold the
+// start longer than this.
+constexpr std::chrono::milliseconds kHandoverReadLimit {1000};
 
 // The started client's side.
 struct ClientHandover {
@@ -24,12 +29,17 @@ struct ClientHandover {
     bool handedOver = false;
     // Where to say "started"; -1 when nobody waits for it.
     OwnedDescriptor startedPipe;
+    // Why a hand-over the environment named was not taken, for the log once
+    // it is open; empty when there was none or it was taken.
+    std::string problem;
 };
 
 // Reads what the starting client handed over, at most once, before anything
 // else runs: the variable is removed and the descriptors are kept from
-// every program this process starts later.
-ClientHandover takeClientHandover(int argc, char** argv);
+// every program this process starts later. A list that has not ended within
+// `limit` is not taken.
+ClientHandover takeClientHandover(int argc, char** argv,
+                                  std::chrono::milliseconds limit = kHandoverReadLimit);
 // Tells the starting client that this one runs; later calls do nothing.
 void reportClientStarted(ClientHandover& handover);
 

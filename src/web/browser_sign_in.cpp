@@ -93,6 +93,7 @@ SignInServer& SignInServer::operator=(SignInServer&& other) noexcept
     clients = std::move(other.clients);
     other.clients.clear();
     idleLimit = other.idleLimit;
+    acceptedInLastPoll = std::exchange(other.acceptedInLastPoll, 0);
     return *this;
 }
 
@@ -115,11 +116,17 @@ SignInPollResult SignInServer::poll(std::string& token, std::string& name, std::
         else
             ++i;
     }
-    for (SocketHandle accepted = acceptWaiting(listenSocket); accepted != kInvalidSocket;
-         accepted = acceptWaiting(listenSocket)) {
+    acceptedInLastPoll = 0;
+    while (acceptedInLastPoll < kMaxSignInAcceptsPerPoll) {
+        SocketHandle accepted = acceptWaiting(listenSocket);
+        if (accepted == kInvalidSocket)
+            break;
+        ++acceptedInLastPoll;
         // Any local user can connect, and the state is on the browser's
         // command line for all of them to read: a connection that is not our
-        // own user's could hand us their token. It is closed unread.
+        // own user's could hand us their token. It is closed unread, and so
+        // is one whose peer has already closed its socket: the kernel no
+        // longer says whose it was.
         if (!loopbackPeerIsThisUser(accepted)) {
             closeSocket(accepted);
             continue;

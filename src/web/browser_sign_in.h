@@ -13,6 +13,10 @@
 constexpr int kFirstSignInPort = 39170;
 constexpr int kLastSignInPort = 39189;
 constexpr size_t kMaxSignInClients = 8;
+// Connections taken off the listener's queue in one poll. Every one costs a
+// look-up of its peer; any local user can queue thousands, and the frame that
+// polls must stay short. The rest wait for the next frames.
+constexpr size_t kMaxSignInAcceptsPerPoll = 8;
 constexpr size_t kMaxSignInRequest = 16384;
 constexpr size_t kSignInReceiveSize = 2048;
 // A connection that sends nothing for this long is closed, so that a few
@@ -46,10 +50,11 @@ public:
     // Opens the listener and builds the website address to open; a running
     // listener is replaced.
     bool start(const std::string& webBase, const std::string& clientName, std::string& signInUrl, std::string& error);
-    // One non-blocking round of accepting, reading and answering. Only
-    // connections from this user's own sockets are kept; others are closed
-    // before a byte is read. When all places are taken, a new connection
-    // replaces the one that has been silent longest.
+    // One non-blocking round of accepting (at most kMaxSignInAcceptsPerPoll),
+    // reading and answering. Only connections from this user's own live
+    // sockets are kept; others are closed before a byte is read. When all
+    // places are taken, a new connection replaces the one that has been
+    // silent longest.
     SignInPollResult poll(std::string& token, std::string& name, std::string& error);
     void stop();
 
@@ -58,6 +63,7 @@ public:
     std::string expectedState; // 32 lower-case hex digits; kept after a stop
     std::vector<SignInClient> clients;
     std::chrono::milliseconds idleLimit = kSignInIdleLimit;
+    size_t acceptedInLastPoll = 0; // each one's peer was looked up
 };
 
 

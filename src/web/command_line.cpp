@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr const char* kLinkScheme = "zorv://";
+constexpr const char* kTokenOption = "--token";
 
 void setPort(const char* value)
 {
@@ -33,7 +35,7 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"--server", [](const char* value) { copyToBuffer(webState.serverHost, value); }, false, false},
     {"--port", setPort, false, false},
-    {"--token", [](const char* value) { copyToBuffer(webState.authToken, value); }, true, true},
+    {kTokenOption, [](const char* value) { copyToBuffer(webState.authToken, value); }, true, true},
     {"--web", [](const char* value) { copyToBuffer(webState.webBase, value); }, false, false},
     {"--game", setGame, false, false},
 };
@@ -56,15 +58,51 @@ bool takesSecretValue(const std::string& argument)
 ProcessArguments::ProcessArguments(int argc, char** argv)
 {
     strings_.assign(argv, argv + argc);
-    for (std::string& text : strings_)
-        pointers_.push_back(text.data());
-    pointers_.push_back(nullptr);
+    pointAtStrings();
 
     // Wiped wherever they stand, also where the parse will take them as
     // another option's value: the copy above keeps them whole.
-    for (int i = 1; i < argc; ++i)
-        if ((i > 1 && takesSecretValue(strings_[i - 1])) || isLaunchLink(strings_[i].c_str()))
+    for (int i = 1; i < argc; ++i) {
+        bool tokenValue = i > 1 && takesSecretValue(strings_[i - 1]);
+        tokenOnCommandLine_ = tokenOnCommandLine_ || tokenValue;
+        if (tokenValue || isLaunchLink(strings_[i].c_str()))
             std::memset(argv[i], 0, std::strlen(argv[i]));
+    }
+}
+
+void ProcessArguments::replaceWith(std::vector<std::string> arguments)
+{
+    strings_ = std::move(arguments);
+    pointAtStrings();
+}
+
+void ProcessArguments::addToken(const std::string& token)
+{
+    strings_.push_back(kTokenOption);
+    strings_.push_back(token);
+    pointAtStrings();
+}
+
+void ProcessArguments::pointAtStrings()
+{
+    pointers_.clear();
+    for (std::string& text : strings_)
+        pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+}
+
+bool takeTokenFromEnvironment(std::string& token)
+{
+    char* value = std::getenv(kTokenVariable);
+    if (!value)
+        return false;
+    std::string found = value;
+    std::memset(value, 0, found.size());
+    ::unsetenv(kTokenVariable);
+    if (found.empty())
+        return false;
+    token = found;
+    return true;
 }
 
 bool parseCommandLine(int argc, char** argv)

@@ -16,13 +16,41 @@ public:
     ProcessArguments(const ProcessArguments&) = delete;
     ProcessArguments& operator=(const ProcessArguments&) = delete;
 
+    // Reads `arguments` (the program name first) from here on instead of the
+    // command line, which stays wiped: an updating client hands the real
+    // ones over.
+    void replaceWith(std::vector<std::string> arguments);
+    // "--token" and `token` after every other argument, as if given last.
+    void addToken(const std::string& token);
+
     int count() const { return static_cast<int>(strings_.size()); }
     char** values() { return pointers_.data(); } // ends with a null pointer, as argv does
+    // A token stood on the command line: wiped now, but another user may
+    // have read it in the moment before.
+    bool tokenOnCommandLine() const { return tokenOnCommandLine_; }
 
 private:
+    void pointAtStrings();
+
     std::vector<std::string> strings_;
     std::vector<char*> pointers_;
+    bool tokenOnCommandLine_ = false;
 };
+
+// The line logged when ProcessArguments::tokenOnCommandLine holds.
+inline constexpr const char* kTokenOnCommandLineWarning =
+    "WARNING: A token was given on the command line, which every user of this machine can read; give it in "
+    "ZORV_TOKEN instead.";
+
+// The environment variable a token can come in: unlike the command line,
+// only this user (and root) can read a process's environment.
+inline constexpr const char* kTokenVariable = "ZORV_TOKEN";
+
+// The token in ZORV_TOKEN, if it holds one. The variable is removed, so no
+// program started later inherits it, and its bytes are wiped where the
+// process's starting environment keeps them (which /proc shows for the
+// process's whole life). False when it is unset or empty.
+bool takeTokenFromEnvironment(std::string& token);
 
 // Options and the "zorv://" launch link, read left to right; later options
 // override earlier ones. True when they ask for the play menu ("--token" with

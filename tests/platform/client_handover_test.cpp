@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 #include "support/update_package.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -81,6 +82,34 @@ TEST_F(ClientHandoverTest, AnythingButAWholeHandOverIsIgnored)
         EXPECT_EQ(take(commandLine), commandLine);
     }
     ::close(file);
+}
+
+// A list whose writer never closes its end (another program holding a copy
+// of it, or one that means to hold the start) is waited for only so long;
+// the command line is used, and the log will say why.
+TEST_F(ClientHandoverTest, ListWhoseWriterStaysOpenIsGivenUpAfterTheLimit)
+{
+    const std::vector<std::string> commandLine {"zorv-client", "--updated"};
+    for (const std::string& written : {std::string(), std::string("--token\0secret\0", 15)}) {
+        SCOPED_TRACE(written.size());
+        int arguments[2], sockets[2];
+        ASSERT_EQ(::pipe(arguments), 0);
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+        ASSERT_EQ(::write(arguments[1], written.data(), written.size()), static_cast<ssize_t>(written.size()));
+        ::setenv(kHandoverVariable, (std::to_string(arguments[0]) + "," + std::to_string(sockets[1])).c_str(), 1);
+        std::vector<std::string> storage = commandLine;
+        std::vector<char*> argv {storage[0].data(), storage[1].data()};
+
+        auto started = std::chrono::steady_clock::now();
+        ClientHandover handover = takeClientHandover(2, argv.data(), std::chrono::milliseconds(200));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "held by the writer";
+        EXPECT_FALSE(handover.handedOver);
+        EXPECT_EQ(handover.arguments, commandLine);
+        EXPECT_EQ(handover.problem, "WARNING: The arguments handed over by the updating client did not end within "
+                                    "200 ms; starting without them.");
+        ::close(arguments[1]);
+        ::close(sockets[0]);
+    }
 }
 
 // The whole way: a started program gets the arguments, its command line

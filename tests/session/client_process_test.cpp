@@ -2,6 +2,7 @@
 // one-client-per-install rule.
 #include "client_folder.h"
 #include "platform/client_handover.h"
+#include "web/command_line.h"
 #include "support/child_process.h"
 #include "support/update_package.h"
 #include "test_website.h"
@@ -11,6 +12,8 @@
 #include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -239,7 +242,8 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
 
 // The client an update starts takes its arguments from the hand-over: the
 // token reaches the website, not the command line, and the client reports
-// once its main loop runs.
+// once its main loop runs. A token its own command line carried anyway is
+// wiped there all the same, and the log warns of it.
 TEST(ClientProcess, HandedOverArgumentsReachTheClientAndNotItsCommandLine)
 {
     ClientFolder folder(true);
@@ -254,7 +258,7 @@ TEST(ClientProcess, HandedOverArgumentsReachTheClientAndNotItsCommandLine)
         ::setenv(name.c_str(), value.c_str(), 1);
     }
     HandedOverClient client;
-    ASSERT_TRUE(startClientWithHandover(folder.exe, {"--updated"},
+    ASSERT_TRUE(startClientWithHandover(folder.exe, {"--updated", "--token", "own-secret"},
                                         {"--updated", "--web", website.base(), "--token", "handed-secret"}, client,
                                         error))
         << error;
@@ -268,14 +272,46 @@ TEST(ClientProcess, HandedOverArgumentsReachTheClientAndNotItsCommandLine)
     std::string commandLine = readWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
     EXPECT_EQ(waitForClientStart(client), ClientStart::Started) << folder.log() << folder.errorLog();
     EXPECT_TRUE(folder.logHas("Starting Main Loop...")) << folder.log();
-    EXPECT_EQ(readWholeFile("/proc/" + std::to_string(pid) + "/cmdline"), folder.exe + std::string("\0--updated\0", 11));
+    EXPECT_EQ(readWholeFile("/proc/" + std::to_string(pid) + "/cmdline"),
+              folder.exe + std::string("\0--updated\0--token\0", 19) + std::string(11, '\0'));
     EXPECT_EQ(commandLine.find("handed-secret"), std::string::npos);
     bool tokenSent = false;
-    for (const RecordedRequest& request : website.requests())
+    for (const RecordedRequest& request : website.requests()) {
         tokenSent = tokenSent || request.header("Authorization") == "Bearer handed-secret";
+        EXPECT_NE(request.header("Authorization"), "Bearer own-secret");
+    }
     EXPECT_TRUE(tokenSent);
+    EXPECT_TRUE(folder.logHas(kTokenOnCommandLineWarning)) << folder.log();
     ::kill(pid, SIGTERM);
     EXPECT_TRUE(eventually([&] { return ::kill(pid, 0) != 0; }, 15s));
+}
+
+// A hand-over whose writer never ends its list does not hold the start: the
+// client goes on with its own command line, says so in its log, and still
+// reports that it runs.
+TEST(ClientProcess, HandOverWhoseWriterStaysOpenDoesNotHoldTheStart)
+{
+    ClientFolder folder(true);
+    int arguments[2], report[2];
+    ASSERT_EQ(::pipe(arguments), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, report), 0);
+    ASSERT_EQ(::write(arguments[1], "--connect", 10), 10);
+    std::map<std::string, std::string> environment = folder.environment();
+    environment[kHandoverVariable] = std::to_string(arguments[0]) + "," + std::to_string(report[1]);
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe, "--updated"}, folder.dir.path(), environment));
+    ::close(arguments[0]);
+    ::close(report[1]);
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    EXPECT_TRUE(folder.logHas("WARNING: The arguments handed over by the updating client did not end within 1000 ms; "
+                              "starting without them.\n"))
+        << folder.log();
+    char byte = 0;
+    EXPECT_EQ(::recv(report[0], &byte, 1, 0), 1) << "no report";
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0);
+    ::close(arguments[1]);
+    ::close(report[0]);
 }
 
 // A runtime folder an interrupted update left beside the install is back in

@@ -4,11 +4,13 @@
 #include "support/child_process.h"
 #include "support/window_close.h"
 #include "test_website.h"
+#include "web/command_line.h"
 #include "web/web_state.h"
 
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace std::chrono_literals;
 
@@ -169,6 +171,9 @@ TEST_F(ClientWebsiteTest, SecretsLeaveTheCommandLineAndTheLinkIsRedeemedBeforeTh
 
     std::string commandLine = commandLineOf(client.pid());
     EXPECT_NE(commandLine.find("--connect"), std::string::npos) << "the process is not the client";
+    // Wiped too late for a watcher who waits on the executable: the log says
+    // where a token is safe.
+    EXPECT_TRUE(folder.logHas(std::string(kTokenOnCommandLineWarning) + "\n")) << folder.log();
     EXPECT_EQ(commandLine.find("TOKEN-5a9c"), std::string::npos);
     EXPECT_EQ(commandLine.find("TICKET-8d1f"), std::string::npos);
     EXPECT_EQ(commandLine.find("zorv://"), std::string::npos);
@@ -181,4 +186,32 @@ TEST_F(ClientWebsiteTest, SecretsLeaveTheCommandLineAndTheLinkIsRedeemedBeforeTh
 
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(15s), 0) << folder.log() << folder.errorLog();
+}
+
+// A token in ZORV_TOKEN never stands where other users can read it: the
+// client signs in with it, and neither its command line nor its environment
+// (readable by this user and root only, and wiped all the same) holds it.
+TEST_F(ClientWebsiteTest, TokenFromTheEnvironmentSignsInAndIsGoneFromTheProcess)
+{
+    ClientFolder folder(true);
+    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\n");
+    std::map<std::string, std::string> environment = folder.environment();
+    environment[kTokenVariable] = "ENV-TOKEN-71c2";
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), environment));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+
+    bool tokenSent = false;
+    for (const RecordedRequest& request : website.requests())
+        tokenSent = tokenSent
+            || (request.path == "/api/verify" && request.header("Authorization") == "Bearer ENV-TOKEN-71c2");
+    EXPECT_TRUE(tokenSent);
+    std::string process = "/proc/" + std::to_string(client.pid());
+    std::string startingEnvironment = readWholeFile(process + "/environ");
+    EXPECT_NE(startingEnvironment.find("ZORV_NO_DESKTOP=1"), std::string::npos) << "the environment was not read";
+    EXPECT_EQ(startingEnvironment.find("ENV-TOKEN-71c2"), std::string::npos);
+    EXPECT_EQ(commandLineOf(client.pid()).find("ENV-TOKEN-71c2"), std::string::npos);
+    EXPECT_FALSE(folder.logHas(kTokenOnCommandLineWarning)) << folder.log();
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0);
 }

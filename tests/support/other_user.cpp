@@ -1,6 +1,11 @@
 #include "support/other_user.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -58,4 +63,58 @@ int connectToLoopback(int port, bool fromIpv6Socket)
         return -1;
     }
     return socket;
+}
+
+int localPortOf(int socket)
+{
+    sockaddr_storage address {};
+    socklen_t size = sizeof(address);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    return 0;
+}
+
+namespace {
+
+unsigned portOfTableEnd(const std::string& end)
+{
+    size_t colon = end.rfind(':');
+    return colon == std::string::npos ? 0 : static_cast<unsigned>(std::strtoul(end.c_str() + colon + 1, nullptr, 16));
+}
+
+bool tablesShowOrphanAsRoot(int peerPort, int listenerPort)
+{
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream rows(table);
+        std::string row;
+        std::getline(rows, row);
+        while (std::getline(rows, row)) {
+            std::istringstream fields(row);
+            // sl local remote st tx:rx tr:when retransmits uid timeout inode
+            std::string skip, local, remote, uid, inode;
+            if (!(fields >> skip >> local >> remote >> skip >> skip >> skip >> skip >> uid >> skip >> inode))
+                continue;
+            if (portOfTableEnd(local) == static_cast<unsigned>(peerPort)
+                && portOfTableEnd(remote) == static_cast<unsigned>(listenerPort))
+                return uid == "0" && inode == "0";
+        }
+    }
+    return false;
+}
+
+}
+
+bool waitUntilOrphanShowsAsRoot(int peerPort, int listenerPort)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!tablesShowOrphanAsRoot(peerPort, listenerPort)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }

@@ -21,3 +21,12 @@ int waitForOtherUser(pid_t child);
 // Connects to 127.0.0.1:port from an IPv4 or (for an IPv4-mapped address) an
 // IPv6 socket; -1 on failure.
 int connectToLoopback(int port, bool fromIpv6Socket = false);
+
+// The local port of a socket; 0 when it has none.
+int localPortOf(int socket);
+
+// Waits, up to 5 seconds, until the kernel's tables show the closed socket
+// that went from `peerPort` to `listenerPort` the way they show an orphan
+// once the listener's side has acknowledged its close: owned by root, with
+// no inode. False when it never does.
+bool waitUntilOrphanShowsAsRoot(int peerPort, int listenerPort);

@@ -152,6 +152,91 @@ TEST_F(BrowserSignInTest, AnotherUsersConnectionIsClosedUnreadAndSignsNothingIn)
     EXPECT_TRUE(hasStatus(page, "200 OK")) << page;
 }
 
+// Another user who sends their request and closes at once leaves an orphan
+// behind, which the kernel shows as root's: a client run as root must not
+// take it for its own user's browser.
+TEST_F(BrowserSignInTest, AnotherUsersRequestSentAndClosedAtOnceSignsNothingIn)
+{
+    if (std::string why = otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string request = authLine("state=" + server.expectedState + "&token=theirs&username=them");
+    for (bool fromIpv6 : {false, true}) {
+        SCOPED_TRACE(fromIpv6 ? "from an IPv6 socket" : "from an IPv4 socket");
+        int sent[2];
+        ASSERT_EQ(::pipe(sent), 0);
+        pid_t child = startAsOtherUser([&] {
+            int socket = connectToLoopback(server.port, fromIpv6);
+            if (socket < 0 || ::send(socket, request.data(), request.size(), MSG_NOSIGNAL)
+                                  != static_cast<ssize_t>(request.size()))
+                return 2;
+            int from = localPortOf(socket);
+            ::close(socket);
+            (void)!::write(sent[1], &from, sizeof(from));
+            return 0;
+        });
+        ::close(sent[1]);
+        ASSERT_EQ(waitForOtherUser(child), 0);
+        int from = 0;
+        ASSERT_EQ(::read(sent[0], &from, sizeof(from)), static_cast<ssize_t>(sizeof(from)));
+        ::close(sent[0]);
+        // The listener looks once the kernel shows the orphan as root's.
+        ASSERT_TRUE(waitUntilOrphanShowsAsRoot(from, server.port));
+        size_t looked = 0;
+        SignInPollResult result = SignInPollResult::KeepWaiting;
+        for (int round = 0; round < 50 && result == SignInPollResult::KeepWaiting && looked == 0; ++round) {
+            result = server.poll(token, name, error);
+            looked += server.acceptedInLastPoll;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(looked, 1u);
+        EXPECT_EQ(result, SignInPollResult::KeepWaiting);
+        EXPECT_TRUE(server.clients.empty());
+        EXPECT_EQ(token, "");
+    }
+}
+
+// Another user's flood of connections sent and closed at once: each poll
+// takes only a few of them off the queue (so a frame stays short and a close
+// request is seen), none is read, and this user's browser gets through
+// once the queue has drained.
+TEST_F(BrowserSignInTest, AnotherUsersFloodIsTakenAFewAPollAndTheBrowserGetsThrough)
+{
+    if (std::string why = otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr int kFlood = 300;
+    const std::string request = authLine("state=" + server.expectedState + "&token=theirs&username=them");
+    pid_t child = startAsOtherUser([&] {
+        for (int i = 0; i < kFlood; ++i) {
+            int socket = connectToLoopback(server.port, i % 2 == 1);
+            if (socket < 0)
+                return 2;
+            (void)!::send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+            ::close(socket);
+        }
+        return 0;
+    });
+    ASSERT_EQ(waitForOtherUser(child), 0);
+
+    EXPECT_EQ(server.poll(token, name, error), SignInPollResult::KeepWaiting);
+    EXPECT_EQ(server.acceptedInLastPoll, kMaxSignInAcceptsPerPoll) << "the queue holds more";
+    BrowserConnection browser(server.port);
+    ASSERT_TRUE(browser.connected());
+    browser.send(authLine("state=" + server.expectedState + "&token=ours&username=me"));
+    size_t looked = kMaxSignInAcceptsPerPoll;
+    SignInPollResult result = SignInPollResult::KeepWaiting;
+    const int rounds = kFlood / static_cast<int>(kMaxSignInAcceptsPerPoll) + 20;
+    for (int round = 0; round < rounds && result == SignInPollResult::KeepWaiting; ++round) {
+        result = server.poll(token, name, error);
+        EXPECT_LE(server.acceptedInLastPoll, kMaxSignInAcceptsPerPoll);
+        looked += server.acceptedInLastPoll;
+        EXPECT_LE(server.clients.size(), 1u) << "only the browser's connection is kept";
+    }
+    EXPECT_EQ(result, SignInPollResult::SignedIn);
+    EXPECT_EQ(token, "ours");
+    EXPECT_EQ(looked, static_cast<size_t>(kFlood) + 1);
+    EXPECT_TRUE(hasStatus(browser.answer(), "200 OK"));
+}
+
 TEST_F(BrowserSignInTest, OtherRequestsAreAnsweredAndListeningGoesOn)
 {
     const std::string& state = server.expectedState;

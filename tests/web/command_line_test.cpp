@@ -1,8 +1,11 @@
 #include "web/command_line.h"
 #include "web/web_state.h"
 
+#include "support/scoped_environment.h"
 #include "web_test_support.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -95,14 +98,15 @@ TEST_F(CommandLineTest, SecretsAreWipedFromTheArgumentStringsAndKeptInTheCopy)
     struct Case {
         std::vector<std::string> args;
         std::vector<bool> wiped;
+        bool tokenSeen;
     };
     const Case cases[] = {
-        {{"--token", "T0k3n", "--server", "10.0.0.1"}, {false, true, false, false}},
-        {{"--connect", "zorv://join?ticket=TICKET&web=https://w"}, {false, true}},
+        {{"--token", "T0k3n", "--server", "10.0.0.1"}, {false, true, false, false}, true},
+        {{"--connect", "zorv://join?ticket=TICKET&web=https://w"}, {false, true}, false},
         // Wiped also where the parse takes them as another option's value.
-        {{"--web", "--token", "x", "--server", "zorv://a"}, {false, false, true, false, true}},
-        {{"--token"}, {false}},
-        {{"--port", "7777", "--game", "5"}, {false, false, false, false}},
+        {{"--web", "--token", "x", "--server", "zorv://a"}, {false, false, true, false, true}, true},
+        {{"--token"}, {false}, false},
+        {{"--port", "7777", "--game", "5"}, {false, false, false, false}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> storage = c.args;
@@ -112,6 +116,7 @@ TEST_F(CommandLineTest, SecretsAreWipedFromTheArgumentStringsAndKeptInTheCopy)
             argv.push_back(arg.data());
         ProcessArguments kept(static_cast<int>(argv.size()), argv.data());
         ASSERT_EQ(kept.count(), static_cast<int>(argv.size()));
+        EXPECT_EQ(kept.tokenOnCommandLine(), c.tokenSeen) << c.args[0];
         EXPECT_EQ(kept.values()[kept.count()], nullptr);
         for (size_t i = 0; i < c.args.size(); ++i) {
             EXPECT_EQ(std::string(kept.values()[i + 1]), c.args[i]);
@@ -127,4 +132,46 @@ TEST_F(CommandLineTest, SecretsAreWipedFromTheArgumentStringsAndKeptInTheCopy)
     ProcessArguments kept(3, argv.data());
     EXPECT_TRUE(parseCommandLine(kept.count(), kept.values()));
     EXPECT_STREQ(webState.authToken, "T0k3n");
+}
+
+// Arguments handed over by an updating client replace the copy, and a token
+// from the environment comes last; the command line stays wiped throughout.
+TEST_F(CommandLineTest, HandedOverArgumentsAndTheEnvironmentsTokenJoinTheCopy)
+{
+    std::vector<std::string> storage = {"zorv-client", "--updated", "--token", "own"};
+    std::vector<char*> argv = {storage[0].data(), storage[1].data(), storage[2].data(), storage[3].data()};
+    ProcessArguments kept(4, argv.data());
+    kept.replaceWith({"zorv-client", "--updated", "--token", "handed", "--connect"});
+    kept.addToken("from-environment");
+    EXPECT_EQ(storage[3], std::string(3, '\0'));
+    ASSERT_EQ(kept.count(), 7);
+    EXPECT_EQ(kept.values()[7], nullptr);
+    EXPECT_TRUE(parseCommandLine(kept.count(), kept.values()));
+    EXPECT_STREQ(webState.authToken, "from-environment");
+    EXPECT_TRUE(webState.autoConnect);
+    EXPECT_TRUE(startedByUpdater(kept.count(), kept.values()));
+}
+
+// ZORV_TOKEN is taken once: the variable leaves the environment (no program
+// started later inherits it) and its bytes are wiped where they were.
+TEST_F(CommandLineTest, TokenFromTheEnvironmentIsTakenOnceAndWiped)
+{
+    struct Case {
+        const char* value;
+        bool taken;
+    };
+    const Case cases[] = {{"env-T0k3n", true}, {"", false}, {nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        ScopedVariable variable(kTokenVariable, c.value);
+        char* bytes = std::getenv(kTokenVariable);
+        std::string token = "unchanged";
+        EXPECT_EQ(takeTokenFromEnvironment(token), c.taken);
+        EXPECT_EQ(token, c.taken ? c.value : "unchanged");
+        EXPECT_EQ(std::getenv(kTokenVariable), nullptr);
+        if (bytes && c.value) {
+            EXPECT_EQ(std::string(bytes, std::strlen(c.value)), std::string(std::strlen(c.value), '\0'));
+        }
+        EXPECT_FALSE(takeTokenFromEnvironment(token));
+    }
 }
