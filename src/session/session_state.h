@@ -133,6 +133,16 @@ extern SessionState sessionState;
 // Whether a message can go to the server now.
 bool gameConnectionUp();
 
+// The full-screen card a game shows instead of its view and HUD: the
+// disconnected card after a lost connection, else the loading card until the
+// local character is there. A card needs a free pointer.
+enum class GameCard {
+    None,
+    Loading,
+    Disconnected,
+};
+GameCard gameCardShown();
+
 // Drops what belongs to one game only (sessionState.game) and stops every
 // sound. A new world and a lost connection both start from here.
 void clearPerGameState();
