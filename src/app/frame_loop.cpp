@@ -119,14 +119,14 @@ void shutdownClient()
     saveInterfaceSettings();
 }
 
-}
-
 void keepWindowAnswering()
 {
     glfwPollEvents();
     GLFWwindow* window = glfwGetCurrentContext();
     if (window && glfwWindowShouldClose(window))
         requestClose();
+}
+
 }
 
 void drawWaitingFrame()

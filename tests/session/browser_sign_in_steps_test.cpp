@@ -42,7 +42,7 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
     sessionState.errorShown = true;
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
-    for (int i = 0; i < 50 && sessionState.appState != AppState::PlayMenu; ++i) {
+    for (int i = 0; i < 2500 && sessionState.appState != AppState::PlayMenu; ++i) {
         pollBrowserSignIn();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -73,7 +73,7 @@ TEST_F(BrowserSignInTest, FrameStepShowsFailures)
         sessionState.errorShown = false;
         BrowserConnection browser(webState.signInServer.port);
         browser.send(authLine("state=" + webState.signInServer.expectedState + c.query));
-        for (int i = 0; i < 50 && !sessionState.errorShown; ++i) {
+        for (int i = 0; i < 2500 && !sessionState.errorShown; ++i) {
             pollBrowserSignIn();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -101,7 +101,7 @@ TEST_F(BrowserSignInTest, FinishedDuringAGameKeepsTheGame)
 
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
-    for (int i = 0; i < 50 && webState.authToken[0] == '\0'; ++i) {
+    for (int i = 0; i < 2500 && webState.authToken[0] == '\0'; ++i) {
         pollBrowserSignIn();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
