@@ -131,7 +131,7 @@ void keepWindowAnswering()
 
 void drawWaitingFrame()
 {
-    // Closing the window ends the wait, as it does at start-up.
+    // Closing the window ends the wait.
     keepWindowAnswering();
     GLFWwindow* window = glfwGetCurrentContext();
     if (window == nullptr || glfwWindowShouldClose(window))
