@@ -42,10 +42,16 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
     sessionState.errorShown = true;
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
+    // The website is asked between frames: the frame that takes the token
+    // leaves the sign-in under way, and a later one finishes it.
+    bool sawUnderWay = false;
     for (int i = 0; i < 2500 && sessionState.appState != AppState::PlayMenu; ++i) {
         pollBrowserSignIn();
+        sawUnderWay = sawUnderWay || signInUnderWay();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    EXPECT_TRUE(sawUnderWay);
+    EXPECT_FALSE(signInUnderWay());
     EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_FALSE(sessionState.errorShown);
     EXPECT_STREQ(webState.authToken, "browser-token");
