@@ -119,8 +119,6 @@ void shutdownClient()
     saveInterfaceSettings();
 }
 
-}
-
 void keepWindowAnswering()
 {
     glfwPollEvents();
@@ -129,9 +127,11 @@ void keepWindowAnswering()
         requestClose();
 }
 
+}
+
 void drawWaitingFrame()
 {
-    // Closing the window ends the wait, as it does at start-up.
+    // Closing the window ends the wait.
     keepWindowAnswering();
     GLFWwindow* window = glfwGetCurrentContext();
     if (window == nullptr || glfwWindowShouldClose(window))

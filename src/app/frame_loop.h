@@ -27,14 +27,10 @@ struct FrameObjects {
 void runFrameLoop(FrameObjects& objects);
 
 // One frame of the menu screens on the current window while a website
-// request holds the frame loop (a password sign-in): the window keeps
-// answering and drawing. A close of the window becomes a close request,
-// which ends the request.
+// request holds the main thread (a password sign-in, start-up's token
+// check): the window keeps answering and drawing the screen, busy. A close
+// of the window becomes a close request, which ends the request.
 void drawWaitingFrame();
-
-// Start-up waits for the website before the frame loop runs; meanwhile the
-// window still answers, and its close button ends the wait like SIGTERM.
-void keepWindowAnswering();
 
 // The frame time step: seconds since the previous frame, variable and not
 // clamped. The first frame counts from the start of the frame loop, not from

@@ -112,7 +112,10 @@ int runClient(int argc, char** argv, ClientHandover& handover)
 
     logLine("Network Initialized.");
 
-    setRequestWaitHook(keepWindowAnswering);
+    // The website may take its time over the token: the window draws the
+    // screen busy from the first moment of the wait, and its close button
+    // ends the wait like SIGTERM.
+    setRequestWaitHook(drawWaitingFrame);
     std::string savedToken = loadSavedToken(runtimeFile(kSavedTokenFile));
     bool tokenGiven = webState.authToken[0] != '\0';
     loadAvatar(worldState.ownAvatar, runtimeFile(kAvatarFile));

@@ -2,6 +2,7 @@
 
 #include "graphics/part_meshes.h"
 #include "graphics/view_volume.h"
+#include "world/physics_body.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ PartInstance instanceOf(const Part& part, const glm::mat4& model, unsigned int f
     instance.model = model;
     instance.normalMatrix = glm::transpose(glm::inverse(glm::mat3(instance.model)));
     instance.colour = glm::vec4(part.color, part.transparency);
-    instance.size = part.size;
+    instance.size = bodySize(part.size);
     instance.reflectance = part.reflectance;
     instance.showsFace = faceTexture != 0 ? 1.0f : 0.0f;
     return instance;

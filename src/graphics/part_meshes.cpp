@@ -1,6 +1,7 @@
 #include "graphics/part_meshes.h"
 
 #include "world/angles.h"
+#include "world/physics_body.h"
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -86,5 +87,6 @@ glm::mat4 partModelMatrix(const Part& part)
 {
     glm::mat4 model = glm::translate(glm::mat4(1.0f), part.position);
     model *= glm::mat4_cast(rotationFromEulerDegrees(part.rotation));
-    return glm::scale(model, part.size);
+    // Drawn at the size its body has, so the player stands where the part is seen.
+    return glm::scale(model, bodySize(part.size));
 }

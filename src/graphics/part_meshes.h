@@ -25,6 +25,7 @@ struct SphereMesh {
 };
 SphereMesh buildSphereMesh();
 
-// Where a part's unit mesh goes: scaled to the part's size, turned by its
-// Euler angles (X first, then Y, then Z, about fixed axes), then moved.
+// Where a part's unit mesh goes: scaled to the part's size as its body takes
+// it (bodySize), turned by its Euler angles (X first, then Y, then Z, about
+// fixed axes), then moved.
 glm::mat4 partModelMatrix(const Part& part);

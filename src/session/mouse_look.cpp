@@ -24,11 +24,20 @@ void releasePointer(GLFWwindow* window)
         glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
 }
 
-// The pause menu and a player card need a free pointer: a drag captures it
-// and puts it back in the middle of the window after every move.
+// The pause menu, a player card and the loading and disconnected cards need
+// a free pointer: a drag captures it and puts it back in the middle of the
+// window after every move.
 bool pointerNeededElsewhere()
 {
-    return sessionState.pointerWantedByMenu || sessionState.playerCard.playerId >= 0;
+    return sessionState.pointerWantedByMenu || sessionState.playerCard.playerId >= 0
+        || gameCardShown() != GameCard::None;
+}
+
+// The camera stops with the drag: what was still to ease out goes too.
+void dropLookMovement()
+{
+    sessionState.rawLookDelta = {0.0f, 0.0f};
+    sessionState.smoothedLookDelta = {0.0f, 0.0f};
 }
 
 bool lookButtonHeld(GLFWwindow* window)
@@ -46,8 +55,14 @@ void endMouseLook()
 void endIdleMouseLook(GLFWwindow* window, bool menuOpen)
 {
     sessionState.pointerWantedByMenu = menuOpen;
-    if (sessionState.mouseLookActive && (!lookButtonHeld(window) || pointerNeededElsewhere()))
+    if (!sessionState.mouseLookActive)
+        return;
+    if (pointerNeededElsewhere()) {
         releasePointer(window);
+        dropLookMovement();
+    } else if (!lookButtonHeld(window)) {
+        releasePointer(window);
+    }
 }
 
 void onCursorPos(GLFWwindow* window, double x, double y)
@@ -58,8 +73,7 @@ void onCursorPos(GLFWwindow* window, double x, double y)
     if (!lookButtonHeld(window) || pointerNeededElsewhere()) {
         if (sessionState.mouseLookActive)
             releasePointer(window);
-        sessionState.rawLookDelta = {0.0f, 0.0f};
-        sessionState.smoothedLookDelta = {0.0f, 0.0f};
+        dropLookMovement();
         return;
     }
     if (interfaceWantsMouse())

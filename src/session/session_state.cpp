@@ -12,6 +12,17 @@ bool gameConnectionUp()
     return sessionState.connection.connected && sessionState.connection.gameSocket != kInvalidSocket;
 }
 
+GameCard gameCardShown()
+{
+    if (sessionState.appState != AppState::InGame)
+        return GameCard::None;
+    if (!sessionState.disconnectMessage.empty())
+        return GameCard::Disconnected;
+    if (sessionState.localCharacter == nullptr)
+        return GameCard::Loading;
+    return GameCard::None;
+}
+
 void clearPerGameState()
 {
     sessionState.game = GameState {};

@@ -4,6 +4,7 @@
 #include "session/chat_line.h"
 #include "session/player_card_state.h"
 #include "session/protocol_records.h"
+#include "web/sign_in.h"
 
 #include <deque>
 #include <future>
@@ -65,6 +66,15 @@ struct GameState {
     std::map<int, HeldToolState> heldTools;
 };
 
+// A token the browser brought back, while the website is asked about it on a
+// thread of its own: the frame loop goes on meanwhile and a later frame
+// finishes the sign-in.
+struct BrowserTokenCheck {
+    std::string token;
+    std::string name; // the browser's user name, the fallback name
+    std::future<TokenAnswers> answers; // valid while the website is asked
+};
+
 // The session's process-wide values, main thread only.
 struct SessionState {
     AppState appState = AppState::SignIn;
@@ -91,6 +101,12 @@ struct SessionState {
     // and until it has finished the password screen shows it is busy and
     // takes no input.
     bool passwordSignInBusy = false;
+    // Start-up's token check waits for the website before the frame loop
+    // runs; its waiting frames show the screen busy.
+    bool startUpTokenCheckBusy = false;
+    // Destroying the future of a running check would wait for it: a close
+    // request ends it first.
+    BrowserTokenCheck browserTokenCheck;
 
     // The error line of the sign-in, password and play screens: English text,
     // translated when drawn (showErrorLine).
@@ -132,6 +148,16 @@ extern SessionState sessionState;
 
 // Whether a message can go to the server now.
 bool gameConnectionUp();
+
+// The full-screen card a game shows instead of its view and HUD: the
+// disconnected card after a lost connection, else the loading card until the
+// local character is there. A card needs a free pointer.
+enum class GameCard {
+    None,
+    Loading,
+    Disconnected,
+};
+GameCard gameCardShown();
 
 // Drops what belongs to one game only (sessionState.game) and stops every
 // sound. A new world and a lost connection both start from here.

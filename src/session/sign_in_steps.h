@@ -25,6 +25,13 @@ void runSubmittedPasswordSignIn(void (*drawWaitingFrame)());
 // refusal becomes a System chat line.
 void checkTokenAtStartup(bool tokenGiven, const std::string& savedToken);
 
-// Each frame: completes the sign-in when the browser has come back, and
-// opens the play menu unless a game is running.
+// Each frame: when the browser has come back with a token, the website is
+// asked about it on a thread of its own, so a game goes on running and
+// drawing meanwhile; a later frame completes the sign-in and opens the play
+// menu unless a game is running.
 void pollBrowserSignIn();
+
+// Whether a sign-in is waiting for the website (a submitted password, the
+// start-up token check, the browser's token): the menu screens show it and
+// take no input meanwhile.
+bool signInUnderWay();

@@ -67,13 +67,10 @@ void drawGameHud(float uiScale)
     }
     if (sessionState.appState != AppState::InGame)
         return;
-    if (!sessionState.disconnectMessage.empty()) {
-        drawDisconnectedCard(uiScale);
-        return;
-    }
-    if (sessionState.localCharacter == nullptr) {
-        drawLoadingCard(uiScale);
-        return;
+    switch (gameCardShown()) {
+    case GameCard::Disconnected: drawDisconnectedCard(uiScale); return;
+    case GameCard::Loading: drawLoadingCard(uiScale); return;
+    case GameCard::None: break;
     }
     handleHudKeys();
     handleGameInput(uiScale);

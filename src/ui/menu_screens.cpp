@@ -103,21 +103,28 @@ void drawSignInScreen(float u)
 {
     drawBackdrop();
     if (beginCenteredDialog("PlayerAuth", kDialogWidth, u)) {
+        // While the website checks a token (start-up's, the browser's) the
+        // screen shows it and takes no input: the check decides where it goes.
+        bool busy = signInUnderWay();
         drawDialogHeader("ZORV", "Sign in to continue with your account.");
+        ImGui::BeginDisabled(busy);
         if (webState.authToken[0] != '\0') {
             std::string line = signedInLine();
             ImGui::TextDisabled("%s", line.c_str());
-            if (colorButton("Continue", fullWidth(46.0f * u), palette::accent))
+            if (colorButton("Continue", fullWidth(46.0f * u), palette::accent) && !busy)
                 continueSignedIn();
         }
         bool waiting = webState.signInServer.listenSocket != kInvalidSocket;
-        const char* browserLabel = waiting ? "Waiting for browser...##login" : "Sign in with browser##login";
-        if (colorButton(browserLabel, fullWidth(46.0f * u), palette::accent))
+        const char* browserLabel = busy      ? "Signing in...##login"
+                                   : waiting ? "Waiting for browser...##login"
+                                             : "Sign in with browser##login";
+        if (colorButton(browserLabel, fullWidth(46.0f * u), palette::accent) && !busy)
             startBrowserSignInFromMenu();
-        if (colorButton("Log in", fullWidth(42.0f * u), palette::ghost))
+        if (colorButton("Log in", fullWidth(42.0f * u), palette::ghost) && !busy)
             openPasswordLogin();
-        if (colorButton("Sign up", fullWidth(42.0f * u), palette::ghost))
+        if (colorButton("Sign up", fullWidth(42.0f * u), palette::ghost) && !busy)
             openUrlInBrowser(getWebBase() + "/signup");
+        ImGui::EndDisabled();
         drawErrorLine();
     }
     ImGui::End();
@@ -127,7 +134,7 @@ void drawPasswordLogin(float u)
 {
     drawBackdrop();
     if (beginCenteredDialog("PlayerLogin", kDialogWidth, u)) {
-        bool busy = sessionState.passwordSignInBusy;
+        bool busy = signInUnderWay();
         drawDialogHeader("Log in", "Use your ZORV username and password.");
         ImGui::BeginDisabled(busy);
         std::string userHint = translate("Username");
@@ -160,12 +167,17 @@ void drawPlayMenu(float u)
 {
     drawBackdrop();
     if (beginCenteredDialog("PlayMenu", kDialogWidth, u)) {
+        // A token given on the command line is checked on this screen.
+        bool busy = signInUnderWay();
         drawDialogHeader(translate("Hi, ") + sessionUserName(),
                          "Pick a game on the website and press Play to launch it here.");
-        if (colorButton("Open game list", fullWidth(46.0f * u), palette::accent))
+        ImGui::BeginDisabled(busy);
+        const char* gamesLabel = busy ? "Signing in...##games" : "Open game list";
+        if (colorButton(gamesLabel, fullWidth(46.0f * u), palette::accent) && !busy)
             openGameList();
-        if (colorButton("Switch account", fullWidth(42.0f * u), palette::ghost))
+        if (colorButton("Switch account", fullWidth(42.0f * u), palette::ghost) && !busy)
             switchAccount();
+        ImGui::EndDisabled();
         drawErrorLine();
     }
     ImGui::End();

@@ -31,7 +31,11 @@ std::string requestAvatar(const std::string& token, const std::string& webBase)
 
 void fetchAvatar(const std::string& token, const std::string& webBase)
 {
-    std::string answer = requestAvatar(token, webBase);
+    applyAvatarAnswer(requestAvatar(token, webBase));
+}
+
+void applyAvatarAnswer(const std::string& answer)
+{
     if (!answerSucceeded(answer))
         return;
     for (const ColourMember& member : kColourMembers) {

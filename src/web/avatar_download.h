@@ -11,3 +11,6 @@ std::string requestAvatar(const std::string& token, const std::string& webBase);
 // Puts the signed-in user's avatar into ownAvatar and the avatar file. A
 // failed or refused request changes nothing and reports nothing.
 void fetchAvatar(const std::string& token, const std::string& webBase);
+// The same with an answer of requestAvatar already at hand (asked on another
+// thread); main thread only.
+void applyAvatarAnswer(const std::string& answer);

@@ -18,25 +18,41 @@ std::string requestPasswordLogin(const std::string& user, const std::string& pas
     return httpPostJson(webBase + "/api/login", body, "");
 }
 
-bool completeSignIn(const std::string& token, const std::string& fallbackName, const std::string& webBase,
-                     bool remember, std::string& error)
+TokenAnswers askWebsiteAboutToken(const std::string& token, const std::string& webBase)
+{
+    TokenAnswers answers;
+    if (token.empty())
+        return answers;
+    answers.verify = requestVerify(token, webBase);
+    if (answerSucceeded(answers.verify))
+        answers.avatar = requestAvatar(token, webBase);
+    return answers;
+}
+
+bool acceptTokenAnswers(const std::string& token, const std::string& fallbackName, bool remember,
+                        const TokenAnswers& answers, std::string& error)
 {
     if (token.empty()) {
         error = "No token came back from the website.";
         return false;
     }
-    std::string answer = requestVerify(token, webBase);
-    if (!answerSucceeded(answer)) {
+    if (!answerSucceeded(answers.verify)) {
         error = "The website login could not be verified.";
         return false;
     }
-    std::string name = jsonStringField(answer, "username");
+    std::string name = jsonStringField(answers.verify, "username");
     copyToBuffer(webState.authToken, token);
     copyToBuffer(webState.username, name.empty() ? fallbackName : name);
 
     // A token that cannot be saved still signs in for this session.
     if (remember)
         saveToken(runtimeFile(kSavedTokenFile), token);
-    fetchAvatar(token, webBase);
+    applyAvatarAnswer(answers.avatar);
     return true;
+}
+
+bool completeSignIn(const std::string& token, const std::string& fallbackName, const std::string& webBase,
+                     bool remember, std::string& error)
+{
+    return acceptTokenAnswers(token, fallbackName, remember, askWebsiteAboutToken(token, webBase), error);
 }

@@ -13,3 +13,19 @@ std::string requestPasswordLogin(const std::string& user, const std::string& pas
 // is unchanged.
 bool completeSignIn(const std::string& token, const std::string& fallbackName, const std::string& webBase,
                      bool remember, std::string& error);
+
+// completeSignIn in two halves, for a caller that must not wait for the
+// website on the main thread.
+// What the website said about a token: the verification's answer and, once
+// that accepted it, the avatar's; "" for an answer that never came.
+struct TokenAnswers {
+    std::string verify;
+    std::string avatar;
+};
+// The website's half: both requests and nothing else, so it may run on any
+// thread. An empty token asks nothing.
+TokenAnswers askWebsiteAboutToken(const std::string& token, const std::string& webBase);
+// The session's half, on the main thread: what completeSignIn does with the
+// answers, with the same result and messages.
+bool acceptTokenAnswers(const std::string& token, const std::string& fallbackName, bool remember,
+                        const TokenAnswers& answers, std::string& error);

@@ -8,6 +8,7 @@
 #include "session_fixture.h"
 #include "support/display.h"
 #include "ui/interface_setup.h"
+#include "ui/interface_state.h"
 #include "ui/screens.h"
 
 #include <GLFW/glfw3.h>
@@ -30,6 +31,9 @@ protected:
         if (!haveDisplay())
             GTEST_SKIP() << "no display (run under xvfb-run -a)";
         SessionTest::SetUp();
+        // The menus, HUD panels and overlay as a fresh client has them,
+        // whatever an earlier test left open.
+        resetInterfaceState();
         std::string error;
         ASSERT_TRUE(startWindowLibrary(error)) << error;
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);

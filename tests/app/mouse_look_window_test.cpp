@@ -7,6 +7,7 @@
 #include "session/mouse_look.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
+#include "demo_game.h"
 #include "game_window_fixture.h"
 #include "support/window_keys.h"
 #include "support/window_pointer.h"
@@ -16,6 +17,8 @@
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>
+#include <functional>
+#include <glm/vec2.hpp>
 #include <imgui_internal.h>
 #include <memory>
 #include <string>
@@ -135,6 +138,51 @@ TEST_F(MouseLookWindowTest, ADragEndsWhenItsButtonIsUpOrACardOpensWithoutAMove)
     move(1060, 320);
     move(1070, 325);
     EXPECT_TRUE(sessionState.mouseLookActive);
+}
+
+// The loading card (a new world on its way) and the disconnected card (a
+// kick) come up over a drag whose button stays held: the very frame that
+// draws the card frees the pointer and stops the camera, and moving on with
+// the button down turns nothing behind the card.
+TEST_F(MouseLookWindowTest, EveryGameCardEndsADragAtOnce)
+{
+    struct Case {
+        const char* card;
+        std::function<void()> bringUp;
+    };
+    const Case cases[] = {
+        {"loading", [] { dropCharacters(); }},
+        {"disconnected", [this] {
+             ASSERT_TRUE(server.send(testserver::kick("Bye.")));
+             ASSERT_TRUE(stepUntil([] { return !sessionState.disconnectMessage.empty(); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        if (sessionState.localCharacter == nullptr) {
+            server.send(testserver::worldState(testserver::DemoGame::world()));
+            ASSERT_TRUE(stepUntil([] { return sessionState.localCharacter != nullptr; }));
+            frame();
+        }
+        startDrag();
+        // A turn under way, still to ease out.
+        sessionState.rawLookDelta = sessionState.smoothedLookDelta = {12.0f, 3.0f};
+        c.bringUp();
+        ASSERT_NE(gameCardShown(), GameCard::None);
+
+        frame();
+        EXPECT_EQ(glfwGetMouseButton(window->handle, GLFW_MOUSE_BUTTON_RIGHT), GLFW_PRESS);
+        EXPECT_FALSE(sessionState.mouseLookActive);
+        EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL);
+        EXPECT_EQ(sessionState.rawLookDelta, glm::vec2(0.0f));
+        EXPECT_EQ(sessionState.smoothedLookDelta, glm::vec2(0.0f));
+        move(1080, 330);
+        move(1100, 340);
+        EXPECT_FALSE(sessionState.mouseLookActive);
+        EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL);
+        EXPECT_EQ(sessionState.rawLookDelta, glm::vec2(0.0f));
+        button(GLFW_MOUSE_BUTTON_RIGHT, false);
+    }
 }
 
 }

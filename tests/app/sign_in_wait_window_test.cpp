@@ -1,6 +1,7 @@
-// A password sign-in waiting on a website that never answers, in a real
-// window: the frame loop's waiting frames keep the window drawing the busy
-// password screen, and closing the window ends the wait.
+// Sign-ins waiting on a website that never answers, in a real window: the
+// password screen's submit and start-up's token check. The waiting frames
+// keep the window drawing the screen, busy, from the first one, and closing
+// the window ends the wait.
 
 #include "app/frame_loop.h"
 #include "graphics/window.h"
@@ -16,6 +17,7 @@
 #include "ui/interface_setup.h"
 #include "ui/interface_state.h"
 #include "ui/menu_screens.h"
+#include "web/http_client.h"
 #include "web/web_state.h"
 
 #include <GLFW/glfw3.h>
@@ -115,4 +117,37 @@ TEST_F(SignInWaitWindowTest, FramesKeepComingWithTheBusyScreenUntilTheWindowIsCl
     EXPECT_STREQ(sessionState.errorText, "Could not reach ZORV. Check your connection.");
     ASSERT_EQ(website.requests().size(), 1u);
     EXPECT_EQ(website.requests()[0].path, "/api/login");
+}
+
+// Start-up checks a saved token on the sign-in screen, and a token from the
+// command line on the play menu, before the frame loop runs.
+TEST_F(SignInWaitWindowTest, StartUpTokenCheckDrawsTheScreenBusyFromTheFirstWaitingFrame)
+{
+    WebAnswer never;
+    never.delayMs = 10 * 60 * 1000;
+    website.setAnswer("POST", "/api/verify", never);
+    struct Case {
+        bool tokenGiven;
+        AppState screen;
+    };
+    for (const Case& c : {Case {false, AppState::SignIn}, Case {true, AppState::PlayMenu}}) {
+        SCOPED_TRACE(c.tokenGiven ? "token given" : "saved token");
+        resetValues();
+        copyToBuffer(webState.webBase, website.base());
+        waiting = {};
+        clearCloseRequest();
+        glfwSetWindowShouldClose(window->handle, GLFW_FALSE);
+        sessionState.appState = c.screen;
+        if (c.tokenGiven)
+            copyToBuffer(webState.authToken, "given-token");
+
+        setRequestWaitHook(countedWaitingFrame);
+        checkTokenAtStartup(c.tokenGiven, "saved-token");
+        setRequestWaitHook(nullptr);
+        EXPECT_EQ(waiting.drawn, kFramesBeforeClosing);
+        EXPECT_EQ(waiting.busy, kFramesBeforeClosing);
+        EXPECT_TRUE(closeRequested());
+        EXPECT_FALSE(signInUnderWay());
+        EXPECT_EQ(sessionState.appState, c.screen);
+    }
 }

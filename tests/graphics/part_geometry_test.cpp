@@ -1,4 +1,6 @@
 #include "graphics/part_meshes.h"
+#include "world/physics_body.h"
+#include "world/physics_world.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -109,4 +111,31 @@ TEST(PartModelMatrix, ScalesBeforeTurningThenMoves)
     EXPECT_NEAR(corner.x, 10.0f, 1e-5f);
     EXPECT_NEAR(corner.y, 22.0f, 1e-5f); // half of size.x, turned upright
     EXPECT_NEAR(corner.z, 30.0f, 1e-5f);
+}
+
+// Physics gives a part larger than it can simulate a body of its largest
+// size; the part is drawn at that size too, so the surface a player stands on
+// is the one on screen, from above and from the side.
+TEST(PartModelMatrix, AHugeBallIsDrawnAtItsBodysSize)
+{
+    for (float size : {3e38f, 1e7f}) {
+        Part ball;
+        ball.shape = PartShape::Ball;
+        ball.anchored = true;
+        ball.size = glm::vec3(size);
+        PhysicsWorld physics;
+        physics.init();
+        physics.addPart(&ball);
+        ASSERT_NE(physics.bodyOf(&ball), nullptr) << size;
+
+        const glm::mat4 model = partModelMatrix(ball);
+        for (glm::vec3 axis : {glm::vec3(0, 1, 0), glm::vec3(1, 0, 0)}) {
+            RaycastHit hit;
+            ASSERT_TRUE(physics.raycast(axis * 4e6f, glm::vec3(0.0f), hit)) << size;
+            glm::vec3 drawnSurface = glm::vec3(model * glm::vec4(0.5f * axis, 1.0f));
+            EXPECT_NEAR(glm::dot(drawnSurface, axis), 0.5f * kMaxBodySize, 1.0f) << size;
+            EXPECT_NEAR(glm::dot(hit.point, axis), glm::dot(drawnSurface, axis), 1.0f) << size;
+        }
+        physics.removePart(&ball);
+    }
 }

@@ -42,10 +42,16 @@ TEST_F(BrowserSignInTest, FrameStepCompletesTheSignIn)
     sessionState.errorShown = true;
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
-    for (int i = 0; i < 50 && sessionState.appState != AppState::PlayMenu; ++i) {
+    // The website is asked between frames: the frame that takes the token
+    // leaves the sign-in under way, and a later one finishes it.
+    bool sawUnderWay = false;
+    for (int i = 0; i < 2500 && sessionState.appState != AppState::PlayMenu; ++i) {
         pollBrowserSignIn();
+        sawUnderWay = sawUnderWay || signInUnderWay();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    EXPECT_TRUE(sawUnderWay);
+    EXPECT_FALSE(signInUnderWay());
     EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_FALSE(sessionState.errorShown);
     EXPECT_STREQ(webState.authToken, "browser-token");
@@ -73,7 +79,7 @@ TEST_F(BrowserSignInTest, FrameStepShowsFailures)
         sessionState.errorShown = false;
         BrowserConnection browser(webState.signInServer.port);
         browser.send(authLine("state=" + webState.signInServer.expectedState + c.query));
-        for (int i = 0; i < 50 && !sessionState.errorShown; ++i) {
+        for (int i = 0; i < 2500 && !sessionState.errorShown; ++i) {
             pollBrowserSignIn();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -101,7 +107,7 @@ TEST_F(BrowserSignInTest, FinishedDuringAGameKeepsTheGame)
 
     BrowserConnection browser(webState.signInServer.port);
     browser.send(authLine("state=" + webState.signInServer.expectedState + "&token=browser-token&username=bee"));
-    for (int i = 0; i < 50 && webState.authToken[0] == '\0'; ++i) {
+    for (int i = 0; i < 2500 && webState.authToken[0] == '\0'; ++i) {
         pollBrowserSignIn();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -8,11 +8,13 @@
 #include "ui/interface_state.h"
 #include "ui/menu_screens.h"
 #include "ui/screens.h"
+#include "web/browser_sign_in.h"
 #include "web/web_state.h"
 #include "client_session.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,47 @@ TEST_F(MenuScreensTest, ASubmittedSignInShowsBusyAndTakesNoInputUntilItHasRun)
     runSubmittedPasswordSignIn(nullptr);
     EXPECT_EQ(sessionState.appState, AppState::PlayMenu);
     EXPECT_EQ(website.requests().size(), 4u); // login, token, verify, avatar: once each
+}
+
+// While start-up or the browser's token is checked, the screen on show says
+// so, and none of its buttons acts: the check decides where it goes.
+TEST_F(MenuScreensTest, WhileATokenIsCheckedNoScreenTakesInput)
+{
+    copyToBuffer(webState.authToken, "token");
+    struct Case {
+        AppState screen;
+        const char* window;
+        void (*draw)();
+        std::vector<const char*> buttons;
+    };
+    const Case cases[] = {
+        {AppState::SignIn, "PlayerAuth", signIn, {"Continue", "Sign in with browser##login", "Log in", "Sign up"}},
+        {AppState::PlayMenu, "PlayMenu", playMenu, {"Open game list", "Switch account"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        sessionState.appState = c.screen;
+        sessionState.startUpTokenCheckBusy = false;
+        std::vector<ImVec2> places;
+        for (const char* button : c.buttons) {
+            places.push_back(ui.locate(c.window, button, c.draw));
+            ASSERT_TRUE(found(places.back())) << button;
+        }
+
+        sessionState.startUpTokenCheckBusy = true;
+        ui.frame(c.draw);
+        bool busyShown = false;
+        for (const PlacedText& placed : placedTexts())
+            busyShown = busyShown || placed.text == "Signing in...";
+        EXPECT_TRUE(busyShown);
+        testing::internal::CaptureStdout();
+        for (ImVec2 place : places)
+            ui.click(place, c.draw);
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(sessionState.appState, c.screen);
+        EXPECT_EQ(output.find("Browser not opened"), std::string::npos) << output;
+        EXPECT_EQ(webState.signInServer.listenSocket, kInvalidSocket);
+    }
 }
 
 TEST_F(MenuScreensTest, EnterSubmitsFromThePasswordFieldOnly)

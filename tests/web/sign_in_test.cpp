@@ -104,3 +104,31 @@ TEST_F(SignInTest, UnreachableWebsiteIsRefused)
     EXPECT_FALSE(completeSignIn("tok", "Player", base, true, error));
     EXPECT_EQ(error, "The website login could not be verified.");
 }
+
+// The two halves a caller off the main thread uses: the website's half asks
+// for the avatar only once the token is accepted and touches no session
+// value; the session's half then signs in as completeSignIn does.
+TEST_F(SignInTest, TheWebsitesHalfAsksOnlyWhatTheSessionsHalfNeeds)
+{
+    website.setDefaultAnswers();
+    answer("POST", "/api/verify", R"({"success":false})");
+    TokenAnswers refused = askWebsiteAboutToken("tok", website.base());
+    EXPECT_EQ(requestsTo("/api/verify"), 1);
+    EXPECT_EQ(requestsTo("/api/avatar"), 0);
+    EXPECT_TRUE(askWebsiteAboutToken("", website.base()).verify.empty());
+    EXPECT_EQ(requestsTo("/api/verify"), 1);
+    std::string error;
+    EXPECT_FALSE(acceptTokenAnswers("tok", "bee", true, refused, error));
+    EXPECT_EQ(error, "The website login could not be verified.");
+
+    website.setDefaultAnswers();
+    TokenAnswers accepted = askWebsiteAboutToken("tok", website.base());
+    EXPECT_EQ(requestsTo("/api/avatar"), 1);
+    EXPECT_STREQ(webState.authToken, "");
+    EXPECT_EQ(loadSavedToken(tokenFile()), "");
+    ASSERT_TRUE(acceptTokenAnswers("tok", "bee", true, accepted, error)) << error;
+    EXPECT_STREQ(webState.authToken, "tok");
+    EXPECT_STREQ(webState.username, "tester");
+    EXPECT_EQ(loadSavedToken(tokenFile()), "tok");
+    EXPECT_FLOAT_EQ(worldState.ownAvatar.headColor.g, 0.5f);
+}
