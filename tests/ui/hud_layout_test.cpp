@@ -27,6 +27,7 @@ struct Screen {
     ImVec2 display;
     float uiScale;
     size_t tools;
+    bool noRoomForTheList = false;
 };
 
 // 1280 x 720 at scale 1.85 is a 2x density screen; 2368 x 1332 is what the
@@ -35,6 +36,9 @@ const Screen kScreens[] = {
     {{1280, 720}, 1.0f, 10}, {{1280, 720}, 1.0f, 8},   {{1024, 600}, 1.0f, 10}, {{1024, 600}, 1.0f, 6},
     {{1280, 720}, 1.85f, 10}, {{1280, 720}, 1.85f, 3}, {{2368, 1332}, 1.85f, 10}, {{1920, 1080}, 1.0f, 10},
     {{640, 480}, 1.0f, 10}, // the chat moves above the hotbar
+    // A 2x density screen in smaller windows: the player list keeps fewer
+    // columns or no room at all.
+    {{1024, 600}, 1.85f, 10}, {{800, 600}, 1.85f, 10, true}, {{640, 480}, 1.85f, 10, true},
 };
 
 const std::string kLongName = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"; // 32 bytes, the longest a name gets
@@ -66,6 +70,8 @@ protected:
         for (int id = 1; id <= 12; ++id) {
             listPlayer(id, id % 2 == 0 ? kLongName : "Player" + std::to_string(id));
             sessionState.game.playerStats[id] = {{"Kills", "12"}, {"Deaths", "3"}, {"Score", "1200"}};
+            // The local player's team is listed second.
+            sessionState.game.teamsByPlayer[id] = id % 2 == 0 ? TeamInfo {"Blue", {0, 0, 1}} : TeamInfo {"Red", {1, 0, 0}};
         }
         sessionState.game.toolSlots.clear();
         for (size_t i = 0; i < screen.tools; ++i) {
@@ -77,7 +83,8 @@ protected:
         sessionState.chatLog.clear();
         for (int i = 0; i < 90; ++i)
             addChatMessage(i % 3 == 0 ? kLongName : "Ann", "Hello from line " + std::to_string(i), false);
-        interfaceState.debugOverlayVisible = true;
+        // On a window with no free area, the overlay opens over the rest.
+        interfaceState.debugOverlayVisible = layoutHud(screen.display, screen.uiScale, screen.tools).debugOverlayFree;
         interfaceState.chatVisible = true;
         interfaceState.playerListVisible = true;
         io->MousePos = {-1.0f, -1.0f};
@@ -112,7 +119,10 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
         SCOPED_TRACE(describe(screen));
         show(screen);
         std::vector<Element> shown = elements();
-        ASSERT_EQ(shown.size(), 6u);
+        ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
+        const bool listShown = list != nullptr && list->Active;
+        EXPECT_NE(listShown, screen.noRoomForTheList);
+        EXPECT_EQ(shown.size(), 4u + listShown + interfaceState.debugOverlayVisible);
         for (size_t i = 0; i < shown.size(); ++i) {
             const HudBox& a = shown[i].box;
             EXPECT_TRUE(a.inside(screen.display))
@@ -142,10 +152,14 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
         }
         EXPECT_GE(linesSeen, 3);
 
-        // The player list shows at least a player and what it leaves out.
-        ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
-        ASSERT_NE(list, nullptr);
-        EXPECT_GE(list->Size.y, (38.0f + 8.0f + 2 * 30.0f) * screen.uiScale - 0.5f);
+        // The player list shows at least the local player (whose team is
+        // listed second), a team header and what it leaves out.
+        if (!listShown)
+            continue;
+        EXPECT_GE(list->Size.y, (38.0f + 8.0f + 3 * 30.0f) * screen.uiScale - 0.5f);
+        ImVec2 local = findItem(ImHashStr("row", 0, list->GetID(1)), list->Pos.x + list->Size.x / 2, drawAll);
+        EXPECT_GT(local.y, list->Pos.y + 38.0f * screen.uiScale);
+        EXPECT_LT(local.y, list->Pos.y + list->Size.y);
     }
 }
 
@@ -264,6 +278,10 @@ TEST_F(HudLayoutTest, DebugOverlayOpensInsideTheWindowClearOfTheHud)
         SCOPED_TRACE(describe(screen));
         HudLayout layout = layoutHud(screen.display, screen.uiScale, screen.tools);
         EXPECT_TRUE(layout.debugOverlay.inside(screen.display));
+        // Small windows at a large scale leave no free area for it.
+        EXPECT_EQ(layout.debugOverlayFree, !(screen.uiScale > 1.0f && screen.display.x < 1280.0f));
+        if (!layout.debugOverlayFree)
+            continue;
         for (const HudBox& other : {layout.healthBar, layout.dock, layout.hotbar.box, layout.chat})
             EXPECT_FALSE(layout.debugOverlay.overlaps(other));
         EXPECT_GE(layout.debugOverlay.width(), 200.0f * screen.uiScale);
