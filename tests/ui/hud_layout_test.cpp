@@ -16,6 +16,7 @@
 #include "ui/screens.h"
 #include "world/character.h"
 
+#include <algorithm>
 #include <cstring>
 #include <imgui_internal.h>
 #include <string>
@@ -56,10 +57,17 @@ struct Element {
 
 class HudLayoutTest : public GameUiTest {
 protected:
-    void show(const Screen& screen)
+    // `settings`: the interface library's settings file as a new start of
+    // the client reads it.
+    void show(const Screen& screen, const std::string& settings = "")
     {
         useClientLook(screen.uiScale);
         io->DisplaySize = screen.display;
+        if (!settings.empty()) {
+            interfaceState.debugOverlayDisplay = {0.0f, 0.0f};
+            addDebugOverlaySettings();
+            ImGui::LoadIniSettingsFromMemory(settings.c_str(), settings.size());
+        }
         sessionState.appState = AppState::InGame;
         sessionState.connection.connected = true;
         sessionState.connection.localPlayerId = 1;
@@ -111,6 +119,23 @@ protected:
         found.push_back({"health bar", layout.healthBar});
         return found;
     }
+
+    // The elements the debug overlay covers, and where it is.
+    static std::vector<std::string> coveredByTheOverlay(HudBox* overlay)
+    {
+        std::vector<std::string> covered;
+        std::vector<Element> shown = elements();
+        auto found = std::find_if(shown.begin(), shown.end(), [](const Element& e) { return e.name == "Debug Info"; });
+        if (found == shown.end())
+            return {"(no overlay)"};
+        *overlay = found->box;
+        if (!overlay->inside(ImGui::GetIO().DisplaySize))
+            covered.push_back("(outside the window)");
+        for (const Element& element : shown)
+            if (element.name != found->name && element.box.overlaps(found->box))
+                covered.push_back(element.name);
+        return covered;
+    }
 };
 
 TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
@@ -160,6 +185,79 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
         ImVec2 local = findItem(ImHashStr("row", 0, list->GetID(1)), list->Pos.x + list->Size.x / 2, drawAll);
         EXPECT_GT(local.y, list->Pos.y + 38.0f * screen.uiScale);
         EXPECT_LT(local.y, list->Pos.y + list->Size.y);
+    }
+}
+
+// A debug overlay whose place was kept from a larger window, as first
+// opened there or moved by the player, opens on a smaller window clear of the
+// chat, the hotbar, the player list and the rest; it stays so when switched
+// off and on and at the next start. A place chosen on the smaller window
+// stays where the player puts it.
+TEST_F(HudLayoutTest, OverlayKeptFromALargerWindowGoesBackToTheFreeArea)
+{
+    struct Case {
+        Screen large;
+        ImVec2 movedTo, movedSize; // zero: where it first opened
+        Screen small;
+    };
+    const Screen wide {{1920, 1080}, 1.0f, 10};
+    const Case cases[] = {
+        {wide, {}, {}, {{1280, 720}, 1.0f, 10}},
+        {wide, {}, {}, {{1024, 600}, 1.0f, 10}},
+        {wide, {1320, 560}, {580, 500}, {{1280, 720}, 1.0f, 10}},
+        {wide, {450, 300}, {430, 680}, {{1024, 600}, 1.0f, 10}},
+        {{{2368, 1332}, 1.85f, 10}, {}, {}, {{1280, 720}, 1.85f, 10}},
+    };
+    auto saved = [] {
+        size_t size = 0;
+        const char* text = ImGui::SaveIniSettingsToMemory(&size);
+        return std::string(text, size);
+    };
+    HudBox overlay;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.large) + " moved to " + std::to_string(c.movedTo.x) + " then " + describe(c.small));
+        show(c.large, "\n");
+        if (c.movedSize.x > 0) {
+            ImGui::SetWindowPos("Debug Info", c.movedTo);
+            ImGui::SetWindowSize("Debug Info", c.movedSize);
+            for (int i = 0; i < 3; ++i)
+                frame(drawAll);
+        }
+        ASSERT_EQ(coveredByTheOverlay(&overlay), std::vector<std::string> {});
+        std::string settings = saved();
+        ASSERT_NE(settings.find("[DebugOverlay][Display]"), std::string::npos);
+
+        show(c.small, settings);
+        EXPECT_EQ(coveredByTheOverlay(&overlay), std::vector<std::string> {})
+            << overlay.min.x << "," << overlay.min.y << " - " << overlay.max.x << "," << overlay.max.y;
+        HudBox fitted = overlay;
+
+        interfaceState.debugOverlayVisible = false;
+        for (int i = 0; i < 5; ++i)
+            frame(drawAll);
+        interfaceState.debugOverlayVisible = true;
+        for (int i = 0; i < 5; ++i)
+            frame(drawAll);
+        EXPECT_EQ(coveredByTheOverlay(&overlay), std::vector<std::string> {});
+        EXPECT_EQ(overlay.min.x, fitted.min.x);
+        EXPECT_EQ(overlay.min.y, fitted.min.y);
+        EXPECT_EQ(overlay.max.x, fitted.max.x);
+        EXPECT_EQ(overlay.max.y, fitted.max.y);
+
+        // Moved over the chat on this window: there it stays, at this
+        // start and the next.
+        ImVec2 chat = ImGui::FindWindowByName("ChatHud")->Pos;
+        ImGui::SetWindowPos("Debug Info", chat);
+        ImGui::SetWindowSize("Debug Info", {200, 150});
+        for (int i = 0; i < 3; ++i)
+            frame(drawAll);
+        settings = saved();
+        show(c.small, settings);
+        for (int i = 0; i < 3; ++i)
+            frame(drawAll);
+        EXPECT_NE(coveredByTheOverlay(&overlay), std::vector<std::string> {});
+        EXPECT_EQ(overlay.min.x, chat.x);
+        EXPECT_EQ(overlay.min.y, chat.y);
     }
 }
 
