@@ -9,7 +9,9 @@
 #include "world/character.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <string>
 
 namespace {
@@ -49,11 +51,36 @@ ImVec2 firstUseSize()
 void keepInside(ImVec2 display)
 {
     ImVec2 position = ImGui::GetWindowPos();
-    ImVec2 size = ImGui::GetWindowSize();
+    // As last set, also this frame and while collapsed.
+    ImVec2 size = ImGui::GetCurrentWindow()->SizeFull;
     ImVec2 inside {std::clamp(position.x, 0.0f, std::max(0.0f, display.x - size.x)),
                    std::clamp(position.y, 0.0f, std::max(0.0f, display.y - size.y))};
     if (inside.x != position.x || inside.y != position.y)
         ImGui::SetWindowPos(inside);
+}
+
+// A place kept from a different display size that would cover the rest
+// of the HUD goes back into the area the overlay first opens in, as near
+// its old place as that area lets; a place the player chose on this display
+// size stays where it is.
+void fitToDisplay(const HudBox& area, ImVec2 display)
+{
+    if (interfaceState.debugOverlayDisplay.x == display.x && interfaceState.debugOverlayDisplay.y == display.y)
+        return;
+    interfaceState.debugOverlayDisplay = display;
+    ImGui::MarkIniSettingsDirty();
+    ImVec2 position = ImGui::GetWindowPos();
+    ImVec2 size = ImGui::GetCurrentWindow()->SizeFull;
+    // The settings file keeps whole pixels.
+    constexpr float kSlack = 1.0f;
+    if (position.x >= area.min.x - kSlack && position.y >= area.min.y - kSlack &&
+        position.x + size.x <= area.max.x + kSlack && position.y + size.y <= area.max.y + kSlack)
+        return;
+    size = {std::min(size.x, area.width()), std::min(size.y, area.height())};
+    position = {std::clamp(position.x, area.min.x, area.max.x - size.x),
+                std::clamp(position.y, area.min.y, area.max.y - size.y)};
+    ImGui::SetWindowSize(size);
+    ImGui::SetWindowPos(position);
 }
 
 void drawScriptOutput()
@@ -126,7 +153,9 @@ void drawDebugOverlay(const ImGuiIO& io)
     // A size saved with a larger window is cut down to this one.
     ImVec2 display = io.DisplaySize;
     ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f}, display);
-    if (ImGui::Begin("Debug Info", &interfaceState.debugOverlayVisible, ImGuiWindowFlags_HorizontalScrollbar)) {
+    bool open = ImGui::Begin("Debug Info", &interfaceState.debugOverlayVisible, ImGuiWindowFlags_HorizontalScrollbar);
+    fitToDisplay(area, display);
+    if (open) {
         keepInside(display);
         ImGui::Text("FPS: %.1f", io.Framerate);
         ImGui::Separator();
@@ -139,4 +168,47 @@ void drawDebugOverlay(const ImGuiIO& io)
             drawGameLines();
     }
     ImGui::End();
+}
+
+namespace {
+
+constexpr const char* kSettingsEntry = "Display";
+
+void* openDisplayEntry(ImGuiContext*, ImGuiSettingsHandler*, const char* name)
+{
+    // Any non-null value: the entry's lines are read.
+    return std::string(name) == kSettingsEntry ? &interfaceState.debugOverlayDisplay : nullptr;
+}
+
+// The file is the player's to edit: what is not a plausible size is not
+// remembered.
+void readDisplayLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line)
+{
+    int width = 0, height = 0;
+    constexpr int kLargest = 1 << 16;
+    if (std::sscanf(line, "Size=%d,%d", &width, &height) == 2 && width > 0 && height > 0 && width <= kLargest &&
+        height <= kLargest)
+        interfaceState.debugOverlayDisplay = {static_cast<float>(width), static_cast<float>(height)};
+}
+
+void writeDisplay(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
+{
+    ImVec2 display = interfaceState.debugOverlayDisplay;
+    if (display.x <= 0.0f || display.y <= 0.0f)
+        return;
+    out->appendf("[%s][%s]\nSize=%d,%d\n\n", handler->TypeName, kSettingsEntry, static_cast<int>(display.x),
+                 static_cast<int>(display.y));
+}
+
+} // namespace
+
+void addDebugOverlaySettings()
+{
+    ImGuiSettingsHandler handler;
+    handler.TypeName = "DebugOverlay";
+    handler.TypeHash = ImHashStr(handler.TypeName);
+    handler.ReadOpenFn = openDisplayEntry;
+    handler.ReadLineFn = readDisplayLine;
+    handler.WriteAllFn = writeDisplay;
+    ImGui::AddSettingsHandler(&handler);
 }

@@ -26,10 +26,13 @@ void handleHudKeys()
     }
 }
 
-// The round buttons hanging from the top edge: menu, chat and players.
-void drawDock(float u)
+// The round buttons hanging from the top edge: menu, chat and players, at
+// the scale the layout leaves them.
+void drawDock(float uiScale)
 {
-    ImGui::SetNextWindowPos(currentHudLayout(u).dock.min, ImGuiCond_Always);
+    HudLayout layout = currentHudLayout(uiScale);
+    const float u = layout.dockScale;
+    ImGui::SetNextWindowPos(layout.dock.min, ImGuiCond_Always);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::card);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {6.0f * u, 6.0f * u});
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4.0f * u, 0.0f});

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -23,9 +25,13 @@ constexpr size_t kMaxSlots = 10;
 // A hotbar squeezed beside the chat keeps at least this part of its size;
 // smaller slots would no longer show their names.
 constexpr float kSmallestSlotScale = 0.5f;
-// The player list at its widest: three statistic columns.
-constexpr float kWidestPlayerList = 3 * 64.0f + 210.0f;
-constexpr float kPlayerListHeader = 38.0f + 8.0f;
+// The player list: its width without statistic columns, each column's
+// width, and at its widest, three columns.
+constexpr float kPlayerListBase = 210.0f;
+constexpr float kPlayerListColumn = 64.0f;
+constexpr float kWidestPlayerList = 3 * kPlayerListColumn + kPlayerListBase;
+constexpr float kPlayerListHeader = 38.0f;
+constexpr float kPlayerListBottom = 8.0f;
 constexpr float kPlayerListRow = 30.0f;
 
 HotbarLayout hotbarAt(float left, float scale, size_t count, ImVec2 display, float u)
@@ -79,12 +85,16 @@ void placeHotbarAndChat(HudLayout& layout, ImVec2 display, float u, size_t count
         return;
     }
     float bottom = layout.hotbar.box.min.y - kSpacing * u;
-    float top = std::max(bottom - layout.chat.height(), layout.healthBar.max.y + kSpacing * u);
+    float top = bottom - layout.chat.height();
+    for (const HudBox& above : {layout.healthBar, layout.dock})
+        if (layout.chat.overlapsColumns(above))
+            top = std::max(top, above.max.y + kSpacing * u);
     layout.chat.min.y = std::min(top, bottom);
     layout.chat.max.y = bottom;
 }
 
-HudBox debugOverlayAt(const HudLayout& layout, ImVec2 display, float u)
+// Where the overlay first opens, and whether that area is free.
+std::pair<HudBox, bool> debugOverlayAt(const HudLayout& layout, ImVec2 display, float u)
 {
     // Left of the dock and of the widest player list, between the health
     // bar and the chat.
@@ -95,13 +105,17 @@ HudBox debugOverlayAt(const HudLayout& layout, ImVec2 display, float u)
     float bottom = layout.chat.min.y - kSpacing * u;
     // On a display too small for a free area, the overlay at least fits the
     // window; it can be moved and resized from there.
+    bool free = true;
     if (right - left < 200.0f * u) {
         top = std::max(top, layout.dock.max.y + kSpacing * u);
         right = display.x - kEdge * u;
+        free = false;
     }
-    if (bottom - top < 120.0f * u)
+    if (bottom - top < 120.0f * u) {
         bottom = display.y - kEdge * u;
-    return {{left, top}, {right, bottom}};
+        free = false;
+    }
+    return {{{left, top}, {right, bottom}}, free};
 }
 
 } // namespace
@@ -110,12 +124,17 @@ HudLayout layoutHud(ImVec2 display, float u, size_t toolCount)
 {
     HudLayout layout;
     layout.healthBar = {{kEdge * u, kEdge * u}, {(kEdge + kHealthBarWidth) * u, (kEdge + kHealthBarHeight) * u}};
-    // Centred, unless that would reach the health bar.
-    float dockLeft = std::max((display.x - kDockWidth * u) * 0.5f, layout.healthBar.max.x + kSpacing * u);
-    layout.dock = {{dockLeft, kEdge * u}, {dockLeft + kDockWidth * u, (kEdge + kDockHeight) * u}};
+    // Centred, unless that would reach the health bar; shrunk where even
+    // beside it the dock would run off the window.
+    float besideHealthBar = layout.healthBar.max.x + kSpacing * u;
+    float dockLeft = std::max((display.x - kDockWidth * u) * 0.5f, besideHealthBar);
+    // Half size at the least: smaller buttons could not be hit.
+    layout.dockScale = std::clamp((display.x - kEdge * u - dockLeft) / kDockWidth, 0.5f * u, u);
+    layout.dock = {{dockLeft, kEdge * u},
+                   {dockLeft + kDockWidth * layout.dockScale, kEdge * u + kDockHeight * layout.dockScale}};
     layout.chat = chatAt(display, u);
     placeHotbarAndChat(layout, display, u, std::min(toolCount, kMaxSlots));
-    layout.debugOverlay = debugOverlayAt(layout, display, u);
+    std::tie(layout.debugOverlay, layout.debugOverlayFree) = debugOverlayAt(layout, display, u);
     return layout;
 }
 
@@ -124,24 +143,54 @@ HudLayout currentHudLayout(float uiScale)
     return layoutHud(ImGui::GetIO().DisplaySize, uiScale, sessionState.game.toolSlots.size());
 }
 
-PlayerListPlace placePlayerList(const HudLayout& layout, ImVec2 display, float u, float width)
+float playerListWidth(size_t columns, float u)
 {
-    HudBox columns {{display.x - kEdge * u - width - kSpacing * u, 0.0f}, {display.x, display.y}};
+    return (static_cast<float>(columns) * kPlayerListColumn + kPlayerListBase) * u;
+}
+
+float playerListHeight(size_t rows, float u)
+{
+    return (static_cast<float>(rows) * kPlayerListRow + kPlayerListHeader + kPlayerListBottom) * u;
+}
+
+namespace {
+
+PlayerListPlace placeWithColumns(const HudLayout& layout, ImVec2 display, float u, size_t columns)
+{
+    PlayerListPlace place;
+    place.columns = columns;
+    place.width = playerListWidth(columns, u);
+    place.position = {display.x - kEdge * u - place.width, kEdge * u};
+    if (place.position.x < kEdge * u)
+        return place;
+    HudBox span {{place.position.x - kSpacing * u, 0.0f}, {display.x, display.y}};
     float top = kEdge * u;
     for (const HudBox& above : {layout.healthBar, layout.dock})
-        if (columns.overlapsColumns(above))
+        if (span.overlapsColumns(above))
             top = std::max(top, above.max.y + kSpacing * u);
     float bottom = display.y - kEdge * u;
     for (const HudBox& below : {layout.chat, layout.hotbar.box})
-        if (below.width() > 0.0f && columns.overlapsColumns(below))
+        if (below.width() > 0.0f && span.overlapsColumns(below))
             bottom = std::min(bottom, below.min.y - kSpacing * u);
+    place.position.y = top;
 
     // At most the rows that fill half the display, and never fewer than two
-    // there; at most the rows that fit above what lies below, but one at least.
-    float byHalf = std::max(2.0f, std::floor((display.y / 2 - 38.0f * u) / (kPlayerListRow * u)));
-    float byRoom = std::floor((bottom - top - kPlayerListHeader * u) / (kPlayerListRow * u));
-    PlayerListPlace place;
-    place.position = {display.x - kEdge * u - width, top};
-    place.maxRows = static_cast<size_t>(std::max(1.0f, std::min(byHalf, byRoom)));
+    // there; at most the rows that fit above what lies below.
+    float byHalf = std::max(2.0f, std::floor((display.y / 2 - kPlayerListHeader * u) / (kPlayerListRow * u)));
+    float byRoom = std::floor((bottom - top - (kPlayerListHeader + kPlayerListBottom) * u) / (kPlayerListRow * u));
+    place.maxRows = static_cast<size_t>(std::max(0.0f, std::min(byHalf, byRoom)));
     return place;
+}
+
+} // namespace
+
+PlayerListPlace placePlayerList(const HudLayout& layout, ImVec2 display, float u, size_t columns, size_t rows)
+{
+    PlayerListPlace best = placeWithColumns(layout, display, u, columns);
+    for (size_t fewer = columns; fewer-- > 0 && best.maxRows < rows;) {
+        PlayerListPlace narrower = placeWithColumns(layout, display, u, fewer);
+        if (std::min(narrower.maxRows, rows) > std::min(best.maxRows, rows))
+            best = narrower;
+    }
+    return best;
 }

@@ -8,7 +8,9 @@
 // overlap, the one placed later gives way, so that no element covers
 // another's controls at any window size or interface scale:
 //   - the health bar keeps the top-left corner, and the dock the top
-//     edge's middle unless it would reach the health bar;
+//     edge's middle unless it would reach the health bar; where even beside
+//     the health bar it would run off the window, it shrinks to the room
+//     left there;
 //   - the hotbar is centred on the bottom edge, its slots shrunk only when
 //     the row is wider than the window;
 //   - the chat keeps the bottom-left corner. A hotbar that would reach into
@@ -16,9 +18,12 @@
 //     slots do not fit there does the chat move up above the hotbar;
 //   - the player list keeps the top-right corner, drops below the dock when
 //     it would reach under it, and shows no more rows than fit above the
-//     elements below it;
+//     elements below it. Where its statistic columns leave it no room for
+//     a player row, it drops them, the last first; where even without them
+//     there is no room for one row, it is not shown;
 //   - the debug overlay first opens in the free space between the health
-//     bar, the dock, the player list and the chat.
+//     bar, the dock, the player list and the chat, and goes back there
+//     when a place kept from a different window size would cover them.
 
 struct HudBox {
     ImVec2 min {0.0f, 0.0f};
@@ -49,9 +54,13 @@ struct HotbarLayout {
 struct HudLayout {
     HudBox healthBar;
     HudBox dock;
+    float dockScale = 1.0f; // the interface scale, or less where the dock has to shrink
     HotbarLayout hotbar; // empty with no tools
     HudBox chat;
     HudBox debugOverlay; // the overlay's first position and size
+    // Whether that area is clear of the other elements; a window too
+    // small for one has the overlay open over them, inside the window.
+    bool debugOverlayFree = true;
 };
 
 // The layout for `toolCount` tools (only the first ten are shown).
@@ -59,10 +68,18 @@ HudLayout layoutHud(ImVec2 display, float uiScale, size_t toolCount);
 // The same for the current display and tools.
 HudLayout currentHudLayout(float uiScale);
 
-// The player list's card, `width` wide, in the top-right corner below
-// whatever it would cover, and the most rows it can show there.
+// The player list's card in the top-right corner below whatever it would
+// cover: how many of its `columns` statistic columns it keeps, and the most
+// rows it can show there (none: the list is not shown). Of the column
+// counts that show the most of its `rows`, the one with the most columns.
 struct PlayerListPlace {
     ImVec2 position;
+    float width = 0.0f;
+    size_t columns = 0;
     size_t maxRows = 0;
 };
-PlayerListPlace placePlayerList(const HudLayout& layout, ImVec2 display, float uiScale, float width);
+PlayerListPlace placePlayerList(const HudLayout& layout, ImVec2 display, float uiScale, size_t columns,
+                                size_t rows);
+// The card's size for `columns` statistic columns and `rows` rows.
+float playerListWidth(size_t columns, float uiScale);
+float playerListHeight(size_t rows, float uiScale);

@@ -2,6 +2,7 @@
 
 #include "platform/log_lines.h"
 #include "platform/private_files.h"
+#include "ui/debug_overlay.h"
 #include "ui/fonts.h"
 #include "ui/interface_state.h"
 #include "ui/key_edges.h"
@@ -51,6 +52,7 @@ float startInterface(GLFWwindow* window)
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
+    addDebugOverlaySettings();
     loadInterfaceSettings();
     ImGui::StyleColorsDark();
     applyTheme();

@@ -22,6 +22,9 @@ struct InterfaceState {
     bool pauseMenuOpen = false;
     bool leaveConfirmOpen = false;
     bool debugOverlayVisible = false;
+    // The display size the debug overlay's place was chosen on (zero when
+    // not known); kept with the place in the settings file.
+    ImVec2 debugOverlayDisplay {0.0f, 0.0f};
     // The HUD's chat window and player list are shown (Enter, Tab, the dock).
     bool chatVisible = true;
     bool playerListVisible = true;

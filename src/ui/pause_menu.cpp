@@ -35,6 +35,11 @@
 namespace {
 
 constexpr float kSidebarWidth = 200.0f;
+// The display, in units of the menu's scale, that holds the sidebar beside a
+// page wide enough for a player row, and the sidebar's entries one below
+// the other without scrolling.
+constexpr float kRoomyDisplayWidth = 600.0f;
+constexpr float kRoomyDisplayHeight = 380.0f;
 constexpr float kDefaultSensitivity = 0.1f;
 constexpr float kMinSensitivity = 0.025f;
 constexpr float kMaxSensitivity = 0.5f;
@@ -123,8 +128,9 @@ bool drawLeaveConfirmation(float uiScale, float slide)
 // Returns whether "Respawn" was pressed.
 bool drawSidebar(float uiScale, float panelHeight)
 {
+    // Scrolls when the panel is too short for every entry.
     ImGui::BeginChild("MenuSidebar", ImVec2(kSidebarWidth * uiScale - 28 * uiScale, panelHeight - 36 * uiScale),
-                      ImGuiChildFlags_None, ImGuiWindowFlags_NoScrollbar);
+                      ImGuiChildFlags_None);
     ImGui::PushFont(interfaceState.boldFont, 22);
     ImGui::SetCursorPosX(16 * uiScale);
     ImGui::TextUnformatted(translate("Paused").c_str());
@@ -137,7 +143,8 @@ bool drawSidebar(float uiScale, float panelHeight)
         if (sidebarButton(kPageTitles[page], interfaceState.pauseMenuPage == page, palette::white, uiScale))
             interfaceState.pauseMenuPage = page;
     bool respawn = sidebarButton("Respawn", false, palette::white, uiScale);
-    ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 40 * uiScale);
+    // At the bottom, or right below the others when they reach it.
+    ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() - 40 * uiScale));
     if (sidebarButton("Leave game", false, palette::danger, uiScale))
         interfaceState.leaveConfirmOpen = true;
     ImGui::PopStyleVar();
@@ -180,6 +187,45 @@ bool drawPanel(float uiScale, float slide)
     return respawn;
 }
 
+// The menu keeps the interface's scale where the window has room for it
+// at that scale; on a smaller window it is drawn smaller, down to scale 1,
+// so that the sidebar keeps its width beside a usable page. The style and
+// fonts are scaled for as long as this lives.
+class MenuScale {
+public:
+    MenuScale(ImVec2 display, float uiScale)
+    {
+        float fit = std::min(display.x / kRoomyDisplayWidth, display.y / kRoomyDisplayHeight);
+        value = std::max(1.0f, std::min(uiScale, fit));
+        if (value >= uiScale) {
+            value = uiScale;
+            return;
+        }
+        saved_ = ImGui::GetStyle();
+        scaled_ = true;
+        // Keeps the outer size to come back to.
+        ImGui::PushFont(nullptr, 0.0f);
+        ImGuiStyle& style = ImGui::GetStyle();
+        style.ScaleAllSizes(value / uiScale);
+        style.FontScaleMain *= value / uiScale;
+    }
+    ~MenuScale()
+    {
+        if (!scaled_)
+            return;
+        ImGui::GetStyle() = saved_;
+        ImGui::PopFont();
+    }
+    MenuScale(const MenuScale&) = delete;
+    MenuScale& operator=(const MenuScale&) = delete;
+
+    float value = 1.0f;
+
+private:
+    ImGuiStyle saved_;
+    bool scaled_ = false;
+};
+
 } // namespace
 
 //-----------------------------------------------------------------------------
@@ -199,17 +245,21 @@ void drawPauseMenu(float uiScale)
 
     bool respawn = false;
     bool leave = false;
-    if (beginFullscreenWindow("GameMenu", interfaceState.pauseMenuOpen, interfaceState.pauseMenuAnim)) {
-        if (interfaceState.pauseMenuOpen)
-            dimBackground(0.6f);
-        float slide = 20 * uiScale * (1.0f - interfaceState.pauseMenuAnim);
-        if (interfaceState.leaveConfirmOpen)
-            leave = drawLeaveConfirmation(uiScale, slide);
-        else
-            respawn = drawPanel(uiScale, slide);
+    {
+        MenuScale scale(ImGui::GetIO().DisplaySize, uiScale);
+        const float u = scale.value;
+        if (beginFullscreenWindow("GameMenu", interfaceState.pauseMenuOpen, interfaceState.pauseMenuAnim)) {
+            if (interfaceState.pauseMenuOpen)
+                dimBackground(0.6f);
+            float slide = 20 * u * (1.0f - interfaceState.pauseMenuAnim);
+            if (interfaceState.leaveConfirmOpen)
+                leave = drawLeaveConfirmation(u, slide);
+            else
+                respawn = drawPanel(u, slide);
+        }
+        ImGui::End();
+        ImGui::PopStyleVar();
     }
-    ImGui::End();
-    ImGui::PopStyleVar();
 
     if (respawn) {
         if (sessionState.localCharacter)
@@ -273,9 +323,14 @@ void drawPlayersTab(float uiScale)
         if (fitted.cut)
             ImGui::SetItemTooltip("%s", name.c_str());
         if (local) {
-            ImVec2 youPos(namePos.x + fitted.extent.x + 8 * uiScale, row.y + (rowHeight - nameSize) / 2);
-            drawList->AddText(bold, nameSize, youPos, ImGui::GetColorU32(palette::accent), you.c_str());
-            notePlacedText(you, youPos, ImVec2(youRoom - 8 * uiScale, nameSize), roomMin, roomMax);
+            // A name cut to its smallest leaves "You" less than it needs:
+            // it never reaches into "View".
+            float youLeft = namePos.x + fitted.extent.x + 8 * uiScale;
+            FittedText youFitted = fitText(bold, nameSize, you, roomMax.x - youLeft);
+            ImVec2 youPos(youLeft, row.y + (rowHeight - youFitted.size) / 2);
+            drawList->AddText(bold, youFitted.size, youPos, ImGui::GetColorU32(palette::accent),
+                youFitted.text.c_str());
+            notePlacedText(youFitted.text, youPos, youFitted.extent, roomMin, roomMax);
         }
     }
 }

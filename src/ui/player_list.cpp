@@ -109,17 +109,41 @@ std::vector<std::string> playerListColumns()
 std::vector<PlayerListRow> playerListRows(size_t maxRows)
 {
     std::vector<PlayerListRow> rows = groupedRows(playerListIds());
-    maxRows = std::max<size_t>(maxRows, 1);
     if (rows.size() <= maxRows)
         return rows;
-    long hidden = std::count_if(rows.begin() + static_cast<long>(maxRows - 1), rows.end(),
-        [](const PlayerListRow& row) { return row.label.empty(); });
-    rows.resize(maxRows - 1);
-    PlayerListRow overflow;
-    overflow.label = "+" + std::to_string(hidden) + translate(" more");
-    overflow.isOverflow = true;
-    rows.push_back(overflow);
-    return rows;
+    if (maxRows == 0)
+        return {};
+    const int local = sessionState.connection.localPlayerId;
+    auto isPlayer = [](const PlayerListRow& row) { return row.label.empty(); };
+    auto localRow = std::find_if(rows.begin(), rows.end(),
+        [&](const PlayerListRow& row) { return isPlayer(row) && row.playerId == local; });
+    const long kept = static_cast<long>(maxRows - 1);
+    // A cut list keeps the local player: its team comes first when the
+    // cut would leave it out.
+    if (localRow - rows.begin() >= kept) {
+        auto groupStart = std::find_if_not(std::make_reverse_iterator(localRow), rows.rend(), isPlayer).base();
+        if (groupStart != rows.begin())
+            --groupStart;
+        auto groupEnd = std::find_if_not(localRow, rows.end(), isPlayer);
+        std::rotate(rows.begin(), groupStart, groupEnd);
+    }
+    std::vector<PlayerListRow> shown(rows.begin(), rows.begin() + kept);
+    // Never a team header alone: the local player takes its place. A list
+    // of one row is the local player's alone; the header's count still
+    // says how many there are.
+    if (std::none_of(shown.begin(), shown.end(), isPlayer)) {
+        auto own = std::find_if(rows.begin(), rows.end(),
+            [&](const PlayerListRow& row) { return isPlayer(row) && row.playerId == local; });
+        shown = {*own};
+    }
+    long hidden = std::count_if(rows.begin(), rows.end(), isPlayer) - std::count_if(shown.begin(), shown.end(), isPlayer);
+    if (hidden > 0 && shown.size() < maxRows) {
+        PlayerListRow overflow;
+        overflow.label = "+" + std::to_string(hidden) + translate(" more");
+        overflow.isOverflow = true;
+        shown.push_back(overflow);
+    }
+    return shown;
 }
 
 void drawPlayerList(float uiScale)
@@ -128,11 +152,16 @@ void drawPlayerList(float uiScale)
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float fontScale = ImGui::GetStyle().FontScaleMain;
     std::vector<std::string> columns = playerListColumns();
+    PlayerListPlace place = placePlayerList(currentHudLayout(u), display, u, columns.size(),
+        groupedRows(playerListIds()).size());
+    // No room for even one player: the list is not shown.
+    if (place.maxRows == 0)
+        return;
+    columns.resize(place.columns);
     const float columnsWidth = static_cast<float>(columns.size()) * kColumnWidth * u;
-    const float width = columnsWidth + 210 * u;
-    PlayerListPlace place = placePlayerList(currentHudLayout(u), display, u, width);
+    const float width = place.width;
     std::vector<PlayerListRow> rows = playerListRows(place.maxRows);
-    const float height = static_cast<float>(rows.size()) * kRowHeight * u + kHeaderHeight * u + 8 * u;
+    const float height = playerListHeight(rows.size(), u);
 
     ImGui::SetNextWindowPos(place.position, ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);

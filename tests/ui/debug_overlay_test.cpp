@@ -138,6 +138,32 @@ TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGameWhereThereIsRoom)
     }
 }
 
+// The display size kept beside the overlay's place comes back from the
+// settings file; what is not a plausible size there is not remembered.
+TEST_F(DebugOverlayTest, SettingsKeepThePlacesDisplaySize)
+{
+    struct Case {
+        const char* line;
+        ImVec2 read;
+    };
+    for (Case c : {Case {"Size=1920,1080", {1920, 1080}}, Case {"Size=-5,600", {0, 0}},
+                   Case {"Size=99999999,600", {0, 0}}, Case {"Size=1024", {0, 0}}, Case {"Size=abc", {0, 0}}}) {
+        SCOPED_TRACE(c.line);
+        ui.reset();
+        ui = std::make_unique<HeadlessInterface>();
+        interfaceState.debugOverlayDisplay = {0, 0};
+        addDebugOverlaySettings();
+        std::string settings = std::string("[DebugOverlay][Display]\n") + c.line + "\n";
+        ImGui::LoadIniSettingsFromMemory(settings.c_str(), settings.size());
+        EXPECT_EQ(interfaceState.debugOverlayDisplay.x, c.read.x);
+        EXPECT_EQ(interfaceState.debugOverlayDisplay.y, c.read.y);
+    }
+    // Written back once the overlay has been shown on a display.
+    text();
+    EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("[DebugOverlay][Display]\nSize=1280,720\n"),
+              std::string::npos);
+}
+
 TEST_F(DebugOverlayTest, CloseButtonSwitchesTheOverlayOff)
 {
     text();

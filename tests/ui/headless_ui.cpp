@@ -14,6 +14,7 @@
 #include "web/web_state.h"
 #include "world/character.h"
 
+#include <algorithm>
 #include <imgui_internal.h>
 
 void HeadlessUi::SetUp()
@@ -105,6 +106,39 @@ bool HeadlessUi::clickItem(ImGuiID id, float x, const std::function<void()>& dra
         return false;
     click(at, draw);
     return true;
+}
+
+std::map<ImGuiID, ImRect> HeadlessUi::hoveredRects(const std::vector<ImGuiID>& ids, float x, float step,
+                                                   const std::function<void()>& draw)
+{
+    auto hoveredAt = [&](ImVec2 at) {
+        io->MousePos = at;
+        frame(draw);
+        return GImGui->HoveredId;
+    };
+    auto wanted = [&](ImGuiID id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    std::map<ImGuiID, ImRect> found;
+    for (float y = 0.0f; y < io->DisplaySize.y; y += step) {
+        ImGuiID id = hoveredAt({x, y});
+        if (!wanted(id))
+            continue;
+        auto [rect, first] = found.try_emplace(id, ImVec2(x, y), ImVec2(x, y));
+        if (!first)
+            rect->second.Max.y = y;
+    }
+    for (auto& [id, rect] : found) {
+        float y = (rect.Min.y + rect.Max.y) / 2.0f;
+        rect.Min.x = rect.Max.x = x;
+        for (float across = 0.0f; across < io->DisplaySize.x; across += step) {
+            if (hoveredAt({across, y}) != id)
+                continue;
+            rect.Min.x = std::min(rect.Min.x, across);
+            rect.Max.x = std::max(rect.Max.x, across);
+        }
+    }
+    io->MousePos = {-1.0f, -1.0f};
+    frame(draw);
+    return found;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,13 @@ protected:
     ImVec2 findItem(ImGuiID id, float x, const std::function<void()>& draw);
     // Clicks the item found on that line; false when it is not there.
     bool clickItem(ImGuiID id, float x, const std::function<void()>& draw);
+    // Where the mouse finds each of `ids`, a frame a point `step` pixels
+    // apart: down the display's height at x, then across its width at the
+    // middle of each item found. What is covered by another item, clipped
+    // away or off the display is not found, so an item covered in part
+    // comes out smaller than it is drawn.
+    std::map<ImGuiID, ImRect> hoveredRects(const std::vector<ImGuiID>& ids, float x, float step,
+                                           const std::function<void()>& draw);
 
     std::unique_ptr<HeadlessInterface> ui;
     ImGuiIO* io = nullptr;

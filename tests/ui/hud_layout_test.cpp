@@ -16,6 +16,7 @@
 #include "ui/screens.h"
 #include "world/character.h"
 
+#include <algorithm>
 #include <cstring>
 #include <imgui_internal.h>
 #include <string>
@@ -27,6 +28,7 @@ struct Screen {
     ImVec2 display;
     float uiScale;
     size_t tools;
+    bool noRoomForTheList = false;
 };
 
 // 1280 x 720 at scale 1.85 is a 2x density screen; 2368 x 1332 is what the
@@ -35,6 +37,9 @@ const Screen kScreens[] = {
     {{1280, 720}, 1.0f, 10}, {{1280, 720}, 1.0f, 8},   {{1024, 600}, 1.0f, 10}, {{1024, 600}, 1.0f, 6},
     {{1280, 720}, 1.85f, 10}, {{1280, 720}, 1.85f, 3}, {{2368, 1332}, 1.85f, 10}, {{1920, 1080}, 1.0f, 10},
     {{640, 480}, 1.0f, 10}, // the chat moves above the hotbar
+    // A 2x density screen in smaller windows: the player list keeps fewer
+    // columns or no room at all.
+    {{1024, 600}, 1.85f, 10}, {{800, 600}, 1.85f, 10, true}, {{640, 480}, 1.85f, 10, true},
 };
 
 const std::string kLongName = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"; // 32 bytes, the longest a name gets
@@ -52,10 +57,17 @@ struct Element {
 
 class HudLayoutTest : public GameUiTest {
 protected:
-    void show(const Screen& screen)
+    // `settings`: the interface library's settings file as a new start of
+    // the client reads it.
+    void show(const Screen& screen, const std::string& settings = "")
     {
         useClientLook(screen.uiScale);
         io->DisplaySize = screen.display;
+        if (!settings.empty()) {
+            interfaceState.debugOverlayDisplay = {0.0f, 0.0f};
+            addDebugOverlaySettings();
+            ImGui::LoadIniSettingsFromMemory(settings.c_str(), settings.size());
+        }
         sessionState.appState = AppState::InGame;
         sessionState.connection.connected = true;
         sessionState.connection.localPlayerId = 1;
@@ -66,6 +78,8 @@ protected:
         for (int id = 1; id <= 12; ++id) {
             listPlayer(id, id % 2 == 0 ? kLongName : "Player" + std::to_string(id));
             sessionState.game.playerStats[id] = {{"Kills", "12"}, {"Deaths", "3"}, {"Score", "1200"}};
+            // The local player's team is listed second.
+            sessionState.game.teamsByPlayer[id] = id % 2 == 0 ? TeamInfo {"Blue", {0, 0, 1}} : TeamInfo {"Red", {1, 0, 0}};
         }
         sessionState.game.toolSlots.clear();
         for (size_t i = 0; i < screen.tools; ++i) {
@@ -77,7 +91,8 @@ protected:
         sessionState.chatLog.clear();
         for (int i = 0; i < 90; ++i)
             addChatMessage(i % 3 == 0 ? kLongName : "Ann", "Hello from line " + std::to_string(i), false);
-        interfaceState.debugOverlayVisible = true;
+        // On a window with no free area, the overlay opens over the rest.
+        interfaceState.debugOverlayVisible = layoutHud(screen.display, screen.uiScale, screen.tools).debugOverlayFree;
         interfaceState.chatVisible = true;
         interfaceState.playerListVisible = true;
         io->MousePos = {-1.0f, -1.0f};
@@ -104,6 +119,23 @@ protected:
         found.push_back({"health bar", layout.healthBar});
         return found;
     }
+
+    // The elements the debug overlay covers, and where it is.
+    static std::vector<std::string> coveredByTheOverlay(HudBox* overlay)
+    {
+        std::vector<std::string> covered;
+        std::vector<Element> shown = elements();
+        auto found = std::find_if(shown.begin(), shown.end(), [](const Element& e) { return e.name == "Debug Info"; });
+        if (found == shown.end())
+            return {"(no overlay)"};
+        *overlay = found->box;
+        if (!overlay->inside(ImGui::GetIO().DisplaySize))
+            covered.push_back("(outside the window)");
+        for (const Element& element : shown)
+            if (element.name != found->name && element.box.overlaps(found->box))
+                covered.push_back(element.name);
+        return covered;
+    }
 };
 
 TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
@@ -112,7 +144,10 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
         SCOPED_TRACE(describe(screen));
         show(screen);
         std::vector<Element> shown = elements();
-        ASSERT_EQ(shown.size(), 6u);
+        ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
+        const bool listShown = list != nullptr && list->Active;
+        EXPECT_NE(listShown, screen.noRoomForTheList);
+        EXPECT_EQ(shown.size(), 4u + listShown + interfaceState.debugOverlayVisible);
         for (size_t i = 0; i < shown.size(); ++i) {
             const HudBox& a = shown[i].box;
             EXPECT_TRUE(a.inside(screen.display))
@@ -142,10 +177,87 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
         }
         EXPECT_GE(linesSeen, 3);
 
-        // The player list shows at least a player and what it leaves out.
-        ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
-        ASSERT_NE(list, nullptr);
-        EXPECT_GE(list->Size.y, (38.0f + 8.0f + 2 * 30.0f) * screen.uiScale - 0.5f);
+        // The player list shows at least the local player (whose team is
+        // listed second), a team header and what it leaves out.
+        if (!listShown)
+            continue;
+        EXPECT_GE(list->Size.y, (38.0f + 8.0f + 3 * 30.0f) * screen.uiScale - 0.5f);
+        ImVec2 local = findItem(ImHashStr("row", 0, list->GetID(1)), list->Pos.x + list->Size.x / 2, drawAll);
+        EXPECT_GT(local.y, list->Pos.y + 38.0f * screen.uiScale);
+        EXPECT_LT(local.y, list->Pos.y + list->Size.y);
+    }
+}
+
+// A debug overlay whose place was kept from a larger window, as first
+// opened there or moved by the player, opens on a smaller window clear of the
+// chat, the hotbar, the player list and the rest; it stays so when switched
+// off and on and at the next start. A place chosen on the smaller window
+// stays where the player puts it.
+TEST_F(HudLayoutTest, OverlayKeptFromALargerWindowGoesBackToTheFreeArea)
+{
+    struct Case {
+        Screen large;
+        ImVec2 movedTo, movedSize; // zero: where it first opened
+        Screen small;
+    };
+    const Screen wide {{1920, 1080}, 1.0f, 10};
+    const Case cases[] = {
+        {wide, {}, {}, {{1280, 720}, 1.0f, 10}},
+        {wide, {}, {}, {{1024, 600}, 1.0f, 10}},
+        {wide, {1320, 560}, {580, 500}, {{1280, 720}, 1.0f, 10}},
+        {wide, {450, 300}, {430, 680}, {{1024, 600}, 1.0f, 10}},
+        {{{2368, 1332}, 1.85f, 10}, {}, {}, {{1280, 720}, 1.85f, 10}},
+    };
+    auto saved = [] {
+        size_t size = 0;
+        const char* text = ImGui::SaveIniSettingsToMemory(&size);
+        return std::string(text, size);
+    };
+    HudBox overlay;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.large) + " moved to " + std::to_string(c.movedTo.x) + " then " + describe(c.small));
+        show(c.large, "\n");
+        if (c.movedSize.x > 0) {
+            ImGui::SetWindowPos("Debug Info", c.movedTo);
+            ImGui::SetWindowSize("Debug Info", c.movedSize);
+            for (int i = 0; i < 3; ++i)
+                frame(drawAll);
+        }
+        ASSERT_EQ(coveredByTheOverlay(&overlay), std::vector<std::string> {});
+        std::string settings = saved();
+        ASSERT_NE(settings.find("[DebugOverlay][Display]"), std::string::npos);
+
+        show(c.small, settings);
+        EXPECT_EQ(coveredByTheOverlay(&overlay), std::vector<std::string> {})
+            << overlay.min.x << "," << overlay.min.y << " - " << overlay.max.x << "," << overlay.max.y;
+        HudBox fitted = overlay;
+
+        interfaceState.debugOverlayVisible = false;
+        for (int i = 0; i < 5; ++i)
+            frame(drawAll);
+        interfaceState.debugOverlayVisible = true;
+        for (int i = 0; i < 5; ++i)
+            frame(drawAll);
+        EXPECT_EQ(coveredByTheOverlay(&overlay), std::vector<std::string> {});
+        EXPECT_EQ(overlay.min.x, fitted.min.x);
+        EXPECT_EQ(overlay.min.y, fitted.min.y);
+        EXPECT_EQ(overlay.max.x, fitted.max.x);
+        EXPECT_EQ(overlay.max.y, fitted.max.y);
+
+        // Moved over the chat on this window: there it stays, at this
+        // start and the next.
+        ImVec2 chat = ImGui::FindWindowByName("ChatHud")->Pos;
+        ImGui::SetWindowPos("Debug Info", chat);
+        ImGui::SetWindowSize("Debug Info", {200, 150});
+        for (int i = 0; i < 3; ++i)
+            frame(drawAll);
+        settings = saved();
+        show(c.small, settings);
+        for (int i = 0; i < 3; ++i)
+            frame(drawAll);
+        EXPECT_NE(coveredByTheOverlay(&overlay), std::vector<std::string> {});
+        EXPECT_EQ(overlay.min.x, chat.x);
+        EXPECT_EQ(overlay.min.y, chat.y);
     }
 }
 
@@ -264,6 +376,10 @@ TEST_F(HudLayoutTest, DebugOverlayOpensInsideTheWindowClearOfTheHud)
         SCOPED_TRACE(describe(screen));
         HudLayout layout = layoutHud(screen.display, screen.uiScale, screen.tools);
         EXPECT_TRUE(layout.debugOverlay.inside(screen.display));
+        // Small windows at a large scale leave no free area for it.
+        EXPECT_EQ(layout.debugOverlayFree, !(screen.uiScale > 1.0f && screen.display.x < 1280.0f));
+        if (!layout.debugOverlayFree)
+            continue;
         for (const HudBox& other : {layout.healthBar, layout.dock, layout.hotbar.box, layout.chat})
             EXPECT_FALSE(layout.debugOverlay.overlaps(other));
         EXPECT_GE(layout.debugOverlay.width(), 200.0f * screen.uiScale);

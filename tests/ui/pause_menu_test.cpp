@@ -7,6 +7,7 @@
 #include "session/player_card.h"
 #include "session/session_state.h"
 #include "support/temp_dir.h"
+#include "ui/fitted_text.h"
 #include "ui/interface_state.h"
 #include "ui/pause_menu.h"
 #include "web/web_state.h"
@@ -158,6 +159,136 @@ TEST_F(PauseMenuTest, PlayersPageListsTheLocalPlayerFirstAndOpensCards)
     click(io->MousePos, drawMenu);
     EXPECT_EQ(sessionState.playerCard.playerId, 3);
     EXPECT_FALSE(interfaceState.pauseMenuOpen);
+}
+
+// Every button of the menu is whole, apart from the others, inside the
+// window and takes its click, at every window size down to 640 x 480 and
+// every interface scale from 1 to 2; the last size is too short for the
+// sidebar at any scale, and scrolling it reaches the entries below.
+TEST_F(PauseMenuTest, EveryButtonIsWholeAndClickableAtEverySizeAndScale)
+{
+    struct Screen {
+        ImVec2 display;
+        float uiScale;
+    };
+    std::vector<Screen> screens;
+    for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
+        for (float uiScale : {1.0f, 1.5f, 1.85f, 2.0f})
+            screens.push_back({display, uiScale});
+    screens.push_back({{640, 340}, 1.0f});
+
+    const std::vector<std::string> entries {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"};
+    const float step = 2.0f;
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(testing::Message() << screen.display.x << "x" << screen.display.y << " at " << screen.uiScale);
+        useClientLook(screen.uiScale);
+        io->DisplaySize = screen.display;
+        auto draw = [&] { drawPauseMenu(screen.uiScale); };
+        listPlayer(1, "Mai Anh");
+        listPlayer(2, "Binh");
+        listPlayer(3, "Chau");
+        sessionState.connection.localPlayerId = 1;
+        interfaceState.pauseMenuPage = 0;
+        interfaceState.leaveConfirmOpen = false;
+        interfaceState.pauseMenuOpen = true;
+        for (int i = 0; i < 30; ++i)
+            frame(draw);
+
+        // The sidebar, scrolled down as far as it goes when not all of it
+        // is in view.
+        ImGuiWindow* sidebar = windowNamed("GameMenu/MenuSidebar");
+        ASSERT_NE(sidebar, nullptr);
+        std::vector<ImGuiID> ids;
+        for (const std::string& entry : entries)
+            ids.push_back(sidebar->GetID(entry.c_str()));
+        const float x = sidebar->Pos.x + sidebar->Size.x / 3;
+        std::map<ImGuiID, ImRect> seen = hoveredRects(ids, x, step, draw);
+        std::vector<std::map<ImGuiID, ImRect>> views {seen};
+        for (int scroll = 0; sidebar->Scroll.y < sidebar->ScrollMax.y && scroll < 20; ++scroll) {
+            io->MousePos = {x, sidebar->Pos.y + sidebar->Size.y / 2};
+            io->AddMouseWheelEvent(0.0f, -1.0f);
+            frame(draw);
+            frame(draw);
+            views.push_back(hoveredRects(ids, x, step, draw));
+            // Each entry as seen at its largest.
+            for (const auto& [id, rect] : views.back())
+                if (!seen.count(id) || seen[id].GetHeight() < rect.GetHeight())
+                    seen[id] = rect;
+        }
+        if (screen.display.y < 400) {
+            EXPECT_GT(views.size(), 1u) << "the short window's sidebar scrolls";
+        }
+        float tallest = 0.0f;
+        for (const auto& [id, rect] : seen)
+            tallest = std::max(tallest, rect.GetHeight());
+        EXPECT_GE(tallest + step, 40.0f);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto rect = seen.find(ids[i]);
+            ASSERT_NE(rect, seen.end()) << entries[i] << " is never under the mouse";
+            // No other entry covers a part of it.
+            EXPECT_GE(rect->second.GetHeight(), tallest - step) << entries[i];
+            EXPECT_GE(rect->second.GetWidth(), sidebar->Size.x * 0.8f) << entries[i];
+        }
+        for (const auto& view : views)
+            for (auto a = view.begin(); a != view.end(); ++a)
+                for (auto b = std::next(a); b != view.end(); ++b)
+                    EXPECT_FALSE(a->second.Overlaps(b->second));
+
+        // The players page: each row whole; the local player's name in
+        // full, with "You" clear of "View".
+        ImGuiWindow* content = windowNamed("GameMenu/MenuContent");
+        ASSERT_NE(content, nullptr);
+        std::vector<ImGuiID> rows;
+        for (int id : {1, 2, 3})
+            rows.push_back(ImHashStr("player", 0, content->GetID(id)));
+        std::map<ImGuiID, ImRect> rowRects =
+            hoveredRects(rows, content->Pos.x + content->Size.x / 2, step, draw);
+        ASSERT_EQ(rowRects.size(), rows.size());
+        for (const auto& [id, rect] : rowRects) {
+            EXPECT_GE(rect.GetHeight() + step, 50.0f);
+            EXPECT_GE(rect.GetHeight(), rowRects.begin()->second.GetHeight() - step);
+        }
+        const PlacedText* name = nullptr;
+        const PlacedText* you = nullptr;
+        const PlacedText* view = nullptr;
+        for (const PlacedText& text : placedTexts()) {
+            if (text.text.rfind("Mai", 0) == 0)
+                name = &text;
+            else if (text.text == "You")
+                you = &text;
+            else if (text.text == "View" && view == nullptr)
+                view = &text;
+        }
+        ASSERT_TRUE(name && you && view);
+        EXPECT_EQ(name->text, "Mai Anh");
+        EXPECT_LE(you->max.x, view->min.x);
+        EXPECT_GE(you->min.x, name->max.x);
+
+        // "Leave game" asks; the confirmation's two buttons are whole and apart.
+        // The sidebar is still scrolled as the last view saw it.
+        auto leave = views.back().find(ids.back());
+        ASSERT_NE(leave, views.back().end());
+        click(leave->second.GetCenter(), draw);
+        ASSERT_TRUE(interfaceState.leaveConfirmOpen);
+        EXPECT_TRUE(interfaceState.pauseMenuOpen);
+        for (int i = 0; i < 10; ++i)
+            frame(draw);
+        ImGuiWindow* card = windowNamed("GameMenu/LeaveConfirm");
+        ASSERT_NE(card, nullptr);
+        ImGuiID stay = card->GetID("Stay");
+        ImGuiID leaveGame = card->GetID("Leave");
+        std::map<ImGuiID, ImRect> stayRect = hoveredRects({stay}, card->Pos.x + card->Size.x / 4, step, draw);
+        std::map<ImGuiID, ImRect> leaveRect =
+            hoveredRects({leaveGame}, card->Pos.x + card->Size.x * 3 / 4, step, draw);
+        ASSERT_EQ(stayRect.size(), 1u);
+        ASSERT_EQ(leaveRect.size(), 1u);
+        EXPECT_GE(stayRect[stay].GetHeight() + step, 44.0f);
+        EXPECT_NEAR(stayRect[stay].GetHeight(), leaveRect[leaveGame].GetHeight(), step);
+        EXPECT_FALSE(stayRect[stay].Overlaps(leaveRect[leaveGame]));
+        click(stayRect[stay].GetCenter(), draw);
+        EXPECT_FALSE(interfaceState.leaveConfirmOpen);
+        sessionState.connection.playerList.clear();
+    }
 }
 
 class SettingsPageTest : public PauseMenuTest {

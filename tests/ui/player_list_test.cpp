@@ -72,6 +72,43 @@ TEST_F(PlayerListTest, TeamsGroupBySortedNameWithNeutralLast)
     EXPECT_EQ(cut[3].label, "+3 more");
 }
 
+// A list cut short keeps the local player: its team moves to the front when
+// the cut would leave it out, and a single row is the local player's.
+TEST_F(PlayerListTest, ACutListKeepsTheLocalPlayer)
+{
+    for (int id = 1; id <= 13; ++id)
+        listPlayer(id, "P" + std::to_string(id));
+    sessionState.connection.localPlayerId = 13;
+    for (int id = 1; id <= 12; ++id)
+        sessionState.game.teamsByPlayer[id] = TeamInfo {"Blue", {0, 0, 1}};
+    sessionState.game.teamsByPlayer[13] = TeamInfo {"Red", {1, 0, 0}};
+    sessionState.game.teamsByPlayer[5] = TeamInfo {"Red", {1, 0, 0}};
+    // In full: Blue 1..4 6..12, then Red 13 5.
+    struct Case {
+        size_t maxRows;
+        std::vector<int> ids; // -1 for a header or the overflow row
+        std::string overflow;
+    };
+    for (const Case& c : {Case {5, {-1, 13, 5, -1, -1}, "+11 more"}, Case {3, {-1, 13, -1}, "+12 more"},
+                          Case {2, {13, -1}, "+12 more"}, Case {1, {13}, ""}, Case {0, {}, ""}}) {
+        SCOPED_TRACE(c.maxRows);
+        std::vector<PlayerListRow> rows = playerListRows(c.maxRows);
+        EXPECT_EQ(playerIdsOf(rows), c.ids);
+        if (!c.overflow.empty()) {
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows.back().label, c.overflow);
+        }
+    }
+    EXPECT_EQ(playerListRows(5)[0].label, "Red");
+    EXPECT_EQ(playerListRows(5)[3].label, "Blue");
+
+    // Where the local player is in view the order stays by team name.
+    sessionState.connection.localPlayerId = 1;
+    std::vector<PlayerListRow> rows = playerListRows(4);
+    EXPECT_EQ(playerIdsOf(rows), (std::vector<int> {-1, 1, 2, -1}));
+    EXPECT_EQ(rows[0].label, "Blue");
+}
+
 TEST_F(PlayerListTest, ColumnsComeFromTheFirstPlayerWithStatistics)
 {
     listPlayer(1, "A");
