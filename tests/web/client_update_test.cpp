@@ -53,6 +53,9 @@ protected:
         writeWholeFile(install + "/shaders/vertex.glsl", "old shader");
         writeWholeFile(install + "/runtime/client/auth_token.txt", "saved");
         writeWholeFile(install + "/update-key.pem", key.publicPem);
+        // The install's runtime folder is the one the client chose.
+        std::string reason;
+        ASSERT_TRUE(useRuntimeFolder(install + "/runtime/client", 0, reason)) << reason;
         settings.installFolder = install;
         settings.web = website.base();
         settings.version = "1.0.0";
@@ -61,8 +64,12 @@ protected:
     void TearDown() override
     {
         fs::current_path(previousDirectory);
+        webState.runtimeFolderDescriptor.reset();
+        webState.runtimeFolder = kWorkingRuntimeFolder;
         WebsiteTest::TearDown();
     }
+
+    std::string refusedNote() const { return install + "/runtime/client/" + kRefusedUpdateNote; }
 
     void offerVersion(const std::string& version) { website.setClientVersion(version); }
     void offerPackage(const std::string& archive, const std::string& signature)
@@ -103,7 +110,7 @@ protected:
             names.push_back(item.path().filename().string());
         return names;
     }
-    bool remembersRefusal() const { return fs::exists(install + "/" + kRefusedUpdateFile); }
+    bool remembersRefusal() const { return fs::exists(refusedNote()); }
 
     int requestsFor(const std::string& path) const
     {
@@ -279,7 +286,7 @@ TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
         EXPECT_FALSE(fs::exists(root.file("escaped.txt")));
         // The version is not fetched again for a while.
         EXPECT_TRUE(remembersRefusal());
-        fs::remove(install + "/" + kRefusedUpdateFile);
+        fs::remove(refusedNote());
     }
 }
 
@@ -296,7 +303,7 @@ TEST_F(ClientUpdateTest, BodyPastTheSizeCapIsRefused)
     expectInstallUntouched();
     EXPECT_TRUE(remembersRefusal());
     settings.maxPackageBytes = archive.size();
-    fs::remove(install + "/" + kRefusedUpdateFile);
+    fs::remove(refusedNote());
     EXPECT_TRUE(updateInstall(settings, {}));
 }
 
@@ -311,7 +318,7 @@ TEST_F(ClientUpdateTest, UnpackedSizeAndEntryCapsRefuseThePackage)
     for (const UpdateSettings& capped : {fewBytes, fewEntries}) {
         EXPECT_FALSE(updateInstall(capped, {}));
         expectInstallUntouched();
-        fs::remove(install + "/" + kRefusedUpdateFile);
+        fs::remove(refusedNote());
     }
     EXPECT_TRUE(updateInstall(settings, {}));
 }
@@ -334,13 +341,13 @@ TEST_F(ClientUpdateTest, RefusedVersionIsNotFetchedAgainForADay)
     EXPECT_FALSE(updateInstall(settings, {}));
     EXPECT_EQ(requestsFor(kPackagePath), 2);
     auto dayAgo = std::chrono::system_clock::now() - kRefusedVersionPause - 1min;
-    writeWholeFile(install + "/" + kRefusedUpdateFile,
+    writeWholeFile(refusedNote(),
                    "2.1 " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(dayAgo.time_since_epoch()).count()));
     EXPECT_FALSE(updateInstall(settings, {}));
     EXPECT_EQ(requestsFor(kPackagePath), 3);
 
     // A download cut short is the website's trouble, not the package's.
-    fs::remove(install + "/" + kRefusedUpdateFile);
+    fs::remove(refusedNote());
     WebAnswer broken;
     broken.dropConnection = true;
     website.setAnswer("GET", kPackagePath, broken);

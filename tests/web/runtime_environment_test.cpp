@@ -102,7 +102,7 @@ TEST(RuntimeFolder, AFolderAnotherUserCouldChangeIsRefusedForTheUsersOwn)
         if (c.kept) {
             EXPECT_EQ(line, "") << c.name;
             EXPECT_EQ(webState.runtimeFolder, "runtime/client") << c.name;
-            EXPECT_EQ(runtimeFile("client_log.txt"), "runtime/client/client_log.txt");
+            EXPECT_EQ(runtimeFile("client_log.txt").shown, "runtime/client/client_log.txt");
             EXPECT_TRUE(std::filesystem::is_directory(work.file("runtime/client"))) << c.name;
         } else {
             const std::string own = state.file("zorv/client");
