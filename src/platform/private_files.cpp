@@ -54,11 +54,18 @@ std::vector<std::string> stepsOf(const std::string& path)
     return steps;
 }
 
-std::string openFailure(const std::string& shown, int error)
+// Why a name inside `folder` did not open without following a link (as a
+// folder when `wantFolder`): the phrase after its name.
+std::string openFailure(int folder, const std::string& name, int error, bool wantFolder)
 {
-    if (error == ELOOP)
-        return shown + " is a symbolic link";
-    return shown + " cannot be opened: " + std::strerror(error);
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode))
+            return "is a symbolic link";
+        if (wantFolder && !S_ISDIR(info.st_mode))
+            return "is not a folder";
+    }
+    return std::string("cannot be opened: ") + std::strerror(error);
 }
 
 }
@@ -126,7 +133,7 @@ bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& byt
         ::openat(file.folder, file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) {
         if (errno != ENOENT)
-            error = "Not reading " + openFailure(file.shown, errno) + ".";
+            error = "Not reading " + file.shown + ": it " + openFailure(file.folder, file.name, errno, false) + ".";
         return false;
     }
     struct stat info {};
@@ -189,12 +196,11 @@ OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::
     bool absolute = !path.empty() && path[0] == '/';
     std::string shown = absolute ? "/" : ".";
     OwnedDescriptor folder(::open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int failure = errno;
+    if (!folder.valid()) {
+        reason = shown + " cannot be opened: " + std::strerror(errno) + ".";
+        return {};
+    }
     for (size_t i = 0;; ++i) {
-        if (!folder.valid()) {
-            reason = openFailure(shown, failure) + ".";
-            return {};
-        }
         struct stat info {};
         if (::fstat(folder, &info) != 0) {
             reason = shown + " cannot be examined: " + std::strerror(errno) + ".";
@@ -214,9 +220,12 @@ OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::
         }
         if (createMode != 0)
             ::mkdirat(folder, step.c_str(), createMode);
-        int next = ::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        failure = errno;
-        folder.reset(next);
+        OwnedDescriptor next(::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            reason = shown + " " + openFailure(folder, step, errno, true) + ".";
+            return {};
+        }
+        folder = std::move(next);
     }
 }
 
