@@ -8,6 +8,8 @@
 #include "web_test_support.h"
 
 #include "support/child_process.h"
+#include "support/planted_files.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/update_package.h"
 #include "support/window_close.h"
@@ -321,6 +323,65 @@ TEST_F(ClientUpdateTest, UnpackedSizeAndEntryCapsRefuseThePackage)
         fs::remove(refusedNote());
     }
     EXPECT_TRUE(updateInstall(settings, {}));
+}
+
+namespace {
+
+// A note that holds `version` back from now on.
+std::string freshNote(const std::string& version)
+{
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return version + " " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + "\n";
+}
+
+}
+
+// The note that holds a refused version back is read only from the runtime
+// folder the client chose. A note in an install's runtime folder that other
+// users may write to (which the client refused for the user's own) holds
+// nothing back, and the next note goes to the user's own folder.
+TEST_F(ClientUpdateTest, RefusedNoteInARuntimeFolderTheClientRefusedHoldsNothingBack)
+{
+    offerVersion("2.0");
+    std::string archive = makeTarGz(recorderInstallEntries("2.0"));
+    offerPackage(archive, signBytes(makeSigningKey(), archive));
+    writeWholeFile(refusedNote(), freshNote("2.0"));
+    fs::permissions(install + "/runtime/client", fs::perms::all);
+    ScopedVariable stateHome("XDG_STATE_HOME", root.file("state").c_str());
+    ScopedWorkingDirectory inInstall(install);
+    ASSERT_NE(chooseRuntimeFolder(), "");
+    ASSERT_EQ(webState.runtimeFolder, root.file("state/zorv/client"));
+
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
+    EXPECT_EQ(readWholeFile(root.file("state/zorv/client/") + kRefusedUpdateNote).rfind("2.0 ", 0), 0u);
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
+    fs::permissions(install + "/runtime/client", fs::perms::owner_all);
+}
+
+// A note planted in the runtime folder, whatever it is, is refused at once:
+// the check goes on as if there were none (the note's own text, behind a
+// link or at the start of a huge file, holds nothing back), and the next
+// refusal replaces it with a plain note.
+TEST_F(ClientUpdateTest, PlantedRefusedNotesAreRefusedAtOnce)
+{
+    offerVersion("2.0");
+    std::string archive = makeTarGz(recorderInstallEntries("2.0"));
+    offerPackage(archive, signBytes(makeSigningKey(), archive));
+    int fetched = 0;
+    for (const PlantedKind& planted : plantedKinds()) {
+        SCOPED_TRACE(planted.name);
+        plant(planted.kind, refusedNote(), freshNote("2.0"));
+        EXPECT_FALSE(updateInstall(settings, {}));
+        EXPECT_EQ(requestsFor(kPackagePath), ++fetched);
+        if (planted.kind != Planted::Folder) {
+            EXPECT_EQ(readWholeFile(refusedNote()).rfind("2.0 ", 0), 0u);
+        }
+        for (const char* beside : {"", ".fifo", ".target"})
+            fs::remove_all(refusedNote() + beside);
+    }
+    expectInstallUntouched();
 }
 
 // A hostile website offering a large package with a bad signature costs one
