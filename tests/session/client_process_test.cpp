@@ -12,6 +12,7 @@
 #include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -170,6 +171,44 @@ TEST(ClientProcess, CloseRequestWhileStartingEndsTheClientWithinASecond)
         EXPECT_EQ(client.wait(10s), 0) << folder.log() << folder.errorLog();
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s) << folder.log();
     }
+}
+
+namespace {
+
+// Whether process `pid` has a file open whose path ends in `suffix`.
+bool hasOpen(pid_t pid, const std::string& suffix)
+{
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", failure)) {
+        std::string target = std::filesystem::read_symlink(entry.path(), failure).string();
+        if (target.size() >= suffix.size() && target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+}
+
+// A second client waits for the first to close; a close request ends that
+// wait too (here the first is stopped, so it never closes).
+TEST(ClientProcess, CloseRequestWhileWaitingForTheFirstClientEndsTheWaitWithinASecond)
+{
+    ClientFolder folder(true);
+    ChildProcess first;
+    ASSERT_TRUE(first.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    first.signal(SIGSTOP);
+
+    ChildProcess second;
+    ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), folder.environment()));
+    EXPECT_TRUE(eventually([&] { return hasOpen(second.pid(), ".lock"); }, 20s));
+    std::this_thread::sleep_for(200ms);
+    second.signal(SIGTERM);
+    auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(second.wait(15s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    first.signal(SIGCONT);
+    EXPECT_EQ(first.wait(15s), 0);
 }
 
 TEST(ClientProcess, SecondInstanceClosesTheFirstThenRuns)
