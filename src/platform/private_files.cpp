@@ -72,6 +72,10 @@ std::string openFailure(int folder, const std::string& name, int error, bool wan
 
 bool writeFileAtomically(const FileInFolder& file, const std::string& bytes, mode_t mode, std::string& error)
 {
+    if (file.empty()) {
+        error = "There is no folder to write the file in.";
+        return false;
+    }
     std::string temporary = temporaryNameFor(file.name);
     int fd = ::openat(file.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) {
