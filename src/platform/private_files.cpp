@@ -1,7 +1,6 @@
 #include "platform/private_files.h"
 #include "platform/whole_transfer.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -79,7 +78,7 @@ bool writeFileAtomically(const FileInFolder& file, const std::string& bytes, mod
     std::string temporary = temporaryNameFor(file.name);
     int fd = ::openat(file.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) {
-        error = "Could not create " + temporaryNameFor(file.shown) + ": " + std::strerror(errno);
+        error = "Could not create a file beside " + file.shown + ": " + std::strerror(errno);
         return false;
     }
     // The umask may have taken bits away; the mode asked for is what counts.
@@ -154,8 +153,8 @@ bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& byt
     std::string content;
     char buffer[4096];
     for (;;) {
-        size_t room = maxBytes - std::min(maxBytes, content.size());
-        ssize_t n = ::read(fd, buffer, std::min(sizeof(buffer), room + 1));
+        size_t room = maxBytes - content.size();
+        ssize_t n = ::read(fd, buffer, room < sizeof(buffer) ? room + 1 : sizeof(buffer));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -177,7 +176,7 @@ bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& byt
 bool readWholeRegularFile(const std::string& path, std::string& bytes)
 {
     std::string ignored;
-    return readRegularFile(path, SIZE_MAX - 1, bytes, ignored);
+    return readRegularFile(path, SIZE_MAX, bytes, ignored);
 }
 
 bool folderKeptByUser(const std::string& path, std::string& reason)
