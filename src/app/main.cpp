@@ -84,6 +84,10 @@ int runClient(int argc, char** argv, ClientHandover& handover)
         if (!useLaunchLink(webState.launchLink, error))
             showErrorLine(error);
     }
+    // A close request that came in while starting ends the start before the
+    // window; from the window on, the frame loop's first frame ends it.
+    if (closeRequested())
+        return 0;
 
     Window window(1280, 720, "ZORV Client");
     logLine("Window Created.");
@@ -175,10 +179,10 @@ int main(int commandLineCount, char** commandLine)
     // The log files need their folder even when the client runs outside an
     // install folder.
     std::string runtimeFolderRefused = chooseRuntimeFolder();
-    localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
     if (webState.installed)
-        enforceSingleInstance(singleInstanceLockPath(webState.runtimeFolder));
+        enforceSingleInstance(
+            singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get()));
 
     // A log that can't be opened leaves its stream as it was.
     std::string logError;
@@ -191,6 +195,8 @@ int main(int commandLineCount, char** commandLine)
         logLine(handover.problem);
     if (arguments.tokenOnCommandLine())
         logLine(kTokenOnCommandLineWarning);
+    // Read once the log can say why a planted file was refused.
+    localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
     // A close request during the update ends the start here too.
     if (startClientUpdate(argc, argv) || closeRequested())

@@ -1,9 +1,8 @@
 #include "localisation/localisation.h"
 
 #include "localisation/localisation_state.h"
+#include "platform/log_lines.h"
 #include "platform/private_files.h"
-
-#include <fstream>
 
 const std::unordered_map<std::string, std::string>& translationTable()
 {
@@ -159,16 +158,19 @@ std::string translateLabel(const char* label)
     return translate(text);
 }
 
-bool readLanguageFile(const std::string& path)
+bool readLanguageFile(const FileInFolder& file)
 {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line.size() >= 2 && line.compare(0, 2, "en") == 0;
+    std::string text, error;
+    if (!readRegularFile(file, kMaxLanguageFileBytes, text, error)) {
+        if (!error.empty())
+            logLine("WARNING: ", error);
+        return false;
+    }
+    return text.size() >= 2 && text.compare(0, 2, "en") == 0;
 }
 
-bool writeLanguageFile(const std::string& path, bool english)
+bool writeLanguageFile(const FileInFolder& file, bool english)
 {
     std::string error;
-    return writeFileAtomically(path, english ? "en" : "vi", 0644, error);
+    return writeFileAtomically(file, english ? "en" : "vi", 0644, error);
 }

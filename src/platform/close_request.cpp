@@ -16,7 +16,11 @@ void installCloseRequestHandler()
     sigemptyset(&action.sa_mask);
     // Restart interrupted system calls: a close request that lands in the
     // middle of start-up (window, GL, sockets) must not make a library call
-    // fail.
+    // fail. The flag is therefore the only thing a request changes, and the
+    // client's own waits never block unbounded: its reads of files others
+    // could plant do not wait (readRegularFile), and every wait it makes
+    // (sockets, the single-instance lock, the updater) looks at the flag at
+    // least every few hundred milliseconds.
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -13,30 +13,30 @@ namespace {
 // Opening the file first and only then replacing the descriptor keeps the
 // original stream intact when the file cannot be opened (freopen would have
 // closed it already).
-bool redirectStream(FILE* stream, int targetFd, const std::string& path, LogStart start, std::string& message)
+bool redirectStream(FILE* stream, int targetFd, const FileInFolder& file, LogStart start, std::string& message)
 {
     std::fflush(stream);
     std::string error;
     int flags = O_WRONLY | (start == LogStart::Append ? O_APPEND : O_TRUNC);
-    int fd = openOwnFileForWriting(path, flags, 0644, error);
+    int fd = openOwnFileForWriting(file, flags, 0644, error);
     if (fd < 0) {
         message += error + " ";
         return false;
     }
     bool ok = ::dup2(fd, targetFd) >= 0;
     if (!ok)
-        message += "Could not redirect to " + path + ": " + std::strerror(errno) + ". ";
+        message += "Could not redirect to " + file.shown + ": " + std::strerror(errno) + ". ";
     ::close(fd);
     return ok;
 }
 
 }
 
-bool redirectLogs(const std::string& outPath, const std::string& errPath, std::string& message, LogStart start)
+bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std::string& message, LogStart start)
 {
     message.clear();
-    bool outOk = redirectStream(stdout, STDOUT_FILENO, outPath, start, message);
-    bool errOk = redirectStream(stderr, STDERR_FILENO, errPath, start, message);
+    bool outOk = redirectStream(stdout, STDOUT_FILENO, outFile, start, message);
+    bool errOk = redirectStream(stderr, STDERR_FILENO, errFile, start, message);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     return outOk && errOk;

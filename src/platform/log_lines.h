@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_in_folder.h"
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -51,5 +53,5 @@ enum class LogStart {
 // regular file of this user's is written). A stream whose file cannot be
 // opened stays where it was, so its lines still go somewhere; the failure is
 // reported in `message`.
-bool redirectLogs(const std::string& outPath, const std::string& errPath, std::string& message,
+bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std::string& message,
                   LogStart start = LogStart::Rewrite);

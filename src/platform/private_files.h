@@ -1,16 +1,21 @@
 #pragma once
 
+#include "platform/file_in_folder.h"
+#include "platform/owned_descriptor.h"
+
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
 // Files and folders that nobody else can get in between: whole files
-// replaced in one step or read without following links, and fresh folders
-// only this user can enter.
+// replaced in one step or read without following links, folders opened step
+// by step and then used through their descriptor, and fresh folders only
+// this user can enter.
 
-// Replaces `path` in one step: the bytes go to a fresh temporary file beside it
-// (created exclusively with `mode`, so nobody else can have it open), which is
-// then renamed over the old file. A failure leaves the old file as it was.
-bool writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, std::string& error);
+// Replaces `file` in one step: the bytes go to a fresh temporary file beside
+// it (created exclusively with `mode`, so nobody else can have it open), which
+// is then renamed over the old file. A failure leaves the old file as it was.
+bool writeFileAtomically(const FileInFolder& file, const std::string& bytes, mode_t mode, std::string& error);
 
 // Opens a file this user owns for writing (`flags`: O_WRONLY or O_RDWR, with
 // O_APPEND or O_TRUNC as wished), creating it with `mode` when it is missing.
@@ -18,17 +23,34 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, mode
 // regular one, belongs to someone else or has another name (a hard link) is
 // refused before a byte of it changes. Returns the descriptor, or -1 with an
 // English reason in `error`.
-int openOwnFileForWriting(const std::string& path, int flags, mode_t mode, std::string& error);
+int openOwnFileForWriting(const FileInFolder& file, int flags, mode_t mode, std::string& error);
 
-// Reads a whole regular file; false when it cannot be opened or read, and
-// when the path names a symbolic link (not followed) or anything else that
-// is not a regular file.
+// Reads a whole regular file of at most `maxBytes` bytes in bounded time,
+// whatever was planted in its place: a symbolic link is not followed, the
+// open does not wait (a FIFO nobody writes to), and anything but a regular
+// file, or a file past the cap, is refused unread. False with an English
+// sentence in `error`; a missing file is false with an empty `error`
+// (nothing to report: the caller's defaults apply).
+bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& bytes, std::string& error);
+
+// readRegularFile without a message, for files this process made itself or
+// the system's own (no cap of their own: /proc reports a size of 0).
 bool readWholeRegularFile(const std::string& path, std::string& bytes);
 
 // Whether only this user can change what a folder holds: a folder, not a
 // link to one, owned by this user or root, that neither its group nor others
 // may write to. False with an English reason.
 bool folderKeptByUser(const std::string& path, std::string& reason);
+
+// Opens the folder `path` one step at a time from "/" (from the working
+// folder when relative), following no link, creating missing steps with
+// `createMode` (0: none). Each step above the folder is owned by this user
+// or root and writable by nobody else, unless it is sticky (as /tmp is:
+// nobody else can rename or remove what they don't own in it); the folder
+// itself passes folderKeptByUser's rule. The descriptor is the folder that
+// was checked: later changes to the path leave it as it is. Empty with an
+// English reason when a step fails.
+OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::string& reason);
 
 // The system's temporary folder: $TMPDIR when it names an absolute path,
 // else /tmp.

@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include "platform/close_request.h"
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
 
@@ -99,21 +100,24 @@ std::string sharedLockName(const std::string& clientRuntimeFolder)
 
 }
 
-std::string singleInstanceLockPath(const std::string& clientRuntimeFolder)
+FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int heldFolder)
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     std::string ignored;
     if (runtimeDir && runtimeDir[0] == '/' && folderKeptByUser(runtimeDir, ignored))
         return std::string(runtimeDir) + "/" + sharedLockName(clientRuntimeFolder);
-    return clientRuntimeFolder.empty() ? std::string() : clientRuntimeFolder + "/" + kLockName;
+    if (clientRuntimeFolder.empty())
+        return {};
+    std::string path = clientRuntimeFolder + "/" + kLockName;
+    return heldFolder == AT_FDCWD ? FileInFolder(path) : FileInFolder(heldFolder, kLockName, path);
 }
 
-bool enforceSingleInstance(const std::string& lockPath, std::chrono::milliseconds wait)
+bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::milliseconds wait)
 {
     // The descriptor is never closed: the lock lives as long as the process.
     // The pid written into it must not land in a file a planted link names.
     std::string error;
-    int fd = openOwnFileForWriting(lockPath, O_RDWR, 0600, error);
+    int fd = openOwnFileForWriting(lockFile, O_RDWR, 0600, error);
     if (fd < 0)
         return false;
     if (tryLock(fd)) {
@@ -131,7 +135,7 @@ bool enforceSingleInstance(const std::string& lockPath, std::chrono::millisecond
     ::kill(owner, SIGTERM);
 
     auto deadline = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline && !closeRequested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (tryLock(fd)) {
             writeOwnPid(fd);

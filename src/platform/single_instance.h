@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_in_folder.h"
+
 #include <chrono>
 #include <string>
 
@@ -7,10 +9,11 @@
 // owns it. A second client asks the owner to close (SIGTERM, only after
 // checking that the pid runs our executable under our uid) and waits up to
 // `wait` for the lock; an owner it did not ask is not waited for. Either way
-// it goes on. The lock is held until the process ends.
+// it goes on. The lock is held until the process ends. A close request ends
+// the wait at once.
 //
 // Returns true when this process now holds the lock.
-bool enforceSingleInstance(const std::string& lockPath,
+bool enforceSingleInstance(const FileInFolder& lockFile,
                            std::chrono::milliseconds wait = std::chrono::milliseconds(10000));
 
 // Lets go of the lock, for the client an update starts in this one's place.
@@ -18,5 +21,6 @@ void releaseSingleInstance();
 
 // Where the lock file lives: the user's runtime folder ($XDG_RUNTIME_DIR)
 // when there is one, under a name of this install's runtime folder, else the
-// client's own runtime folder.
-std::string singleInstanceLockPath(const std::string& clientRuntimeFolder);
+// client's own runtime folder (through `heldFolder`, its descriptor, when the
+// client holds it open).
+FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int heldFolder = AT_FDCWD);

@@ -19,16 +19,21 @@
 namespace {
 
 // The interface library's window positions and sizes, in the runtime folder.
+// A few hundred bytes a window: the cap is generous for every window the
+// client and its scripts open, and keeps a planted huge file unread.
 constexpr const char* kSettingsFile = "imgui.ini";
+constexpr size_t kMaxSettingsBytes = 1024 * 1024;
 
-// The library would write its file itself, through whatever link stands in
-// its place; it hands the text over instead, and the file is replaced in one
-// step.
+// The library would read and write its file itself, through whatever link
+// stands in its place; it hands the text over instead, the file is read as
+// readRegularFile reads and replaced in one step.
 void loadInterfaceSettings()
 {
-    std::string text;
-    if (readWholeRegularFile(runtimeFile(kSettingsFile), text))
+    std::string text, error;
+    if (readRegularFile(runtimeFile(kSettingsFile), kMaxSettingsBytes, text, error))
         ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    else if (!error.empty())
+        logLine("WARNING: ", error);
 }
 
 }
@@ -37,13 +42,15 @@ void saveInterfaceSettings()
 {
     ImGuiIO& io = ImGui::GetIO();
     io.WantSaveIniSettings = false;
-    std::string path = runtimeFile(kSettingsFile);
-    if (path.empty())
+    FileInFolder file = runtimeFile(kSettingsFile);
+    if (file.empty())
         return;
     size_t size = 0;
     const char* text = ImGui::SaveIniSettingsToMemory(&size);
     std::string error;
-    if (!writeFileAtomically(path, std::string(text, size), 0644, error))
+    if (size > kMaxSettingsBytes)
+        logErrorLine("WARNING: Not writing ", file.shown, ": the window settings pass ", kMaxSettingsBytes, " bytes.");
+    else if (!writeFileAtomically(file, std::string(text, size), 0644, error))
         logErrorLine("WARNING: ", error);
 }
 

@@ -13,6 +13,7 @@
 #include "web/json_fields.h"
 #include "web/package_signature.h"
 #include "web/package_unpack.h"
+#include "web/runtime_environment.h"
 #include "web/web_address.h"
 #include "web/web_state.h"
 
@@ -229,10 +230,11 @@ Preparation waitForPreparation(std::future<Preparation>& task, std::atomic<bool>
     return task.get();
 }
 
-// The remembered refusal: "<version> <seconds since 1970>".
-std::string refusedUpdatePath(const UpdateSettings& settings)
+// The remembered refusal: "<version> <seconds since 1970>", in the runtime
+// folder the client chose for whichever install it updates.
+FileInFolder refusedUpdatePath(const UpdateSettings&)
 {
-    return settings.installFolder + "/" + kRefusedUpdateFile;
+    return runtimeFile(kRefusedUpdateNote);
 }
 
 int64_t secondsNow()
@@ -243,9 +245,12 @@ int64_t secondsNow()
 
 bool refusedLately(const UpdateSettings& settings, const std::string& version)
 {
-    std::string text;
-    if (!readWholeRegularFile(refusedUpdatePath(settings), text))
+    std::string text, error;
+    if (!readRegularFile(refusedUpdatePath(settings), kMaxRefusedNoteBytes, text, error)) {
+        if (!error.empty())
+            logLine("Update check: ", error);
         return false;
+    }
     std::istringstream fields(text);
     std::string refused;
     int64_t when = 0;

@@ -34,9 +34,12 @@ constexpr size_t kMaxPackageBytes = 512u * 1024 * 1024;
 constexpr RequestLimits kVersionCheckLimits {std::chrono::seconds(5), 4096};
 
 // A package that failed its checks is not fetched again for this long; the
-// version and the time are kept in the install's runtime folder.
+// version and the time are kept in a note in the runtime folder the client
+// chose (runtimeFile), never in one it refused. A note past its cap holds
+// nothing back.
 constexpr std::chrono::hours kRefusedVersionPause {24};
-constexpr const char* kRefusedUpdateFile = "runtime/client/refused_update.txt";
+constexpr const char* kRefusedUpdateNote = "refused_update.txt";
+constexpr size_t kMaxRefusedNoteBytes = 1024;
 
 // The marked points of an update, for tests that stop one there.
 enum class UpdateStep {

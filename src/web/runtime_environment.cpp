@@ -19,36 +19,47 @@ void trimLineEnd(std::string& line)
 
 }
 
+bool useRuntimeFolder(const std::string& path, mode_t createMode, std::string& reason)
+{
+    OwnedDescriptor folder = openKeptFolder(path, createMode, reason);
+    if (!folder.valid())
+        return false;
+    webState.runtimeFolder = path;
+    webState.runtimeFolderDescriptor = std::move(folder);
+    return true;
+}
+
 std::string chooseRuntimeFolder()
 {
     std::string reason;
-    bool kept = folderKeptByUser(".", reason);
     const std::string working = kWorkingRuntimeFolder;
-    for (size_t slash = 0; kept && slash != std::string::npos;) {
-        slash = working.find('/', slash + 1);
-        std::string folder = working.substr(0, slash);
-        makeDirectory(folder);
-        kept = folderKeptByUser(folder, reason);
-    }
-    if (kept) {
-        webState.runtimeFolder = working;
+    if (folderKeptByUser(".", reason) && useRuntimeFolder(working, 0755, reason))
         return {};
-    }
 
     std::string own = userBaseFolder("XDG_STATE_HOME", ".local/state");
     std::string ignored;
-    if (own.empty() || !makeFolders(own + "/zorv/client", 0700) || !folderKeptByUser(own + "/zorv/client", ignored))
+    if (own.empty() || !useRuntimeFolder(own + "/zorv/client", 0700, ignored)) {
         own = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", ignored);
-    else
+        if (own.empty() || !useRuntimeFolder(own, 0, ignored)) {
+            own.clear();
+            webState.runtimeFolder.clear();
+            webState.runtimeFolderDescriptor.reset();
+        }
+    } else {
         own += "/zorv/client";
-    webState.runtimeFolder = own;
+    }
     return "WARNING: Not keeping the client's files in " + working + ": " + reason + " Using "
         + (own.empty() ? std::string("no folder") : own) + " instead.";
 }
 
-std::string runtimeFile(const std::string& name)
+FileInFolder runtimeFile(const std::string& name)
 {
-    return webState.runtimeFolder.empty() ? std::string() : webState.runtimeFolder + "/" + name;
+    if (webState.runtimeFolder.empty())
+        return {};
+    std::string shown = webState.runtimeFolder + "/" + name;
+    if (!webState.runtimeFolderDescriptor.valid())
+        return shown;
+    return {webState.runtimeFolderDescriptor.get(), name, shown};
 }
 
 void readConfigFile(const char* path)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/file_in_folder.h"
+
 #include <string>
+#include <sys/types.h>
 
 // The very first step of the client: when the executable lies in an install
 // folder (one with shaders/vertex.glsl), that folder becomes the working
@@ -13,12 +16,21 @@ void prepareRuntimeEnvironment();
 // the working folder: anyone who could would plant links in place of the
 // client's files. Otherwise the user's own folder takes its place
 // ($XDG_STATE_HOME/zorv/client, else ~/.local/state/zorv/client, else a fresh
-// private temporary folder). Returns the log line that says so, or "".
+// private temporary folder), each step of its path checked as it is opened
+// (openKeptFolder). The folder chosen is held open from then on. Returns the
+// log line that says so, or "".
 std::string chooseRuntimeFolder();
 
-// The path of one of the client's own files in the runtime folder; "" when
-// there is none.
-std::string runtimeFile(const std::string& name);
+// Makes `path` the runtime folder when openKeptFolder accepts it (creating
+// missing steps with `createMode`), holding it open; false with the reason
+// leaves the runtime folder as it was.
+bool useRuntimeFolder(const std::string& path, mode_t createMode, std::string& reason);
+
+// One of the client's own files in the runtime folder, named through the
+// folder's descriptor, so that what its path names later changes nothing;
+// empty when there is no runtime folder. Before a folder is held (tests that
+// make their own working folder), the file is named by path.
+FileInFolder runtimeFile(const std::string& name);
 
 // Reads "web=" and "version=" lines of a configuration file into configWeb and
 // configVersion; a missing file reads as no lines.

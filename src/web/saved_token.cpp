@@ -1,12 +1,18 @@
 #include "web/saved_token.h"
 
+#include "platform/log_lines.h"
 #include "platform/private_files.h"
 #include "platform/protected_data.h"
 
-std::string loadSavedToken(const std::string& path)
+std::string loadSavedToken(const FileInFolder& file)
 {
-    std::string content;
-    if (!readWholeRegularFile(path, content) || content.empty())
+    std::string content, error;
+    if (!readRegularFile(file, kMaxSavedTokenBytes, content, error)) {
+        if (!error.empty())
+            logLine("WARNING: ", error, " Signing in again.");
+        return {};
+    }
+    if (content.empty())
         return {};
     std::string token;
     if (unprotectForUser(content, token))
@@ -18,9 +24,10 @@ std::string loadSavedToken(const std::string& path)
     return content.substr(0, content.find_first_of("\r\n"));
 }
 
-bool saveToken(const std::string& path, const std::string& token)
+bool saveToken(const FileInFolder& file, const std::string& token)
 {
     std::string sealed;
     std::string error;
-    return protectForUser(token, sealed) && writeFileAtomically(path, sealed, 0600, error);
+    return protectForUser(token, sealed) && sealed.size() <= kMaxSavedTokenBytes
+        && writeFileAtomically(file, sealed, 0600, error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/owned_descriptor.h"
 #include "web/browser_sign_in.h"
 
 #include <string>
@@ -34,9 +35,12 @@ struct WebState {
     std::string configWeb;
     std::string configVersion;
     bool installed = false;
-    // Where the client's own files go (runtime_environment.h); empty when
-    // there is nowhere safe to keep them.
+    // Where the client's own files go (runtime_environment.h): the path as
+    // messages give it, empty when there is nowhere safe to keep them, and
+    // the folder itself, held open once it was checked, through which every
+    // one of those files is opened.
     std::string runtimeFolder = kWorkingRuntimeFolder;
+    OwnedDescriptor runtimeFolderDescriptor;
 
     // The listener of the browser sign-in; assigning a fresh one closes it.
     SignInServer signInServer;

@@ -126,13 +126,17 @@ void applyAccessories(Character* character, const AvatarItemCatalogue& catalogue
     character->setAccessories(items, resolveAvatarItems(catalogue, items));
 }
 
-void loadAvatar(AvatarData& avatar, const std::string& path)
+void loadAvatar(AvatarData& avatar, const FileInFolder& file)
 {
-    std::ifstream file(path);
-    if (!file.is_open())
+    std::string text, error;
+    if (!readRegularFile(file, kMaxAvatarFileBytes, text, error)) {
+        if (!error.empty())
+            logLine("WARNING: ", error);
         return;
-    readAvatar(avatar, file);
-    logLine("Avatar loaded from ", path);
+    }
+    std::istringstream in(text);
+    readAvatar(avatar, in);
+    logLine("Avatar loaded from ", file.shown);
 }
 
 void readAvatar(AvatarData& avatar, std::istream& in)
@@ -145,16 +149,16 @@ void readAvatar(AvatarData& avatar, std::istream& in)
     avatar.items = items == kNoItems ? "" : items;
 }
 
-void saveAvatar(const AvatarData& avatar, const std::string& path)
+void saveAvatar(const AvatarData& avatar, const FileInFolder& file)
 {
     // Replaced in one step: a link planted in its place is replaced, not
     // followed, and a failed write leaves the last avatar whole.
     std::ostringstream text;
     writeAvatar(avatar, text);
     std::string error;
-    if (!writeFileAtomically(path, text.str(), 0644, error))
+    if (text.str().size() > kMaxAvatarFileBytes || !writeFileAtomically(file, text.str(), 0644, error))
         return;
-    logLine("Avatar saved to ", path);
+    logLine("Avatar saved to ", file.shown);
 }
 
 void writeAvatar(const AvatarData& avatar, std::ostream& out)

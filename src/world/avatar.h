@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_in_folder.h"
 #include "world/character.h"
 
 #include <glm/vec3.hpp>
@@ -35,8 +36,17 @@ std::vector<AvatarItemPart> resolveAvatarItems(const AvatarItemCatalogue& catalo
 // is left alone.
 void applyAccessories(Character* character, const AvatarItemCatalogue& catalogue, const std::string& items);
 
-void loadAvatar(AvatarData& avatar, const std::string& path);
-void saveAvatar(const AvatarData& avatar, const std::string& path);
+// The avatar file holds eight short lines; the cap leaves room for a long
+// list of items, and a file past it is refused unread.
+constexpr size_t kMaxAvatarFileBytes = 65536;
+
+// Reads the avatar file as readRegularFile reads (no link followed, no wait
+// on a FIFO, at most kMaxAvatarFileBytes); a file that is missing or refused
+// (logged) leaves the avatar as it was.
+void loadAvatar(AvatarData& avatar, const FileInFolder& file);
+// Replaces the avatar file in one step; an avatar whose file would pass the
+// cap is not saved.
+void saveAvatar(const AvatarData& avatar, const FileInFolder& file);
 // The avatar file's text, read and written.
 void readAvatar(AvatarData& avatar, std::istream& in);
 void writeAvatar(const AvatarData& avatar, std::ostream& out);

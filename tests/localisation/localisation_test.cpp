@@ -1,8 +1,10 @@
 #include "localisation/localisation.h"
 
 #include "localisation/localisation_state.h"
+#include "support/planted_files.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -69,4 +71,21 @@ TEST_F(LocalisationTest, LanguageFileSelectsEnglishOnlyForLeadingEn)
     ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), true));
     EXPECT_EQ(readWholeFile(dir.file("target")), precious);
     EXPECT_TRUE(readLanguageFile(dir.file(kLanguageFile)));
+}
+
+// A language file planted in place of the client's (English behind a link or
+// at the start of a huge file, a FIFO nobody writes to) is refused at once
+// and selects the default language.
+TEST_F(LocalisationTest, PlantedLanguageFilesSelectTheDefault)
+{
+    TempDir dir;
+    const std::string path = dir.file(kLanguageFile);
+    for (const PlantedKind& planted : plantedKinds()) {
+        plant(planted.kind, path, "en");
+        EXPECT_FALSE(readLanguageFile(path)) << planted.name;
+        for (const char* beside : {"", ".fifo", ".target"})
+            std::filesystem::remove_all(path + beside);
+    }
+    writeWholeFile(path, "en" + std::string(kMaxLanguageFileBytes, '\n'));
+    EXPECT_FALSE(readLanguageFile(path));
 }

@@ -48,12 +48,12 @@ TEST(SingleInstance, EachInstallHasItsOwnLockInTheUsersRuntimeFolder)
     std::filesystem::create_directories(dir.file("b/runtime/client"));
     ASSERT_EQ(::symlink(dir.file("a").c_str(), dir.file("a-link").c_str()), 0);
 
-    std::string a = singleInstanceLockPath(dir.file("a/runtime/client"));
-    std::string b = singleInstanceLockPath(dir.file("b/runtime/client"));
+    std::string a = singleInstanceLockPath(dir.file("a/runtime/client")).shown;
+    std::string b = singleInstanceLockPath(dir.file("b/runtime/client")).shown;
     EXPECT_EQ(a.rfind(dir.file("xdg/zorv-client-"), 0), 0u) << a;
     EXPECT_NE(a, b);
-    EXPECT_EQ(singleInstanceLockPath(dir.file("a-link/runtime/client")), a);
-    EXPECT_EQ(singleInstanceLockPath(dir.file("a/runtime/client")), a);
+    EXPECT_EQ(singleInstanceLockPath(dir.file("a-link/runtime/client")).shown, a);
+    EXPECT_EQ(singleInstanceLockPath(dir.file("a/runtime/client")).shown, a);
 }
 
 // A lock held by a program that is not the client is never asked to close,

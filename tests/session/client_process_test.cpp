@@ -4,6 +4,7 @@
 #include "platform/client_handover.h"
 #include "web/command_line.h"
 #include "support/child_process.h"
+#include "support/planted_files.h"
 #include "support/update_package.h"
 #include "test_website.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -116,6 +118,100 @@ TEST(ClientProcess, RuntimeFolderOthersCanWriteIsRefusedForTheUsersOwn)
               "CRITICAL ERROR: shaders/vertex.glsl not found in current directory!\n"
               "Please ensure the 'shaders' folder is next to the executable.\n");
     EXPECT_TRUE(std::filesystem::is_empty(folder.dir.file("runtime/client")));
+}
+
+// Files planted in the runtime folder in place of the client's own (the
+// language, the avatar, the saved token, the window settings), each kind in
+// turn: start-up neither waits on them nor reads them whole, says why each
+// was refused, runs on its defaults and closes as usual.
+TEST(ClientProcess, PlantedRuntimeFilesNeitherHoldTheStartNorAreRead)
+{
+    const std::map<std::string, std::string> files = {
+        {"language.txt", "en"},
+        {"avatar.txt", "0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\nwink\n-\n"},
+        {"auth_token.txt", "their-token\n"},
+        {"imgui.ini", "[Window][Planted]\nPos=1,1\n"},
+    };
+    for (const PlantedKind& planted : plantedKinds()) {
+        SCOPED_TRACE(planted.name);
+        ClientFolder folder(true);
+        std::filesystem::create_directories(folder.dir.file("runtime/client"));
+        for (const auto& [name, goodText] : files)
+            plant(planted.kind, folder.dir.file("runtime/client/" + name), goodText);
+        ChildProcess client;
+        ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
+        bool started = eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s);
+        for (const auto& [name, goodText] : files)
+            releasePlantedFifos(folder.dir.file("runtime/client/" + name));
+        ASSERT_TRUE(started) << folder.log();
+        for (const auto& [name, goodText] : files)
+            EXPECT_TRUE(folder.logHas("WARNING: Not reading runtime/client/" + name + ": ")) << name << "\n" << folder.log();
+        EXPECT_FALSE(folder.logHas("Avatar loaded")) << folder.log();
+        client.signal(SIGTERM);
+        EXPECT_EQ(client.wait(15s), 0);
+    }
+}
+
+// A close request while the client starts ends it within a second, however
+// far the start has come; a FIFO in place of the language file, which once
+// held the start, is there too.
+TEST(ClientProcess, CloseRequestWhileStartingEndsTheClientWithinASecond)
+{
+    const char* const reached[] = {"WARNING: Not reading runtime/client/language.txt", "Window Created.",
+                                   "Renderer Initialized.", "PhysicsWorld Initialized."};
+    for (const char* line : reached) {
+        SCOPED_TRACE(line);
+        ClientFolder folder(true);
+        std::filesystem::create_directories(folder.dir.file("runtime/client"));
+        plant(Planted::Fifo, folder.dir.file("runtime/client/language.txt"), "");
+        ChildProcess client;
+        ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
+        bool reachedLine = eventually([&] { return folder.logHas(line); }, 20s);
+        client.signal(SIGTERM);
+        auto signalled = std::chrono::steady_clock::now();
+        releasePlantedFifos(folder.dir.file("runtime/client/language.txt"));
+        EXPECT_TRUE(reachedLine) << folder.log();
+        EXPECT_EQ(client.wait(10s), 0) << folder.log() << folder.errorLog();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s) << folder.log();
+    }
+}
+
+namespace {
+
+// Whether process `pid` has a file open whose path ends in `suffix`.
+bool hasOpen(pid_t pid, const std::string& suffix)
+{
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", failure)) {
+        std::string target = std::filesystem::read_symlink(entry.path(), failure).string();
+        if (target.size() >= suffix.size() && target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+}
+
+// A second client waits for the first to close; a close request ends that
+// wait too (here the first is stopped, so it never closes).
+TEST(ClientProcess, CloseRequestWhileWaitingForTheFirstClientEndsTheWaitWithinASecond)
+{
+    ClientFolder folder(true);
+    ChildProcess first;
+    ASSERT_TRUE(first.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    first.signal(SIGSTOP);
+
+    ChildProcess second;
+    ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), folder.environment()));
+    EXPECT_TRUE(eventually([&] { return hasOpen(second.pid(), ".lock"); }, 20s));
+    std::this_thread::sleep_for(200ms);
+    second.signal(SIGTERM);
+    auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(second.wait(15s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    first.signal(SIGCONT);
+    EXPECT_EQ(first.wait(15s), 0);
 }
 
 TEST(ClientProcess, SecondInstanceClosesTheFirstThenRuns)

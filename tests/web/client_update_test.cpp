@@ -8,6 +8,8 @@
 #include "web_test_support.h"
 
 #include "support/child_process.h"
+#include "support/planted_files.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/update_package.h"
 #include "support/window_close.h"
@@ -53,6 +55,9 @@ protected:
         writeWholeFile(install + "/shaders/vertex.glsl", "old shader");
         writeWholeFile(install + "/runtime/client/auth_token.txt", "saved");
         writeWholeFile(install + "/update-key.pem", key.publicPem);
+        // The install's runtime folder is the one the client chose.
+        std::string reason;
+        ASSERT_TRUE(useRuntimeFolder(install + "/runtime/client", 0, reason)) << reason;
         settings.installFolder = install;
         settings.web = website.base();
         settings.version = "1.0.0";
@@ -61,8 +66,12 @@ protected:
     void TearDown() override
     {
         fs::current_path(previousDirectory);
+        webState.runtimeFolderDescriptor.reset();
+        webState.runtimeFolder = kWorkingRuntimeFolder;
         WebsiteTest::TearDown();
     }
+
+    std::string refusedNote() const { return install + "/runtime/client/" + kRefusedUpdateNote; }
 
     void offerVersion(const std::string& version) { website.setClientVersion(version); }
     void offerPackage(const std::string& archive, const std::string& signature)
@@ -103,7 +112,7 @@ protected:
             names.push_back(item.path().filename().string());
         return names;
     }
-    bool remembersRefusal() const { return fs::exists(install + "/" + kRefusedUpdateFile); }
+    bool remembersRefusal() const { return fs::exists(refusedNote()); }
 
     int requestsFor(const std::string& path) const
     {
@@ -279,7 +288,7 @@ TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
         EXPECT_FALSE(fs::exists(root.file("escaped.txt")));
         // The version is not fetched again for a while.
         EXPECT_TRUE(remembersRefusal());
-        fs::remove(install + "/" + kRefusedUpdateFile);
+        fs::remove(refusedNote());
     }
 }
 
@@ -296,7 +305,7 @@ TEST_F(ClientUpdateTest, BodyPastTheSizeCapIsRefused)
     expectInstallUntouched();
     EXPECT_TRUE(remembersRefusal());
     settings.maxPackageBytes = archive.size();
-    fs::remove(install + "/" + kRefusedUpdateFile);
+    fs::remove(refusedNote());
     EXPECT_TRUE(updateInstall(settings, {}));
 }
 
@@ -311,9 +320,68 @@ TEST_F(ClientUpdateTest, UnpackedSizeAndEntryCapsRefuseThePackage)
     for (const UpdateSettings& capped : {fewBytes, fewEntries}) {
         EXPECT_FALSE(updateInstall(capped, {}));
         expectInstallUntouched();
-        fs::remove(install + "/" + kRefusedUpdateFile);
+        fs::remove(refusedNote());
     }
     EXPECT_TRUE(updateInstall(settings, {}));
+}
+
+namespace {
+
+// A note that holds `version` back from now on.
+std::string freshNote(const std::string& version)
+{
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return version + " " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + "\n";
+}
+
+}
+
+// The note that holds a refused version back is read only from the runtime
+// folder the client chose. A note in an install's runtime folder that other
+// users may write to (which the client refused for the user's own) holds
+// nothing back, and the next note goes to the user's own folder.
+TEST_F(ClientUpdateTest, RefusedNoteInARuntimeFolderTheClientRefusedHoldsNothingBack)
+{
+    offerVersion("2.0");
+    std::string archive = makeTarGz(recorderInstallEntries("2.0"));
+    offerPackage(archive, signBytes(makeSigningKey(), archive));
+    writeWholeFile(refusedNote(), freshNote("2.0"));
+    fs::permissions(install + "/runtime/client", fs::perms::all);
+    ScopedVariable stateHome("XDG_STATE_HOME", root.file("state").c_str());
+    ScopedWorkingDirectory inInstall(install);
+    ASSERT_NE(chooseRuntimeFolder(), "");
+    ASSERT_EQ(webState.runtimeFolder, root.file("state/zorv/client"));
+
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
+    EXPECT_EQ(readWholeFile(root.file("state/zorv/client/") + kRefusedUpdateNote).rfind("2.0 ", 0), 0u);
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
+    fs::permissions(install + "/runtime/client", fs::perms::owner_all);
+}
+
+// A note planted in the runtime folder, whatever it is, is refused at once:
+// the check goes on as if there were none (the note's own text, behind a
+// link or at the start of a huge file, holds nothing back), and the next
+// refusal replaces it with a plain note.
+TEST_F(ClientUpdateTest, PlantedRefusedNotesAreRefusedAtOnce)
+{
+    offerVersion("2.0");
+    std::string archive = makeTarGz(recorderInstallEntries("2.0"));
+    offerPackage(archive, signBytes(makeSigningKey(), archive));
+    int fetched = 0;
+    for (const PlantedKind& planted : plantedKinds()) {
+        SCOPED_TRACE(planted.name);
+        plant(planted.kind, refusedNote(), freshNote("2.0"));
+        EXPECT_FALSE(updateInstall(settings, {}));
+        EXPECT_EQ(requestsFor(kPackagePath), ++fetched);
+        if (planted.kind != Planted::Folder) {
+            EXPECT_EQ(readWholeFile(refusedNote()).rfind("2.0 ", 0), 0u);
+        }
+        for (const char* beside : {"", ".fifo", ".target"})
+            fs::remove_all(refusedNote() + beside);
+    }
+    expectInstallUntouched();
 }
 
 // A hostile website offering a large package with a bad signature costs one
@@ -334,13 +402,13 @@ TEST_F(ClientUpdateTest, RefusedVersionIsNotFetchedAgainForADay)
     EXPECT_FALSE(updateInstall(settings, {}));
     EXPECT_EQ(requestsFor(kPackagePath), 2);
     auto dayAgo = std::chrono::system_clock::now() - kRefusedVersionPause - 1min;
-    writeWholeFile(install + "/" + kRefusedUpdateFile,
+    writeWholeFile(refusedNote(),
                    "2.1 " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(dayAgo.time_since_epoch()).count()));
     EXPECT_FALSE(updateInstall(settings, {}));
     EXPECT_EQ(requestsFor(kPackagePath), 3);
 
     // A download cut short is the website's trouble, not the package's.
-    fs::remove(install + "/" + kRefusedUpdateFile);
+    fs::remove(refusedNote());
     WebAnswer broken;
     broken.dropConnection = true;
     website.setAnswer("GET", kPackagePath, broken);

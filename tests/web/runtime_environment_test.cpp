@@ -1,5 +1,8 @@
+#include "web/avatar_download.h"
 #include "web/runtime_environment.h"
+#include "web/saved_token.h"
 #include "web/web_state.h"
+#include "world/avatar.h"
 
 #include "platform/private_files.h"
 #include "support/scoped_environment.h"
@@ -102,7 +105,7 @@ TEST(RuntimeFolder, AFolderAnotherUserCouldChangeIsRefusedForTheUsersOwn)
         if (c.kept) {
             EXPECT_EQ(line, "") << c.name;
             EXPECT_EQ(webState.runtimeFolder, "runtime/client") << c.name;
-            EXPECT_EQ(runtimeFile("client_log.txt"), "runtime/client/client_log.txt");
+            EXPECT_EQ(runtimeFile("client_log.txt").shown, "runtime/client/client_log.txt");
             EXPECT_TRUE(std::filesystem::is_directory(work.file("runtime/client"))) << c.name;
         } else {
             const std::string own = state.file("zorv/client");
@@ -131,4 +134,87 @@ TEST(RuntimeFolder, AFolderAnotherUserCouldChangeIsRefusedForTheUsersOwn)
     std::filesystem::remove_all(own);
     ::chmod(work.path().c_str(), 0700);
     resetWebState();
+}
+
+namespace {
+
+// A working folder the client refuses, so its files go to the user's own
+// state folder; the web state is put back afterwards.
+class OwnRuntimeFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::chmod(work.path().c_str(), 0777); }
+    void TearDown() override
+    {
+        ::chmod(work.path().c_str(), 0700);
+        resetWebState();
+    }
+
+    TempDir work, state;
+    ScopedWorkingDirectory inWork {work.path()};
+};
+
+}
+
+// The state folder is checked at every step as it is opened and used through
+// what was opened: swapped afterwards for a folder holding someone else's
+// token, it gives neither their token nor the player's files to them.
+TEST_F(OwnRuntimeFolderTest, SwappingTheStateFolderAfterItWasChosenChangesNothing)
+{
+    ScopedVariable stateHome("XDG_STATE_HOME", state.path().c_str());
+    ASSERT_NE(chooseRuntimeFolder(), "");
+    ASSERT_EQ(webState.runtimeFolder, state.file("zorv/client"));
+    writeWholeFile(state.file("zorv/client/auth_token.txt"), "players-token\n");
+
+    std::filesystem::rename(state.file("zorv"), state.file("players"));
+    std::filesystem::create_directories(state.file("zorv/client"));
+    writeWholeFile(state.file("zorv/client/auth_token.txt"), "their-token\n");
+
+    EXPECT_EQ(loadSavedToken(runtimeFile(kSavedTokenFile)), "players-token");
+    saveAvatar(AvatarData {}, runtimeFile(kAvatarFile));
+    EXPECT_TRUE(std::filesystem::exists(state.file("players/client/avatar.txt")));
+    EXPECT_FALSE(std::filesystem::exists(state.file("zorv/client/avatar.txt")));
+    EXPECT_EQ(runtimeFile(kAvatarFile).shown, state.file("zorv/client/avatar.txt"));
+}
+
+// A state folder reached through a step someone else could change is not
+// used at all: the files go to a fresh private temporary folder.
+TEST_F(OwnRuntimeFolderTest, StateFolderThroughAStepOthersControlIsNotUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> arrange; // the step above XDG_STATE_HOME
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"a step anyone can write",
+         [](const std::string& step) {
+             ::mkdir(step.c_str(), 0700);
+             ::chmod(step.c_str(), 0777);
+         }},
+        {"another user's step",
+         [](const std::string& step) {
+             ::mkdir(step.c_str(), 0755);
+             (void)!::chown(step.c_str(), 65534, 65534);
+         },
+         true},
+        {"a link to the user's own folder",
+         [&](const std::string& step) { (void)!::symlink(state.path().c_str(), step.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "Skipping \"" << c.name << "\": only root can give a folder away.\n";
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        TempDir shared;
+        std::string step = shared.file("shared");
+        c.arrange(step);
+        ScopedVariable stateHome("XDG_STATE_HOME", (step + "/state").c_str());
+        std::string line = chooseRuntimeFolder();
+        const std::string own = webState.runtimeFolder;
+        EXPECT_EQ(own.rfind(temporaryFolder() + "/zorv-client-", 0), 0u) << own;
+        EXPECT_NE(line.find("Using " + own + " instead."), std::string::npos) << line;
+        EXPECT_FALSE(std::filesystem::exists(state.file("zorv"))) << c.name;
+        std::filesystem::remove_all(own);
+    }
 }

@@ -1,9 +1,11 @@
 #include "platform/protected_data.h"
 #include "web/saved_token.h"
 
+#include "support/planted_files.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,23 +91,29 @@ TEST_F(SavedTokenTest, SealedFilesThatCannotBeOpenedAreNoToken)
     EXPECT_EQ(loadSavedToken(path), "");
 }
 
-TEST_F(SavedTokenTest, LinksAndSpecialFilesAreNotFollowed)
+// Whatever another program plants in the token's place (a link to a file it
+// wants sent as the bearer token, a FIFO that would hold the start, a huge
+// file) is no token, and is refused at once.
+TEST_F(SavedTokenTest, PlantedFilesAreNoToken)
 {
-    // Another local process plants a link to a file it wants sent as the
-    // bearer token (or to the player's own sealed token elsewhere).
-    std::string target = dir.file("other-file.txt");
-    writeWholeFile(target, "first-line-of-another-file\n");
-    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
-    EXPECT_EQ(loadSavedToken(path), "");
-    ::unlink(path.c_str());
+    for (const PlantedKind& planted : plantedKinds()) {
+        plant(planted.kind, path, "first-line-of-another-file\n");
+        EXPECT_EQ(loadSavedToken(path), "") << planted.name;
+        for (const char* beside : {"", ".fifo", ".target"})
+            std::filesystem::remove_all(path + beside);
+    }
 
+    // The player's own sealed token elsewhere is not taken through a link.
+    std::string target = dir.file("other-file.txt");
     ASSERT_TRUE(saveToken(target, "good"));
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
     EXPECT_EQ(loadSavedToken(path), "");
     ::unlink(path.c_str());
 
-    // A pipe would block the start-up forever if it were opened for reading.
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // A token too long to be read back is not saved in the first place.
+    EXPECT_FALSE(saveToken(path, std::string(kMaxSavedTokenBytes, 't')));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    writeWholeFile(path, std::string(kMaxSavedTokenBytes + 1, 't'));
     EXPECT_EQ(loadSavedToken(path), "");
 }
 

@@ -1,7 +1,9 @@
 #include "world/avatar.h"
 
+#include "support/planted_files.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -114,4 +116,33 @@ TEST(AvatarFile, SavingReplacesAPlantedLinkInsteadOfFollowingIt)
     AvatarData loaded;
     loadAvatar(loaded, dir.file("avatar.txt"));
     EXPECT_EQ(loaded.face, "wink");
+}
+
+// An avatar file planted in place of the player's (another avatar behind a
+// link or at the start of a huge file, a FIFO nobody writes to) is refused
+// at once and leaves the avatar as it was; so does a file past the cap, and
+// an avatar whose file would pass it is not saved.
+TEST(AvatarFile, PlantedAvatarFilesLeaveTheAvatarAsItWas)
+{
+    TempDir dir;
+    const std::string path = dir.file("avatar.txt");
+    const std::string theirs = "0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\nwink\ncap\n";
+    for (const PlantedKind& planted : plantedKinds()) {
+        plant(planted.kind, path, theirs);
+        AvatarData loaded;
+        loadAvatar(loaded, path);
+        EXPECT_EQ(loaded.face, "classic") << planted.name;
+        EXPECT_EQ(loaded.headColor, AvatarData {}.headColor) << planted.name;
+        for (const char* beside : {"", ".fifo", ".target"})
+            std::filesystem::remove_all(path + beside);
+    }
+
+    AvatarData longList;
+    longList.items = std::string(kMaxAvatarFileBytes, 'x');
+    saveAvatar(longList, path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    writeWholeFile(path, theirs + std::string(kMaxAvatarFileBytes, ' '));
+    AvatarData loaded;
+    loadAvatar(loaded, path);
+    EXPECT_EQ(loaded.face, "classic");
 }

@@ -1,0 +1,198 @@
+#include "platform/private_files.h"
+
+#include "support/planted_files.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ReadOutcome {
+    bool read = false;
+    std::string bytes;
+    std::string error;
+};
+
+// readRegularFile on another thread, so a read that hangs fails the test
+// (its FIFO released afterwards) instead of holding it.
+ReadOutcome readWithin(const FileInFolder& file, size_t cap, const std::string& fifoPath)
+{
+    auto reading = std::async(std::launch::async, [file, cap] {
+        ReadOutcome outcome;
+        outcome.read = readRegularFile(file, cap, outcome.bytes, outcome.error);
+        return outcome;
+    });
+    if (reading.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << file.shown << " held the read";
+        releasePlantedFifos(fifoPath);
+    }
+    return reading.get();
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+}
+
+// Whatever stands where a file is read, the read ends at once: refused with
+// a sentence naming the file, the good text behind a link or past the cap
+// never read.
+TEST(ReadRegularFile, PlantedFilesAreRefusedAtOnceAndUnread)
+{
+    TempDir dir;
+    const std::string good = "en\n";
+    for (const PlantedKind& planted : plantedKinds()) {
+        SCOPED_TRACE(planted.name);
+        std::string path = dir.file(std::string("file-") + std::to_string(int(planted.kind)));
+        plant(planted.kind, path, good);
+        ReadOutcome byPath = readWithin(path, 4096, path);
+        EXPECT_FALSE(byPath.read);
+        EXPECT_EQ(byPath.bytes, "");
+        EXPECT_EQ(byPath.error.rfind("Not reading " + path + ": ", 0), 0u) << byPath.error;
+        releasePlantedFifos(path);
+    }
+}
+
+TEST(ReadRegularFile, ReadsUpToItsCapThroughAHeldFolder)
+{
+    TempDir dir;
+    std::string reason;
+    OwnedDescriptor folder = openKeptFolder(dir.path(), 0, reason);
+    ASSERT_TRUE(folder.valid()) << reason;
+    writeWholeFile(dir.file("fits"), "12345678");
+    writeWholeFile(dir.file("over"), "123456789");
+
+    struct Case {
+        const char* name;
+        bool read;
+        const char* bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"fits", true, "12345678", ""},
+        {"over", false, "", "Not reading shown/over: it is larger than 8 bytes."},
+        {"missing", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        ReadOutcome outcome = readWithin(FileInFolder(folder, c.name, std::string("shown/") + c.name), 8, "");
+        EXPECT_EQ(outcome.read, c.read) << c.name;
+        EXPECT_EQ(outcome.bytes, c.bytes) << c.name;
+        EXPECT_EQ(outcome.error, c.error) << c.name;
+    }
+}
+
+// Each step of the folder's path is checked as it is opened; a step only
+// the user and root can change passes, and so does a sticky one above the
+// folder (as /tmp is), but never as the folder itself.
+TEST(OpenKeptFolder, EveryStepIsChecked)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> arrange;
+        const char* path;    // under the test's folder
+        const char* refusal; // "" when kept
+        bool needsRoot = false;
+    };
+    // mkdir's mode passes through the umask; chmod sets it whole.
+    auto folderWithMode = [](const std::string& path, mode_t mode) {
+        ::mkdir(path.c_str(), 0700);
+        ::chmod(path.c_str(), mode);
+    };
+    const Case cases[] = {
+        {"missing steps are made private", [](const TempDir&) {}, "a/b/c", ""},
+        {"a step anyone can write", [&](const TempDir& d) { folderWithMode(d.file("a"), 0777); }, "a/b",
+         "a can be written by other users."},
+        {"a sticky step anyone can write", [&](const TempDir& d) { folderWithMode(d.file("a"), 01777); }, "a/b", ""},
+        {"the folder itself sticky and open to all", [&](const TempDir& d) { folderWithMode(d.file("a"), 01777); },
+         "a", "a can be written by other users."},
+        {"a step that is a link",
+         [](const TempDir& d) {
+             ::mkdir(d.file("real").c_str(), 0700);
+             (void)!::symlink(d.file("real").c_str(), d.file("a").c_str());
+         },
+         "a/b", "a is a symbolic link."},
+        {"a step that is a file", [](const TempDir& d) { writeWholeFile(d.file("a"), "x"); }, "a/b",
+         "a is not a folder."},
+        {"a step climbing out", [&](const TempDir& d) { folderWithMode(d.file("a"), 0700); }, "a/../b",
+         "climbs out"},
+        {"another user's step",
+         [&](const TempDir& d) {
+             folderWithMode(d.file("a"), 0755);
+             (void)!::chown(d.file("a").c_str(), 65534, 65534);
+         },
+         "a/b", "a belongs to another user.", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "Skipping \"" << c.name << "\": only root can give a folder away.\n";
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.arrange(dir);
+        std::string reason;
+        OwnedDescriptor folder = openKeptFolder(dir.file(c.path), 0700, reason);
+        if (std::string(c.refusal).empty()) {
+            ASSERT_TRUE(folder.valid()) << reason;
+            EXPECT_EQ(modeOf(dir.file(c.path)), 0700u);
+            struct stat held {}, named {};
+            ASSERT_EQ(::fstat(folder, &held), 0);
+            ASSERT_EQ(::stat(dir.file(c.path).c_str(), &named), 0);
+            EXPECT_EQ(held.st_ino, named.st_ino);
+        } else {
+            EXPECT_FALSE(folder.valid());
+            EXPECT_NE(reason.find(c.refusal), std::string::npos) << reason;
+        }
+    }
+
+    // Without leave to create, a missing step is a refusal.
+    TempDir dir;
+    std::string reason;
+    EXPECT_FALSE(openKeptFolder(dir.file("absent"), 0, reason).valid());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("absent")));
+}
+
+// Once held, the folder is the one every file goes to and comes from, even
+// after its path has been swapped for a folder holding someone else's files.
+TEST(OpenKeptFolder, HeldFolderStaysTheOneUsedAfterItsPathIsSwapped)
+{
+    TempDir dir;
+    std::string reason;
+    OwnedDescriptor folder = openKeptFolder(dir.file("state/zorv/client"), 0700, reason);
+    ASSERT_TRUE(folder.valid()) << reason;
+    writeWholeFile(dir.file("state/zorv/client/token"), "mine");
+
+    std::filesystem::rename(dir.file("state/zorv"), dir.file("state/moved"));
+    std::filesystem::create_directories(dir.file("state/zorv/client"));
+    writeWholeFile(dir.file("state/zorv/client/token"), "theirs");
+
+    std::string bytes, error;
+    ASSERT_TRUE(readRegularFile(FileInFolder(folder, "token", "token"), 64, bytes, error)) << error;
+    EXPECT_EQ(bytes, "mine");
+    ASSERT_TRUE(writeFileAtomically(FileInFolder(folder, "avatar", "avatar"), "saved", 0644, error)) << error;
+    int log = openOwnFileForWriting(FileInFolder(folder, "log", "log"), O_WRONLY | O_APPEND, 0644, error);
+    ASSERT_GE(log, 0) << error;
+    ::close(log);
+    EXPECT_EQ(readWholeFile(dir.file("state/moved/client/avatar")), "saved");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("state/moved/client/log")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("state/zorv/client/avatar")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("state/zorv/client/log")));
+    // No temporary file is left beside the one written.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("state/moved/client")),
+                            std::filesystem::directory_iterator()),
+              3);
+}
