@@ -193,8 +193,10 @@ int main(int commandLineCount, char** commandLine)
         logLine(runtimeFolderRefused);
 
     // A close request during the update ends the start here too.
-    if (startClientUpdate(argc, argv) || closeRequested())
+    if (startClientUpdate(argc, argv) || closeRequested()) {
+        leaveReleaseTrial(recovery);
         return 0;
+    }
 
     int exitCode = -1;
     try {
@@ -206,6 +208,8 @@ int main(int commandLineCount, char** commandLine)
         logLine("CRITICAL ERROR: Unknown.");
         showFatalError(translate("Unknown error.").c_str());
     }
+    if (exitCode == 0)
+        leaveReleaseTrial(recovery);
     // Player-card requests may still be waiting on the website; they give up
     // on a close request, so they never hold the process at its end.
     requestClose();

@@ -735,6 +735,13 @@ void confirmReleaseStarted(UpdateRecovery& recovery)
     recoverInterruptedUpdates(recovery.settings, {});
 }
 
+void leaveReleaseTrial(UpdateRecovery& recovery)
+{
+    if (recovery.trial.part == TrialPart::Ours)
+        noteReleaseTried(recovery.settings.installFolder, false);
+    recovery.trial = {};
+}
+
 bool startClientUpdate(int argc, char** argv)
 {
     if (!webState.installed)

@@ -108,6 +108,10 @@ UpdateRecovery recoverUpdatesAtStartup(int argc, char** argv);
 // A client of the release in place has reached its frame loop: the release
 // has passed its trial, and the install it replaced goes.
 void confirmReleaseStarted(UpdateRecovery& recovery);
+// This process ends cleanly without having reached its frame loop (closed
+// while it started): no failure of the release it tried, which the next
+// start tries again.
+void leaveReleaseTrial(UpdateRecovery& recovery);
 
 // A version text is appended to a URL and compared, so only 1 to 64 bytes of
 // letters, digits, '.', '_' and '-' are taken.
