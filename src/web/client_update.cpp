@@ -561,10 +561,16 @@ std::vector<LockedAttempt> lockLeftovers(const std::string& installFolder)
     return locked;
 }
 
+enum class GoingBack {
+    NothingToGoBackTo,
+    WentBack,
+    Failed, // a later start tries again
+};
+
 // A release that ended before its frame loop gives way to the install that
 // ran before it, which is remembered as a refused package is.
-bool revertFailedRelease(const UpdateSettings& settings, const std::vector<LockedAttempt>& attempts,
-                         const std::string& version)
+GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<LockedAttempt>& attempts,
+                              const std::string& version)
 {
     for (const LockedAttempt& attempt : attempts) {
         std::string previous = previousInstallIn(settings, attempt.layout);
@@ -588,11 +594,11 @@ bool revertFailedRelease(const UpdateSettings& settings, const std::vector<Locke
         std::string error;
         if (!swapCarryingRuntime(settings, previous, std::nullopt, error)) {
             logLine("Update: ", error);
-            return false;
+            return GoingBack::Failed;
         }
-        return true;
+        return GoingBack::WentBack;
     }
-    return false;
+    return GoingBack::NothingToGoBackTo;
 }
 
 }
@@ -688,16 +694,20 @@ UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const s
         putRight(settings, attempt.layout);
 
     recovery.trial = joinReleaseTrial(install, hasArgument(arguments, kUpdatedFlag));
+    // The install before the release stays while the release is tried, and
+    // while going back to it has not worked yet.
+    bool keepPrevious = recovery.trial.part == TrialPart::Ours || recovery.trial.part == TrialPart::Running;
     if (recovery.trial.part == TrialPart::Failed) {
-        recovery.mustEnd = revertFailedRelease(settings, attempts, recovery.trial.version);
+        GoingBack back = revertFailedRelease(settings, attempts, recovery.trial.version);
         // With nothing to go back to, the release in place is the install.
-        if (!recovery.mustEnd)
+        if (back == GoingBack::NothingToGoBackTo)
             endReleaseTrial(install);
+        recovery.mustEnd = back == GoingBack::WentBack;
+        keepPrevious = back == GoingBack::Failed;
         recovery.trial = {};
     }
-    bool onTrial = recovery.trial.part == TrialPart::Ours || recovery.trial.part == TrialPart::Running;
     for (const LockedAttempt& attempt : attempts) {
-        if (onTrial && !previousInstallIn(settings, attempt.layout).empty()) {
+        if (keepPrevious && !previousInstallIn(settings, attempt.layout).empty()) {
             logLine("Update: keeping the install before this release in ", attempt.layout.folder,
                     " until the release has started.");
             continue;

@@ -657,6 +657,34 @@ TEST_F(ClientUpdateTest, ReleaseThatDiesAtStartWithTheUpdaterGoneGivesWayToThePr
     }
 }
 
+// Going back from a failed release can fail too (a rename refused): the
+// install before it and the user's data stay, and the next start goes back.
+TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
+{
+    offerVersion("2.0");
+    makeOldClientARecorder();
+    const std::string recorder = readWholeFile(install + "/zorv-client");
+    offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
+    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
+    ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+
+    settings.folderSwap.withoutExchange = true;
+    settings.folderSwap.beforeRename = [](int rename) { return rename != 1; };
+    UpdateRecovery refused = normalStart();
+    EXPECT_FALSE(refused.mustEnd);
+    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
+    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+    EXPECT_EQ(beside().size(), 2u);
+
+    settings.folderSwap = {};
+    EXPECT_TRUE(normalStart().mustEnd);
+    EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+    EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+    EXPECT_TRUE(remembersRefusal());
+    EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+}
+
 // While a client of the new release is starting, neither its own start nor
 // another one removes the install before it, or puts it back.
 TEST_F(ClientUpdateTest, PreviousInstallStaysWhileTheReleaseIsTried)
