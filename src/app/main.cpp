@@ -64,7 +64,7 @@ void showFatalError(const char* text)
 // Everything from "Starting Client..." to the end runs here, inside main's
 // fatal handler. The locals are destroyed, in reverse order, before the
 // handler shows its box.
-int runClient(int argc, char** argv, ClientHandover& handover)
+int runClient(int argc, char** argv, ClientHandover& handover, UpdateRecovery& recovery)
 {
     logLine("Starting Client...");
     if (!shadersPresent()) {
@@ -144,8 +144,10 @@ int runClient(int argc, char** argv, ClientHandover& handover)
     glEnable(GL_CULL_FACE);
 
     logLine("Starting Main Loop...");
-    // An updating client that started this one keeps its previous install
-    // until it hears this.
+    // An update keeps the install before this release until a client of the
+    // release gets here; the updating client that started this one, if it
+    // still waits, does so until it hears this.
+    confirmReleaseStarted(recovery);
     reportClientStarted(handover);
     FrameObjects objects {window, renderer, skybox, shadowMap, world.physics, world.parts, uiScale};
     runFrameLoop(objects);
@@ -173,9 +175,12 @@ int main(int commandLineCount, char** commandLine)
     installCloseRequestHandler();
     prepareRuntimeEnvironment();
     // Before anything reads the runtime folder: an update that was cut off
-    // may have left it beside the install.
-    if (webState.installed)
-        recoverInterruptedUpdates(folderOfPath(executablePath()));
+    // may have left it beside the install. A release that failed to start
+    // before may give way here to the install before it, whose client then
+    // runs in this one's place.
+    UpdateRecovery recovery = recoverUpdatesAtStartup(argc, argv);
+    if (recovery.mustEnd)
+        return 0;
     // The log files need their folder even when the client runs outside an
     // install folder.
     std::string runtimeFolderRefused = chooseRuntimeFolder();
@@ -199,12 +204,14 @@ int main(int commandLineCount, char** commandLine)
     localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
     // A close request during the update ends the start here too.
-    if (startClientUpdate(argc, argv) || closeRequested())
+    if (startClientUpdate(argc, argv) || closeRequested()) {
+        leaveReleaseTrial(recovery);
         return 0;
+    }
 
     int exitCode = -1;
     try {
-        exitCode = runClient(argc, argv, handover);
+        exitCode = runClient(argc, argv, handover, recovery);
     } catch (const std::exception& error) {
         logLine("CRITICAL ERROR: ", error.what());
         showFatalError(error.what());
@@ -212,6 +219,8 @@ int main(int commandLineCount, char** commandLine)
         logLine("CRITICAL ERROR: Unknown.");
         showFatalError(translate("Unknown error.").c_str());
     }
+    if (exitCode == 0)
+        leaveReleaseTrial(recovery);
     // Player-card requests may still be waiting on the website; they give up
     // on a close request, so they never hold the process at its end.
     requestClose();

@@ -15,32 +15,65 @@ std::string reason(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
+// The renames of the three-rename way, each shown to the probe first.
+class Renames {
+public:
+    explicit Renames(const FolderSwapProbe* probe) : probe_(probe) { }
+
+    bool move(const std::string& from, const std::string& to)
+    {
+        int index = count_++;
+        if (probe_ && probe_->beforeRename && !probe_->beforeRename(index)) {
+            errno = EIO;
+            return false;
+        }
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+
+private:
+    const FolderSwapProbe* probe_;
+    int count_ = 0;
+};
+
 }
 
-bool exchangeFolders(const std::string& first, const std::string& second, std::string& error)
+std::string parkedFolderName(const std::string& first)
 {
-    if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0)
+    return first + ".swap";
+}
+
+bool exchangeFolders(const std::string& first, const std::string& second, std::string& error,
+                     const FolderSwapProbe* probe)
+{
+    bool exchanged = false;
+    if (probe && probe->withoutExchange)
+        errno = EINVAL;
+    else
+        exchanged = ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+    if (exchanged)
         return true;
     if (errno != EINVAL && errno != ENOSYS) {
         error = reason("Could not swap " + first + " and " + second);
         return false;
     }
     // The file system can't swap in one step: park the first folder under a
-    // name beside it, then move each into place.
-    std::string parked = first + ".swap";
-    if (::rename(first.c_str(), parked.c_str()) != 0) {
+    // name beside it, then move each into place. Between the second and the
+    // third rename `second` names nothing.
+    std::string parked = parkedFolderName(first);
+    Renames renames(probe);
+    if (!renames.move(first, parked)) {
         error = reason("Could not rename " + first);
         return false;
     }
-    if (::rename(second.c_str(), first.c_str()) != 0) {
+    if (!renames.move(second, first)) {
         error = reason("Could not rename " + second);
-        ::rename(parked.c_str(), first.c_str());
+        renames.move(parked, first);
         return false;
     }
-    if (::rename(parked.c_str(), second.c_str()) != 0) {
+    if (!renames.move(parked, second)) {
         error = reason("Could not rename " + parked);
-        ::rename(first.c_str(), second.c_str());
-        ::rename(parked.c_str(), first.c_str());
+        if (renames.move(first, second))
+            renames.move(parked, first);
         return false;
     }
     return true;

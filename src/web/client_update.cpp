@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -93,13 +95,49 @@ bool holdsRuntimeFolder(const std::string& folder)
     return fs::exists(fs::symlink_status(folder + "/" + kRuntimeFolder, ignored));
 }
 
+// Removes the folders of a tree that hold nothing, deepest first, without
+// following links: what start-up made and never used goes, a byte of data
+// keeps its folder.
+void removeEmptyFolders(const std::string& folder)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    std::error_code failure;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
+        if (entry.symlink_status(failure).type() == fs::file_type::directory)
+            removeEmptyFolders(entry.path().string());
+    ::rmdir(folder.c_str());
+}
+
+// Where an attempt can have put an install or the runtime folder: the
+// unpacked package (after the swap, the previous install), the name a swap
+// without a one-step exchange parks it under, and (an older layout) the
+// attempt's folder itself.
+struct AttemptLayout {
+    std::string folder;
+    std::string install;
+    std::string parked;
+
+    explicit AttemptLayout(const std::string& attemptFolder)
+        : folder(attemptFolder), install(attemptFolder + "/" + kAttemptInstall),
+          parked(parkedFolderName(attemptFolder + "/" + kAttemptInstall))
+    {
+    }
+    std::vector<std::string> installs() const { return {install, parked}; }
+    std::vector<std::string> runtimeHolders() const { return {install, parked, folder}; }
+};
+
 // An attempt's folder is removed only while no runtime folder is inside it,
 // so the user's data never goes with it.
 void removeAttemptFolder(const std::string& folder)
 {
-    if (holdsRuntimeFolder(folder) || holdsRuntimeFolder(folder + "/" + kAttemptInstall)) {
-        logLine("Update: ", folder, " still holds a runtime folder; it stays.");
-        return;
+    AttemptLayout attempt(folder);
+    for (const std::string& holder : attempt.runtimeHolders()) {
+        if (holdsRuntimeFolder(holder)) {
+            logLine("Update: ", holder, " still holds a runtime folder; it stays.");
+            return;
+        }
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -135,6 +173,12 @@ public:
 
     bool made() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
+    // Leaves the folder beside the install, for a later start to finish.
+    void keep()
+    {
+        path_.clear();
+        lock_.reset();
+    }
     std::string install() const { return path_ + "/" + kAttemptInstall; }
     std::string package() const { return path_ + "/" + kUpdatePackageName; }
 
@@ -197,8 +241,11 @@ Preparation preparePackage(const UpdateSettings* settings, std::string packageUr
         error = "Could not create " + staging + ".";
         return result;
     }
-    if (!unpackPackage(package, staging, error, options)) {
-        result.packageAtFault = !cancelledNow(*cancelled);
+    // A disk that fills up or fails while unpacking is not the package's
+    // fault: the update is tried again at the next start.
+    bool contentAtFault = false;
+    if (!unpackPackage(package, staging, error, options, &contentAtFault)) {
+        result.packageAtFault = contentAtFault && !cancelledNow(*cancelled);
         return result;
     }
     if (::access((staging + "/" + settings->clientName).c_str(), X_OK) != 0
@@ -228,6 +275,18 @@ Preparation waitForPreparation(std::future<Preparation>& task, std::atomic<bool>
             cancelled = true;
     }
     return task.get();
+}
+
+// The install this executable lies in.
+UpdateSettings installedClientSettings()
+{
+    UpdateSettings settings;
+    std::string exe = executablePath();
+    settings.installFolder = folderOfPath(exe);
+    settings.clientName = exe.substr(settings.installFolder.size() + 1);
+    settings.web = webState.configWeb;
+    settings.version = webState.configVersion;
+    return settings;
 }
 
 // The remembered refusal: "<version> <seconds since 1970>", in the runtime
@@ -291,9 +350,95 @@ std::vector<std::string> namedLike(const std::string& folder, const std::string&
     return found;
 }
 
+bool holdsWholeInstall(const UpdateSettings& settings, const std::string& folder)
+{
+    return pathExists(folder + "/" + settings.clientName) && pathExists(folder + "/shaders/vertex.glsl");
+}
+
+// The install folder is missing, or holds no more than a runtime folder
+// (what start-up makes, or the user's data without an install around it).
+bool installFolderIsEmpty(const std::string& folder)
+{
+    std::error_code failure;
+    if (!fs::exists(fs::symlink_status(folder, failure)))
+        return true;
+    if (!fs::is_directory(fs::symlink_status(folder, failure)))
+        return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
+        if (entry.path().filename() != kRuntimeFolder)
+            return false;
+    return !failure;
+}
+
+// Puts a whole install from the attempt in place when the install folder is
+// missing or holds nothing but a runtime folder: the one that ran before the
+// update (not on trial) when there is one, else the new release.
+void restoreInstall(const UpdateSettings& settings, const AttemptLayout& attempt)
+{
+    const std::string& install = settings.installFolder;
+    if (holdsWholeInstall(settings, install) || !installFolderIsEmpty(install))
+        return;
+    std::string chosen;
+    for (const std::string& candidate : attempt.installs()) {
+        if (!holdsWholeInstall(settings, candidate))
+            continue;
+        if (chosen.empty() || (readReleaseTrial(chosen).onTrial && !readReleaseTrial(candidate).onTrial))
+            chosen = candidate;
+    }
+    if (chosen.empty())
+        return;
+    std::string error;
+    removeEmptyFolders(install + "/" + kRuntimeFolder);
+    if (holdsRuntimeFolder(install) && !moveRuntimeFolder(install, chosen, error)) {
+        logLine("Update: ", error);
+        return;
+    }
+    ::rmdir(install.c_str());
+    if (::rename(chosen.c_str(), install.c_str()) != 0) {
+        logLine("Update: could not put ", chosen, " back in place: ", std::strerror(errno));
+        return;
+    }
+    logLine("Update: the install was missing; put back the one from ", chosen, ".");
+}
+
+// The runtime folder goes back into the install from wherever the attempt
+// left it. Only an empty one, as start-up makes, gives way in the install.
+void bringRuntimeBack(const UpdateSettings& settings, const AttemptLayout& attempt)
+{
+    const std::string& install = settings.installFolder;
+    for (const std::string& holder : attempt.runtimeHolders()) {
+        removeEmptyFolders(holder + "/" + kRuntimeFolder);
+        if (!holdsRuntimeFolder(holder))
+            continue;
+        removeEmptyFolders(install + "/" + kRuntimeFolder);
+        std::string error;
+        if (!moveRuntimeFolder(holder, install, error))
+            logLine("Update: ", error);
+    }
+}
+
+// After a swap that failed part way, or was cut off: a whole install and the
+// runtime folder in place again.
+void putRight(const UpdateSettings& settings, const AttemptLayout& attempt)
+{
+    restoreInstall(settings, attempt);
+    bringRuntimeBack(settings, attempt);
+}
+
+// The install before the update, kept in an attempt's folder: whole and not
+// on trial.
+std::string previousInstallIn(const UpdateSettings& settings, const AttemptLayout& attempt)
+{
+    for (const std::string& candidate : attempt.installs())
+        if (holdsWholeInstall(settings, candidate) && !readReleaseTrial(candidate).onTrial)
+            return candidate;
+    return {};
+}
+
 // Moves the user's runtime folder into `staging`, then exchanges `staging`
 // with the install, so the runtime folder stays in the install; when the
-// exchange fails the runtime folder goes back where it was.
+// exchange fails the runtime folder goes back where it was, and an exchange
+// that failed part way is put right.
 bool swapCarryingRuntime(const UpdateSettings& settings, const std::string& staging,
                          std::optional<UpdateStep> afterMove, std::string& error)
 {
@@ -302,9 +447,10 @@ bool swapCarryingRuntime(const UpdateSettings& settings, const std::string& stag
         return false;
     if (afterMove)
         reach(settings, *afterMove);
-    if (!exchangeFolders(staging, install, error)) {
+    if (!exchangeFolders(staging, install, error, &settings.folderSwap)) {
         std::string ignored;
         moveRuntimeFolder(staging, install, ignored);
+        putRight(settings, AttemptLayout(folderOfPath(staging)));
         return false;
     }
     return true;
@@ -333,25 +479,31 @@ bool startInstalledClient(const UpdateSettings& settings, const std::vector<std:
                                    client, error);
 }
 
-// Swaps the unpacked package in and starts it, keeping the previous install
-// until the new client has reported. True when this process must end.
-bool swapAndStart(const UpdateSettings& settings, const AttemptFolder& attempt,
+// Swaps the unpacked package in, on trial, and starts it, keeping the
+// previous install until the new client has reported. True when this
+// process must end.
+bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const std::string& version,
                   const std::vector<std::string>& arguments, std::optional<SplashWindow>& splash, std::string& error)
 {
     const std::string& install = settings.installFolder;
     const std::string staging = attempt.install();
     copyFolderMode(install, staging);
+    if (!startReleaseTrial(staging, version, error))
+        return false;
     if (!swapCarryingRuntime(settings, staging, UpdateStep::RuntimeMoved, error))
         return false;
     reach(settings, UpdateStep::Swapped);
     splash.reset();
     logLine("Update installed.");
     // From the swap on, a close request still gets the new install, but
-    // nothing is started.
-    if (closeRequested())
+    // nothing is started; the next start tries it.
+    if (closeRequested()) {
+        attempt.keep();
         return true;
+    }
 
     HandedOverClient client;
+    noteReleaseTried(install, true);
     if (!startInstalledClient(settings, arguments, client, error)) {
         std::string ignored;
         swapBack(settings, staging, ignored);
@@ -362,16 +514,102 @@ bool swapAndStart(const UpdateSettings& settings, const AttemptFolder& attempt,
     releaseSingleInstance();
     reach(settings, UpdateStep::ClientStarted);
     // Nothing more is logged from here: the new client has the log files.
-    ClientStart outcome = waitForClientStart(client);
-    if (outcome != ClientStart::Failed)
+    switch (waitForClientStart(client)) {
+    case ClientStart::Started:
+        endReleaseTrial(install);
         return true;
-    if (!swapBack(settings, staging, error))
+    case ClientStart::EndedEarly:
+        // Closed while it started: not a failure, the next start tries again.
+        noteReleaseTried(install, false);
+        attempt.keep();
         return true;
+    case ClientStart::Abandoned:
+        // It runs on unwatched and ends the trial itself.
+        attempt.keep();
+        return true;
+    case ClientStart::Failed:
+        break;
+    }
+    rememberRefused(settings, version);
+    if (!swapBack(settings, staging, error)) {
+        // A later start finds the failed trial and finishes going back.
+        attempt.keep();
+        return true;
+    }
     HandedOverClient previous;
     if (!startInstalledClient(settings, arguments, previous, error))
         return false;
     leaveClientRunning(previous);
     return true;
+}
+
+// This user's private attempt folders beside the install that no attempt
+// holds, each locked for as long as recovery works in it.
+struct LockedAttempt {
+    AttemptLayout layout;
+    OwnedDescriptor lock;
+};
+std::vector<LockedAttempt> lockLeftovers(const std::string& installFolder)
+{
+    std::string parent = folderOfPath(installFolder);
+    std::vector<LockedAttempt> locked;
+    for (const std::string& leftover : namedLike(parent.empty() ? "/" : parent, attemptPrefix(installFolder))) {
+        struct stat info {};
+        if (::lstat(leftover.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+            || (info.st_mode & 077) != 0)
+            continue;
+        OwnedDescriptor lock(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        locked.push_back({AttemptLayout(leftover), std::move(lock)});
+    }
+    return locked;
+}
+
+enum class GoingBack {
+    NothingToGoBackTo,
+    WentBack,
+    Failed, // a later start tries again
+};
+
+// A release that ended before its frame loop gives way to the install that
+// ran before it, which is remembered as a refused package is.
+GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<LockedAttempt>& attempts,
+                              const std::string& version)
+{
+    for (const LockedAttempt& attempt : attempts) {
+        std::string previous = previousInstallIn(settings, attempt.layout);
+        if (previous.empty())
+            continue;
+        // Swapped from its usual name, so that a swap cut off part way
+        // leaves nothing under names recovery does not look at.
+        const std::string& staging = attempt.layout.install;
+        if (previous != staging) {
+            std::error_code failure;
+            if (holdsRuntimeFolder(staging))
+                continue;
+            fs::remove_all(staging, failure);
+            if (failure || ::rename(previous.c_str(), staging.c_str()) != 0)
+                continue;
+            previous = staging;
+        }
+        logLine("Update: ZORV ", version, " ended before it had started; putting back the install before it.");
+        std::string error;
+        if (!swapCarryingRuntime(settings, previous, std::nullopt, error)) {
+            logLine("Update: ", error);
+            return GoingBack::Failed;
+        }
+        // Start-up has not chosen the runtime folder yet; the note goes where
+        // the next start reads it, the folder the install in place uses.
+        changeDirectory(settings.installFolder);
+        if (usableVersionText(version)) {
+            if (!webState.runtimeFolderDescriptor.valid())
+                chooseRuntimeFolder();
+            rememberRefused(settings, version);
+        }
+        return GoingBack::WentBack;
+    }
+    return GoingBack::NothingToGoBackTo;
 }
 
 }
@@ -451,55 +689,87 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
     else if (cancelledNow(cancelled))
         error = "The update was cancelled.";
     else
-        mustEnd = swapAndStart(settings, attempt, arguments, splash, error);
+        mustEnd = swapAndStart(settings, attempt, version, arguments, splash, error);
     if (!mustEnd)
         logLine("Update not installed: ", error);
     return mustEnd;
 }
 
-void recoverInterruptedUpdates(const std::string& installFolder)
+UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const std::vector<std::string>& arguments)
 {
-    std::string parent = folderOfPath(installFolder);
-    std::string prefix = attemptPrefix(installFolder);
-    std::vector<std::string> leftovers = namedLike(parent.empty() ? "/" : parent, prefix);
-    for (const std::string& leftover : leftovers) {
-        // Only this user's private folders, and none an attempt still holds.
-        struct stat info {};
-        if (::lstat(leftover.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
-            || (info.st_mode & 077) != 0)
-            continue;
-        OwnedDescriptor lock(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        // The runtime folder of an attempt stopped before or during a swap
-        // sits in the unpacked package (an older layout unpacked into the
-        // attempt's folder itself). Start-up may already have made an empty
-        // one in the install; only an empty one gives way.
-        for (const std::string& holder : {leftover + "/" + kAttemptInstall, leftover}) {
-            if (!holdsRuntimeFolder(holder))
-                continue;
-            std::string runtime = installFolder + "/" + kRuntimeFolder;
-            ::rmdir((runtime + "/client").c_str());
-            ::rmdir(runtime.c_str());
-            std::string error;
-            if (!moveRuntimeFolder(holder, installFolder, error))
-                logLine("Update: ", error);
-        }
-        logLine("Update: clearing what an interrupted update left in ", leftover, ".");
-        removeAttemptFolder(leftover);
+    UpdateRecovery recovery;
+    recovery.settings = settings;
+    const std::string& install = settings.installFolder;
+    std::vector<LockedAttempt> attempts = lockLeftovers(install);
+    for (const LockedAttempt& attempt : attempts)
+        putRight(settings, attempt.layout);
+
+    recovery.trial = joinReleaseTrial(install, hasArgument(arguments, kUpdatedFlag));
+    // The install before the release stays while the release is tried, and
+    // while going back to it has not worked yet.
+    bool keepPrevious = recovery.trial.part == TrialPart::Ours || recovery.trial.part == TrialPart::Running;
+    if (recovery.trial.part == TrialPart::Failed) {
+        GoingBack back = revertFailedRelease(settings, attempts, recovery.trial.version);
+        // With nothing to go back to, the release in place is the install.
+        if (back == GoingBack::NothingToGoBackTo)
+            endReleaseTrial(install);
+        recovery.mustEnd = back == GoingBack::WentBack;
+        keepPrevious = back == GoingBack::Failed;
+        recovery.trial = {};
     }
+    for (const LockedAttempt& attempt : attempts) {
+        if (keepPrevious && !previousInstallIn(settings, attempt.layout).empty()) {
+            logLine("Update: keeping the install before this release in ", attempt.layout.folder,
+                    " until the release has started.");
+            continue;
+        }
+        logLine("Update: clearing what an interrupted update left in ", attempt.layout.folder, ".");
+        removeAttemptFolder(attempt.layout.folder);
+    }
+
+    // Folders may have moved under the working folder; relative paths name
+    // what is in place now.
+    changeDirectory(install);
+    if (recovery.mustEnd) {
+        HandedOverClient previous;
+        std::string error;
+        recovery.mustEnd = startInstalledClient(settings, arguments, previous, error);
+        if (recovery.mustEnd)
+            leaveClientRunning(previous);
+        else
+            logLine("Update: ", error);
+    }
+    return recovery;
+}
+
+UpdateRecovery recoverUpdatesAtStartup(int argc, char** argv)
+{
+    if (!webState.installed)
+        return {};
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    return recoverInterruptedUpdates(installedClientSettings(), arguments);
+}
+
+void confirmReleaseStarted(UpdateRecovery& recovery)
+{
+    if (recovery.settings.installFolder.empty())
+        return;
+    endReleaseTrial(recovery.settings.installFolder);
+    recovery.trial = {};
+    recoverInterruptedUpdates(recovery.settings, {});
+}
+
+void leaveReleaseTrial(UpdateRecovery& recovery)
+{
+    if (recovery.trial.part == TrialPart::Ours)
+        noteReleaseTried(recovery.settings.installFolder, false);
+    recovery.trial = {};
 }
 
 bool startClientUpdate(int argc, char** argv)
 {
     if (!webState.installed)
         return false;
-    UpdateSettings settings;
-    std::string exe = executablePath();
-    settings.installFolder = folderOfPath(exe);
-    settings.clientName = exe.substr(settings.installFolder.size() + 1);
-    settings.web = webState.configWeb;
-    settings.version = webState.configVersion;
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    return updateInstall(settings, arguments);
+    return updateInstall(installedClientSettings(), arguments);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/folder_swap.h"
+#include "platform/release_trial.h"
 #include "web/http_client.h"
 #include "web/package_unpack.h"
 
@@ -15,14 +17,17 @@
 // the signed package for Linux, checks its signature against the install's
 // update-key.pem, swaps the install folder for the unpacked package and
 // starts the new client with "--updated", handing it the arguments it was
-// given. The previous install is kept until the new client reports that it
-// runs, and is put back when the new client fails before that.
+// given. The new release is on trial (platform/release_trial.h) until one of
+// its clients reaches its frame loop: until then the previous install is
+// kept, and it is put back when the new client fails before that, whether
+// the updater sees the failure or a later start finds it.
 //
 // Everything an attempt makes lies in one private folder beside the install,
 // ".<install name>.update-XXXXXX", locked while the attempt runs: the
 // download, and "install", the unpacked package (after the swap, the
-// previous install). Whatever an interrupted attempt left there is put right
-// at the next start by `recoverInterruptedUpdates`.
+// previous install; while a swap without a one-step exchange runs, one of
+// them is parked as "install.swap"). Whatever an interrupted attempt left
+// there is put right at the next start by `recoverInterruptedUpdates`.
 
 constexpr const char* kUpdatePackageName = "ZORV-Linux.tar.gz";
 constexpr const char* kUpdateKeyFile = "update-key.pem";
@@ -62,6 +67,8 @@ struct UpdateSettings {
     size_t maxPackageEntries = kMaxPackageEntries;
     // Called at each marked point (on whichever thread reaches it).
     std::function<void(UpdateStep)> atStep;
+    // What tests do to the swaps of the install.
+    FolderSwapProbe folderSwap;
 };
 
 // Called once at start-up with the process's arguments, after the logs are
@@ -74,12 +81,40 @@ bool startClientUpdate(int argc, char** argv);
 // arguments after the program name.
 bool updateInstall(const UpdateSettings& settings, const std::vector<std::string>& arguments);
 
+// What a start's recovery leaves to the rest of the start.
+struct UpdateRecovery {
+    // The install whose leftovers were put right; empty when none was.
+    UpdateSettings settings;
+    // A client of the install in place was started in this one's place (the
+    // release this process runs from failed its trial): end with 0.
+    bool mustEnd = false;
+    // This process's part in the trial of the release it runs from.
+    ReleaseTrial trial;
+};
+
 // Puts right what earlier, interrupted updates of this install left beside
-// it: a runtime folder that was on its way into a package goes back into the
-// install, and the attempts' folders (downloads, unpacked packages, previous
-// installs) are removed. An attempt still running is left alone. Called at
-// start-up before anything reads the runtime folder.
-void recoverInterruptedUpdates(const std::string& installFolder);
+// it, for a start of the install's client with `arguments` (after the
+// program name): a whole install goes back in place when the install folder
+// is missing or holds nothing but a runtime folder, a runtime folder found
+// anywhere an attempt can have put it goes back into the install, a release
+// whose trial failed gives way to the install before it (remembered like a
+// refused package, and that install's client started in this one's place),
+// and the attempts' folders (downloads, unpacked packages, previous installs)
+// are removed, except one that still holds a runtime folder, and the previous
+// install while the release in place is still on trial. An attempt still
+// running is left alone. Called at start-up before anything reads the
+// runtime folder.
+UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const std::vector<std::string>& arguments);
+// The same for the install this executable lies in, when it is installed.
+UpdateRecovery recoverUpdatesAtStartup(int argc, char** argv);
+
+// A client of the release in place has reached its frame loop: the release
+// has passed its trial, and the install it replaced goes.
+void confirmReleaseStarted(UpdateRecovery& recovery);
+// This process ends cleanly without having reached its frame loop (closed
+// while it started): no failure of the release it tried, which the next
+// start tries again.
+void leaveReleaseTrial(UpdateRecovery& recovery);
 
 // A version text is appended to a URL and compared, so only 1 to 64 bytes of
 // letters, digits, '.', '_' and '-' are taken.

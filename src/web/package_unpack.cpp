@@ -2,7 +2,10 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -108,28 +111,20 @@ bool linkStaysInside(const std::string& linkPath, const std::string& linkTarget)
     return true;
 }
 
-bool unpackPackage(const std::string& archivePath, const std::string& target, std::string& error,
-                   const UnpackOptions& options)
+namespace {
+
+// Failures of the machine rather than of the archive: a full or failing
+// disk, a limit of this process.
+constexpr int kSystemFailures[] = {ENOSPC, EDQUOT, EIO, EROFS, EFBIG, ENOMEM, EMFILE, ENFILE};
+
+bool isSystemFailure(int code)
 {
-    ArchivePointer reader(archive_read_new(), archive_free);
-    ArchivePointer writer(archive_write_disk_new(), archive_free);
-    if (!reader || !writer) {
-        error = "Out of memory.";
-        return false;
-    }
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_filter_gzip(reader.get());
-    archive_read_support_filter_xz(reader.get());
-    archive_read_support_filter_zstd(reader.get());
-    // Entry paths are checked to be relative below, then written under the
-    // folder's canonical path; libarchive adds its own guards against ".."
-    // and against writing through a link.
-    std::error_code failure;
-    std::string folder = std::filesystem::canonical(target, failure).string();
-    if (failure) {
-        error = "Could not open " + target + ": " + failure.message();
-        return false;
-    }
+    return std::find(std::begin(kSystemFailures), std::end(kSystemFailures), code) != std::end(kSystemFailures);
+}
+
+bool unpackInto(const ArchivePointer& reader, const ArchivePointer& writer, const std::string& archivePath,
+                const std::string& folder, std::string& error, const UnpackOptions& options)
+{
     archive_write_disk_set_options(writer.get(),
                                    ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                        | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
@@ -213,4 +208,38 @@ bool unpackPackage(const std::string& archivePath, const std::string& target, st
         return false;
     }
     return true;
+}
+
+}
+
+bool unpackPackage(const std::string& archivePath, const std::string& target, std::string& error,
+                   const UnpackOptions& options, bool* packageAtFault)
+{
+    if (packageAtFault)
+        *packageAtFault = false;
+    ArchivePointer reader(archive_read_new(), archive_free);
+    ArchivePointer writer(archive_write_disk_new(), archive_free);
+    if (!reader || !writer) {
+        error = "Out of memory.";
+        return false;
+    }
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_filter_gzip(reader.get());
+    archive_read_support_filter_xz(reader.get());
+    archive_read_support_filter_zstd(reader.get());
+    // Entry paths are checked to be relative below, then written under the
+    // folder's canonical path; libarchive adds its own guards against ".."
+    // and against writing through a link.
+    std::error_code failure;
+    std::string folder = std::filesystem::canonical(target, failure).string();
+    if (failure) {
+        error = "Could not open " + target + ": " + failure.message();
+        return false;
+    }
+    if (unpackInto(reader, writer, archivePath, folder, error, options))
+        return true;
+    if (packageAtFault)
+        *packageAtFault = !(options.cancelled && options.cancelled->load()) && !isSystemFailure(archive_errno(reader.get()))
+            && !isSystemFailure(archive_errno(writer.get()));
+    return false;
 }

@@ -28,9 +28,11 @@ struct UnpackOptions {
 // the whole archive, and so does a top-level runtime folder or passing the
 // limits. Files keep their execute bits but never set-id bits or group/other
 // write. False leaves an English reason in `error` and whatever was unpacked
-// so far.
+// so far; `packageAtFault`, when given, tells whether the archive itself was
+// at fault, rather than the disk (full, failing, read-only), a limit of this
+// process or a cancel.
 bool unpackPackage(const std::string& archivePath, const std::string& target, std::string& error,
-                   const UnpackOptions& options = {});
+                   const UnpackOptions& options = {}, bool* packageAtFault = nullptr);
 
 // Whether `path`, relative to a folder, stays inside it: not absolute, not
 // empty, and no ".." step.

@@ -431,3 +431,103 @@ TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(15s), 0);
 }
+
+namespace {
+
+// The first process found whose parent is `parent`; -1 while there is none.
+pid_t childOf(pid_t parent)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat = readWholeFile(entry.path().string() + "/stat");
+        // "pid (name) state ppid ...": the name may hold anything but ends at
+        // the last ')'.
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            return std::stoi(name);
+    }
+    return -1;
+}
+
+// Gone, or ended and waiting for a parent that never reaps it.
+bool processEnded(pid_t pid)
+{
+    std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+}
+
+}
+
+// A release whose client dies at start-up (its renderer finds no shaders)
+// while the updater that started it is killed as it waits: the next start,
+// which runs that release, puts the install before it back and runs that
+// install's client in its place, and the release is not fetched again.
+TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUpdaterIsKilled)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    SigningKey key = makeSigningKey();
+    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\nversion=1.0.0\n");
+    writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
+    std::filesystem::create_directories(folder.dir.file("runtime/client"));
+    writeWholeFile(folder.dir.file("runtime/client/language.txt"), "en\n");
+    std::string archive = makeTarGz({
+        {"zorv-client", ArchiveEntry::File, readWholeFile(ZORV_CLIENT_PATH), 0755},
+        {"shaders", ArchiveEntry::Folder, "", 0755},
+        {"shaders/vertex.glsl", ArchiveEntry::File, readWholeFile(folder.dir.file("shaders/vertex.glsl"))},
+        {"zorv.cfg", ArchiveEntry::File, "web=" + website.base() + "\nversion=2.0\n"},
+    });
+    WebAnswer package;
+    package.body = archive;
+    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz", package);
+    package.body = signBytes(key, archive);
+    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
+    website.setClientVersion("2.0");
+
+    ChildProcess updater;
+    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), folder.environment()));
+    pid_t release = -1;
+    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
+    updater.signal(SIGKILL);
+    EXPECT_EQ(updater.wait(10s), -1);
+    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
+    EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to open fragment shader")) << folder.log();
+    EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=2.0"), std::string::npos);
+
+    // The start runs the release that died; it goes back and hands over.
+    ChildProcess failed;
+    ASSERT_TRUE(failed.start({folder.exe, "--web", website.base()}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(failed.wait(30s), 0);
+    EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder.dir.file("shaders/fragment.glsl")));
+    EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
+    std::filesystem::path install(folder.dir.path());
+    std::string attempts = "." + install.filename().string() + ".update-";
+    for (const auto& entry : std::filesystem::directory_iterator(install.parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(attempts, 0), 0u) << entry.path();
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+
+    // A normal start from here (it closes the client running) checks for an
+    // update again, and leaves the release that failed alone.
+    ChildProcess again;
+    ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop...") && folder.logHas("not fetched again"); },
+                           30s))
+        << folder.log();
+    int downloads = 0;
+    for (const RecordedRequest& request : website.requests())
+        downloads += request.path == "/downloads/ZORV-Linux.tar.gz";
+    EXPECT_EQ(downloads, 1);
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(15s), 0);
+}

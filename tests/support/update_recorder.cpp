@@ -1,11 +1,14 @@
 // Stands in for a new client in update packages: takes what the updating
 // client handed over, writes the arguments it got that way into
 // started-with.txt beside itself and its own command line into
-// command-line.txt (one argument per line each), then reports that it has
-// started. Each file appears complete in one rename, so a reader never sees
+// command-line.txt (one argument per line each), then, as a client does
+// once its frame loop runs, ends its release's trial and reports that it has
+// started. The trial ends first, so a reader who sees the files sees it
+// ended. Each file appears complete in one rename, so a reader never sees
 // half of it.
 
 #include "platform/client_handover.h"
+#include "platform/release_trial.h"
 
 #include <cstdio>
 #include <fstream>
@@ -51,6 +54,7 @@ int main(int argc, char** argv)
         start = end + 1;
     }
     std::vector<std::string> arguments(handover.arguments.begin() + 1, handover.arguments.end());
+    endReleaseTrial(folder);
     if (!writeLines(folder, "command-line.txt", commandLine) || !writeLines(folder, "started-with.txt", arguments))
         return 1;
     reportClientStarted(handover);

@@ -23,6 +23,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <set>
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +117,58 @@ protected:
         return names;
     }
     bool remembersRefusal() const { return fs::exists(refusedNote()); }
+    bool onTrial() const { return fs::exists(install + "/" + kReleaseTrialFile); }
+
+    // A start of the install's client: start-up makes the runtime folders,
+    // then puts right what an update left.
+    UpdateRecovery normalStart(const std::vector<std::string>& arguments = {})
+    {
+        fs::create_directories(install + "/runtime/client");
+        return recoverInterruptedUpdates(settings, arguments);
+    }
+
+    // Runs the update in a child process that ends at once (as if killed)
+    // where `stop` says so; true when it ended there.
+    bool updateKilledWhere(const std::function<bool(UpdateStep)>& stop, const FolderSwapProbe& swap = {})
+    {
+        pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            UpdateSettings stopping = settings;
+            stopping.atStep = [&stop](UpdateStep step) {
+                if (stop(step))
+                    ::_exit(7);
+            };
+            stopping.folderSwap = swap;
+            ::_exit(updateInstall(stopping, {"--token", "t"}) ? 1 : 2);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 7;
+    }
+
+    // The user's data and a whole install are in place, and nothing is
+    // left beside it.
+    void expectWholeInstall(bool newInstall)
+    {
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        EXPECT_TRUE(fs::exists(install + "/shaders/vertex.glsl"));
+        EXPECT_TRUE(fs::exists(install + "/zorv-client"));
+        EXPECT_EQ(fs::exists(install + "/zorv.cfg"), newInstall);
+    }
+
+    // Back to the old install for the next case.
+    void restoreOldInstall()
+    {
+        for (const char* added : {"zorv.cfg", "started-with.txt", "command-line.txt", "assets", "ran",
+                                  kReleaseTrialFile})
+            fs::remove_all(install + "/" + added);
+        fs::remove(refusedNote());
+        writeWholeFile(install + "/zorv-client", kOldClient);
+        writeWholeFile(install + "/update-key.pem", key.publicPem);
+    }
 
     int requestsFor(const std::string& path) const
     {
@@ -222,6 +278,7 @@ TEST_F(ClientUpdateTest, GoodPackageIsSwappedInAndTheNewClientStartedWithEachArg
         // The user's data moved over; the previous install is gone.
         EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
         EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
+        EXPECT_FALSE(onTrial());
         EXPECT_EQ(website.requests().at(1).target, std::string(kPackagePath) + "?v=" + version);
         EXPECT_EQ(website.requests().at(2).target, std::string(kSignaturePath) + "?v=" + version);
 
@@ -511,7 +568,7 @@ TEST_F(ClientUpdateTest, ClosingTheSplashCancelsTheDownload)
 
 // Stopped at each marked point as if killed there, then a normal start: the
 // user's runtime folder is in the install and nothing of the attempt is
-// left beside it.
+// left beside it once a client of the install in place has started.
 TEST_F(ClientUpdateTest, InterruptedUpdateIsPutRightAtTheNextStart)
 {
     offerVersion("2.0");
@@ -520,51 +577,246 @@ TEST_F(ClientUpdateTest, InterruptedUpdateIsPutRightAtTheNextStart)
     struct Case {
         UpdateStep step;
         const std::string* archive;
-        bool newInstall; // which install the start finds in place
+        bool newInstall;  // which install the start finds in place
+        bool keptBeside;  // the previous install stays until the release has started
     };
     const Case cases[] = {
-        {UpdateStep::Downloaded, &good, false},    {UpdateStep::Unpacked, &good, false},
-        {UpdateStep::RuntimeMoved, &good, false},  {UpdateStep::Swapped, &good, true},
-        {UpdateStep::ClientStarted, &good, true},  {UpdateStep::SwappedBack, &failing, false},
+        {UpdateStep::Downloaded, &good, false, false},   {UpdateStep::Unpacked, &good, false, false},
+        {UpdateStep::RuntimeMoved, &good, false, false}, {UpdateStep::Swapped, &good, true, true},
+        {UpdateStep::ClientStarted, &good, true, false}, {UpdateStep::SwappedBack, &failing, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.step));
         offerSigned(*c.archive);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            UpdateSettings stopping = settings;
-            stopping.atStep = [&c](UpdateStep step) {
-                if (step == c.step)
-                    ::_exit(7);
-            };
-            ::_exit(updateInstall(stopping, {"--token", "t"}) ? 1 : 2);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 7) << "the marked point was not reached";
+        ASSERT_TRUE(updateKilledWhere([&c](UpdateStep step) { return step == c.step; }))
+            << "the marked point was not reached";
         EXPECT_NE(beside().size(), 1u);
+        // The client the update started runs on and ends the trial.
+        if (c.step == UpdateStep::ClientStarted) {
+            EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+        }
 
-        // Start-up makes the runtime folders before it recovers.
-        fs::create_directories(install + "/runtime/client");
-        recoverInterruptedUpdates(install);
+        UpdateRecovery recovery = normalStart();
+        EXPECT_FALSE(recovery.mustEnd);
         EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
         EXPECT_EQ(fs::exists(install + "/zorv.cfg"), c.newInstall);
         EXPECT_EQ(readWholeFile(install + "/zorv-client") == kOldClient, !c.newInstall);
-
-        // Back to the old install for the next case.
-        if (c.newInstall) {
-            if (c.step == UpdateStep::ClientStarted) {
-                EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
-            }
-            for (const char* added : {"zorv.cfg", "started-with.txt", "command-line.txt", "assets"})
-                fs::remove_all(install + "/" + added);
-            writeWholeFile(install + "/zorv-client", kOldClient);
-            writeWholeFile(install + "/update-key.pem", key.publicPem);
-        }
+        EXPECT_EQ(beside().size(), c.keptBeside ? 2u : 1u);
+        // This start reaches its frame loop.
+        confirmReleaseStarted(recovery);
+        expectWholeInstall(c.newInstall);
+        EXPECT_FALSE(onTrial());
+        EXPECT_EQ(remembersRefusal(), c.archive == &failing);
+        restoreOldInstall();
     }
+}
+
+// A file system without a two-folder exchange (network and some removable
+// ones): the swap parks a folder and takes three renames. Each of them, and
+// each that undoes a failure, fails or is cut off by a kill; after a normal
+// start the install is whole and the user's data in it.
+TEST_F(ClientUpdateTest, SwapWithoutAnExchangeLosesNothingAtAnyRename)
+{
+    offerVersion("2.0");
+    const std::string good = makeTarGz(recorderInstallEntries("2.0"));
+    const std::string failing = packageWithClient("2.0", "exit 3");
+    struct Case {
+        const char* name;
+        const std::string* archive;
+        int exchange;          // 0: the swap in, 1: the swap back of a failed release
+        std::set<int> failing; // renames that fail
+        int killedAt;          // the rename whose turn ends the process, or -1
+    };
+    const Case cases[] = {
+        {"killed at rename 0", &good, 0, {}, 0},
+        {"killed at rename 1", &good, 0, {}, 1},
+        {"killed at rename 2 (install missing)", &good, 0, {}, 2},
+        {"rename 0 fails", &good, 0, {0}, -1},
+        {"rename 1 fails", &good, 0, {1}, -1},
+        {"rename 1 and its undo fail", &good, 0, {1, 2}, -1},
+        {"rename 1 fails, killed undoing", &good, 0, {1}, 2},
+        {"rename 2 fails", &good, 0, {2}, -1},
+        {"rename 2 and the first undo fail", &good, 0, {2, 3}, -1},
+        {"rename 2 and the second undo fail", &good, 0, {2, 4}, -1},
+        {"rename 2 fails, killed undoing", &good, 0, {2}, 3},
+        {"rename 2 fails, killed at the last undo", &good, 0, {2}, 4},
+        {"swap back killed at rename 0", &failing, 1, {}, 0},
+        {"swap back killed at rename 1", &failing, 1, {}, 1},
+        {"swap back killed at rename 2", &failing, 1, {}, 2},
+        {"swap back fails at rename 2", &failing, 1, {2, 3}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        offerSigned(*c.archive);
+        FolderSwapProbe swap;
+        swap.withoutExchange = true;
+        auto exchanges = std::make_shared<int>(-1);
+        swap.beforeRename = [&c, exchanges](int rename) {
+            if (rename == 0)
+                ++*exchanges;
+            if (*exchanges != c.exchange)
+                return true;
+            if (rename == c.killedAt)
+                ::_exit(7);
+            return c.failing.count(rename) == 0;
+        };
+        bool killed = updateKilledWhere([](UpdateStep) { return false; }, swap);
+        EXPECT_EQ(killed, c.killedAt >= 0);
+        // Whatever is left, the runtime folder is somewhere: never lost.
+        UpdateRecovery recovery = normalStart();
+        confirmReleaseStarted(recovery);
+        expectWholeInstall(false);
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), kOldClient);
+        restoreOldInstall();
+    }
+}
+
+// A release that ends with a failure before its frame loop while the updater
+// that started it has been killed, or one whose first start after a cut-off
+// update dies: a later start puts back the install that ran before it, starts
+// that install's client in its place, and the release is not fetched again
+// for a day.
+TEST_F(ClientUpdateTest, ReleaseThatDiesAtStartWithTheUpdaterGoneGivesWayToThePreviousInstall)
+{
+    offerVersion("2.0");
+    makeOldClientARecorder();
+    const std::string recorder = readWholeFile(install + "/zorv-client");
+    offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
+    struct Case {
+        UpdateStep killedAt;
+        int triesBeforeIt; // starts of the release that die before the one that goes back
+    };
+    const Case cases[] = {{UpdateStep::ClientStarted, 0}, {UpdateStep::Swapped, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.killedAt));
+        website.clearRequests();
+        ASSERT_TRUE(updateKilledWhere([&c](UpdateStep step) { return step == c.killedAt; }));
+        if (c.killedAt == UpdateStep::ClientStarted) {
+            ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+        }
+        // The release's own start keeps the previous install: it has not
+        // shown yet that it runs. This one dies (its hold on the trial goes).
+        for (int i = 0; i < c.triesBeforeIt; ++i) {
+            UpdateRecovery dying = normalStart({"--connect", "zorv://x"});
+            EXPECT_FALSE(dying.mustEnd);
+            EXPECT_EQ(dying.trial.part, TrialPart::Ours);
+            EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
+            EXPECT_EQ(beside().size(), 2u);
+        }
+        EXPECT_FALSE(remembersRefusal());
+
+        UpdateRecovery recovery = normalStart({"--connect", "zorv://x"});
+        EXPECT_TRUE(recovery.mustEnd);
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        EXPECT_TRUE(remembersRefusal());
+        ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+        EXPECT_EQ(recordedArguments(install), (std::vector<std::string> {"--updated", "--connect", "zorv://x"}));
+
+        // The next starts run the previous install and leave the release be.
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_FALSE(normalStart().mustEnd);
+            EXPECT_FALSE(updateInstall(settings, {}));
+        }
+        EXPECT_EQ(requestsFor(kPackagePath), 1);
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+        for (const char* added : {"started-with.txt", "command-line.txt", "ran"})
+            fs::remove_all(install + "/" + added);
+        fs::remove(refusedNote());
+    }
+}
+
+// Going back from a failed release can fail too (a rename refused): the
+// install before it and the user's data stay, and the next start goes back.
+TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
+{
+    offerVersion("2.0");
+    makeOldClientARecorder();
+    const std::string recorder = readWholeFile(install + "/zorv-client");
+    offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
+    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
+    ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+
+    settings.folderSwap.withoutExchange = true;
+    settings.folderSwap.beforeRename = [](int rename) { return rename != 1; };
+    UpdateRecovery refused = normalStart();
+    EXPECT_FALSE(refused.mustEnd);
+    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
+    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+    EXPECT_EQ(beside().size(), 2u);
+
+    settings.folderSwap = {};
+    EXPECT_TRUE(normalStart().mustEnd);
+    EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+    EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+    EXPECT_TRUE(remembersRefusal());
+    EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+}
+
+// While a client of the new release is starting, neither its own start nor
+// another one removes the install before it, or puts it back.
+TEST_F(ClientUpdateTest, PreviousInstallStaysWhileTheReleaseIsTried)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
+    ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+    // As if the recorder had not reached its frame loop.
+    ASSERT_TRUE(fs::exists(install + "/zorv.cfg"));
+    std::string error;
+    ASSERT_TRUE(startReleaseTrial(install, "2.0", error)) << error;
+    noteReleaseTried(install, true);
+
+    // The updater started it to try the release.
+    UpdateRecovery trying = normalStart({"--updated", "--token", "t"});
+    EXPECT_EQ(trying.trial.part, TrialPart::Ours);
+    EXPECT_FALSE(trying.mustEnd);
+    // Another start meanwhile.
+    UpdateRecovery other = normalStart();
+    EXPECT_EQ(other.trial.part, TrialPart::Running);
+    EXPECT_FALSE(other.mustEnd);
+    EXPECT_EQ(beside().size(), 2u);
+    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
+
+    confirmReleaseStarted(trying);
+    expectWholeInstall(true);
+    EXPECT_FALSE(onTrial());
+    EXPECT_FALSE(remembersRefusal());
+    // A later start finds nothing to do.
+    EXPECT_EQ(normalStart().trial.part, TrialPart::NotOnTrial);
+    expectWholeInstall(true);
+}
+
+// A disk that fills up while the package is unpacked (here the file size
+// limit of the process, which fails the writes the same way) leaves the
+// install as it was, and the release is fetched again at the next start.
+TEST_F(ClientUpdateTest, WriteFailureWhileUnpackingIsNotThePackagesFault)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UpdateSettings limited = settings;
+        limited.atStep = [](UpdateStep step) {
+            if (step != UpdateStep::Downloaded)
+                return;
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit small {256 * 1024, 256 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        };
+        ::_exit(updateInstall(limited, {}) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectInstallUntouched();
+    EXPECT_FALSE(remembersRefusal());
+    EXPECT_TRUE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 2);
 }
 
 // Where an interrupted attempt left the runtime folder: in its unpacked
@@ -577,7 +829,7 @@ TEST_F(ClientUpdateTest, RecoveryBringsTheRuntimeFolderBackOrKeepsIt)
         const char* holder;
         bool installHasOne;
     };
-    const Case cases[] = {{"install", false}, {"", false}, {"install", true}};
+    const Case cases[] = {{"install", false}, {"install.swap", false}, {"", false}, {"install", true}};
     std::string leftover = root.file(".zorv.update-x1Y2z3");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.holder) + (c.installHasOne ? ", install has one" : ""));
@@ -587,7 +839,7 @@ TEST_F(ClientUpdateTest, RecoveryBringsTheRuntimeFolderBackOrKeepsIt)
         fs::permissions(leftover, fs::perms::owner_all);
         if (!c.installHasOne)
             fs::remove_all(install + "/runtime");
-        recoverInterruptedUpdates(install);
+        recoverInterruptedUpdates(settings, {});
         EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), c.installHasOne ? "saved" : "left");
         EXPECT_EQ(fs::exists(leftover + "/install/runtime/client/auth_token.txt"), c.installHasOne);
         fs::remove_all(leftover);
@@ -604,7 +856,7 @@ TEST_F(ClientUpdateTest, RecoveryLeavesARunningAttemptAlone)
     settings.atStep = [&](UpdateStep step) {
         if (step != UpdateStep::RuntimeMoved)
             return;
-        recoverInterruptedUpdates(install);
+        recoverInterruptedUpdates(settings, {});
         checked = !fs::exists(install + "/runtime") && beside().size() == 2;
     };
     EXPECT_TRUE(updateInstall(settings, {}));
@@ -614,7 +866,9 @@ TEST_F(ClientUpdateTest, RecoveryLeavesARunningAttemptAlone)
 }
 
 // A close request up to the swap leaves the old install; after it the new
-// one stays in place, but nothing is started.
+// one stays in place, on trial, but nothing is started; the next start tries
+// it, and the install before it goes once that start has reached its frame
+// loop.
 TEST_F(ClientUpdateTest, CloseRequestDuringUnpackOrSwapStartsNothing)
 {
     offerVersion("2.0");
@@ -635,24 +889,30 @@ TEST_F(ClientUpdateTest, CloseRequestDuringUnpackOrSwapStartsNothing)
         };
         EXPECT_EQ(updateInstall(settings, {}), c.swapped);
         clearCloseRequest();
+        settings.atStep = nullptr;
         EXPECT_FALSE(remembersRefusal());
         EXPECT_EQ(fs::exists(install + "/zorv.cfg"), c.swapped);
+        EXPECT_EQ(onTrial(), c.swapped);
         EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        EXPECT_EQ(beside().size(), c.swapped ? 2u : 1u);
         // Nothing ran.
         EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
         if (c.swapped) {
-            fs::remove_all(install + "/assets");
-            fs::remove(install + "/zorv.cfg");
-            writeWholeFile(install + "/zorv-client", kOldClient);
-            writeWholeFile(install + "/update-key.pem", key.publicPem);
+            UpdateRecovery recovery = normalStart();
+            EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
+            EXPECT_EQ(beside().size(), 2u);
+            confirmReleaseStarted(recovery);
+            expectWholeInstall(true);
+            restoreOldInstall();
         }
     }
 }
 
 // A release whose client fails before it has started leaves the previous
-// install in place, started with the same arguments; one that starts and
-// ends cleanly (closed while starting) is kept.
+// install in place, started with the same arguments, and is not fetched
+// again for a day; one that ends cleanly while it starts (closed) stays in
+// place, with the install before it kept until a start of the release has
+// reached its frame loop.
 TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
 {
     offerVersion("2.0");
@@ -669,17 +929,25 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
         offerSigned(archive);
         ASSERT_TRUE(updateInstall(settings, {"--connect", "zorv://join?ticket=t"}));
         EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
         EXPECT_EQ(fs::exists(install + "/zorv.cfg"), c.kept);
+        EXPECT_EQ(remembersRefusal(), !c.kept);
         if (c.kept) {
             EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
+            EXPECT_EQ(beside().size(), 2u);
+            // Closing is no failure: the next start tries the release.
+            UpdateRecovery recovery = normalStart();
+            EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
+            confirmReleaseStarted(recovery);
+            expectWholeInstall(true);
             break;
         }
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
         EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
         ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
         EXPECT_EQ(recordedArguments(install),
                   (std::vector<std::string> {"--updated", "--connect", "zorv://join?ticket=t"}));
         fs::remove(install + "/" + kRecordedArgumentsFile);
+        fs::remove(refusedNote());
     }
 }
 

@@ -1,0 +1,125 @@
+#include "platform/release_trial.h"
+
+#include "platform/private_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A version and the tried line; anything longer is not a trial file.
+constexpr size_t kMaxTrialBytes = 256;
+constexpr const char* kTriedLine = "tried\n";
+
+std::string trialPath(const std::string& folder)
+{
+    return folder + "/" + kReleaseTrialFile;
+}
+
+// Opens the trial file without following a link, as a regular file of this
+// user only.
+OwnedDescriptor openTrial(const std::string& folder, int access)
+{
+    OwnedDescriptor fd(::open(trialPath(folder).c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || info.st_size > static_cast<off_t>(kMaxTrialBytes))
+        return {};
+    return fd;
+}
+
+ReleaseTrialNote readNote(int fd)
+{
+    ReleaseTrialNote note;
+    char bytes[kMaxTrialBytes];
+    ssize_t count = ::pread(fd, bytes, sizeof(bytes), 0);
+    if (count < 0)
+        return note;
+    std::string text(bytes, static_cast<size_t>(count));
+    size_t lineEnd = text.find('\n');
+    note.onTrial = true;
+    note.version = text.substr(0, lineEnd);
+    // A tried line cut short by a stop part way still counts.
+    note.tried = lineEnd != std::string::npos && lineEnd + 1 < text.size();
+    return note;
+}
+
+// Whether the open file is still the one the folder names: another process
+// may have ended the trial between the open and the lock.
+bool stillNamed(int fd, const std::string& folder)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(trialPath(folder).c_str(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The tried line is added or cut off in place, so a lock on the file holds.
+void writeTried(int fd, bool tried)
+{
+    ReleaseTrialNote note = readNote(fd);
+    if (!note.onTrial || note.tried == tried)
+        return;
+    off_t lineEnd = static_cast<off_t>(note.version.size() + 1);
+    // A failed write leaves the trial as it was: a later start then gives
+    // the release one more try.
+    if (tried) {
+        ssize_t written = ::pwrite(fd, kTriedLine, std::strlen(kTriedLine), lineEnd);
+        (void)written;
+    } else {
+        int cut = ::ftruncate(fd, lineEnd);
+        (void)cut;
+    }
+}
+
+}
+
+bool startReleaseTrial(const std::string& folder, const std::string& version, std::string& error)
+{
+    return writeFileAtomically(trialPath(folder), version + "\n", 0600, error);
+}
+
+void noteReleaseTried(const std::string& folder, bool tried)
+{
+    OwnedDescriptor fd = openTrial(folder, O_RDWR);
+    if (fd.get() >= 0)
+        writeTried(fd, tried);
+}
+
+void endReleaseTrial(const std::string& folder)
+{
+    ::unlink(trialPath(folder).c_str());
+}
+
+ReleaseTrialNote readReleaseTrial(const std::string& folder)
+{
+    OwnedDescriptor fd = openTrial(folder, O_RDONLY);
+    return fd.get() < 0 ? ReleaseTrialNote {} : readNote(fd);
+}
+
+ReleaseTrial joinReleaseTrial(const std::string& folder, bool startedToTry)
+{
+    ReleaseTrial trial;
+    OwnedDescriptor fd = openTrial(folder, O_RDWR);
+    if (fd.get() < 0)
+        return trial;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        trial.part = errno == EWOULDBLOCK ? TrialPart::Running : TrialPart::NotOnTrial;
+        return trial;
+    }
+    if (!stillNamed(fd, folder))
+        return trial;
+    ReleaseTrialNote note = readNote(fd);
+    trial.version = note.version;
+    if (note.tried && !startedToTry) {
+        trial.part = TrialPart::Failed;
+        return trial;
+    }
+    writeTried(fd, true);
+    trial.part = TrialPart::Ours;
+    trial.held = std::move(fd);
+    return trial;
+}

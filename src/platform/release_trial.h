@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/owned_descriptor.h"
+
+#include <string>
+
+// A release that an update swaps in is on trial until one of its clients has
+// reached its frame loop: until then the install that ran before it is kept
+// beside it, and a trial that ended without that puts the previous install
+// back. The trial is a file in the release's own folder, so it moves with the
+// folder whatever a swap that was cut off left where. It holds the version
+// and, once a client of the release has been started, a second line.
+constexpr const char* kReleaseTrialFile = "release-on-trial.txt";
+
+// Puts the release unpacked in `folder` on trial; no client of it has run.
+bool startReleaseTrial(const std::string& folder, const std::string& version, std::string& error);
+// A client of the release is being started: should no client of it be
+// running at a later start, the trial has failed. `tried` false takes that
+// back (a client closed while it started has not failed).
+void noteReleaseTried(const std::string& folder, bool tried);
+// A client of the release has reached its frame loop: it is on trial no more.
+void endReleaseTrial(const std::string& folder);
+
+// What the trial file of `folder` says; nothing when there is none.
+struct ReleaseTrialNote {
+    bool onTrial = false;
+    bool tried = false;
+    std::string version;
+};
+ReleaseTrialNote readReleaseTrial(const std::string& folder);
+
+// This process's part in the trial of the release it runs from.
+enum class TrialPart {
+    NotOnTrial, // the release is not on trial
+    Ours,    // this process is the release's try; it holds the trial
+    Running, // another process of the release holds the trial now
+    Failed,  // an earlier try ended before its frame loop
+};
+struct ReleaseTrial {
+    TrialPart part = TrialPart::NotOnTrial;
+    std::string version;
+    // Held for as long as this process tries the release.
+    OwnedDescriptor held;
+};
+// A process starting from `folder` joins its trial: it becomes the try when
+// no client of the release has been started yet, or when `startedToTry` (the
+// updater started it to try the release), and then holds the trial until it
+// ends or `endReleaseTrial`.
+ReleaseTrial joinReleaseTrial(const std::string& folder, bool startedToTry);
