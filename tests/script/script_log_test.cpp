@@ -212,6 +212,14 @@ TEST_F(ScriptLogFlood, APrintFloodKeepsTheLogWithinTheRateAndCountsTheRest)
     ASSERT_EQ(scriptState.scriptOutputLines.size(), kScriptOutputEntries);
     EXPECT_EQ(scriptState.scriptOutputLines.back().rfind("[Flood] 24000\txxx", 0), 0u);
     EXPECT_EQ(scriptState.scriptOutputLines.back().size(), kScriptOutputEntryBytes);
+
+    // The next game starts with the whole allowance, at the same moment.
+    ScriptCallbacks callbacks = recordingCallbacks();
+    callbacks.output = appendScriptOutput;
+    rebuild(callbacks);
+    testing::internal::CaptureStdout();
+    run("Next", "print('first line of the next game')");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Next] first line of the next game\n");
 }
 
 // Every frame a tree of tasks each of which fails: thousands of error
