@@ -6,8 +6,9 @@
 // (each refilled at a steady rate up to a burst) and the game's total stays
 // under its bound. Lines past that are left out, and one line in the log says
 // how many: when lines go through again and every so often while none do (at
-// most once an interval either way), and when the game ends. Error reports are lines like any other here, so a storm
-// of them is held to the same allowance as a print flood.
+// most once an interval either way), and when the game ends. Error reports
+// are lines like any other here, so a storm of them is held to the same
+// allowance as a print flood.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +20,7 @@ struct ScriptLogLimits {
     double burstLines = 0.0;
     // All a game's scripts may write, notices of what was left out aside.
     uint64_t bytesPerGame = 0;
-    // Seconds between two notices while every line is left out.
+    // The fewest seconds between two notices, the game's end aside.
     double noticeInterval = 0.0;
 };
 

@@ -4,13 +4,6 @@
 
 #include <cstdio>
 
-ScriptState scriptState;
-
-void resetScriptState()
-{
-    scriptState = ScriptState {};
-}
-
 namespace {
 
 void writeToLog(const std::string& text)
@@ -22,6 +15,13 @@ void writeToLog(const std::string& text)
 }
 
 } // namespace
+
+ScriptState scriptState;
+
+void resetScriptState()
+{
+    scriptState = ScriptState {};
+}
 
 void appendScriptOutput(const std::string& line)
 {
