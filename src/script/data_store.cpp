@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 50;
 constexpr size_t kMaxKeyBytes = 50;
-constexpr size_t kMaxPendingRequests = 64;
 
 const char kHexDigits[] = "0123456789abcdef";
 

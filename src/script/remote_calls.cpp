@@ -6,6 +6,7 @@
 #include "script/instance_kinds.h"
 #include "script/script_refs.h"
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
 #include "script/value_codec.h"
@@ -119,6 +120,8 @@ int invokeRemote(lua_State* L)
         raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
         raiseAtCaller(L, "InvokeServer must run directly in a script or task thread");
+    if (runtime->pendingInvokes.size() >= kMaxPendingRequests)
+        raiseAtCaller(L, "Too many InvokeServer calls waiting for the server; wait for some to be answered");
     const InstanceRecord& record = recordOf(L, remoteIndex);
     if (!isRemote(record.className))
         raiseAtCaller(L, kNotARemote);

@@ -29,6 +29,11 @@ constexpr uint64_t kHostAllocationOverhead = 48;
 // The text a std::string holds outside itself, 0 while it fits inside.
 uint64_t heapTextBytes(const std::string& text);
 
+// The most requests of one kind a runtime keeps waiting for an answer (data
+// store calls, InvokeServer calls). Each holds a suspended thread; a script
+// that asks without end would otherwise hold memory for the runtime's life.
+constexpr size_t kMaxPendingRequests = 64;
+
 //-----------------------------------------------------------------------------
 // [SECTION] Run time
 //-----------------------------------------------------------------------------

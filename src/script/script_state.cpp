@@ -1,6 +1,20 @@
 #include "script/script_state.h"
 
+#include "platform/game_clock.h"
+
 #include <cstdio>
+
+namespace {
+
+void writeToLog(const std::string& text)
+{
+    if (text.empty())
+        return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 ScriptState scriptState;
 
@@ -11,11 +25,14 @@ void resetScriptState()
 
 void appendScriptOutput(const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    writeToLog(scriptState.scriptLog.offer(line, gameClockSeconds()));
     std::deque<std::string>& lines = scriptState.scriptOutputLines;
     lines.push_back(line.substr(0, kScriptOutputEntryBytes));
     while (lines.size() > kScriptOutputEntries)
         lines.pop_front();
+}
+
+void finishScriptLog()
+{
+    writeToLog(scriptState.scriptLog.finishGame());
 }

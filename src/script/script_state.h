@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/script_log.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,6 +28,10 @@ struct ScriptState {
     // Kept for the whole process; an entry may span lines (an error and its
     // traceback).
     std::deque<std::string> scriptOutputLines;
+    // What the client's scripts have written to the log this game, and what
+    // was left out. The client runs one game's runtime at a time; its end
+    // (finishScriptLog) starts the next game's allowance.
+    ScriptLogBudget scriptLog;
     // Game time at which the last script error reached the chat; kept across
     // runtimes so a new world doesn't reopen the throttle.
     double lastErrorPopupTime = -1000.0;
@@ -46,6 +52,10 @@ void resetScriptState();
 constexpr size_t kScriptOutputEntries = 60;
 constexpr size_t kScriptOutputEntryBytes = 300;
 
-// The client runtime's output sink: the whole line to standard output, its
-// first 300 bytes to scriptState.scriptOutputLines.
+// The client runtime's output sink: its first 300 bytes to
+// scriptState.scriptOutputLines, always; the whole line to standard output
+// (the log) while scriptState.scriptLog lets it through.
 void appendScriptOutput(const std::string& line);
+// The end of a game's scripts: the log is told what was left out and not yet
+// told, and the next game starts with a whole allowance.
+void finishScriptLog();

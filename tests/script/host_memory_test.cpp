@@ -122,8 +122,9 @@ TEST_F(HostMemory, FloodsOfEveryRecordKindStayWithinTheHeapCap)
          sizeof(InstanceRecord) + 500},
         {"delayed tasks", "local f = function() end", "task.delay(1e9, f)", 20000, false, false, 5 * sizeof(void*)},
         {"finished tasks", "local f = function() end", "task.spawn(f)", 400000, false, true, 0},
+        // As many as a runtime keeps; one more raises (Remotes tests).
         {"invokes the server never answers", "",
-         "task.spawn(function() remote:InvokeServer(i) end)", 20000, false, false, 5 * sizeof(void*)},
+         "task.spawn(function() remote:InvokeServer(i) end)", 64, false, false, 5 * sizeof(void*)},
     };
     for (const Flood& flood : floods) {
         SCOPED_TRACE(flood.kind);

@@ -4,6 +4,7 @@
 
 #include "script/runtime_core.h"
 
+#include "script/script_state.h"
 #include "script/value_codec.h"
 
 #include <lua.h>
@@ -165,6 +166,52 @@ TEST_F(Remotes, InvokeServerWaitsForItsOwnReply)
     EXPECT_EQ(output[3], "[Asker] fourth\t0");
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
     EXPECT_TRUE(runtime->core().awaitingReply.empty());
+}
+
+// A server that never answers can't make the client keep threads without
+// end: past 64 waiting calls InvokeServer raises in the calling script, and
+// each reply gives its slot back.
+TEST_F(Remotes, UnansweredInvokesAreBoundedAndRepliesFreeTheirSlots)
+{
+    const std::string flood = R"(
+        local ask = game.ReplicatedStorage.Ask
+        for i = 1, 64 do task.spawn(function() ask:InvokeServer(i) end) end
+        print("65th", pcall(ask.InvokeServer, ask, 65))
+        ask:InvokeServer(66)
+    )";
+    const uint64_t hostBefore = *runtime->core().hostBytes;
+    uint64_t hostAfterReplies = 0;
+    for (int round = 0; round < 2; ++round) {
+        output.clear();
+        invokes.clear();
+        run("Flood", flood);
+        ASSERT_EQ(invokes.size(), 64u) << allOutput();
+        EXPECT_EQ(runtime->core().pendingInvokes.size(), 64u);
+        ASSERT_EQ(output.size(), 2u) << allOutput();
+        EXPECT_EQ(output[0], "[Flood] 65th\tfalse\tToo many InvokeServer calls waiting for the server; "
+                             "wait for some to be answered");
+        EXPECT_EQ(output[1].rfind("Script error in Flood: Flood:5: Too many InvokeServer calls", 0), 0u)
+            << output[1];
+        EXPECT_GT(*runtime->core().hostBytes, hostBefore);
+
+        for (const SentInvoke& invoke : invokes)
+            runtime->invokeReplyReceived(invoke.requestId, true, payloadOf("1"));
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+        // The second round ends where the first did: nothing stays behind.
+        if (round == 0)
+            hostAfterReplies = *runtime->core().hostBytes;
+        else
+            EXPECT_EQ(*runtime->core().hostBytes, hostAfterReplies);
+    }
+
+    // A slot also comes back when its thread goes: the runtime's end takes
+    // every waiting call with it.
+    run("Flood", flood);
+    EXPECT_EQ(runtime->core().pendingInvokes.size(), 64u);
+    rebuild(recordingCallbacks());
+    EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
 }
 
 TEST_F(Remotes, AnErrorReplyRaisesAtTheCallersLine)

@@ -1,5 +1,6 @@
 // The client's side of the runtime: creating it, its host slots, the output
 // sink, the player list and the key table.
+#include "platform/game_clock.h"
 #include "platform/text_fields.h"
 #include "script/enums.h"
 #include "script/runtime_core.h"
@@ -146,6 +147,27 @@ TEST(ScriptOutput, KeepsTheNewestSixtyEntriesCutTo300Bytes)
     EXPECT_NE(printed.find(std::string(400, 'x') + "\n"), std::string::npos);
     EXPECT_NE(printed.find("line 0\nline 1\n"), std::string::npos);
     scriptState.scriptOutputLines.clear();
+}
+
+// The client's own runtime keeps its scripts' log within the allowance, and
+// leaving the game says what was left out.
+TEST_F(ClientScripts, AGamesFloodOfPrintsIsCutInTheLogAndCountedWhenTheGameEnds)
+{
+    setGameClockForTesting([] { return 50.0; });
+    createClientScripts(parts, physics);
+    testing::internal::CaptureStdout();
+    sessionState.game.scriptRuntime->addScript({"Flood", -1, "for i = 1, 5000 do print(i) end", true});
+    resetScriptRuntime();
+    std::string log = testing::internal::GetCapturedStdout();
+    setGameClockForTesting(nullptr);
+
+    const size_t burst = size_t(kScriptLogLimits.burstLines);
+    EXPECT_NE(log.find("[Flood] " + std::to_string(burst) + "\n"), std::string::npos);
+    EXPECT_EQ(log.find("[Flood] " + std::to_string(burst + 1) + "\n"), std::string::npos);
+    const std::string lastLine = log.substr(log.rfind('\n', log.size() - 2) + 1);
+    EXPECT_EQ(lastLine.rfind("Script output: " + std::to_string(5000 - burst) + " lines (", 0), 0u) << lastLine;
+    EXPECT_TRUE(lastLine.ends_with(" left out\n")) << lastLine;
+    EXPECT_EQ(scriptState.scriptOutputLines.back(), "[Flood] 5000");
 }
 
 TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
