@@ -60,14 +60,17 @@ bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>&
         return true;
     auto next = list->second.upper_bound(walk.previousId);
     uint64_t changes = connectionChanges;
+    auto findNextAgain = [&] {
+        changes = connectionChanges;
+        list = connections.find(key);
+        if (list == connections.end())
+            return false;
+        next = list->second.upper_bound(walk.previousId);
+        return true;
+    };
     for (bool first = startFirst;; first = false) {
-        if (changes != connectionChanges) {
-            changes = connectionChanges;
-            list = connections.find(key);
-            if (list == connections.end())
-                return true;
-            next = list->second.upper_bound(walk.previousId);
-        }
+        if (changes != connectionChanges && !findNextAgain())
+            return true;
         if (next == list->second.end() || next->first > walk.lastId)
             return true;
         // Started from inside a script, handlers share its time instead.
@@ -98,25 +101,24 @@ bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>&
                     start.nargs = start.pushArgs(start.thread);
             },
             failure);
-        if (!prepared && heapFullForThisStep()) {
-            // Nothing can free memory before the next step's collection, so
-            // the rest of this fire would be refused the same way, each at
-            // the cost of an error thrown and caught.
+        if (start.thread && (!prepared || !start.connected))
+            closeThread(start.thread);
+        if (!prepared) {
+            // Once the step's collection is spent nothing can free memory
+            // before the next step, so the rest of this fire would be
+            // refused the same way, each at the cost of an error thrown and
+            // caught: it is counted as refused instead.
+            const bool restRefused = heapFullForThisStep();
             int refused = 1;
-            for (; next != list->second.end() && next->first <= walk.lastId; ++next)
-                ++refused;
-            if (start.thread)
-                closeThread(start.thread);
+            if (restRefused && (changes == connectionChanges || findNextAgain()))
+                for (; next != list->second.end() && next->first <= walk.lastId; ++next)
+                    ++refused;
             noteRefused("starting an event handler", "handlers not started", failure, refused);
-            return true;
+            if (restRefused)
+                return true;
         }
-        if (!prepared)
-            noteRefused("starting an event handler", "handlers not started", failure);
-        if (!prepared || !start.connected) {
-            if (start.thread)
-                closeThread(start.thread);
+        if (!prepared || !start.connected)
             continue;
-        }
         if (resume(start.thread, start.nargs, true))
             spareHandlerScript = connection.scriptIndex;
     }
