@@ -7,6 +7,7 @@
 #include "script/data_store.h"
 #include "script/instance_record.h"
 #include "script/script_callbacks.h"
+#include "script/script_limits.h"
 #include "script/script_ref.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"
@@ -64,6 +65,10 @@ struct DeferredFire {
     FireWalk walk;
     std::function<int(lua_State*)> pushArgs;
 };
+// What one is charged to the heap as while it waits: its entry in
+// RuntimeCore::deferredFires and its place in wakingNow.
+constexpr uint64_t kDeferredFireBytes =
+    sizeof(std::pair<const int, DeferredFire>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
 
 // Host work refused while a step ran or a fire started handlers: one line
 // reports each kind with how often it happened (RuntimeCore::reportRefused).

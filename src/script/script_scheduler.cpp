@@ -115,6 +115,7 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
             if (!walkFire(deferred->second.walk, deferred->second.pushArgs, atLeastOne && done == 0))
                 break;
             deferredFires.erase(deferred);
+            releaseHost(kDeferredFireBytes);
             wakingNow[done].deferredFire = 0;
             continue;
         }

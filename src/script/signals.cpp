@@ -24,6 +24,7 @@ constexpr uint64_t kConnectionBytes = sizeof(ConnectionList::value_type) + 4 * s
 constexpr uint64_t kSignalListBytes =
     sizeof(std::pair<const std::pair<int, int>, ConnectionList>) + 4 * sizeof(void*) + kHostAllocationOverhead;
 
+
 } // namespace
 
 //-----------------------------------------------------------------------------
@@ -42,6 +43,7 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
     if (!walkFire(walk, pushArgs, false)) {
         const int key = nextDeferredFire++;
         deferredFires.emplace(key, DeferredFire {walk, pushArgs});
+        chargeHost(kDeferredFireBytes);
         // Early in the next step, after what is already waiting there.
         wakingNow.push_back({nullptr, gameTime, gameTime, 0, key});
     }

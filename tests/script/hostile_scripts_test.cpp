@@ -507,6 +507,26 @@ TEST_F(HostileLoad, WhatTheBudgetLeavesRunsNextStepInOrder)
     EXPECT_TRUE(runtime->core().queuedWakes.empty());
 }
 
+// What a step's budget leaves of a fire waits as the place the fire stands,
+// not as a thread per handler: at the heap cap there would be none to give.
+TEST_F(HostileLoad, HandlersLeftForTheNextStepHoldNoThread)
+{
+    run("Busy", R"(
+        local beat = game:GetService('RunService').Heartbeat
+        beat:Connect(function() busy(0.3) end)
+        for i = 1, 1000 do beat:Connect(function() record(i) end) end
+    )");
+    timedStep(0.1f);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+    EXPECT_EQ(runtime->core().wakingNow.size(), 1u);
+    timedStep(0.1f);
+    ASSERT_EQ(records.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(records[i].first, i + 1);
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+}
+
 // A thread that leftovers hold can still be closed by its script before it
 // runs; it is then skipped, not resumed stale.
 TEST_F(HostileLoad, ALeftoverThreadClosedMeanwhileIsSkipped)
