@@ -1,6 +1,7 @@
 // Signals: firing events (each connected function on a thread of its own
-// while it runs; a finished one's thread runs the next), and
-// the Signal and Connection kinds scripts connect and disconnect through.
+// while it runs; a finished one's thread runs the next unless a script named
+// it), connections by id, and the Signal and Connection kinds scripts
+// connect and disconnect through.
 //
 // [SECTION] Firing
 // [SECTION] Signal and Connection (kind rows)
@@ -23,7 +24,6 @@ constexpr uint64_t kConnectionBytes = sizeof(ConnectionList::value_type) + 4 * s
                                       2 * kHostAllocationOverhead;
 constexpr uint64_t kSignalListBytes =
     sizeof(std::pair<const std::pair<int, int>, ConnectionList>) + 4 * sizeof(void*) + kHostAllocationOverhead;
-
 
 } // namespace
 
