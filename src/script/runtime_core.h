@@ -48,8 +48,8 @@ struct WaitingThread {
 };
 
 // Where a fire stands: the handlers of the signal's list after previousId,
-// up to lastId (the last one connected when the fire began), are still to
-// start.
+// up to lastId (the last one connected when the fire began; 0 until then),
+// are still to start.
 struct FireWalk {
     int signalId = 0;
     int objectId = 0;
@@ -262,6 +262,8 @@ public:
     // budget when startFirst is set); false when the budget cut it short,
     // with `walk` at the last handler tried.
     bool walkFire(FireWalk& walk, const std::function<int(lua_State*)>& pushArgs, bool startFirst);
+    // How many handlers the walk has still to start.
+    int handlersLeft(const FireWalk& walk) const;
     bool hasConnections(int signalId, int objectId) const;
     // Keeps functionRef (a registry reference the list now owns) as a new
     // connection of the signal, charged to the heap; returns its id.

@@ -33,13 +33,7 @@ constexpr uint64_t kSignalListBytes =
 
 void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
 {
-    auto list = connections.find({signalId, objectId});
-    if (list == connections.end() || list->second.empty())
-        return;
-    // Handlers that connect during this fire change later fires only: ids
-    // rise in list order, so this fire's handlers are those up to the last
-    // id now.
-    FireWalk walk {signalId, objectId, 0, list->second.rbegin()->first};
+    FireWalk walk {signalId, objectId, 0, 0};
     if (!walkFire(walk, pushArgs, false)) {
         const int key = nextDeferredFire++;
         deferredFires.emplace(key, DeferredFire {walk, pushArgs});
@@ -47,32 +41,33 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
         // Early in the next step, after what is already waiting there.
         wakingNow.push_back({nullptr, gameTime, gameTime, 0, key});
     }
-    if (!stepping)
+    if (!stepping && !refusedWork.empty())
         reportRefused();
 }
 
 bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>& pushArgs, bool startFirst)
 {
-    // The list is walked in place; after a handler changed any list, the
-    // next handler is found again by id. One disconnected meanwhile is gone
-    // from the list, so it doesn't run.
     const std::pair<int, int> key {walk.signalId, walk.objectId};
     auto list = connections.find(key);
-    if (list == connections.end())
+    if (list == connections.end() || list->second.empty())
         return true;
+    // Handlers that connect during this fire change later fires only: ids
+    // rise in list order, so this fire's handlers are those up to the last
+    // id when it began. The list is walked in place; after a handler changed
+    // any list, the next handler is found again by id. One disconnected
+    // meanwhile is gone from the list, so it doesn't run.
+    if (walk.lastId == 0)
+        walk.lastId = list->second.rbegin()->first;
     auto next = list->second.upper_bound(walk.previousId);
     uint64_t changes = connectionChanges;
-    auto findNextAgain = [&] {
-        changes = connectionChanges;
-        list = connections.find(key);
-        if (list == connections.end())
-            return false;
-        next = list->second.upper_bound(walk.previousId);
-        return true;
-    };
     for (bool first = startFirst;; first = false) {
-        if (changes != connectionChanges && !findNextAgain())
-            return true;
+        if (changes != connectionChanges) {
+            changes = connectionChanges;
+            list = connections.find(key);
+            if (list == connections.end())
+                return true;
+            next = list->second.upper_bound(walk.previousId);
+        }
         if (next == list->second.end() || next->first > walk.lastId)
             return true;
         // Started from inside a script, handlers share its time instead.
@@ -111,11 +106,8 @@ bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>&
             // refused the same way, each at the cost of an error thrown and
             // caught: it is counted as refused instead.
             const bool restRefused = heapFullForThisStep();
-            int refused = 1;
-            if (restRefused && (changes == connectionChanges || findNextAgain()))
-                for (; next != list->second.end() && next->first <= walk.lastId; ++next)
-                    ++refused;
-            noteRefused("starting an event handler", "handlers not started", failure, refused);
+            noteRefused("starting an event handler", "handlers not started", failure,
+                        1 + (restRefused ? handlersLeft(walk) : 0));
             if (restRefused)
                 return true;
         }
@@ -124,6 +116,18 @@ bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>&
         if (resume(start.thread, start.nargs, true))
             spareHandlerScript = connection.scriptIndex;
     }
+}
+
+int RuntimeCore::handlersLeft(const FireWalk& walk) const
+{
+    auto list = connections.find({walk.signalId, walk.objectId});
+    if (list == connections.end())
+        return 0;
+    int left = 0;
+    for (auto next = list->second.upper_bound(walk.previousId);
+         next != list->second.end() && next->first <= walk.lastId; ++next)
+        ++left;
+    return left;
 }
 
 int RuntimeCore::addConnection(int signalId, int objectId, int functionRef, int scriptIndex)
