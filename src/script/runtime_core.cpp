@@ -191,10 +191,9 @@ bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*
     std::string message;
     if (tryHostCall(work, message))
         return true;
-    if (stepping)
-        noteRefused(what, "times", message);
-    else if (callbacks.output)
-        callbacks.output(std::string("Script error while ") + what + ": " + message);
+    noteRefused(what, "times", message);
+    if (!stepping)
+        writeRefused();
     return false;
 }
 
@@ -239,11 +238,14 @@ void RuntimeCore::noteRefused(const char* what, const char* skipped, const std::
 
 void RuntimeCore::reportRefused()
 {
-    // A heap at the cap refuses the same work step after step: a line a
-    // second says so as well as one a step would.
     if (refusedWork.empty() || gameTime - lastRefusedReport < kRefusedReportInterval)
         return;
     lastRefusedReport = gameTime;
+    writeRefused();
+}
+
+void RuntimeCore::writeRefused()
+{
     std::vector<RefusedHostWork> refused;
     refused.swap(refusedWork);
     for (const RefusedHostWork& work : refused) {

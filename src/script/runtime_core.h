@@ -222,12 +222,16 @@ public:
     bool hostCall(const char* what, const std::function<void(lua_State*)>& work);
     // The same without any report: false with the error's text in `error`.
     bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error);
-    // Counts one piece of host work refused (what was being done, what was
-    // left undone in plural, and the error); reportRefused writes one
-    // output line per kind with the count, and forgets them, at most once
-    // a second of game time (it keeps counting meanwhile).
+    // Counts host work refused (what was being done, what was left undone,
+    // in plural, and the error). writeRefused writes one output line per
+    // kind with its count and forgets them; reportRefused does so at most
+    // once a second of game time (counting on meanwhile), for the refusals
+    // of steps and fires, which at the heap cap come step after step.
+    // hostCall outside a step writes at once: the host asked for that one
+    // piece of work.
     void noteRefused(const char* what, const char* skipped, const std::string& message, int count = 1);
     void reportRefused();
+    void writeRefused();
     // Hands a reply to a thread that yielded waiting for it: `push` puts two
     // values on the thread, which is then resumed. A thread that is no longer
     // suspended, or whose values couldn't be pushed, is closed instead.
