@@ -1,5 +1,6 @@
 // Property reads through the Instance metatable next to a plain table field
-// read, datatype arithmetic, signal fires, object creation and task.spawn,
+// read, datatype arithmetic, signal fires, disconnecting among many
+// connections, object creation and task.spawn,
 // child lookups, and the cost of one scheduler step with 1000 waiting
 // threads.
 #include "script/runtime_core.h"
@@ -269,6 +270,29 @@ void BM_ScriptSignalFire(benchmark::State& state)
     timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptSignalFire);
+
+// Disconnecting the oldest of many connections to one signal and
+// connecting a new one in its place, so the list keeps its size: the cost of
+// finding and removing a connection among that many.
+void BM_ScriptDisconnect(benchmark::State& state)
+{
+    const std::string source = "local count = " + std::to_string(state.range(0)) + R"(
+        local beat = game:GetService("RunService").Heartbeat
+        local f = function() end
+        local connections = {}
+        for i = 1, count do connections[i] = beat:Connect(f) end
+        local oldest = 1
+        bench(function(n)
+            for i = 1, n do
+                connections[oldest]:Disconnect()
+                connections[oldest] = beat:Connect(f)
+                oldest = oldest % count + 1
+            end
+        end)
+    )";
+    timeLoop(state, source.c_str());
+}
+BENCHMARK(BM_ScriptDisconnect)->Arg(100)->Arg(100000)->ArgNames({"connections"});
 
 // Object records stay for the runtime's life, so the runtime is made again
 // before the object cap is near, outside the timing; the op runs 100 times

@@ -26,6 +26,9 @@
 
 namespace {
 
+// Game seconds between two reports of refused host work.
+constexpr double kRefusedReportInterval = 1.0;
+
 int runHostWork(lua_State* L)
 {
     auto* work = static_cast<const std::function<void(lua_State*)>*>(lua_tolightuserdata(L, 1));
@@ -92,6 +95,7 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
 
     luaL_openlibs(luaState);
     guardOsLibrary(luaState);
+    registerThreadNaming(luaState);
     registerGlobals();
     luaL_sandbox(luaState);
 
@@ -140,12 +144,20 @@ void RuntimeCore::registerGlobals()
     lua_setglobal(L, "Workspace");
 }
 
-void RuntimeCore::collectIfHeapRefused()
+bool RuntimeCore::collectIfHeapRefused()
 {
-    if (!scriptState.scriptHeapRefused)
-        return;
+    if (!scriptState.scriptHeapRefused || refusedCollectionStep == stepCount)
+        return false;
     scriptState.scriptHeapRefused = false;
+    refusedCollectionStep = stepCount;
     lua_gc(luaState, LUA_GCCOLLECT, 0);
+    ++fullCollections;
+    return true;
+}
+
+bool RuntimeCore::heapFullForThisStep() const
+{
+    return scriptState.scriptHeapRefused && refusedCollectionStep == stepCount;
 }
 
 void RuntimeCore::chargeHost(uint64_t bytes)
@@ -166,6 +178,7 @@ bool RuntimeCore::roomForHost(uint64_t bytes)
     if (fits())
         return true;
     lua_gc(luaState, LUA_GCCOLLECT, 0);
+    ++fullCollections;
     releaseUnreachableRecords();
     if (fits())
         return true;
@@ -174,6 +187,17 @@ bool RuntimeCore::roomForHost(uint64_t bytes)
 }
 
 bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*)>& work)
+{
+    std::string message;
+    if (tryHostCall(work, message))
+        return true;
+    noteRefused(what, "times", message);
+    if (!stepping)
+        writeRefused();
+    return false;
+}
+
+bool RuntimeCore::tryHostCall(const std::function<void(lua_State*)>& work, std::string& error)
 {
     // The function is made once, so a call allocates nothing before it is
     // protected.
@@ -185,18 +209,51 @@ bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*
     };
     int status = attempt();
     // A full heap may be mostly garbage that nothing else would collect.
-    if (status == LUA_ERRMEM && scriptState.scriptHeapRefused) {
+    if (status == LUA_ERRMEM) {
         lua_settop(luaState, top);
-        collectIfHeapRefused();
+        if (!collectIfHeapRefused()) {
+            error = "not enough memory";
+            return false;
+        }
         status = attempt();
     }
     if (status == LUA_OK)
         return true;
-    std::string message = "unknown error";
+    error = "unknown error";
     if (lua_type(luaState, -1) == LUA_TSTRING)
-        message = lua_tostring(luaState, -1);
+        error = lua_tostring(luaState, -1);
     lua_settop(luaState, top);
-    if (callbacks.output)
-        callbacks.output(std::string("Script error while ") + what + ": " + message);
     return false;
+}
+
+void RuntimeCore::noteRefused(const char* what, const char* skipped, const std::string& message, int count)
+{
+    for (RefusedHostWork& work : refusedWork)
+        if (std::strcmp(work.what, what) == 0) {
+            work.count += count;
+            return;
+        }
+    refusedWork.push_back({what, skipped, message, count});
+}
+
+void RuntimeCore::reportRefused()
+{
+    if (refusedWork.empty() || gameTime - lastRefusedReport < kRefusedReportInterval)
+        return;
+    lastRefusedReport = gameTime;
+    writeRefused();
+}
+
+void RuntimeCore::writeRefused()
+{
+    std::vector<RefusedHostWork> refused;
+    refused.swap(refusedWork);
+    for (const RefusedHostWork& work : refused) {
+        if (!callbacks.output)
+            continue;
+        std::string line = std::string("Script error while ") + work.what + ": " + work.message;
+        if (work.count > 1)
+            line += " (" + std::to_string(work.count) + " " + work.skipped + ")";
+        callbacks.output(line);
+    }
 }

@@ -7,6 +7,7 @@
 #include "script/data_store.h"
 #include "script/instance_record.h"
 #include "script/script_callbacks.h"
+#include "script/script_limits.h"
 #include "script/script_ref.h"
 #include "script/script_runtime.h"
 #include "script/signal_ids.h"
@@ -36,12 +37,46 @@ class PhysicsWorld;
 
 // A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
 // task.defer (nargs >= 0: the function and its arguments wait on the
-// thread's stack).
+// thread's stack). In wakingNow an entry may instead name the rest of a fire
+// (deferredFire, with no thread).
 struct WaitingThread {
     lua_State* thread = nullptr;
     double wakeTime = 0.0;
     double startTime = 0.0;
     int nargs = -1;
+    int deferredFire = 0; // a key of RuntimeCore::deferredFires, 0: none
+};
+
+// Where a fire stands: the handlers of the signal's list after previousId,
+// up to lastId (the last one connected when the fire began; 0 until then),
+// are still to start.
+struct FireWalk {
+    int signalId = 0;
+    int objectId = 0;
+    int previousId = 0;
+    int lastId = 0;
+};
+
+// The rest of a fire that a step's budget cut short, run early in the next
+// step. It holds no thread: each handler gets one as it starts, so a backlog
+// of handlers costs the heap nothing. pushArgs is a copy that owns what it
+// captured.
+struct DeferredFire {
+    FireWalk walk;
+    std::function<int(lua_State*)> pushArgs;
+};
+// What one is charged to the heap as while it waits: its entry in
+// RuntimeCore::deferredFires and its place in wakingNow.
+constexpr uint64_t kDeferredFireBytes =
+    sizeof(std::pair<const int, DeferredFire>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
+
+// Host work refused while a step ran or a fire started handlers: one line
+// reports each kind with how often it happened (RuntimeCore::reportRefused).
+struct RefusedHostWork {
+    const char* what = "";
+    const char* skipped = "";
+    std::string message;
+    int count = 0;
 };
 
 // The runtime's view of one player. The humanoid starts from the scripts'
@@ -65,6 +100,9 @@ struct SignalConnection {
     int functionRef = 0;
     int scriptIndex = -1;
 };
+
+// One signal's connections by id, which is also the order they connected in.
+using ConnectionList = std::map<int, SignalConnection>;
 
 // One property a tween moves. The registry references keep the values alive;
 // startRef is 0 until the tween is first played.
@@ -163,7 +201,9 @@ public:
     // With keepWhenDone, a thread that returns without yielding and that
     // nothing waits on is kept as the spare the next event handler or task
     // runs on (handlerThread) instead of being closed; returns whether it
-    // was. Only threads no script was handed may be kept.
+    // was. Only threads no script can name are kept: one a script got hold
+    // of (threadWasNamed) would let that script resume, close or read
+    // whatever ran on it next.
     bool resume(lua_State* thread, int nargs, bool keepWhenDone = false);
     lua_State* handlerThread(int scriptIndex);
     // The threads scripts still run or wait in: every one referenced but
@@ -176,16 +216,36 @@ public:
     // Runs work on the main state inside a protected call, for the host's own
     // calls into Luau outside any script (making threads, pushing arguments).
     // A failure there (the heap cap, usually) skips the work with an output
-    // line naming `what`, instead of unwinding into the host.
+    // line naming `what`, instead of unwinding into the host; while a step
+    // runs, the failure is counted instead (noteRefused) and reported with
+    // the others like it.
     bool hostCall(const char* what, const std::function<void(lua_State*)>& work);
+    // The same without any report: false with the error's text in `error`.
+    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error);
+    // Counts host work refused (what was being done, what was left undone,
+    // in plural, and the error). writeRefused writes one output line per
+    // kind with its count and forgets them; reportRefused does so at most
+    // once a second of game time (counting on meanwhile), for the refusals
+    // of steps and fires, which at the heap cap come step after step.
+    // hostCall outside a step writes at once: the host asked for that one
+    // piece of work.
+    void noteRefused(const char* what, const char* skipped, const std::string& message, int count = 1);
+    void reportRefused();
+    void writeRefused();
     // Hands a reply to a thread that yielded waiting for it: `push` puts two
     // values on the thread, which is then resumed. A thread that is no longer
     // suspended, or whose values couldn't be pushed, is closed instead.
     void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push);
 
     // A full collection when the heap refused an allocation since the last
-    // one; called where no collection can be under way.
-    void collectIfHeapRefused();
+    // one, at most once a step: at the cap every handler, tween and thread
+    // could be refused in turn, and a collection each would hold the frame
+    // for minutes. Returns whether it collected. Called where no collection
+    // can be under way.
+    bool collectIfHeapRefused();
+    // The heap refused memory and this step's collection is spent: until
+    // the next step nothing the runtime asks for can be given.
+    bool heapFullForThisStep() const;
 
     // Host memory kept for scripts, charged to this side's heap counter
     // (script_state.h). A charge is never refused: one that takes the heap
@@ -197,10 +257,23 @@ public:
     void releaseHost(uint64_t bytes);
     bool roomForHost(uint64_t bytes);
 
-    // Signals.
+    // Signals. Each handler starts on a thread of its own with the values
+    // pushArgs puts there. Once the step's budget is used (stepBudgetUsed),
+    // the rest of a fire the step itself made waits for the next step with
+    // a copy of pushArgs, which must therefore hold values, not references.
     void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
+    // Starts the handlers of a fire in order (the first one whatever the
+    // budget when startFirst is set); false when the budget cut it short,
+    // with `walk` at the last handler tried.
+    bool walkFire(FireWalk& walk, const std::function<int(lua_State*)>& pushArgs, bool startFirst);
+    // How many handlers the walk has still to start.
+    int handlersLeft(const FireWalk& walk) const;
     bool hasConnections(int signalId, int objectId) const;
-    bool isConnected(int signalId, int objectId, int connectionId) const;
+    // Keeps functionRef (a registry reference the list now owns) as a new
+    // connection of the signal, charged to the heap; returns its id.
+    int addConnection(int signalId, int objectId, int functionRef, int scriptIndex);
+    // Releases the connection with this id; false when there is none.
+    bool removeConnection(int connectionId);
     // Releases every connection of a signal and forgets the signal.
     void dropConnections(int signalId, int objectId);
 
@@ -282,8 +355,9 @@ public:
 
     // Queues a wait or a scheduled function at the end of `waiting`.
     void scheduleWake(const WaitingThread& entry);
-    // True inside step once its time for scripts is used up: threads and
-    // handlers it would start wait in wakingNow for the next step.
+    // True inside step once its time for scripts is used up, or once the
+    // client was asked to close: threads and handlers it would start wait
+    // in wakingNow for the next step.
     bool stepBudgetUsed() const;
 
     // Script GUIs, for the host through ScriptRuntime (described there).
@@ -341,6 +415,21 @@ public:
     // While step runs: when it began, on the steady clock.
     bool stepping = false;
     double stepStart = 0.0;
+    // Steps begun, and the step in which a refused heap was last collected
+    // (collectIfHeapRefused); host calls between two steps count with the
+    // earlier one.
+    uint64_t stepCount = 0;
+    uint64_t refusedCollectionStep = ~uint64_t(0);
+    // Full collections run because the heap was full.
+    uint64_t fullCollections = 0;
+    // What is left of fires that a step's budget cut short, by the key their
+    // wakingNow entry names.
+    std::unordered_map<int, DeferredFire> deferredFires;
+    int nextDeferredFire = 1;
+    // Host work refused since the last report, and the game time of that
+    // report.
+    std::vector<RefusedHostWork> refusedWork;
+    double lastRefusedReport = -1.0e9;
     // Game time of the steps whose own work waited behind leftovers; the
     // next step that does its work hands it to Heartbeat and the tweens.
     double unsteppedTime = 0.0;
@@ -393,8 +482,12 @@ public:
     // closure each time would be garbage at once.
     std::map<std::pair<lua_CFunction, const char*>, int> methodRefs;
 
-    // Signals: the connected functions of each (signal id, object id).
-    std::map<std::pair<int, int>, std::vector<SignalConnection>> connections;
+    // Signals: the connected functions of each (signal id, object id), by
+    // connection id, which is connection order: ids only rise. And the
+    // signal of each connection, so that Disconnect and Connected find one
+    // by its id alone, however many there are.
+    std::map<std::pair<int, int>, ConnectionList> connections;
+    std::unordered_map<int, std::pair<int, int>> connectionSignals;
     int nextConnectionId = 1;
     // Counts the changes of any signal's list, so that a fire walks its list
     // in place and finds its place again only after a handler changed one.
@@ -435,3 +528,13 @@ inline RuntimeCore* runtimeOf(lua_State* L)
 {
     return static_cast<RuntimeCore*>(lua_callbacks(L)->userdata);
 }
+
+// coroutine.running is the one way a script can get hold of a thread it
+// didn't make itself: coroutine.create and wrap make new ones, and
+// task.spawn, delay and defer hand none back; whatever takes a thread
+// (resume, close, status, debug.info) needs one first. So the runtime's
+// coroutine.running marks the thread it hands out (in its thread data, which
+// a new thread starts without), and a marked thread is never run again for
+// anyone else (RuntimeCore::resume).
+void registerThreadNaming(lua_State* L);
+bool threadWasNamed(lua_State* L);

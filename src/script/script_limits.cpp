@@ -1,5 +1,6 @@
 #include "script/script_limits.h"
 
+#include "platform/close_request.h"
 #include "platform/game_clock.h"
 #include "script/runtime_core.h"
 #include "script/script_state.h"
@@ -70,6 +71,12 @@ void scriptInterrupt(lua_State* L, int gc)
             runtime->outermostStart = runtime->resumeStart = now;
             runtime->runStartPending = false;
             return;
+        }
+        if (closeRequested()) {
+            // The client is about to go, and with it the runtime: nothing
+            // started by the host may hold the frame in which it would.
+            runtime->overBudgetDepth = 1;
+            luaL_error(L, "script stopped: the client is closing");
         }
         if (now - runtime->outermostStart > kOutermostResumeLimitSeconds)
             runtime->overBudgetDepth = 1; // everything started by the host ends

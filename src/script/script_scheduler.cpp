@@ -1,6 +1,7 @@
 // Waits, tasks and the per-frame step.
 #include "script/script_scheduler.h"
 
+#include "platform/close_request.h"
 #include "script/function_fields.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
@@ -99,7 +100,7 @@ void RuntimeCore::scheduleWake(const WaitingThread& entry)
 
 bool RuntimeCore::stepBudgetUsed() const
 {
-    return stepping && nowSeconds() - stepStart >= kStepScriptBudgetSeconds;
+    return stepping && (nowSeconds() - stepStart >= kStepScriptBudgetSeconds || closeRequested());
 }
 
 void RuntimeCore::runDueThreads(bool atLeastOne)
@@ -107,6 +108,17 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
     size_t done = 0;
     for (; done < wakingNow.size() && ((atLeastOne && done == 0) || !stepBudgetUsed()); ++done) {
         WaitingThread entry = wakingNow[done];
+        if (entry.deferredFire != 0) {
+            auto deferred = deferredFires.find(entry.deferredFire);
+            // The walk goes on from where it stopped; cut short again, it
+            // keeps its place at the front.
+            if (!walkFire(deferred->second.walk, deferred->second.pushArgs, atLeastOne && done == 0))
+                break;
+            deferredFires.erase(deferred);
+            releaseHost(kDeferredFireBytes);
+            wakingNow[done].deferredFire = 0;
+            continue;
+        }
         if (!entry.thread)
             continue; // closed while earlier entries ran
         wakingNow[done].thread = nullptr;
@@ -143,6 +155,7 @@ void RuntimeCore::step(float dt)
     unsteppedTime += dt;
     stepping = true;
     stepStart = nowSeconds();
+    ++stepCount;
 
     // What earlier steps left over goes first. While some is still left,
     // this step's own work waits as well, so the backlog never outgrows one
@@ -150,6 +163,7 @@ void RuntimeCore::step(float dt)
     runDueThreads(true); // the first always runs, so every step makes progress
     if (!wakingNow.empty()) {
         stepping = false;
+        reportRefused();
         return;
     }
     const float stepDt = float(unsteppedTime);
@@ -181,6 +195,7 @@ void RuntimeCore::step(float dt)
         });
     detectTouches();
     stepping = false;
+    reportRefused();
 }
 
 void registerSchedulerGlobals(lua_State* L)

@@ -198,7 +198,7 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
     // A thread that a wake or a reply still names, or that serves an invoke,
     // is closed as always, which forgets those.
     if (keepWhenDone && status == LUA_OK && !spareHandlerThread && invoke == serverInvokes.end() &&
-        !queuedWakes.contains(thread) && !awaitingReply.contains(thread)) {
+        !queuedWakes.contains(thread) && !awaitingReply.contains(thread) && !threadWasNamed(thread)) {
         lua_settop(thread, 0);
         // A handler may have swapped its thread's globals (setfenv(0, ...));
         // the next starts with the shared ones, as a new thread would. The
@@ -251,4 +251,35 @@ void RuntimeCore::deliverToWaitingThread(lua_State* thread, const char* what, co
         resume(thread, 2);
     else
         closeThread(thread);
+}
+
+namespace {
+
+// Any non-null thread data marks a named thread.
+char namedThreadMark;
+
+// coroutine.running(): the running thread, or nil on the main state.
+int runningThread(lua_State* L)
+{
+    if (lua_pushthread(L)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_setthreaddata(L, &namedThreadMark);
+    return 1;
+}
+
+} // namespace
+
+void registerThreadNaming(lua_State* L)
+{
+    lua_getglobal(L, "coroutine");
+    lua_pushcfunction(L, runningThread, "running");
+    lua_setfield(L, -2, "running");
+    lua_pop(L, 1);
+}
+
+bool threadWasNamed(lua_State* L)
+{
+    return lua_getthreaddata(L) != nullptr;
 }

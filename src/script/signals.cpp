@@ -1,6 +1,7 @@
 // Signals: firing events (each connected function on a thread of its own
-// while it runs; a finished one's thread runs the next), and
-// the Signal and Connection kinds scripts connect and disconnect through.
+// while it runs; a finished one's thread runs the next unless a script named
+// it), connections by id, and the Signal and Connection kinds scripts
+// connect and disconnect through.
 //
 // [SECTION] Firing
 // [SECTION] Signal and Connection (kind rows)
@@ -12,15 +13,17 @@
 #include <lua.h>
 #include <lualib.h>
 
-#include <algorithm>
+#include <string>
 
 namespace {
 
-// What a connection and a signal's list of them are charged to the heap as.
-// A list's vector may hold twice its connections.
-constexpr uint64_t kConnectionBytes = 2 * sizeof(SignalConnection);
+// What a connection and a signal's list of them are charged to the heap as:
+// the list's node for the connection and the index's node for its id.
+constexpr uint64_t kConnectionBytes = sizeof(ConnectionList::value_type) + 4 * sizeof(void*) +
+                                      sizeof(std::pair<const int, std::pair<int, int>>) + 2 * sizeof(void*) +
+                                      2 * kHostAllocationOverhead;
 constexpr uint64_t kSignalListBytes =
-    sizeof(std::pair<const std::pair<int, int>, std::vector<SignalConnection>>) + 2 * kHostAllocationOverhead;
+    sizeof(std::pair<const std::pair<int, int>, ConnectionList>) + 4 * sizeof(void*) + kHostAllocationOverhead;
 
 } // namespace
 
@@ -30,34 +33,50 @@ constexpr uint64_t kSignalListBytes =
 
 void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
 {
-    const std::pair<int, int> key {signalId, objectId};
+    FireWalk walk {signalId, objectId, 0, 0};
+    if (!walkFire(walk, pushArgs, false)) {
+        const int key = nextDeferredFire++;
+        deferredFires.emplace(key, DeferredFire {walk, pushArgs});
+        chargeHost(kDeferredFireBytes);
+        // Early in the next step, after what is already waiting there.
+        wakingNow.push_back({nullptr, gameTime, gameTime, 0, key});
+    }
+    if (!stepping && !refusedWork.empty())
+        reportRefused();
+}
+
+bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>& pushArgs, bool startFirst)
+{
+    const std::pair<int, int> key {walk.signalId, walk.objectId};
     auto list = connections.find(key);
     if (list == connections.end() || list->second.empty())
-        return;
+        return true;
     // Handlers that connect during this fire change later fires only: ids
     // rise in list order, so this fire's handlers are those up to the last
-    // id now. One disconnected earlier in this fire doesn't run: its function
-    // reference is released, and the registry slot may already hold
-    // something else. The list is walked in place; after a handler changed
-    // any list, the next handler is found again by id.
-    const int lastId = list->second.back().id;
-    size_t next = 0;
-    int previousId = 0;
+    // id when it began. The list is walked in place; after a handler changed
+    // any list, the next handler is found again by id. One disconnected
+    // meanwhile is gone from the list, so it doesn't run.
+    if (walk.lastId == 0)
+        walk.lastId = list->second.rbegin()->first;
+    auto next = list->second.upper_bound(walk.previousId);
     uint64_t changes = connectionChanges;
-    for (;;) {
+    for (bool first = startFirst;; first = false) {
         if (changes != connectionChanges) {
             changes = connectionChanges;
             list = connections.find(key);
             if (list == connections.end())
-                return;
-            next = size_t(std::upper_bound(list->second.begin(), list->second.end(), previousId,
-                                           [](int id, const SignalConnection& entry) { return id < entry.id; }) -
-                          list->second.begin());
+                return true;
+            next = list->second.upper_bound(walk.previousId);
         }
-        if (next >= list->second.size() || list->second[next].id > lastId)
-            return;
-        const SignalConnection connection = list->second[next++];
-        previousId = connection.id;
+        if (next == list->second.end() || next->first > walk.lastId)
+            return true;
+        // Started from inside a script, handlers share its time instead.
+        // Starts the heap refuses count too, so a fire at the cap costs no
+        // more than one that runs.
+        if (!first && resumeDepth == 0 && stepBudgetUsed())
+            return false;
+        const SignalConnection connection = (next++)->second;
+        walk.previousId = connection.id;
 
         // One captured reference keeps the function small enough to be
         // stored without allocating.
@@ -69,30 +88,76 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
             bool connected = false;
             int nargs = 0;
         } start {connection, pushArgs, *this};
-        bool prepared = hostCall("starting an event handler", [&start](lua_State*) {
-            start.thread = start.runtime.handlerThread(start.connection.scriptIndex);
-            lua_rawgeti(start.thread, LUA_REGISTRYINDEX, start.connection.functionRef);
-            start.connected = lua_isfunction(start.thread, -1);
-            if (start.connected)
-                start.nargs = start.pushArgs(start.thread);
-        });
-        lua_State* thread = start.thread;
-        if (!thread)
-            continue;
-        if (!prepared || !start.connected) {
-            closeThread(thread);
-            continue;
+        std::string failure;
+        bool prepared = tryHostCall(
+            [&start](lua_State*) {
+                start.thread = start.runtime.handlerThread(start.connection.scriptIndex);
+                lua_rawgeti(start.thread, LUA_REGISTRYINDEX, start.connection.functionRef);
+                start.connected = lua_isfunction(start.thread, -1);
+                if (start.connected)
+                    start.nargs = start.pushArgs(start.thread);
+            },
+            failure);
+        if (start.thread && (!prepared || !start.connected))
+            closeThread(start.thread);
+        if (!prepared) {
+            // Once the step's collection is spent nothing can free memory
+            // before the next step, so the rest of this fire would be
+            // refused the same way, each at the cost of an error thrown and
+            // caught: it is counted as refused instead.
+            const bool restRefused = heapFullForThisStep();
+            noteRefused("starting an event handler", "handlers not started", failure,
+                        1 + (restRefused ? handlersLeft(walk) : 0));
+            if (restRefused)
+                return true;
         }
-        if (resumeDepth == 0 && stepBudgetUsed()) {
-            // The step's time for scripts is used up: the handler runs early
-            // in the next step, after what is already waiting there.
-            wakingNow.push_back({thread, gameTime, gameTime, start.nargs});
-            ++queuedWakes[thread];
+        if (!prepared || !start.connected)
             continue;
-        }
-        if (resume(thread, start.nargs, true))
+        if (resume(start.thread, start.nargs, true))
             spareHandlerScript = connection.scriptIndex;
     }
+}
+
+int RuntimeCore::handlersLeft(const FireWalk& walk) const
+{
+    auto list = connections.find({walk.signalId, walk.objectId});
+    if (list == connections.end())
+        return 0;
+    int left = 0;
+    for (auto next = list->second.upper_bound(walk.previousId);
+         next != list->second.end() && next->first <= walk.lastId; ++next)
+        ++left;
+    return left;
+}
+
+int RuntimeCore::addConnection(int signalId, int objectId, int functionRef, int scriptIndex)
+{
+    auto [list, created] = connections.try_emplace({signalId, objectId});
+    chargeHost(kConnectionBytes + (created ? kSignalListBytes : 0));
+    const int id = nextConnectionId++;
+    list->second.emplace_hint(list->second.end(), id, SignalConnection {id, functionRef, scriptIndex});
+    connectionSignals.emplace(id, list->first);
+    ++connectionChanges;
+    return id;
+}
+
+bool RuntimeCore::removeConnection(int connectionId)
+{
+    auto signal = connectionSignals.find(connectionId);
+    if (signal == connectionSignals.end())
+        return false;
+    auto list = connections.find(signal->second);
+    connectionSignals.erase(signal);
+    if (list == connections.end())
+        return false;
+    auto connection = list->second.find(connectionId);
+    if (connection == list->second.end())
+        return false;
+    lua_unref(luaState, connection->second.functionRef);
+    list->second.erase(connection);
+    ++connectionChanges;
+    releaseHost(kConnectionBytes);
+    return true;
 }
 
 void RuntimeCore::dropConnections(int signalId, int objectId)
@@ -100,8 +165,9 @@ void RuntimeCore::dropConnections(int signalId, int objectId)
     auto list = connections.find({signalId, objectId});
     if (list == connections.end())
         return;
-    for (const SignalConnection& connection : list->second) {
+    for (const auto& [id, connection] : list->second) {
         lua_unref(luaState, connection.functionRef);
+        connectionSignals.erase(id);
         releaseHost(kConnectionBytes);
     }
     connections.erase(list);
@@ -113,15 +179,6 @@ bool RuntimeCore::hasConnections(int signalId, int objectId) const
 {
     auto list = connections.find({signalId, objectId});
     return list != connections.end() && !list->second.empty();
-}
-
-bool RuntimeCore::isConnected(int signalId, int objectId, int connectionId) const
-{
-    auto list = connections.find({signalId, objectId});
-    if (list == connections.end())
-        return false;
-    return std::any_of(list->second.begin(), list->second.end(),
-                       [connectionId](const SignalConnection& connection) { return connection.id == connectionId; });
 }
 
 //-----------------------------------------------------------------------------
@@ -141,14 +198,9 @@ int connectSignal(lua_State* L)
     RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->roomForHost(kConnectionBytes + kSignalListBytes))
         luaL_error(L, "not enough memory");
-    const int functionRef = lua_ref(L, 2);
-    auto [list, created] = runtime->connections.try_emplace({signal.sub, signal.id});
-    runtime->chargeHost(kConnectionBytes + (created ? kSignalListBytes : 0));
-    int id = runtime->nextConnectionId++;
     auto owner = runtime->threadScripts.find(L);
-    int scriptIndex = owner == runtime->threadScripts.end() ? -1 : owner->second;
-    list->second.push_back({id, functionRef, scriptIndex});
-    ++runtime->connectionChanges;
+    const int scriptIndex = owner == runtime->threadScripts.end() ? -1 : owner->second;
+    const int id = runtime->addConnection(signal.sub, signal.id, lua_ref(L, 2), scriptIndex);
     pushRef(L, script::Connection, id, 0);
     return 1;
 }
@@ -160,18 +212,7 @@ int disconnectSignal(lua_State* L)
     // Connections are found by id alone, so any other kind would remove
     // whichever connection has its id.
     const script::Ref connection = checkInstanceOf(L, 1, script::Connection, "ZORVScriptConnection");
-    RuntimeCore* runtime = runtimeOf(L);
-    for (auto& [key, list] : runtime->connections) {
-        auto found = std::find_if(list.begin(), list.end(),
-                                  [&](const SignalConnection& entry) { return entry.id == connection.id; });
-        if (found != list.end()) {
-            lua_unref(L, found->functionRef);
-            list.erase(found);
-            ++runtime->connectionChanges;
-            runtime->releaseHost(kConnectionBytes);
-            return 0;
-        }
-    }
+    runtimeOf(L)->removeConnection(connection.id);
     return 0;
 }
 
@@ -179,10 +220,7 @@ int disconnectSignal(lua_State* L)
 
 bool connectionExists(const RuntimeCore& runtime, int connectionId)
 {
-    return std::any_of(runtime.connections.begin(), runtime.connections.end(), [&](const auto& entry) {
-        return std::any_of(entry.second.begin(), entry.second.end(),
-                           [&](const SignalConnection& connection) { return connection.id == connectionId; });
-    });
+    return runtime.connectionSignals.contains(connectionId);
 }
 
 namespace {

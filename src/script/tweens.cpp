@@ -281,7 +281,9 @@ void RuntimeCore::advanceTween(int id, float dt)
         bool written = false;
         bool prepared = hostCall("moving a tween", [&](lua_State* L) {
             lua_checkstack(L, 6);
-            lua_pushcfunction(L, tweenSet, "tweenSet");
+            // The same closure every time: at the heap cap a move that
+            // allocates nothing else still goes through.
+            pushMethod(L, tweenSet, "tweenSet");
             lua_getref(L, targetRef);
             lua_pushlstring(L, goal.property.data(), goal.property.size());
             lua_getref(L, goal.startRef != 0 ? goal.startRef : goal.goalRef);

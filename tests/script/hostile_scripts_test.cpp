@@ -3,13 +3,17 @@
 // sound. These also run under AddressSanitizer and UBSan.
 #include "script_fixture.h"
 
+#include "platform/close_request.h"
 #include "platform/game_clock.h"
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
+#include "script/signal_ids.h"
 #include "support/hostile_gui_scripts.h"
 
 #include <lua.h>
 #include <lualib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -416,8 +420,9 @@ protected:
     HostileLoad()
     {
         now = 0.0;
+        perReading = 0.0;
         records.clear();
-        setGameClockForTesting([] { return now; });
+        setGameClockForTesting([] { return now += perReading; });
         installGlobal("busy", [](lua_State* L) {
             now += luaL_checknumber(L, 1);
             return 0;
@@ -445,6 +450,8 @@ protected:
     }
 
     static inline double now = 0.0;
+    // How far the clock moves at each reading, 0 unless a test sets it.
+    static inline double perReading = 0.0;
     static inline std::vector<std::pair<int, double>> records;
 };
 
@@ -500,6 +507,26 @@ TEST_F(HostileLoad, WhatTheBudgetLeavesRunsNextStepInOrder)
     EXPECT_TRUE(runtime->core().queuedWakes.empty());
 }
 
+// What a step's budget leaves of a fire waits as the place the fire stands,
+// not as a thread per handler: at the heap cap there would be none to give.
+TEST_F(HostileLoad, HandlersLeftForTheNextStepHoldNoThread)
+{
+    run("Busy", R"(
+        local beat = game:GetService('RunService').Heartbeat
+        beat:Connect(function() busy(0.3) end)
+        for i = 1, 1000 do beat:Connect(function() record(i) end) end
+    )");
+    timedStep(0.1f);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+    EXPECT_EQ(runtime->core().wakingNow.size(), 1u);
+    timedStep(0.1f);
+    ASSERT_EQ(records.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(records[i].first, i + 1);
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+}
+
 // A thread that leftovers hold can still be closed by its script before it
 // runs; it is then skipped, not resumed stale.
 TEST_F(HostileLoad, ALeftoverThreadClosedMeanwhileIsSkipped)
@@ -543,6 +570,129 @@ TEST_F(HostileLoad, SlowHostCallsAreTimedToo)
         EXPECT_EQ(runtime->core().resumeDepth, 0);
         EXPECT_EQ(runtime->core().overBudgetDepth, 0);
     }
+}
+
+// Floods that take the heap to its cap, after which every event fire finds
+// handlers the heap can't start. Each step must still end within the
+// run-time limit's bound, with at most one full collection, and say once
+// how many handlers it couldn't start; once the flood gives its memory back,
+// a script sent then runs. The flood itself runs on a stopped clock, the
+// steps on one that moves a microsecond per reading.
+class HostileCapFloods : public HostileLoad {
+protected:
+    struct StepCosts {
+        double gameSeconds = 0.0;
+        double longestStep = 0.0;
+        uint64_t mostCollections = 0;
+    };
+
+    // Steps of 1/30 s until the game time reaches `seconds`.
+    StepCosts stepFor(double seconds)
+    {
+        StepCosts costs;
+        perReading = 1e-6;
+        for (; costs.gameSeconds < seconds; costs.gameSeconds += 1.0 / 30.0) {
+            const uint64_t collections = runtime->core().fullCollections;
+            costs.longestStep = std::max(costs.longestStep, timedStep(1.0f / 30.0f));
+            costs.mostCollections = std::max(costs.mostCollections, runtime->core().fullCollections - collections);
+        }
+        perReading = 0.0;
+        return costs;
+    }
+
+    void expectBoundedSteps(const StepCosts& costs)
+    {
+        EXPECT_LE(costs.longestStep, kOutermostResumeLimitSeconds);
+        EXPECT_LE(costs.mostCollections, 1u);
+        // What the heap refused is counted, a line a second for each kind
+        // of work (handlers, tweens), never one per handler or tween.
+        EXPECT_LE(outputCount("Script error while"), 2 * (int(costs.gameSeconds) + 1)) << allOutput().substr(0, 2000);
+    }
+
+    void expectALaterScriptRuns()
+    {
+        output.clear();
+        run("Later", "print('later runs')");
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"later runs"});
+    }
+};
+
+TEST_F(HostileCapFloods, HeartbeatHandlersToTheCap)
+{
+    run("Flood", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        local handlers = {}
+        local ballast = string.rep("x", 4e6)
+        -- Takes the Disconnect method once first, so that giving the
+        -- memory back needs none.
+        beat:Connect(print):Disconnect()
+        task.delay(2, function()
+            ballast = nil
+            for _, handler in handlers do handler:Disconnect() end
+            handlers = nil
+        end)
+        -- Each handler keeps its thread until the next step, so most of
+        -- them can't start for want of one.
+        pcall(function()
+            while true do
+                handlers[#handlers + 1] = beat:Connect(function() wait() end)
+            end
+        end)
+    )");
+    ASSERT_GE(runtime->core().connections.at({SignalId::Heartbeat, 0}).size(), 100000u);
+    const StepCosts flood = stepFor(2.5);
+    expectBoundedSteps(flood);
+    EXPECT_GE(outputCount("Script error while starting an event handler: not enough memory ("), 1)
+        << allOutput().substr(0, 2000);
+    EXPECT_TRUE(runtime->core().connections.at({SignalId::Heartbeat, 0}).empty());
+    stepFor(0.2);
+    expectALaterScriptRuns();
+}
+
+TEST_F(HostileCapFloods, TweenCompletedHandlersToTheCap)
+{
+    run("Flood", R"(
+        local TS = game:GetService("TweenService")
+        local target = Instance.new("IntValue")
+        local done = 0
+        pcall(function()
+            while true do
+                local tween = TS:Create(target, TweenInfo.new(0.5), {Value = 100})
+                tween.Completed:Connect(function() wait() done += 1 end)
+                tween:Play()
+            end
+        end)
+    )");
+    ASSERT_GE(runtime->core().tweens.size(), 10000u);
+    const StepCosts flood = stepFor(1.5);
+    expectBoundedSteps(flood);
+    EXPECT_LE(runtime->core().tweens.size(), 1u);
+    stepFor(0.2);
+    expectALaterScriptRuns();
+}
+
+// Asked to close, the client must get its next frame at once: a step stops
+// starting scripts, and the one running is ended.
+TEST_F(HostileLoad, ACloseRequestEndsTheStepAtOnce)
+{
+    installGlobal("askToClose", [](lua_State*) {
+        requestClose();
+        return 0;
+    });
+    run("Busy", R"(
+        for i = 1, 3 do
+            game:GetService('RunService').Heartbeat:Connect(function()
+                record(i)
+                askToClose()
+                while true do busy(0.01) end
+            end)
+        end
+    )");
+    const double took = timedStep(0.1f);
+    clearCloseRequest();
+    EXPECT_EQ(recordedIds(), std::vector<int> {1});
+    EXPECT_LE(took, 0.02 + 1e-9);
+    EXPECT_EQ(outputCount("the client is closing"), 1) << allOutput();
 }
 
 } // namespace

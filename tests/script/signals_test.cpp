@@ -167,6 +167,110 @@ TEST_F(Signals, AKeptThreadStartsEachHandlerWithTheSharedGlobals)
     EXPECT_TRUE(outputContains("[Reader] nil\ttrue")) << allOutput();
 }
 
+// A thread a script named through coroutine.running is never run again for
+// anyone else: holding it, the script can't reach another script's handler
+// (resume it with its own values, close it, read its function and through
+// that its globals), nor a later script's task.
+TEST_F(Signals, ANamedThreadIsNeverRunAgainForAnotherHandlerOrTask)
+{
+    run("Attacker", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        local stolen, attacked
+        beat:Connect(function()
+            if not stolen then stolen = coroutine.running() return end
+            if attacked then return end
+            attacked = true
+            local f = debug.info(stolen, 1, "f")
+            print("read", f, f and getfenv(f).secret)
+            print("resume", coroutine.resume(stolen, "value from attacker"))
+            print("close", coroutine.close(stolen), coroutine.status(stolen))
+        end)
+    )");
+    run("Victim", R"(
+        secret = "the victim's"
+        local started
+        game:GetService("RunService").Heartbeat:Connect(function()
+            if started then return end
+            started = true
+            local waited = wait(0.5)
+            print("victim woke", type(waited))
+        end)
+    )");
+    step(0.1f);
+    step(0.1f);
+    EXPECT_EQ(takeLines(),
+              (Lines {"read\tnil\tnil", "resume\tfalse\tcannot resume dead coroutine", "close\ttrue\tdead"}));
+    step(0.5f);
+    EXPECT_EQ(takeLines(), (Lines {"victim woke\tnumber"}));
+
+    // A finished task's thread, named, and a later script's task loop.
+    run("Saver", R"(
+        local saved
+        game:GetService("RunService").Heartbeat:Connect(function()
+            if saved then print("closed", coroutine.close(saved)) saved = nil end
+        end)
+        task.spawn(function() saved = coroutine.running() end)
+    )");
+    run("Later", R"(
+        task.spawn(function()
+            for i = 1, 3 do print("loop", i) task.wait(0.1) end
+        end)
+    )");
+    step(0.1f, 3);
+    EXPECT_EQ(takeLines(), (Lines {"loop\t1", "loop\t2", "closed\ttrue", "loop\t3"}));
+    EXPECT_FALSE(outputContains("Script error")) << allOutput();
+}
+
+// Disconnect and Connected find a connection by its id among many on many
+// signals; the rest keep their order, and a second Disconnect, one of a
+// connection whose signal went, or of any id never used changes nothing.
+TEST_F(Signals, DisconnectingFindsTheConnectionAndKeepsTheOrderOfTheRest)
+{
+    runtime->playerAdded(4, "Dana", 40);
+    run("Many", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        local value = Instance.new("IntValue")
+        local ran = {}
+        local beats, changes = {}, {}
+        for i = 1, 3000 do
+            beats[i] = beat:Connect(function() ran[#ran + 1] = i end)
+            changes[i] = value.Changed:Connect(function() ran[#ran + 1] = -i end)
+        end
+        for i = 1, 3000 do
+            if i % 3 ~= 1 then beats[i]:Disconnect() end
+            if i % 1000 ~= 0 then changes[i]:Disconnect() end
+        end
+        beats[1]:Disconnect()
+        beats[1]:Disconnect()
+        local connected = 0
+        for i = 1, 3000 do
+            if beats[i].Connected then connected += 1 end
+            if changes[i].Connected then connected += 1 end
+        end
+        print("connected", connected, beats[4].Connected, beats[5].Connected, changes[2000].Connected)
+        value.Value = 1
+        print("changed", table.concat(ran, " "))
+        table.clear(ran)
+        -- Woken before the first step's Heartbeat, then after it.
+        task.wait()
+        task.wait()
+        local expected = {}
+        for i = 4, 3000, 3 do expected[#expected + 1] = i end
+        print("order kept", table.concat(ran, " ") == table.concat(expected, " "), #ran)
+
+        local died = workspace.Dana.Humanoid.Died:Connect(print)
+        task.wait(0.5)
+        print("signal gone", died.Connected, pcall(died.Disconnect, died))
+    )");
+    step(1.0f / 60.0f, 2);
+    runtime->playerRemoving(4);
+    step(0.5f);
+    EXPECT_EQ(takeLines(), (Lines {"connected\t1002\ttrue\tfalse\ttrue", "changed\t-1000 -2000 -3000",
+                                   "order kept\ttrue\t999", "signal gone\tfalse\ttrue"}))
+        << allOutput();
+    EXPECT_EQ(runtime->core().connectionSignals.size(), 1002u);
+}
+
 TEST_F(Signals, InputEventsCarryAnInputObjectAndTheProcessedFlag)
 {
     run("Keys", R"(

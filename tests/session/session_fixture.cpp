@@ -123,7 +123,7 @@ int listen(lua_State* L)
     int signalId = static_cast<int>(luaL_checkinteger(L, 1));
     luaL_checktype(L, 2, LUA_TFUNCTION);
     RuntimeCore* runtime = runtimeOf(L);
-    runtime->connections[{signalId, 0}].push_back({runtime->nextConnectionId++, lua_ref(L, 2), -1});
+    runtime->addConnection(signalId, 0, lua_ref(L, 2), -1);
     return 0;
 }
 
