@@ -221,7 +221,9 @@ void RuntimeCore::remoteReceived(const std::string& name, const std::string& pay
         return;
     }
     // Each handler decodes afresh, so each gets its own copies of tables.
-    fire(signal, index, [this, &payload, playerId](lua_State* L) {
+    // The payload is held by value: what a step's budget leaves of a fire
+    // runs in a later step, after the caller's bytes are gone.
+    fire(signal, index, [this, payload, playerId](lua_State* L) {
         int count = 0;
         if (!isClient) {
             pushRef(L, script::Player, playerId, 0);
