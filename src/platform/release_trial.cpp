@@ -123,3 +123,10 @@ ReleaseTrial joinReleaseTrial(const std::string& folder, bool startedToTry)
     trial.held = std::move(fd);
     return trial;
 }
+
+void withdrawReleaseTry(ReleaseTrial& trial)
+{
+    if (trial.part == TrialPart::Ours && trial.held.valid())
+        writeTried(trial.held, false);
+    trial = {};
+}

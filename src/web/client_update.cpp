@@ -761,9 +761,9 @@ void confirmReleaseStarted(UpdateRecovery& recovery)
 
 void leaveReleaseTrial(UpdateRecovery& recovery)
 {
-    if (recovery.trial.part == TrialPart::Ours)
-        noteReleaseTried(recovery.settings.installFolder, false);
-    recovery.trial = {};
+    // By the trial this process holds: an update it ran may have swapped a
+    // newer release, with a trial of its own, in at the install's path.
+    withdrawReleaseTry(recovery.trial);
 }
 
 bool startClientUpdate(int argc, char** argv)

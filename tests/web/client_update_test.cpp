@@ -789,6 +789,35 @@ TEST_F(ClientUpdateTest, PreviousInstallStaysWhileTheReleaseIsTried)
     expectWholeInstall(true);
 }
 
+// A release's first try, closed before its frame loop, takes its try back;
+// when that try has itself updated the install to a newer release, whose
+// client runs on unwatched, the newer release's trial keeps its tried line:
+// should that client die before its frame loop, the next start finds the
+// trial failed instead of trying the release again.
+TEST_F(ClientUpdateTest, LeavingATrialTakesBackOnlyTheTryThisProcessHolds)
+{
+    std::string error;
+    writeWholeFile(install + "/zorv.cfg", "version=2.0\n");
+    ASSERT_TRUE(startReleaseTrial(install, "2.0", error)) << error;
+    UpdateRecovery trying = normalStart();
+    ASSERT_EQ(trying.trial.part, TrialPart::Ours);
+
+    settings.version = "2.0";
+    offerVersion("3.0");
+    offerSigned(packageWithClient("3.0", "sleep 1"));
+    settings.atStep = [](UpdateStep step) {
+        if (step == UpdateStep::ClientStarted)
+            requestClose();
+    };
+    EXPECT_TRUE(updateInstall(settings, {}));
+    clearCloseRequest();
+    ASSERT_EQ(readReleaseTrial(install).version, "3.0");
+    ASSERT_TRUE(readReleaseTrial(install).tried);
+
+    leaveReleaseTrial(trying);
+    EXPECT_TRUE(readReleaseTrial(install).tried);
+}
+
 // A disk that fills up while the package is unpacked (here the file size
 // limit of the process, which fails the writes the same way) leaves the
 // install as it was, and the release is fetched again at the next start.
