@@ -290,8 +290,9 @@ UpdateSettings installedClientSettings()
 }
 
 // The remembered refusal: "<version> <seconds since 1970>", in the runtime
-// folder the client chose for whichever install it updates.
-FileInFolder refusedUpdatePath(const UpdateSettings&)
+// folder the client chose, whichever install it updates: a folder others
+// can write must not be able to hold an update back.
+FileInFolder refusedUpdateNote()
 {
     return runtimeFile(kRefusedUpdateNote);
 }
@@ -302,10 +303,10 @@ int64_t secondsNow()
         .count();
 }
 
-bool refusedLately(const UpdateSettings& settings, const std::string& version)
+bool refusedLately(const std::string& version)
 {
     std::string text, error;
-    if (!readRegularFile(refusedUpdatePath(settings), kMaxRefusedNoteBytes, text, error)) {
+    if (!readRegularFile(refusedUpdateNote(), kMaxRefusedNoteBytes, text, error)) {
         if (!error.empty())
             logLine("Update check: ", error);
         return false;
@@ -320,10 +321,10 @@ bool refusedLately(const UpdateSettings& settings, const std::string& version)
     return age >= 0 && age < std::chrono::duration_cast<std::chrono::seconds>(kRefusedVersionPause).count();
 }
 
-void rememberRefused(const UpdateSettings& settings, const std::string& version)
+void rememberRefused(const std::string& version)
 {
     std::string error;
-    if (!writeFileAtomically(refusedUpdatePath(settings), version + " " + std::to_string(secondsNow()) + "\n", 0600,
+    if (!writeFileAtomically(refusedUpdateNote(), version + " " + std::to_string(secondsNow()) + "\n", 0600,
                              error))
         logLine("Update: ", error);
 }
@@ -530,7 +531,7 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
     case ClientStart::Failed:
         break;
     }
-    rememberRefused(settings, version);
+    rememberRefused(version);
     if (!swapBack(settings, staging, error)) {
         // A later start finds the failed trial and finishes going back.
         attempt.keep();
@@ -605,7 +606,7 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
         if (usableVersionText(version)) {
             if (!webState.runtimeFolderDescriptor.valid())
                 chooseRuntimeFolder();
-            rememberRefused(settings, version);
+            rememberRefused(version);
         }
         return GoingBack::WentBack;
     }
@@ -651,7 +652,7 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
         logLine("Update check: the website's version text is not usable.");
         return false;
     }
-    if (refusedLately(settings, version)) {
+    if (refusedLately(version)) {
         logLine("Update check: ZORV ", version, " failed its checks lately; it is not fetched again yet.");
         return false;
     }
@@ -682,7 +683,7 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
                                                &attempt, &cancelled);
     Preparation prepared = waitForPreparation(task, cancelled, splash->isOpen() ? &*splash : nullptr);
     if (prepared.packageAtFault)
-        rememberRefused(settings, version);
+        rememberRefused(version);
     bool mustEnd = false;
     if (!prepared.ok)
         error = prepared.error;
