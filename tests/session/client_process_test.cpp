@@ -463,15 +463,16 @@ bool processEnded(pid_t pid)
     return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
 }
 
-}
-
-// A release whose client dies at start-up (its renderer finds no shaders)
-// while the updater that started it is killed as it waits: the next start,
-// which runs that release, puts the install before it back and runs that
-// install's client in its place, and the release is not fetched again.
-TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUpdaterIsKilled)
+// One run of the test below; `othersWriteRuntime` opens the install's
+// runtime/client to every user first.
+void releaseThatDiesGivesWay(bool othersWriteRuntime)
 {
     ClientFolder folder(true);
+    std::map<std::string, std::string> environment = folder.environment();
+    if (othersWriteRuntime) {
+        environment["XDG_STATE_HOME"] = folder.dir.file("xdg/state");
+        folder.runtime = "xdg/state/zorv/client";
+    }
     TestWebsite website;
     std::string error;
     ASSERT_TRUE(website.start(0, error)) << error;
@@ -481,6 +482,8 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
     writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
     std::filesystem::create_directories(folder.dir.file("runtime/client"));
     writeWholeFile(folder.dir.file("runtime/client/language.txt"), "en\n");
+    if (othersWriteRuntime)
+        std::filesystem::permissions(folder.dir.file("runtime/client"), std::filesystem::perms::all);
     std::string archive = makeTarGz({
         {"zorv-client", ArchiveEntry::File, readWholeFile(ZORV_CLIENT_PATH), 0755},
         {"shaders", ArchiveEntry::Folder, "", 0755},
@@ -495,7 +498,7 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
     website.setClientVersion("2.0");
 
     ChildProcess updater;
-    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
     pid_t release = -1;
     ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
     updater.signal(SIGKILL);
@@ -506,11 +509,12 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
 
     // The start runs the release that died; it goes back and hands over.
     ChildProcess failed;
-    ASSERT_TRUE(failed.start({folder.exe, "--web", website.base()}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(failed.start({folder.exe, "--web", website.base()}, folder.dir.path(), environment));
     EXPECT_EQ(failed.wait(30s), 0);
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.dir.file("shaders/fragment.glsl")));
     EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.dir.file(folder.runtime + "/refused_update.txt")));
     std::filesystem::path install(folder.dir.path());
     std::string attempts = "." + install.filename().string() + ".update-";
     for (const auto& entry : std::filesystem::directory_iterator(install.parent_path()))
@@ -520,7 +524,7 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
     // A normal start from here (it closes the client running) checks for an
     // update again, and leaves the release that failed alone.
     ChildProcess again;
-    ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), environment));
     ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop...") && folder.logHas("not fetched again"); },
                            30s))
         << folder.log();
@@ -528,6 +532,25 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
     for (const RecordedRequest& request : website.requests())
         downloads += request.path == "/downloads/ZORV-Linux.tar.gz";
     EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(folder.logHas("WARNING: Not keeping the client's files in runtime/client"), othersWriteRuntime)
+        << folder.log();
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(15s), 0);
+}
+
+}
+
+// A release whose client dies at start-up (its renderer finds no shaders)
+// while the updater that started it is killed as it waits: the next start,
+// which runs that release, puts the install before it back and runs that
+// install's client in its place, and the release is not fetched again. So
+// too where the install's runtime/ is refused for others' write access: the
+// going back, before start-up has chosen a folder, remembers the release in
+// the user's own folder, where every later start looks.
+TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUpdaterIsKilled)
+{
+    for (bool othersWriteRuntime : {false, true}) {
+        SCOPED_TRACE(othersWriteRuntime ? "runtime/ refused" : "runtime/ kept");
+        releaseThatDiesGivesWay(othersWriteRuntime);
+    }
 }
