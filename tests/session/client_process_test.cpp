@@ -468,10 +468,12 @@ bool processEnded(pid_t pid)
 void releaseThatDiesGivesWay(bool othersWriteRuntime)
 {
     ClientFolder folder(true);
+    // The user's own folder lies outside the install, which the swaps move.
+    TempDir state;
     std::map<std::string, std::string> environment = folder.environment();
     if (othersWriteRuntime) {
-        environment["XDG_STATE_HOME"] = folder.dir.file("xdg/state");
-        folder.runtime = "xdg/state/zorv/client";
+        environment["XDG_STATE_HOME"] = state.path();
+        folder.runtime = state.file("zorv/client");
     }
     TestWebsite website;
     std::string error;
@@ -514,7 +516,7 @@ void releaseThatDiesGivesWay(bool othersWriteRuntime)
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.dir.file("shaders/fragment.glsl")));
     EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
-    EXPECT_TRUE(std::filesystem::exists(folder.dir.file(folder.runtime + "/refused_update.txt")));
+    EXPECT_TRUE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
     std::filesystem::path install(folder.dir.path());
     std::string attempts = "." + install.filename().string() + ".update-";
     for (const auto& entry : std::filesystem::directory_iterator(install.parent_path()))
