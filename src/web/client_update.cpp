@@ -595,19 +595,24 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
             previous = staging;
         }
         logLine("Update: ZORV ", version, " ended before it had started; putting back the install before it.");
-        std::string error;
-        if (!swapCarryingRuntime(settings, previous, std::nullopt, error)) {
-            logLine("Update: ", error);
-            return GoingBack::Failed;
-        }
-        // Start-up has not chosen the runtime folder yet; the note goes where
-        // the next start reads it, the folder the install in place uses.
+        // Remembered before the swap, so that going back cut off part way
+        // still keeps the release from being fetched again. Start-up has not
+        // chosen the runtime folder yet: chosen here, in the install in place
+        // (putRight may have moved folders under the working folder), it is
+        // either the user's own folder or the install's runtime/, which the
+        // swap carries into the install put back, where the next start reads.
         changeDirectory(settings.installFolder);
         if (usableVersionText(version)) {
             if (!webState.runtimeFolderDescriptor.valid())
                 chooseRuntimeFolder();
             rememberRefused(version);
         }
+        std::string error;
+        if (!swapCarryingRuntime(settings, previous, std::nullopt, error)) {
+            logLine("Update: ", error);
+            return GoingBack::Failed;
+        }
+        changeDirectory(settings.installFolder);
         return GoingBack::WentBack;
     }
     return GoingBack::NothingToGoBackTo;

@@ -755,6 +755,44 @@ TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
     EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
 }
 
+// Going back from a failed release, on a file system without a two-folder
+// exchange, cut off by a kill where the install folder is missing: the next
+// start puts the install before it back, and the release stays remembered
+// as failed, so it is not fetched again.
+TEST_F(ClientUpdateTest, GoingBackCutOffStillRemembersTheFailedRelease)
+{
+    offerVersion("2.0");
+    makeOldClientARecorder();
+    const std::string recorder = readWholeFile(install + "/zorv-client");
+    offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
+    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
+    ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        settings.folderSwap.withoutExchange = true;
+        settings.folderSwap.beforeRename = [](int rename) {
+            if (rename == 2)
+                ::_exit(7);
+            return true;
+        };
+        normalStart();
+        ::_exit(2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+    ASSERT_FALSE(fs::exists(install));
+
+    EXPECT_FALSE(normalStart().mustEnd);
+    EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+    EXPECT_TRUE(remembersRefusal());
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
+}
+
 // While a client of the new release is starting, neither its own start nor
 // another one removes the install before it, or puts it back.
 TEST_F(ClientUpdateTest, PreviousInstallStaysWhileTheReleaseIsTried)
