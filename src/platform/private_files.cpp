@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sstream>
@@ -65,6 +66,37 @@ std::string openFailure(int folder, const std::string& name, int error, bool wan
             return "is not a folder";
     }
     return std::string("cannot be opened: ") + std::strerror(error);
+}
+
+// Folders deeper than this below the one emptied are left as they are: the
+// client's own trees are a few steps deep, and a hostile one must not use up
+// the process's descriptors.
+constexpr int kMaxEmptiedDepth = 16;
+
+// removeEmptyFolders for `name` inside the folder `parent`: each step is
+// opened from the one above it without following a link, so a step swapped
+// for a link after it was looked at leads nowhere.
+void removeEmptyFoldersIn(int parent, const std::string& name, int depth)
+{
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string child = entry->d_name;
+        if (child != "." && child != "..")
+            entries.push_back(child);
+    }
+    if (depth < kMaxEmptiedDepth)
+        for (const std::string& child : entries)
+            removeEmptyFoldersIn(::dirfd(listing), child, depth + 1);
+    ::closedir(listing);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
 }
@@ -230,6 +262,11 @@ OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::
         }
         folder = std::move(next);
     }
+}
+
+void removeEmptyFolders(const std::string& folder)
+{
+    removeEmptyFoldersIn(AT_FDCWD, folder, 0);
 }
 
 std::string temporaryFolder()

@@ -52,6 +52,12 @@ bool folderKeptByUser(const std::string& path, std::string& reason);
 // English reason when a step fails.
 OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::string& reason);
 
+// Removes the folders of the tree at `folder` that hold nothing, deepest
+// first: what start-up made and never used goes, a byte of data keeps its
+// folder. No link is followed, also where another user who can write in the
+// tree swaps a folder for a link while it is walked.
+void removeEmptyFolders(const std::string& folder);
+
 // The system's temporary folder: $TMPDIR when it names an absolute path,
 // else /tmp.
 std::string temporaryFolder();

@@ -95,21 +95,6 @@ bool holdsRuntimeFolder(const std::string& folder)
     return fs::exists(fs::symlink_status(folder + "/" + kRuntimeFolder, ignored));
 }
 
-// Removes the folders of a tree that hold nothing, deepest first, without
-// following links: what start-up made and never used goes, a byte of data
-// keeps its folder.
-void removeEmptyFolders(const std::string& folder)
-{
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
-    std::error_code failure;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-        if (entry.symlink_status(failure).type() == fs::file_type::directory)
-            removeEmptyFolders(entry.path().string());
-    ::rmdir(folder.c_str());
-}
-
 // Where an attempt can have put an install or the runtime folder: the
 // unpacked package (after the swap, the previous install), the name a swap
 // without a one-step exchange parks it under, and (an older layout) the
