@@ -292,6 +292,24 @@ TEST(ClientProcess, ClientsOutsideAnInstallFolderRunSideBySide)
     EXPECT_EQ(second.wait(15s), 0);
 }
 
+namespace {
+
+// Makes `folder` an install of version 1.0.0 that updates from `website`,
+// which offers `archive` signed with the install's own key.
+void offerUpdate(const ClientFolder& folder, TestWebsite& website, const std::string& archive)
+{
+    SigningKey key = makeSigningKey();
+    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\nversion=1.0.0\n");
+    writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
+    WebAnswer package;
+    package.body = archive;
+    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz", package);
+    package.body = signBytes(key, archive);
+    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
+}
+
+}
+
 // The installed client's update check against a real test website: the same
 // version starts the game as usual; another one, with a package signed by the
 // install's key, is swapped in and started with "--updated" and the
@@ -302,15 +320,7 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
     TestWebsite website;
     std::string error;
     ASSERT_TRUE(website.start(0, error)) << error;
-    SigningKey key = makeSigningKey();
-    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\nversion=1.0.0\n");
-    writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
-    std::string archive = makeTarGz(recorderInstallEntries("2.0"));
-    WebAnswer package;
-    package.body = archive;
-    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz", package);
-    package.body = signBytes(key, archive);
-    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
+    offerUpdate(folder, website, makeTarGz(recorderInstallEntries("2.0")));
 
     website.setClientVersion("1.0.0");
     ChildProcess current;
@@ -479,24 +489,16 @@ void releaseThatDiesGivesWay(bool othersWriteRuntime)
     std::string error;
     ASSERT_TRUE(website.start(0, error)) << error;
     website.setDefaultAnswers();
-    SigningKey key = makeSigningKey();
-    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\nversion=1.0.0\n");
-    writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
     std::filesystem::create_directories(folder.dir.file("runtime/client"));
     writeWholeFile(folder.dir.file("runtime/client/language.txt"), "en\n");
     if (othersWriteRuntime)
         std::filesystem::permissions(folder.dir.file("runtime/client"), std::filesystem::perms::all);
-    std::string archive = makeTarGz({
+    offerUpdate(folder, website, makeTarGz({
         {"zorv-client", ArchiveEntry::File, readWholeFile(ZORV_CLIENT_PATH), 0755},
         {"shaders", ArchiveEntry::Folder, "", 0755},
         {"shaders/vertex.glsl", ArchiveEntry::File, readWholeFile(folder.dir.file("shaders/vertex.glsl"))},
         {"zorv.cfg", ArchiveEntry::File, "web=" + website.base() + "\nversion=2.0\n"},
-    });
-    WebAnswer package;
-    package.body = archive;
-    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz", package);
-    package.body = signBytes(key, archive);
-    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
+    }));
     website.setClientVersion("2.0");
 
     ChildProcess updater;
