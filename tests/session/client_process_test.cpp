@@ -421,7 +421,8 @@ TEST(ClientProcess, HandOverWhoseWriterStaysOpenDoesNotHoldTheStart)
 }
 
 // A runtime folder an interrupted update left beside the install is back in
-// it before the client reads it.
+// it before the client reads it, and the log, opened only after that, still
+// says what was put right.
 TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
 {
     ClientFolder folder(true);
@@ -435,6 +436,8 @@ TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
     ChildProcess client;
     ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
     ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    EXPECT_TRUE(folder.logHas("Update: clearing what an interrupted update left in " + leftover + ".\n"))
+        << folder.log();
     EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
     EXPECT_TRUE(std::filesystem::exists(folder.dir.file("runtime/client/auth_token.txt")));
