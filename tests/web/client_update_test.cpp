@@ -116,6 +116,20 @@ protected:
             names.push_back(item.path().filename().string());
         return names;
     }
+    // Version 2.0, whose client dies at start-up, swapped in by an update
+    // killed while it waited for that client to start; the install before it
+    // (whose client records how it was started: `previousClient`) waits in
+    // the attempt's folder.
+    void swapInAReleaseThatDiesWithTheUpdaterGone(std::string& previousClient)
+    {
+        offerVersion("2.0");
+        makeOldClientARecorder();
+        previousClient = readWholeFile(install + "/zorv-client");
+        offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
+        ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
+        ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+    }
+
     bool remembersRefusal() const { return fs::exists(refusedNote()); }
     bool onTrial() const { return fs::exists(install + "/" + kReleaseTrialFile); }
 
@@ -731,12 +745,8 @@ TEST_F(ClientUpdateTest, ReleaseThatDiesAtStartWithTheUpdaterGoneGivesWayToThePr
 // install before it and the user's data stay, and the next start goes back.
 TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
 {
-    offerVersion("2.0");
-    makeOldClientARecorder();
-    const std::string recorder = readWholeFile(install + "/zorv-client");
-    offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
-    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
-    ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+    std::string recorder;
+    ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
 
     settings.folderSwap.withoutExchange = true;
     settings.folderSwap.beforeRename = [](int rename) { return rename != 1; };
@@ -761,12 +771,8 @@ TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
 // as failed, so it is not fetched again.
 TEST_F(ClientUpdateTest, GoingBackCutOffStillRemembersTheFailedRelease)
 {
-    offerVersion("2.0");
-    makeOldClientARecorder();
-    const std::string recorder = readWholeFile(install + "/zorv-client");
-    offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
-    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
-    ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+    std::string recorder;
+    ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
