@@ -158,6 +158,7 @@ int runClient(int argc, char** argv, ClientHandover& handover, UpdateRecovery& r
 
 int main(int commandLineCount, char** commandLine)
 {
+    holdEarlyLogLines();
     // Before anything else the secrets leave the command line, which other
     // users can read, whatever else brings the arguments; from here on argv
     // is the process's own copy.

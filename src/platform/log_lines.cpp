@@ -13,23 +13,33 @@ namespace {
 // Opening the file first and only then replacing the descriptor keeps the
 // original stream intact when the file cannot be opened (freopen would have
 // closed it already).
+// What the stream holds is written only after the switch, so held lines
+// land in the file.
 bool redirectStream(FILE* stream, int targetFd, const FileInFolder& file, LogStart start, std::string& message)
 {
-    std::fflush(stream);
     std::string error;
     int flags = O_WRONLY | (start == LogStart::Append ? O_APPEND : O_TRUNC);
     int fd = openOwnFileForWriting(file, flags, 0644, error);
     if (fd < 0) {
         message += error + " ";
+        std::fflush(stream);
         return false;
     }
     bool ok = ::dup2(fd, targetFd) >= 0;
     if (!ok)
         message += "Could not redirect to " + file.shown + ": " + std::strerror(errno) + ". ";
     ::close(fd);
+    std::fflush(stream);
     return ok;
 }
 
+}
+
+void holdEarlyLogLines()
+{
+    // Held for the process's life: the stream may use it until the end.
+    static char held[kHeldLogBytes];
+    std::setvbuf(stdout, held, _IOFBF, sizeof(held));
 }
 
 bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std::string& message, LogStart start)

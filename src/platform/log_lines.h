@@ -48,8 +48,17 @@ enum class LogStart {
     Append,  // after the lines of the run that started this one
 };
 
+// Called first thing in main: what standard output gets until redirectLogs
+// (up to kHeldLogBytes) is held in the process and written into the log
+// file once it is open, not wherever the process's output went. Start-up's
+// first steps (an interrupted update put right) run before the folder that
+// holds the logs is chosen.
+constexpr size_t kHeldLogBytes = 65536;
+void holdEarlyLogLines();
+
 // Points standard output and standard error at the two log files and makes
-// both unbuffered. The files are opened without following links (only a
+// both unbuffered; the lines holdEarlyLogLines held go into the output log
+// (or, when it can't be opened, where they would have gone). The files are opened without following links (only a
 // regular file of this user's is written). A stream whose file cannot be
 // opened stays where it was, so its lines still go somewhere; the failure is
 // reported in `message`.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sstream>
@@ -65,6 +66,61 @@ std::string openFailure(int folder, const std::string& name, int error, bool wan
             return "is not a folder";
     }
     return std::string("cannot be opened: ") + std::strerror(error);
+}
+
+// The one open of a file something else may have planted: a link in its
+// place would make any file the user can read look like ours, a FIFO would
+// hold the open until someone writes, and a huge file would be read whole.
+// Invalid with the reason in `error` (empty when the file is missing).
+OwnedDescriptor openRegularFile(const FileInFolder& file, int access, size_t maxBytes, struct stat& info,
+                                std::string& error)
+{
+    OwnedDescriptor fd(::openat(file.folder, file.name.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        if (errno != ENOENT)
+            error = "Not reading " + file.shown + ": it " + openFailure(file.folder, file.name, errno, false) + ".";
+        return {};
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "Not reading " + file.shown + ": it is not a regular file.";
+        return {};
+    }
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        error = "Not reading " + file.shown + ": it is larger than " + std::to_string(maxBytes) + " bytes.";
+        return {};
+    }
+    return fd;
+}
+
+// Folders deeper than this below the one emptied are left as they are: the
+// client's own trees are a few steps deep, and a hostile one must not use up
+// the process's descriptors.
+constexpr int kMaxEmptiedDepth = 16;
+
+// removeEmptyFolders for `name` inside the folder `parent`: each step is
+// opened from the one above it without following a link, so a step swapped
+// for a link after it was looked at leads nowhere.
+void removeEmptyFoldersIn(int parent, const std::string& name, int depth)
+{
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string child = entry->d_name;
+        if (child != "." && child != "..")
+            entries.push_back(child);
+    }
+    if (depth < kMaxEmptiedDepth)
+        for (const std::string& child : entries)
+            removeEmptyFoldersIn(::dirfd(listing), child, depth + 1);
+    ::closedir(listing);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
 }
@@ -130,24 +186,10 @@ int openOwnFileForWriting(const FileInFolder& file, int flags, mode_t mode, std:
 bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& bytes, std::string& error)
 {
     error.clear();
-    // A link planted in place of the file would make any file the user can
-    // read look like ours; a FIFO would hold the open until someone writes.
-    OwnedDescriptor fd(
-        ::openat(file.folder, file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (!fd.valid()) {
-        if (errno != ENOENT)
-            error = "Not reading " + file.shown + ": it " + openFailure(file.folder, file.name, errno, false) + ".";
-        return false;
-    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "Not reading " + file.shown + ": it is not a regular file.";
+    OwnedDescriptor fd = openRegularFile(file, O_RDONLY, maxBytes, info, error);
+    if (!fd.valid())
         return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-        error = "Not reading " + file.shown + ": it is larger than " + std::to_string(maxBytes) + " bytes.";
-        return false;
-    }
     // The size may have changed since; never more than the cap plus one byte
     // is read.
     std::string content;
@@ -171,6 +213,16 @@ bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& byt
     }
     bytes = std::move(content);
     return true;
+}
+
+OwnedDescriptor openOwnRegularFile(const FileInFolder& file, int access, size_t maxBytes)
+{
+    struct stat info {};
+    std::string ignored;
+    OwnedDescriptor fd = openRegularFile(file, access, maxBytes, info, ignored);
+    if (fd.valid() && info.st_uid != ::geteuid())
+        return {};
+    return fd;
 }
 
 bool readWholeRegularFile(const std::string& path, std::string& bytes)
@@ -230,6 +282,11 @@ OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::
         }
         folder = std::move(next);
     }
+}
+
+void removeEmptyFolders(const std::string& folder)
+{
+    removeEmptyFoldersIn(AT_FDCWD, folder, 0);
 }
 
 std::string temporaryFolder()

@@ -33,6 +33,13 @@ int openOwnFileForWriting(const FileInFolder& file, int flags, mode_t mode, std:
 // (nothing to report: the caller's defaults apply).
 bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& bytes, std::string& error);
 
+// Opens an existing file for `access` (O_RDONLY or O_RDWR) as readRegularFile
+// does (no link followed, no wait on a FIFO, only a regular file no larger
+// than `maxBytes`), and only one of this user's: for a small file the caller
+// keeps open, to lock it or change it in place. Invalid when missing or
+// refused.
+OwnedDescriptor openOwnRegularFile(const FileInFolder& file, int access, size_t maxBytes);
+
 // readRegularFile without a message, for files this process made itself or
 // the system's own (no cap of their own: /proc reports a size of 0).
 bool readWholeRegularFile(const std::string& path, std::string& bytes);
@@ -51,6 +58,12 @@ bool folderKeptByUser(const std::string& path, std::string& reason);
 // was checked: later changes to the path leave it as it is. Empty with an
 // English reason when a step fails.
 OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::string& reason);
+
+// Removes the folders of the tree at `folder` that hold nothing, deepest
+// first: what start-up made and never used goes, a byte of data keeps its
+// folder. No link is followed, also where another user who can write in the
+// tree swaps a folder for a link while it is walked.
+void removeEmptyFolders(const std::string& folder);
 
 // The system's temporary folder: $TMPDIR when it names an absolute path,
 // else /tmp.

@@ -20,16 +20,11 @@ std::string trialPath(const std::string& folder)
     return folder + "/" + kReleaseTrialFile;
 }
 
-// Opens the trial file without following a link, as a regular file of this
-// user only.
+// A shared install's trial file could be planted by another user who may
+// write there: only a small regular file of this user's counts.
 OwnedDescriptor openTrial(const std::string& folder, int access)
 {
-    OwnedDescriptor fd(::open(trialPath(folder).c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
-        || info.st_size > static_cast<off_t>(kMaxTrialBytes))
-        return {};
-    return fd;
+    return openOwnRegularFile(trialPath(folder), access, kMaxTrialBytes);
 }
 
 ReleaseTrialNote readNote(int fd)
@@ -122,4 +117,11 @@ ReleaseTrial joinReleaseTrial(const std::string& folder, bool startedToTry)
     trial.part = TrialPart::Ours;
     trial.held = std::move(fd);
     return trial;
+}
+
+void withdrawReleaseTry(ReleaseTrial& trial)
+{
+    if (trial.part == TrialPart::Ours && trial.held.valid())
+        writeTried(trial.held, false);
+    trial = {};
 }

@@ -47,3 +47,9 @@ struct ReleaseTrial {
 // updater started it to try the release), and then holds the trial until it
 // ends or `endReleaseTrial`.
 ReleaseTrial joinReleaseTrial(const std::string& folder, bool startedToTry);
+// The try ends cleanly before its frame loop (closed while it started): the
+// tried line goes from the trial file `trial` holds, wherever an update since
+// has moved the release, never from the trial of a newer release swapped in
+// at the folder's path meanwhile. Nothing unless the trial is Ours; `trial`
+// is let go either way.
+void withdrawReleaseTry(ReleaseTrial& trial);

@@ -95,21 +95,6 @@ bool holdsRuntimeFolder(const std::string& folder)
     return fs::exists(fs::symlink_status(folder + "/" + kRuntimeFolder, ignored));
 }
 
-// Removes the folders of a tree that hold nothing, deepest first, without
-// following links: what start-up made and never used goes, a byte of data
-// keeps its folder.
-void removeEmptyFolders(const std::string& folder)
-{
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
-    std::error_code failure;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-        if (entry.symlink_status(failure).type() == fs::file_type::directory)
-            removeEmptyFolders(entry.path().string());
-    ::rmdir(folder.c_str());
-}
-
 // Where an attempt can have put an install or the runtime folder: the
 // unpacked package (after the swap, the previous install), the name a swap
 // without a one-step exchange parks it under, and (an older layout) the
@@ -290,8 +275,9 @@ UpdateSettings installedClientSettings()
 }
 
 // The remembered refusal: "<version> <seconds since 1970>", in the runtime
-// folder the client chose for whichever install it updates.
-FileInFolder refusedUpdatePath(const UpdateSettings&)
+// folder the client chose, whichever install it updates: a folder others
+// can write must not be able to hold an update back.
+FileInFolder refusedUpdateNote()
 {
     return runtimeFile(kRefusedUpdateNote);
 }
@@ -302,10 +288,10 @@ int64_t secondsNow()
         .count();
 }
 
-bool refusedLately(const UpdateSettings& settings, const std::string& version)
+bool refusedLately(const std::string& version)
 {
     std::string text, error;
-    if (!readRegularFile(refusedUpdatePath(settings), kMaxRefusedNoteBytes, text, error)) {
+    if (!readRegularFile(refusedUpdateNote(), kMaxRefusedNoteBytes, text, error)) {
         if (!error.empty())
             logLine("Update check: ", error);
         return false;
@@ -320,10 +306,10 @@ bool refusedLately(const UpdateSettings& settings, const std::string& version)
     return age >= 0 && age < std::chrono::duration_cast<std::chrono::seconds>(kRefusedVersionPause).count();
 }
 
-void rememberRefused(const UpdateSettings& settings, const std::string& version)
+void rememberRefused(const std::string& version)
 {
     std::string error;
-    if (!writeFileAtomically(refusedUpdatePath(settings), version + " " + std::to_string(secondsNow()) + "\n", 0600,
+    if (!writeFileAtomically(refusedUpdateNote(), version + " " + std::to_string(secondsNow()) + "\n", 0600,
                              error))
         logLine("Update: ", error);
 }
@@ -530,7 +516,7 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
     case ClientStart::Failed:
         break;
     }
-    rememberRefused(settings, version);
+    rememberRefused(version);
     if (!swapBack(settings, staging, error)) {
         // A later start finds the failed trial and finishes going back.
         attempt.keep();
@@ -594,19 +580,24 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
             previous = staging;
         }
         logLine("Update: ZORV ", version, " ended before it had started; putting back the install before it.");
+        // Remembered before the swap, so that going back cut off part way
+        // still keeps the release from being fetched again. Start-up has not
+        // chosen the runtime folder yet: chosen here, in the install in place
+        // (putRight may have moved folders under the working folder), it is
+        // either the user's own folder or the install's runtime/, which the
+        // swap carries into the install put back, where the next start reads.
+        changeDirectory(settings.installFolder);
+        if (usableVersionText(version)) {
+            if (!webState.runtimeFolderDescriptor.valid())
+                chooseRuntimeFolder();
+            rememberRefused(version);
+        }
         std::string error;
         if (!swapCarryingRuntime(settings, previous, std::nullopt, error)) {
             logLine("Update: ", error);
             return GoingBack::Failed;
         }
-        // Start-up has not chosen the runtime folder yet; the note goes where
-        // the next start reads it, the folder the install in place uses.
         changeDirectory(settings.installFolder);
-        if (usableVersionText(version)) {
-            if (!webState.runtimeFolderDescriptor.valid())
-                chooseRuntimeFolder();
-            rememberRefused(settings, version);
-        }
         return GoingBack::WentBack;
     }
     return GoingBack::NothingToGoBackTo;
@@ -651,7 +642,7 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
         logLine("Update check: the website's version text is not usable.");
         return false;
     }
-    if (refusedLately(settings, version)) {
+    if (refusedLately(version)) {
         logLine("Update check: ZORV ", version, " failed its checks lately; it is not fetched again yet.");
         return false;
     }
@@ -682,7 +673,7 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
                                                &attempt, &cancelled);
     Preparation prepared = waitForPreparation(task, cancelled, splash->isOpen() ? &*splash : nullptr);
     if (prepared.packageAtFault)
-        rememberRefused(settings, version);
+        rememberRefused(version);
     bool mustEnd = false;
     if (!prepared.ok)
         error = prepared.error;
@@ -761,9 +752,9 @@ void confirmReleaseStarted(UpdateRecovery& recovery)
 
 void leaveReleaseTrial(UpdateRecovery& recovery)
 {
-    if (recovery.trial.part == TrialPart::Ours)
-        noteReleaseTried(recovery.settings.installFolder, false);
-    recovery.trial = {};
+    // By the trial this process holds: an update it ran may have swapped a
+    // newer release, with a trial of its own, in at the install's path.
+    withdrawReleaseTry(recovery.trial);
 }
 
 bool startClientUpdate(int argc, char** argv)

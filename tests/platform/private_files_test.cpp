@@ -3,6 +3,7 @@
 #include "support/planted_files.h"
 #include "support/temp_dir.h"
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -195,4 +198,55 @@ TEST(OpenKeptFolder, HeldFolderStaysTheOneUsedAfterItsPathIsSwapped)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("state/moved/client")),
                             std::filesystem::directory_iterator()),
               3);
+}
+
+// What start-up made and never used goes; a folder holding a byte stays,
+// and a link in the tree is neither followed nor removed.
+TEST(RemoveEmptyFolders, TakesOnlyEmptyFoldersOfTheTreeItself)
+{
+    TempDir dir;
+    const std::string tree = dir.file("runtime");
+    fs::create_directories(tree + "/client/deeper");
+    fs::create_directories(tree + "/kept");
+    writeWholeFile(tree + "/kept/data", "x");
+    fs::create_directories(dir.file("elsewhere/empty"));
+    fs::create_directory_symlink(dir.file("elsewhere"), tree + "/link");
+    removeEmptyFolders(tree);
+    EXPECT_FALSE(fs::exists(tree + "/client"));
+    EXPECT_EQ(readWholeFile(tree + "/kept/data"), "x");
+    EXPECT_TRUE(fs::is_symlink(tree + "/link"));
+    EXPECT_TRUE(fs::exists(dir.file("elsewhere/empty")));
+    removeEmptyFolders(tree + "/link");
+    EXPECT_TRUE(fs::exists(dir.file("elsewhere/empty")));
+}
+
+// Another user who can write in the tree (a runtime/ open to others) swaps
+// a folder in it for a link to one of the user's own folders, again and
+// again, while the tree is walked: nothing outside the tree goes.
+TEST(RemoveEmptyFolders, AFolderSwappedForALinkWhileWalkedLeadsNowhere)
+{
+    TempDir dir;
+    const std::string tree = dir.file("runtime");
+    fs::create_directories(tree + "/a");
+    writeWholeFile(tree + "/a/data", "x"); // keeps the swapped folder itself
+    fs::create_directory_symlink(dir.file("victim"), tree + "/b");
+    const std::string victim = dir.file("victim/empty");
+    fs::create_directories(victim);
+    std::atomic<bool> walking {true};
+    std::thread swapper([&] {
+        const std::string a = tree + "/a", b = tree + "/b";
+        while (walking.load())
+            ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    });
+    int removed = 0;
+    for (int walk = 0; walk < 20000; ++walk) {
+        removeEmptyFolders(tree);
+        if (!fs::exists(victim)) {
+            ++removed;
+            fs::create_directories(victim);
+        }
+    }
+    walking = false;
+    swapper.join();
+    EXPECT_EQ(removed, 0);
 }

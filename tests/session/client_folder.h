@@ -24,10 +24,14 @@ inline void copyRunTimeData(const std::string& folder)
 struct ClientFolder {
     TempDir dir;
     std::string exe;
+    // Where the client keeps its files and logs: its install's runtime
+    // folder, unless a test makes it refuse that one.
+    std::string runtime;
 
     explicit ClientFolder(bool withShaders)
     {
         exe = dir.file("zorv-client");
+        runtime = dir.file("runtime/client");
         std::filesystem::copy_file(ZORV_CLIENT_PATH, exe);
         if (withShaders)
             copyRunTimeData(dir.path());
@@ -41,7 +45,7 @@ struct ClientFolder {
         return {{"XDG_RUNTIME_DIR", dir.file("xdg")}, {"XDG_DATA_HOME", dir.file("xdg/data")},
                 {"XDG_CONFIG_HOME", dir.file("xdg/config")}, {"ZORV_NO_DESKTOP", "1"}, {"ALSOFT_DRIVERS", "null"}};
     }
-    std::string log() const { return readWholeFile(dir.file("runtime/client/client_log.txt")); }
-    std::string errorLog() const { return readWholeFile(dir.file("runtime/client/client_error_log.txt")); }
+    std::string log() const { return readWholeFile(runtime + "/client_log.txt"); }
+    std::string errorLog() const { return readWholeFile(runtime + "/client_error_log.txt"); }
     bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
 };

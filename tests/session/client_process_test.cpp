@@ -292,6 +292,24 @@ TEST(ClientProcess, ClientsOutsideAnInstallFolderRunSideBySide)
     EXPECT_EQ(second.wait(15s), 0);
 }
 
+namespace {
+
+// Makes `folder` an install of version 1.0.0 that updates from `website`,
+// which offers `archive` signed with the install's own key.
+void offerUpdate(const ClientFolder& folder, TestWebsite& website, const std::string& archive)
+{
+    SigningKey key = makeSigningKey();
+    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\nversion=1.0.0\n");
+    writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
+    WebAnswer package;
+    package.body = archive;
+    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz", package);
+    package.body = signBytes(key, archive);
+    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
+}
+
+}
+
 // The installed client's update check against a real test website: the same
 // version starts the game as usual; another one, with a package signed by the
 // install's key, is swapped in and started with "--updated" and the
@@ -302,15 +320,7 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
     TestWebsite website;
     std::string error;
     ASSERT_TRUE(website.start(0, error)) << error;
-    SigningKey key = makeSigningKey();
-    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\nversion=1.0.0\n");
-    writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
-    std::string archive = makeTarGz(recorderInstallEntries("2.0"));
-    WebAnswer package;
-    package.body = archive;
-    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz", package);
-    package.body = signBytes(key, archive);
-    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
+    offerUpdate(folder, website, makeTarGz(recorderInstallEntries("2.0")));
 
     website.setClientVersion("1.0.0");
     ChildProcess current;
@@ -411,7 +421,8 @@ TEST(ClientProcess, HandOverWhoseWriterStaysOpenDoesNotHoldTheStart)
 }
 
 // A runtime folder an interrupted update left beside the install is back in
-// it before the client reads it.
+// it before the client reads it, and the log, opened only after that, still
+// says what was put right.
 TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
 {
     ClientFolder folder(true);
@@ -425,6 +436,8 @@ TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
     ChildProcess client;
     ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
     ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    EXPECT_TRUE(folder.logHas("Update: clearing what an interrupted update left in " + leftover + ".\n"))
+        << folder.log();
     EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
     EXPECT_TRUE(std::filesystem::exists(folder.dir.file("runtime/client/auth_token.txt")));
@@ -463,39 +476,36 @@ bool processEnded(pid_t pid)
     return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
 }
 
-}
-
-// A release whose client dies at start-up (its renderer finds no shaders)
-// while the updater that started it is killed as it waits: the next start,
-// which runs that release, puts the install before it back and runs that
-// install's client in its place, and the release is not fetched again.
-TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUpdaterIsKilled)
+// One run of the test below; `othersWriteRuntime` opens the install's
+// runtime/client to every user first.
+void releaseThatDiesGivesWay(bool othersWriteRuntime)
 {
     ClientFolder folder(true);
+    // The user's own folder lies outside the install, which the swaps move.
+    TempDir state;
+    std::map<std::string, std::string> environment = folder.environment();
+    if (othersWriteRuntime) {
+        environment["XDG_STATE_HOME"] = state.path();
+        folder.runtime = state.file("zorv/client");
+    }
     TestWebsite website;
     std::string error;
     ASSERT_TRUE(website.start(0, error)) << error;
     website.setDefaultAnswers();
-    SigningKey key = makeSigningKey();
-    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\nversion=1.0.0\n");
-    writeWholeFile(folder.dir.file("update-key.pem"), key.publicPem);
     std::filesystem::create_directories(folder.dir.file("runtime/client"));
     writeWholeFile(folder.dir.file("runtime/client/language.txt"), "en\n");
-    std::string archive = makeTarGz({
+    if (othersWriteRuntime)
+        std::filesystem::permissions(folder.dir.file("runtime/client"), std::filesystem::perms::all);
+    offerUpdate(folder, website, makeTarGz({
         {"zorv-client", ArchiveEntry::File, readWholeFile(ZORV_CLIENT_PATH), 0755},
         {"shaders", ArchiveEntry::Folder, "", 0755},
         {"shaders/vertex.glsl", ArchiveEntry::File, readWholeFile(folder.dir.file("shaders/vertex.glsl"))},
         {"zorv.cfg", ArchiveEntry::File, "web=" + website.base() + "\nversion=2.0\n"},
-    });
-    WebAnswer package;
-    package.body = archive;
-    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz", package);
-    package.body = signBytes(key, archive);
-    website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
+    }));
     website.setClientVersion("2.0");
 
     ChildProcess updater;
-    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
     pid_t release = -1;
     ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
     updater.signal(SIGKILL);
@@ -506,11 +516,12 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
 
     // The start runs the release that died; it goes back and hands over.
     ChildProcess failed;
-    ASSERT_TRUE(failed.start({folder.exe, "--web", website.base()}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(failed.start({folder.exe, "--web", website.base()}, folder.dir.path(), environment));
     EXPECT_EQ(failed.wait(30s), 0);
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.dir.file("shaders/fragment.glsl")));
     EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
     std::filesystem::path install(folder.dir.path());
     std::string attempts = "." + install.filename().string() + ".update-";
     for (const auto& entry : std::filesystem::directory_iterator(install.parent_path()))
@@ -520,7 +531,7 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
     // A normal start from here (it closes the client running) checks for an
     // update again, and leaves the release that failed alone.
     ChildProcess again;
-    ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), environment));
     ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop...") && folder.logHas("not fetched again"); },
                            30s))
         << folder.log();
@@ -528,6 +539,25 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
     for (const RecordedRequest& request : website.requests())
         downloads += request.path == "/downloads/ZORV-Linux.tar.gz";
     EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(folder.logHas("WARNING: Not keeping the client's files in runtime/client"), othersWriteRuntime)
+        << folder.log();
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(15s), 0);
+}
+
+}
+
+// A release whose client dies at start-up (its renderer finds no shaders)
+// while the updater that started it is killed as it waits: the next start,
+// which runs that release, puts the install before it back and runs that
+// install's client in its place, and the release is not fetched again. So
+// too where the install's runtime/ is refused for others' write access: the
+// going back, before start-up has chosen a folder, remembers the release in
+// the user's own folder, where every later start looks.
+TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUpdaterIsKilled)
+{
+    for (bool othersWriteRuntime : {false, true}) {
+        SCOPED_TRACE(othersWriteRuntime ? "runtime/ refused" : "runtime/ kept");
+        releaseThatDiesGivesWay(othersWriteRuntime);
+    }
 }

@@ -116,6 +116,20 @@ protected:
             names.push_back(item.path().filename().string());
         return names;
     }
+    // Version 2.0, whose client dies at start-up, swapped in by an update
+    // killed while it waited for that client to start; the install before it
+    // (whose client records how it was started: `previousClient`) waits in
+    // the attempt's folder.
+    void swapInAReleaseThatDiesWithTheUpdaterGone(std::string& previousClient)
+    {
+        offerVersion("2.0");
+        makeOldClientARecorder();
+        previousClient = readWholeFile(install + "/zorv-client");
+        offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
+        ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
+        ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+    }
+
     bool remembersRefusal() const { return fs::exists(refusedNote()); }
     bool onTrial() const { return fs::exists(install + "/" + kReleaseTrialFile); }
 
@@ -731,12 +745,8 @@ TEST_F(ClientUpdateTest, ReleaseThatDiesAtStartWithTheUpdaterGoneGivesWayToThePr
 // install before it and the user's data stay, and the next start goes back.
 TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
 {
-    offerVersion("2.0");
-    makeOldClientARecorder();
-    const std::string recorder = readWholeFile(install + "/zorv-client");
-    offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
-    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
-    ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
+    std::string recorder;
+    ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
 
     settings.folderSwap.withoutExchange = true;
     settings.folderSwap.beforeRename = [](int rename) { return rename != 1; };
@@ -753,6 +763,40 @@ TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
     EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
     EXPECT_TRUE(remembersRefusal());
     EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+}
+
+// Going back from a failed release, on a file system without a two-folder
+// exchange, cut off by a kill where the install folder is missing: the next
+// start puts the install before it back, and the release stays remembered
+// as failed, so it is not fetched again.
+TEST_F(ClientUpdateTest, GoingBackCutOffStillRemembersTheFailedRelease)
+{
+    std::string recorder;
+    ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        settings.folderSwap.withoutExchange = true;
+        settings.folderSwap.beforeRename = [](int rename) {
+            if (rename == 2)
+                ::_exit(7);
+            return true;
+        };
+        normalStart();
+        ::_exit(2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+    ASSERT_FALSE(fs::exists(install));
+
+    EXPECT_FALSE(normalStart().mustEnd);
+    EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+    EXPECT_TRUE(remembersRefusal());
+    EXPECT_FALSE(updateInstall(settings, {}));
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
 }
 
 // While a client of the new release is starting, neither its own start nor
@@ -787,6 +831,35 @@ TEST_F(ClientUpdateTest, PreviousInstallStaysWhileTheReleaseIsTried)
     // A later start finds nothing to do.
     EXPECT_EQ(normalStart().trial.part, TrialPart::NotOnTrial);
     expectWholeInstall(true);
+}
+
+// A release's first try, closed before its frame loop, takes its try back;
+// when that try has itself updated the install to a newer release, whose
+// client runs on unwatched, the newer release's trial keeps its tried line:
+// should that client die before its frame loop, the next start finds the
+// trial failed instead of trying the release again.
+TEST_F(ClientUpdateTest, LeavingATrialTakesBackOnlyTheTryThisProcessHolds)
+{
+    std::string error;
+    writeWholeFile(install + "/zorv.cfg", "version=2.0\n");
+    ASSERT_TRUE(startReleaseTrial(install, "2.0", error)) << error;
+    UpdateRecovery trying = normalStart();
+    ASSERT_EQ(trying.trial.part, TrialPart::Ours);
+
+    settings.version = "2.0";
+    offerVersion("3.0");
+    offerSigned(packageWithClient("3.0", "sleep 1"));
+    settings.atStep = [](UpdateStep step) {
+        if (step == UpdateStep::ClientStarted)
+            requestClose();
+    };
+    EXPECT_TRUE(updateInstall(settings, {}));
+    clearCloseRequest();
+    ASSERT_EQ(readReleaseTrial(install).version, "3.0");
+    ASSERT_TRUE(readReleaseTrial(install).tried);
+
+    leaveReleaseTrial(trying);
+    EXPECT_TRUE(readReleaseTrial(install).tried);
 }
 
 // A disk that fills up while the package is unpacked (here the file size
