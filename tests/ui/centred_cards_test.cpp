@@ -8,6 +8,10 @@
 #include "session/session_state.h"
 #include "ui/connection_cards.h"
 #include "ui/player_card_view.h"
+#include "ui/screens.h"
+#include "platform/text_fields.h"
+#include "session/sign_in_steps.h"
+#include "web/web_state.h"
 
 #include <functional>
 #include <string>
@@ -67,5 +71,42 @@ TEST_F(CentredCardsTest, EveryCardAndItsButtonsStayInsideTheWindowAtEverySizeAnd
                 closePlayerCard();
                 sessionState.disconnectMessage.clear();
                 sessionState.connection.playerList.clear();
+            }
+}
+
+// The menu screens' dialogs, signed in and with an error shown (their
+// tallest): whole, inside the window, nothing cut off at the bottom.
+TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScale)
+{
+    struct Dialog {
+        const char* window;
+        void (*draw)(float);
+    };
+    const Dialog dialogs[] = {
+        {"PlayerAuth", drawSignInScreen},
+        {"PlayerLogin", drawPasswordLogin},
+        {"PlayMenu", drawPlayMenu},
+    };
+    for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
+        for (float uiScale : {1.0f, 1.85f, 2.0f})
+            for (const Dialog& dialog : dialogs) {
+                SCOPED_TRACE(testing::Message() << dialog.window << " in " << display.x << "x" << display.y
+                                                << " at " << uiScale);
+                useClientLook(uiScale);
+                io->DisplaySize = display;
+                copyToBuffer(webState.authToken, "token");
+                copyToBuffer(webState.username, "Ann");
+                showErrorLine("The website login could not be verified.");
+                auto draw = [&] { dialog.draw(uiScale); };
+                for (int i = 0; i < 10; ++i)
+                    frame(draw);
+                ImGuiWindow* window = windowNamed(dialog.window);
+                ASSERT_NE(window, nullptr);
+                EXPECT_GE(window->Pos.x, 0.0f);
+                EXPECT_GE(window->Pos.y, 0.0f);
+                EXPECT_LE(window->Pos.x + window->Size.x, display.x);
+                EXPECT_LE(window->Pos.y + window->Size.y, display.y);
+                // Less than a pixel: rounding.
+                EXPECT_LT(window->ScrollMax.y, 1.0f) << "the dialog's last rows are cut off";
             }
 }
