@@ -175,7 +175,7 @@ bool drawPanel(float uiScale, float slide)
     ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
     int page = std::clamp(interfaceState.pauseMenuPage, 0, 2);
     ImGui::PushFont(interfaceState.boldFont, 22);
-    ImGui::TextUnformatted(kPageTitles[page]);
+    ImGui::TextUnformatted(translate(kPageTitles[page]).c_str());
     ImGui::PopFont();
     ImGui::Spacing();
     if (page == 0)
