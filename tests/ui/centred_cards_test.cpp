@@ -29,6 +29,14 @@ struct Card {
 
 class CentredCardsTest : public GameUiTest {};
 
+void expectInside(const ImGuiWindow* window, ImVec2 display)
+{
+    EXPECT_GE(window->Pos.x, 0.0f);
+    EXPECT_GE(window->Pos.y, 0.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, display.x);
+    EXPECT_LE(window->Pos.y + window->Size.y, display.y);
+}
+
 }
 
 TEST_F(CentredCardsTest, EveryCardAndItsButtonsStayInsideTheWindowAtEverySizeAndScale)
@@ -58,10 +66,7 @@ TEST_F(CentredCardsTest, EveryCardAndItsButtonsStayInsideTheWindowAtEverySizeAnd
 
                 ImGuiWindow* window = windowNamed(card.window);
                 ASSERT_NE(window, nullptr);
-                EXPECT_GE(window->Pos.x, 0.0f);
-                EXPECT_GE(window->Pos.y, 0.0f);
-                EXPECT_LE(window->Pos.x + window->Size.x, display.x);
-                EXPECT_LE(window->Pos.y + window->Size.y, display.y);
+                expectInside(window, display);
                 for (const auto& [label, across] : card.buttons) {
                     ImGuiID id = window->GetID(label);
                     std::map<ImGuiID, ImRect> found =
@@ -102,10 +107,7 @@ TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScal
                     frame(draw);
                 ImGuiWindow* window = windowNamed(dialog.window);
                 ASSERT_NE(window, nullptr);
-                EXPECT_GE(window->Pos.x, 0.0f);
-                EXPECT_GE(window->Pos.y, 0.0f);
-                EXPECT_LE(window->Pos.x + window->Size.x, display.x);
-                EXPECT_LE(window->Pos.y + window->Size.y, display.y);
+                expectInside(window, display);
                 // Less than a pixel: rounding.
                 EXPECT_LT(window->ScrollMax.y, 1.0f) << "the dialog's last rows are cut off";
             }
