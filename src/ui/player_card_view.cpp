@@ -215,7 +215,8 @@ void drawPlayerCard(float uiScale)
         if (drawCloseButton(origin, cardWidth, u))
             close = true;
 
-        ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
+        // At the card's own padding, where the lines below the name start.
+        ImGui::SetCursorPos(ImVec2(ImGui::GetCursorStartPos().x, 30 * u + kBannerHeight * u + 10 * u));
         ImGui::PushFont(interfaceState.boldFont, 20);
         fittedTextLine(sessionState.playerCard.name);
         ImGui::PopFont();
