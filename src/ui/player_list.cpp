@@ -4,6 +4,7 @@
 #include "session/local_player_name.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
+#include "ui/fitted_text.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
@@ -54,7 +55,7 @@ std::vector<PlayerListRow> groupedRows(const std::vector<int>& ids)
         if (!sessionState.game.teamsByPlayer.count(id))
             neutral.push_back(PlayerListRow {id});
     if (!neutral.empty()) {
-        rows.push_back(PlayerListRow {-1, "Neutral"});
+        rows.push_back(PlayerListRow {-1, translate("Neutral")});
         rows.insert(rows.end(), neutral.begin(), neutral.end());
     }
     return rows;
@@ -187,10 +188,14 @@ void drawPlayerList(float uiScale)
     {
         const float size = 15 * fontScale;
         const float textY = y + (kPlayerListHeader * u - size) / 2;
-        drawList->AddText(bold, size, ImVec2(x + 14 * u, textY), white, "Players");
+        const std::string title = translate("Players");
+        const ImVec2 titlePos(x + 14 * u, textY);
+        const ImVec2 titleSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, title.c_str());
+        drawList->AddText(bold, size, titlePos, white, title.c_str());
+        notePlacedText(title, titlePos, titleSize, ImVec2(x, y), ImVec2(x + width, y + kPlayerListHeader * u));
         std::string count = std::to_string(playerListIds().size());
         ImVec2 countSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, count.c_str());
-        float pillX = x + 14 * u + bold->CalcTextSizeA(size, FLT_MAX, 0.0f, "Players").x + 8 * u;
+        float pillX = titlePos.x + titleSize.x + 8 * u;
         ImVec2 pillMax(pillX + countSize.x + 14 * u, textY + countSize.y);
         drawList->AddRectFilled(ImVec2(pillX, textY), pillMax, ImGui::GetColorU32(palette::accent), countSize.y / 2);
         drawList->AddText(bold, size, ImVec2(pillX + 7 * u, textY), ImGui::GetColorU32(palette::darkOnAccent),
