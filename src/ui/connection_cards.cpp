@@ -3,6 +3,7 @@
 #include "localisation/localisation.h"
 #include "session/game_connection.h"
 #include "session/session_state.h"
+#include "ui/fitting_scale.h"
 #include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/text_drawing.h"
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+constexpr ImVec2 kDisconnectedCard {420.0f, 214.0f};
 
 void reconnect()
 {
@@ -64,11 +67,15 @@ void drawLoadingCard(float u)
     ImGui::PopStyleVar();
 }
 
-void drawDisconnectedCard(float u)
+void drawDisconnectedCard(float uiScale)
 {
+    // A window too small for the card at the interface scale draws it
+    // smaller: its buttons stay inside the window.
+    FittingScale scale({kDisconnectedCard.x + 2 * kCardMargin, kDisconnectedCard.y + 2 * kCardMargin}, uiScale);
+    const float u = scale.value;
     if (beginFullscreenWindow("Disconnected", true, 1.0f)) {
         dimBackground(0.65f);
-        beginCenteredCard("DisconnectedCard", {420.0f * u, 214.0f * u}, 0.0f, u);
+        beginCenteredCard("DisconnectedCard", {kDisconnectedCard.x * u, kDisconnectedCard.y * u}, 0.0f, u);
         centeredText("Disconnected", true, 22.0f);
 
         ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);

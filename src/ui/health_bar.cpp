@@ -1,6 +1,7 @@
 #include "ui/health_bar.h"
 
 #include "session/session_state.h"
+#include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/theme.h"
@@ -86,9 +87,13 @@ void drawHealthBar(float u)
         return;
 
     ImDrawList* drawList = ImGui::GetBackgroundDrawList();
-    float height = 34.0f * u;
-    ImVec2 min {12.0f * u, 12.0f * u - (1.0f - v) * 10.0f * u};
-    ImVec2 max {min.x + 240.0f * u, min.y + height};
+    // Where the HUD's layout keeps room for it, sliding down into place as
+    // it fades in.
+    HudBox box = currentHudLayout(u).healthBar;
+    float slide = (1.0f - v) * 10.0f * u;
+    float height = box.height();
+    ImVec2 min {box.min.x, box.min.y - slide};
+    ImVec2 max {box.max.x, box.max.y - slide};
     drawCardBackground(drawList, min, max, 17.0f * u, v);
 
     ImVec2 heart {min.x + 17.0f * u + 2.0f * u, min.y + 17.0f * u};

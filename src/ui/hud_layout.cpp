@@ -25,14 +25,11 @@ constexpr size_t kMaxSlots = 10;
 // A hotbar squeezed beside the chat keeps at least this part of its size;
 // smaller slots would no longer show their names.
 constexpr float kSmallestSlotScale = 0.5f;
-// The player list: its width without statistic columns, each column's
-// width, and at its widest, three columns.
+// The player list: its width without statistic columns, and at its widest,
+// three columns.
 constexpr float kPlayerListBase = 210.0f;
-constexpr float kPlayerListColumn = 64.0f;
 constexpr float kWidestPlayerList = 3 * kPlayerListColumn + kPlayerListBase;
-constexpr float kPlayerListHeader = 38.0f;
 constexpr float kPlayerListBottom = 8.0f;
-constexpr float kPlayerListRow = 30.0f;
 
 HotbarLayout hotbarAt(float left, float scale, size_t count, ImVec2 display, float u)
 {

@@ -68,6 +68,12 @@ HudLayout layoutHud(ImVec2 display, float uiScale, size_t toolCount);
 // The same for the current display and tools.
 HudLayout currentHudLayout(float uiScale);
 
+// The list's header, each row and each statistic column, in units; the
+// list draws itself by them.
+constexpr float kPlayerListHeader = 38.0f;
+constexpr float kPlayerListRow = 30.0f;
+constexpr float kPlayerListColumn = 64.0f;
+
 // The player list's card in the top-right corner below whatever it would
 // cover: how many of its `columns` statistic columns it keeps, and the most
 // rows it can show there (none: the list is not shown). Of the column

@@ -5,6 +5,7 @@
 #include "platform/text_fields.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
+#include "ui/fitting_scale.h"
 #include "ui/layers.h"
 #include "ui/screens.h"
 #include "ui/text_drawing.h"
@@ -20,6 +21,18 @@
 namespace {
 
 constexpr float kDialogWidth = 420.0f;
+// Each dialog's height at its tallest (signed in, an error line shown), in
+// units, with a little to spare for a longer error.
+constexpr float kSignInHeight = 400.0f;
+constexpr float kPasswordHeight = 370.0f;
+constexpr float kPlayMenuHeight = 280.0f;
+
+// The room a dialog of `height` needs on the display: a window shorter than
+// that draws it smaller rather than cut its last buttons off.
+ImVec2 dialogRoom(float height)
+{
+    return {kDialogWidth + 2 * kCardMargin, height + 2 * kCardMargin};
+}
 
 std::string sessionUserName()
 {
@@ -99,8 +112,10 @@ void switchAccount()
     sessionState.errorShown = false;
 }
 
-void drawSignInScreen(float u)
+void drawSignInScreen(float uiScale)
 {
+    FittingScale scale(dialogRoom(kSignInHeight), uiScale);
+    const float u = scale.value;
     drawBackdrop();
     if (beginCenteredDialog("PlayerAuth", kDialogWidth, u)) {
         // While the website checks a token (start-up's, the browser's) the
@@ -130,8 +145,10 @@ void drawSignInScreen(float u)
     ImGui::End();
 }
 
-void drawPasswordLogin(float u)
+void drawPasswordLogin(float uiScale)
 {
+    FittingScale scale(dialogRoom(kPasswordHeight), uiScale);
+    const float u = scale.value;
     drawBackdrop();
     if (beginCenteredDialog("PlayerLogin", kDialogWidth, u)) {
         bool busy = signInUnderWay();
@@ -163,8 +180,10 @@ void drawPasswordLogin(float u)
     ImGui::End();
 }
 
-void drawPlayMenu(float u)
+void drawPlayMenu(float uiScale)
 {
+    FittingScale scale(dialogRoom(kPlayMenuHeight), uiScale);
+    const float u = scale.value;
     drawBackdrop();
     if (beginCenteredDialog("PlayMenu", kDialogWidth, u)) {
         // A token given on the command line is checked on this screen.

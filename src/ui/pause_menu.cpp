@@ -17,6 +17,7 @@
 #include "session/session_state.h"
 #include "ui/avatar_initial.h"
 #include "ui/fitted_text.h"
+#include "ui/fitting_scale.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/name_colour.h"
@@ -174,7 +175,7 @@ bool drawPanel(float uiScale, float slide)
     ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
     int page = std::clamp(interfaceState.pauseMenuPage, 0, 2);
     ImGui::PushFont(interfaceState.boldFont, 22);
-    ImGui::TextUnformatted(kPageTitles[page]);
+    ImGui::TextUnformatted(translate(kPageTitles[page]).c_str());
     ImGui::PopFont();
     ImGui::Spacing();
     if (page == 0)
@@ -186,45 +187,6 @@ bool drawPanel(float uiScale, float slide)
     ImGui::EndChild();
     return respawn;
 }
-
-// The menu keeps the interface's scale where the window has room for it
-// at that scale; on a smaller window it is drawn smaller, down to scale 1,
-// so that the sidebar keeps its width beside a usable page. The style and
-// fonts are scaled for as long as this lives.
-class MenuScale {
-public:
-    MenuScale(ImVec2 display, float uiScale)
-    {
-        float fit = std::min(display.x / kRoomyDisplayWidth, display.y / kRoomyDisplayHeight);
-        value = std::max(1.0f, std::min(uiScale, fit));
-        if (value >= uiScale) {
-            value = uiScale;
-            return;
-        }
-        saved_ = ImGui::GetStyle();
-        scaled_ = true;
-        // Keeps the outer size to come back to.
-        ImGui::PushFont(nullptr, 0.0f);
-        ImGuiStyle& style = ImGui::GetStyle();
-        style.ScaleAllSizes(value / uiScale);
-        style.FontScaleMain *= value / uiScale;
-    }
-    ~MenuScale()
-    {
-        if (!scaled_)
-            return;
-        ImGui::GetStyle() = saved_;
-        ImGui::PopFont();
-    }
-    MenuScale(const MenuScale&) = delete;
-    MenuScale& operator=(const MenuScale&) = delete;
-
-    float value = 1.0f;
-
-private:
-    ImGuiStyle saved_;
-    bool scaled_ = false;
-};
 
 } // namespace
 
@@ -246,7 +208,9 @@ void drawPauseMenu(float uiScale)
     bool respawn = false;
     bool leave = false;
     {
-        MenuScale scale(ImGui::GetIO().DisplaySize, uiScale);
+        // A window too small for the menu at the interface scale draws it
+        // smaller, so that the sidebar keeps its width beside a usable page.
+        FittingScale scale({kRoomyDisplayWidth, kRoomyDisplayHeight}, uiScale);
         const float u = scale.value;
         if (beginFullscreenWindow("GameMenu", interfaceState.pauseMenuOpen, interfaceState.pauseMenuAnim)) {
             if (interfaceState.pauseMenuOpen)

@@ -5,6 +5,7 @@
 #include "session/session_state.h"
 #include "ui/avatar_initial.h"
 #include "ui/fitted_text.h"
+#include "ui/fitting_scale.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "ui/name_colour.h"
@@ -178,13 +179,16 @@ void drawActions(float u)
 
 void drawPlayerCard(float uiScale)
 {
-    const float u = uiScale;
     if (sessionState.playerCard.playerId < 0)
         return;
     if (!isListed(sessionState.playerCard.playerId)) {
         closePlayerCard();
         return;
     }
+    // A window too small for the card at the interface scale draws it
+    // smaller: its buttons stay inside the window.
+    FittingScale scale({kCardWidth + 2 * kCardMargin, kCardHeight + 2 * kCardMargin}, uiScale);
+    const float u = scale.value;
     pollPlayerCardRequests();
     // A fresh card starts at 0; the press that opened it (a name tag earlier
     // this frame) must not close it again.
@@ -211,7 +215,8 @@ void drawPlayerCard(float uiScale)
         if (drawCloseButton(origin, cardWidth, u))
             close = true;
 
-        ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, 30 * u + kBannerHeight * u + 10 * u));
+        // At the card's own padding, where the lines below the name start.
+        ImGui::SetCursorPos(ImVec2(ImGui::GetCursorStartPos().x, 30 * u + kBannerHeight * u + 10 * u));
         ImGui::PushFont(interfaceState.boldFont, 20);
         fittedTextLine(sessionState.playerCard.name);
         ImGui::PopFont();

@@ -4,6 +4,7 @@
 #include "session/local_player_name.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
+#include "ui/fitted_text.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
@@ -18,9 +19,6 @@
 namespace {
 
 constexpr size_t kMaxColumns = 3;
-constexpr float kHeaderHeight = 38.0f;
-constexpr float kRowHeight = 30.0f;
-constexpr float kColumnWidth = 64.0f;
 
 ImVec4 teamColor(const TeamInfo& team)
 {
@@ -57,7 +55,7 @@ std::vector<PlayerListRow> groupedRows(const std::vector<int>& ids)
         if (!sessionState.game.teamsByPlayer.count(id))
             neutral.push_back(PlayerListRow {id});
     if (!neutral.empty()) {
-        rows.push_back(PlayerListRow {-1, "Neutral"});
+        rows.push_back(PlayerListRow {-1, translate("Neutral")});
         rows.insert(rows.end(), neutral.begin(), neutral.end());
     }
     return rows;
@@ -158,7 +156,7 @@ void drawPlayerList(float uiScale)
     if (place.maxRows == 0)
         return;
     columns.resize(place.columns);
-    const float columnsWidth = static_cast<float>(columns.size()) * kColumnWidth * u;
+    const float columnsWidth = static_cast<float>(columns.size()) * kPlayerListColumn * u;
     const float width = place.width;
     std::vector<PlayerListRow> rows = playerListRows(place.maxRows);
     const float height = playerListHeight(rows.size(), u);
@@ -189,11 +187,15 @@ void drawPlayerList(float uiScale)
     // Header: title, count pill, column names, rule.
     {
         const float size = 15 * fontScale;
-        const float textY = y + (kHeaderHeight * u - size) / 2;
-        drawList->AddText(bold, size, ImVec2(x + 14 * u, textY), white, "Players");
+        const float textY = y + (kPlayerListHeader * u - size) / 2;
+        const std::string title = translate("Players");
+        const ImVec2 titlePos(x + 14 * u, textY);
+        const ImVec2 titleSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, title.c_str());
+        drawList->AddText(bold, size, titlePos, white, title.c_str());
+        notePlacedText(title, titlePos, titleSize, ImVec2(x, y), ImVec2(x + width, y + kPlayerListHeader * u));
         std::string count = std::to_string(playerListIds().size());
         ImVec2 countSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, count.c_str());
-        float pillX = x + 14 * u + bold->CalcTextSizeA(size, FLT_MAX, 0.0f, "Players").x + 8 * u;
+        float pillX = titlePos.x + titleSize.x + 8 * u;
         ImVec2 pillMax(pillX + countSize.x + 14 * u, textY + countSize.y);
         drawList->AddRectFilled(ImVec2(pillX, textY), pillMax, ImGui::GetColorU32(palette::accent), countSize.y / 2);
         drawList->AddText(bold, size, ImVec2(pillX + 7 * u, textY), ImGui::GetColorU32(palette::darkOnAccent),
@@ -201,19 +203,19 @@ void drawPlayerList(float uiScale)
 
         const float columnSize = 13 * fontScale;
         for (size_t j = 0; j < columns.size(); ++j) {
-            float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kColumnWidth * u;
+            float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kPlayerListColumn * u;
             float textHeight = regular->CalcTextSizeA(columnSize, FLT_MAX, 0.0f, columns[j].c_str()).y;
-            textRightAligned(drawList, regular, columnSize, right, y + (kHeaderHeight * u - textHeight) / 2, muted,
+            textRightAligned(drawList, regular, columnSize, right, y + (kPlayerListHeader * u - textHeight) / 2, muted,
                 columns[j]);
         }
-        drawList->AddLine(ImVec2(x + 14 * u, y + kHeaderHeight * u), ImVec2(x + width - 14 * u, y + kHeaderHeight * u),
+        drawList->AddLine(ImVec2(x + 14 * u, y + kPlayerListHeader * u), ImVec2(x + width - 14 * u, y + kPlayerListHeader * u),
             ImGui::GetColorU32(palette::border), 1.0f);
     }
 
     const float statsLeft = x + width - 14 * u - columnsWidth;
     for (size_t i = 0; i < rows.size(); ++i) {
         const PlayerListRow& row = rows[i];
-        const float rowY = y + kHeaderHeight * u + 4 * u + static_cast<float>(i) * kRowHeight * u;
+        const float rowY = y + kPlayerListHeader * u + 4 * u + static_cast<float>(i) * kPlayerListRow * u;
         if (!row.label.empty()) {
             ImFont* font = row.isOverflow ? regular : bold;
             const float size = (row.isOverflow ? 15 : 13) * fontScale;
@@ -226,7 +228,7 @@ void drawPlayerList(float uiScale)
                 color = ImVec4(row.color.x + (1 - row.color.x) * 0.35f, row.color.y + (1 - row.color.y) * 0.35f,
                     row.color.z + (1 - row.color.z) * 0.35f, row.color.w + (1 - row.color.w) * 0.35f);
             }
-            drawList->AddText(font, size, ImVec2(textX, rowY + (kRowHeight * u - size) / 2), ImGui::GetColorU32(color),
+            drawList->AddText(font, size, ImVec2(textX, rowY + (kPlayerListRow * u - size) / 2), ImGui::GetColorU32(color),
                 row.label.c_str());
             continue;
         }
@@ -236,7 +238,7 @@ void drawPlayerList(float uiScale)
         const std::string name = listedPlayerName(id);
         ImGui::SetCursorScreenPos(ImVec2(x + 6 * u, rowY));
         ImGui::PushID(id);
-        if (ImGui::InvisibleButton("row", ImVec2(width - 12 * u, kRowHeight * u)))
+        if (ImGui::InvisibleButton("row", ImVec2(width - 12 * u, kPlayerListRow * u)))
             openPlayerCard(id);
         float hover = animatedValue(ImGui::IsItemHovered(), 16, 0);
         ImGui::PopID();
@@ -245,14 +247,14 @@ void drawPlayerList(float uiScale)
                 ImGui::GetColorU32(ImVec4(1, 1, 1, 0.07f * hover)), 8 * u);
 
         const float size = 15 * fontScale;
-        const float textY = rowY + (kRowHeight * u - size) / 2;
+        const float textY = rowY + (kPlayerListRow * u - size) / 2;
         auto team = sessionState.game.teamsByPlayer.find(id);
         bool onTeam = team != sessionState.game.teamsByPlayer.end();
         ImU32 dot = onTeam ? ImGui::GetColorU32(teamColor(team->second)) : colorFromName(name);
         drawList->AddCircleFilled(ImVec2(x + 18 * u, rowY + 15 * u), 4 * u, dot);
 
         float clipRight = statsLeft - (local ? 36 * u : 0.0f);
-        ImVec4 clip(x + 30 * u, rowY, clipRight, rowY + kRowHeight * u);
+        ImVec4 clip(x + 30 * u, rowY, clipRight, rowY + kPlayerListRow * u);
         drawList->AddText(regular, size, ImVec2(x + 30 * u, textY), white, name.c_str(), nullptr, 0.0f, &clip);
         if (local)
             textRightAligned(drawList, regular, size, statsLeft - 4 * u, textY, ImGui::GetColorU32(palette::accent),
@@ -262,7 +264,7 @@ void drawPlayerList(float uiScale)
         if (stats == sessionState.game.playerStats.end())
             continue;
         for (size_t j = 0; j < columns.size(); ++j) {
-            float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kColumnWidth * u;
+            float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kPlayerListColumn * u;
             textRightAligned(drawList, regular, size, right, textY, white, statValue(stats->second, columns[j]));
         }
     }

@@ -46,6 +46,16 @@ int busyAccentPixels(const ScreenCapture& screen)
 }
 
 // Where the screen is saved for a look after the run.
+// The menu screens' backdrop fills the 1280 x 720 window: its gradient runs
+// from (18, 32, 44) at the top to (8, 10, 16) at the bottom.
+void expectMenuBackdrop(const ScreenCapture& screen)
+{
+    ASSERT_GE(screen.width, 1280);
+    ASSERT_GE(screen.height, 720);
+    EXPECT_TRUE(near(screen.at(20, 2), 18, 32, 44, 6));
+    EXPECT_TRUE(near(screen.at(20, 717), 8, 10, 16, 6));
+}
+
 void saveArtifact(const ScreenCapture& screen, const std::string& name)
 {
     std::filesystem::create_directories(std::string(ZORV_BINARY_DIR) + "/artifacts");
@@ -67,12 +77,8 @@ TEST(ClientScreens, StartsOnTheSignInDialogOverTheBackdrop)
     std::string error;
     if (captureScreen(screen, error)) {
         saveArtifact(screen, "client-sign-in.png");
-        ASSERT_GE(screen.width, 1280);
-        ASSERT_GE(screen.height, 720);
-        // The gradient runs from (18, 32, 44) at the top to (8, 10, 16) at
-        // the bottom; the dialog sits in the middle with its accent buttons.
-        EXPECT_TRUE(near(screen.at(20, 2), 18, 32, 44, 6));
-        EXPECT_TRUE(near(screen.at(20, 717), 8, 10, 16, 6));
+        expectMenuBackdrop(screen);
+        // The dialog sits in the middle with its accent buttons.
         EXPECT_GT(accentPixels(screen), 1000);
     } else {
         ADD_FAILURE() << "no screenshot: " << error;
@@ -114,10 +120,7 @@ TEST(ClientScreens, DrawsTheBusySignInDialogWhileStartUpWaitsForTheWebsite)
     ScreenCapture screen;
     if (captureScreen(screen, error)) {
         saveArtifact(screen, "client-start-up-wait.png");
-        ASSERT_GE(screen.width, 1280);
-        ASSERT_GE(screen.height, 720);
-        EXPECT_TRUE(near(screen.at(20, 2), 18, 32, 44, 6));
-        EXPECT_TRUE(near(screen.at(20, 717), 8, 10, 16, 6));
+        expectMenuBackdrop(screen);
         EXPECT_GT(busyAccentPixels(screen), 1000);
         EXPECT_EQ(accentPixels(screen), 0) << "a button takes input";
     } else {

@@ -84,6 +84,20 @@ TEST_F(PauseMenuTest, PanelHeightFollowsTheDisplayUpTo440)
     }
 }
 
+// Each page's title is in the player's language, as its sidebar entry is.
+TEST_F(PauseMenuTest, PageTitlesAreTranslated)
+{
+    localisationState.englishUi = false;
+    openMenu();
+    for (int page = 0; page < 3; ++page) {
+        interfaceState.pauseMenuPage = page;
+        std::string text = frameText(drawMenu);
+        const char* title = page == 0 ? "Players" : page == 1 ? "Settings" : "Controls";
+        EXPECT_NE(text.find(translate(title)), std::string::npos) << title;
+        EXPECT_EQ(text.find(title), std::string::npos) << title;
+    }
+}
+
 TEST_F(PauseMenuTest, RespawnRestoresTheLocalCharacterAndClosesTheMenu)
 {
     sessionState.localCharacter = addCharacter(glm::vec3(0, 3, 0), false);

@@ -2,6 +2,7 @@
 
 #include "session/player_card.h"
 #include "session/session_state.h"
+#include "ui/fitted_text.h"
 #include "ui/player_card_view.h"
 
 #include <imgui_internal.h>
@@ -42,6 +43,23 @@ TEST_F(PlayerCardViewTest, OwnCardHasNoActionRow)
     settle();
     EXPECT_NE(frameText(drawCard).find("This is you"), std::string::npos);
     EXPECT_LT(findItem(cardItem("Mute"), kLeftHalfX, drawCard).y, 0.0f);
+}
+
+// The name starts where the lines below it start, at the card's padding.
+TEST_F(PlayerCardViewTest, NameLinesUpWithTheLinesBelowIt)
+{
+    openPlayerCard(2);
+    settle();
+    const PlacedText* name = nullptr;
+    const PlacedText* below = nullptr;
+    for (const PlacedText& text : placedTexts()) {
+        if (text.text == "Mai")
+            name = &text;
+        else if (text.text == "Guest player")
+            below = &text;
+    }
+    ASSERT_TRUE(name && below);
+    EXPECT_FLOAT_EQ(name->min.x, below->min.x);
 }
 
 TEST_F(PlayerCardViewTest, GuestCardMutesAndRemembersIt)

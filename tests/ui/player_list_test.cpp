@@ -8,6 +8,9 @@
 #include "ui/interface_state.h"
 #include "ui/name_tags.h"
 #include "ui/player_list.h"
+#include "localisation/localisation.h"
+#include "localisation/localisation_state.h"
+#include "ui/fitted_text.h"
 #include "web/web_state.h"
 #include "world/character.h"
 
@@ -24,6 +27,25 @@ std::vector<int> playerIdsOf(const std::vector<PlayerListRow>& rows)
     for (const PlayerListRow& row : rows)
         ids.push_back(row.label.empty() ? row.playerId : -1);
     return ids;
+}
+
+// The list's own words are in the player's language: its title and the
+// header of the players on no team.
+TEST_F(PlayerListTest, TitleAndNeutralHeaderAreTranslated)
+{
+    localisationState.englishUi = false;
+    listPlayer(1, "Me");
+    listPlayer(2, "Mai");
+    sessionState.connection.localPlayerId = 1;
+    sessionState.game.teamsByPlayer[2] = TeamInfo {"Red", {1.0f, 0.0f, 0.0f}};
+    frame([] { drawPlayerList(1.0f); });
+    bool titled = false;
+    for (const PlacedText& text : placedTexts())
+        titled = titled || text.text == translate("Players");
+    EXPECT_TRUE(titled);
+    std::vector<PlayerListRow> rows = playerListRows(10);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].label, "Trung lập");
 }
 
 TEST_F(PlayerListTest, LocalPlayerFirstAndOverflowCountsHiddenPlayers)

@@ -1,0 +1,114 @@
+// The cards centred over a game (the disconnected card, a player's card)
+// lie inside the window with every button whole and under the mouse, at every
+// window size down to 640 x 480 and every interface scale up to 2.
+
+#include "headless_ui.h"
+
+#include "session/player_card.h"
+#include "session/session_state.h"
+#include "ui/connection_cards.h"
+#include "ui/player_card_view.h"
+#include "ui/screens.h"
+#include "platform/text_fields.h"
+#include "session/sign_in_steps.h"
+#include "web/web_state.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Card {
+    const char* window; // the card's own child window
+    std::function<void()> open;
+    std::function<void(float)> draw;
+    // Each button, at the part of the card's width it sits in.
+    std::vector<std::pair<const char*, float>> buttons;
+};
+
+class CentredCardsTest : public GameUiTest {};
+
+void expectInside(const ImGuiWindow* window, ImVec2 display)
+{
+    EXPECT_GE(window->Pos.x, 0.0f);
+    EXPECT_GE(window->Pos.y, 0.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, display.x);
+    EXPECT_LE(window->Pos.y + window->Size.y, display.y);
+}
+
+}
+
+TEST_F(CentredCardsTest, EveryCardAndItsButtonsStayInsideTheWindowAtEverySizeAndScale)
+{
+    const std::vector<Card> cards {
+        {"Disconnected/DisconnectedCard",
+         [] { sessionState.disconnectMessage = "You were kicked from the game: " + std::string(127, 'w'); },
+         drawDisconnectedCard,
+         {{"Quit", 0.25f}, {"Reconnect", 0.75f}}},
+        {"PlayerCard/PlayerCardBody", [] { openPlayerCard(2); }, drawPlayerCard,
+         {{"Mute", 0.25f}, {"View profile", 0.75f}, {"CloseCard", 0.93f}}},
+    };
+    for (ImVec2 display : {ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
+        for (float uiScale : {1.0f, 1.85f, 2.0f})
+            for (const Card& card : cards) {
+                SCOPED_TRACE(testing::Message() << card.window << " in " << display.x << "x" << display.y << " at "
+                                                << uiScale);
+                useClientLook(uiScale);
+                io->DisplaySize = display;
+                sessionState.connection.localPlayerId = 1;
+                listPlayer(1, "Me");
+                listPlayer(2, "Mai");
+                card.open();
+                auto draw = [&] { card.draw(uiScale); };
+                for (int i = 0; i < 30; ++i)
+                    frame(draw);
+
+                ImGuiWindow* window = windowNamed(card.window);
+                ASSERT_NE(window, nullptr);
+                expectInside(window, display);
+                for (const auto& [label, across] : card.buttons) {
+                    ImGuiID id = window->GetID(label);
+                    std::map<ImGuiID, ImRect> found =
+                        hoveredRects({id}, window->Pos.x + window->Size.x * across, 2.0f, draw);
+                    EXPECT_EQ(found.count(id), 1u) << label << " is never under the mouse";
+                }
+                closePlayerCard();
+                sessionState.disconnectMessage.clear();
+                sessionState.connection.playerList.clear();
+            }
+}
+
+// The menu screens' dialogs, signed in and with an error shown (their
+// tallest): whole, inside the window, nothing cut off at the bottom.
+TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScale)
+{
+    struct Dialog {
+        const char* window;
+        void (*draw)(float);
+    };
+    const Dialog dialogs[] = {
+        {"PlayerAuth", drawSignInScreen},
+        {"PlayerLogin", drawPasswordLogin},
+        {"PlayMenu", drawPlayMenu},
+    };
+    for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
+        for (float uiScale : {1.0f, 1.85f, 2.0f})
+            for (const Dialog& dialog : dialogs) {
+                SCOPED_TRACE(testing::Message() << dialog.window << " in " << display.x << "x" << display.y
+                                                << " at " << uiScale);
+                useClientLook(uiScale);
+                io->DisplaySize = display;
+                copyToBuffer(webState.authToken, "token");
+                copyToBuffer(webState.username, "Ann");
+                showErrorLine("The website login could not be verified.");
+                auto draw = [&] { dialog.draw(uiScale); };
+                for (int i = 0; i < 10; ++i)
+                    frame(draw);
+                ImGuiWindow* window = windowNamed(dialog.window);
+                ASSERT_NE(window, nullptr);
+                expectInside(window, display);
+                // Less than a pixel: rounding.
+                EXPECT_LT(window->ScrollMax.y, 1.0f) << "the dialog's last rows are cut off";
+            }
+}
