@@ -671,6 +671,36 @@ TEST_F(HostileCapFloods, TweenCompletedHandlersToTheCap)
     expectALaterScriptRuns();
 }
 
+// The heap's one collection a step may be spent before a flood lets go of
+// its memory in the same step; a script the server sends right after that
+// step comes only once, and must still run.
+TEST_F(HostileCapFloods, AScriptSentJustAfterTheMemoryIsGivenBackRuns)
+{
+    run("Flood", R"(
+        local chain
+        -- Fills the heap to within a small table of the cap, with nothing
+        -- left over for a collection to free.
+        task.delay(1, function()
+            for _, size in {65536, 4096, 256, 16, 1, 0} do
+                pcall(function()
+                    while true do chain = {table.create(size, 0), chain} end
+                end)
+            end
+        end)
+        -- Later in the same step: takes what the first one's end gave
+        -- back, then gives all of it back and waits, keeping its thread.
+        task.delay(1, function()
+            local crumbs
+            pcall(function() while true do crumbs = {crumbs} end end)
+            chain, crumbs = nil, nil
+            wait()
+        end)
+    )");
+    step(1.0f);
+    ASSERT_GE(runtime->core().fullCollections, 1u);
+    expectALaterScriptRuns();
+}
+
 // Asked to close, the client must get its next frame at once: a step stops
 // starting scripts, and the one running is ended.
 TEST_F(HostileLoad, ACloseRequestEndsTheStepAtOnce)
