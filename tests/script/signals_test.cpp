@@ -18,6 +18,20 @@ protected:
 
 
     using Lines = std::vector<std::string>;
+
+    // Another script's handler that, the first time it runs, waits on the
+    // thread it was given and then says what woke it. Its globals hold a
+    // secret.
+    static constexpr const char* kVictim = R"(
+        secret = "the victim's"
+        local started
+        game:GetService("RunService").Heartbeat:Connect(function()
+            if started then return end
+            started = true
+            local waited = wait(0.5)
+            print("victim woke", type(waited))
+        end)
+    )";
 };
 
 TEST_F(Signals, HandlersRunInConnectionOrderEachOnItsOwnThread)
@@ -186,16 +200,7 @@ TEST_F(Signals, ANamedThreadIsNeverRunAgainForAnotherHandlerOrTask)
             print("close", coroutine.close(stolen), coroutine.status(stolen))
         end)
     )");
-    run("Victim", R"(
-        secret = "the victim's"
-        local started
-        game:GetService("RunService").Heartbeat:Connect(function()
-            if started then return end
-            started = true
-            local waited = wait(0.5)
-            print("victim woke", type(waited))
-        end)
-    )");
+    run("Victim", kVictim);
     step(0.1f);
     step(0.1f);
     EXPECT_EQ(takeLines(),
@@ -282,15 +287,7 @@ TEST_F(Signals, NoOtherWayReachesTheThreadTheNextHandlerRunsOn)
                 end
             end)
         )");
-        run("Victim", R"(
-            local fires = 0
-            game:GetService("RunService").Heartbeat:Connect(function()
-                fires += 1
-                if fires > 1 then return end
-                local waited = wait(0.5)
-                print("victim woke", type(waited))
-            end)
-        )");
+        run("Victim", kVictim);
         step(0.1f);
         step(0.1f);
         step(0.5f);
