@@ -16,6 +16,7 @@
 #include <lualib.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,22 @@ int fireClient(lua_State* L)
     return 0;
 }
 
+// A script may end a thread that waits for a reply itself (coroutine.close
+// on one it named, to give up on the call). Its slot is given back once the
+// bound is reached, since a server that never answers would otherwise hold
+// it for the runtime's life; a reply that comes later finds no call.
+void forgetEndedInvokes(RuntimeCore* runtime)
+{
+    std::vector<lua_State*> ended;
+    for (const auto& [requestId, thread] : runtime->pendingInvokes) {
+        const int status = lua_costatus(runtime->luaState, thread);
+        if (status == LUA_COFIN || status == LUA_COERR)
+            ended.push_back(thread);
+    }
+    for (lua_State* thread : ended)
+        runtime->closeThread(thread);
+}
+
 int invokeRemote(lua_State* L)
 {
     constexpr const char* kNotARemote = "InvokeServer expects a RemoteEvent or RemoteFunction";
@@ -120,6 +137,8 @@ int invokeRemote(lua_State* L)
         raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
         raiseAtCaller(L, "InvokeServer must run directly in a script or task thread");
+    if (runtime->pendingInvokes.size() >= kMaxPendingRequests)
+        forgetEndedInvokes(runtime);
     if (runtime->pendingInvokes.size() >= kMaxPendingRequests)
         raiseAtCaller(L, "Too many InvokeServer calls waiting for the server; wait for some to be answered");
     const InstanceRecord& record = recordOf(L, remoteIndex);

@@ -144,9 +144,9 @@ void RuntimeCore::registerGlobals()
     lua_setglobal(L, "Workspace");
 }
 
-bool RuntimeCore::collectIfHeapRefused()
+bool RuntimeCore::collectIfHeapRefused(bool evenIfSpent)
 {
-    if (!scriptState.scriptHeapRefused || refusedCollectionStep == stepCount)
+    if (!scriptState.scriptHeapRefused || (refusedCollectionStep == stepCount && !evenIfSpent))
         return false;
     scriptState.scriptHeapRefused = false;
     refusedCollectionStep = stepCount;
@@ -186,10 +186,10 @@ bool RuntimeCore::roomForHost(uint64_t bytes)
     return false;
 }
 
-bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*)>& work)
+bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*)>& work, bool comesOnce)
 {
     std::string message;
-    if (tryHostCall(work, message))
+    if (tryHostCall(work, message, comesOnce))
         return true;
     noteRefused(what, "times", message);
     if (!stepping)
@@ -197,7 +197,7 @@ bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*
     return false;
 }
 
-bool RuntimeCore::tryHostCall(const std::function<void(lua_State*)>& work, std::string& error)
+bool RuntimeCore::tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce)
 {
     // The function is made once, so a call allocates nothing before it is
     // protected.
@@ -211,7 +211,7 @@ bool RuntimeCore::tryHostCall(const std::function<void(lua_State*)>& work, std::
     // A full heap may be mostly garbage that nothing else would collect.
     if (status == LUA_ERRMEM) {
         lua_settop(luaState, top);
-        if (!collectIfHeapRefused()) {
+        if (!collectIfHeapRefused(comesOnce)) {
             error = "not enough memory";
             return false;
         }

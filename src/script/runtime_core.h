@@ -218,10 +218,13 @@ public:
     // A failure there (the heap cap, usually) skips the work with an output
     // line naming `what`, instead of unwinding into the host; while a step
     // runs, the failure is counted instead (noteRefused) and reported with
-    // the others like it.
-    bool hostCall(const char* what, const std::function<void(lua_State*)>& work);
+    // the others like it. Work the host asks for once and loses when it is
+    // refused (comesOnce: a script the server sent) may run a full
+    // collection even when the step's is spent; work that comes again each
+    // step (handlers, tweens, wakes) may not.
+    bool hostCall(const char* what, const std::function<void(lua_State*)>& work, bool comesOnce = false);
     // The same without any report: false with the error's text in `error`.
-    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error);
+    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce = false);
     // Counts host work refused (what was being done, what was left undone,
     // in plural, and the error). writeRefused writes one output line per
     // kind with its count and forgets them; reportRefused does so at most
@@ -240,9 +243,9 @@ public:
     // A full collection when the heap refused an allocation since the last
     // one, at most once a step: at the cap every handler, tween and thread
     // could be refused in turn, and a collection each would hold the frame
-    // for minutes. Returns whether it collected. Called where no collection
-    // can be under way.
-    bool collectIfHeapRefused();
+    // for minutes (evenIfSpent: work that comes once, see hostCall). Returns
+    // whether it collected. Called where no collection can be under way.
+    bool collectIfHeapRefused(bool evenIfSpent = false);
     // The heap refused memory and this step's collection is spent: until
     // the next step nothing the runtime asks for can be given.
     bool heapFullForThisStep() const;

@@ -217,13 +217,19 @@ void RuntimeCore::addScript(const ScriptRecord& record)
     scripts.push_back(record);
     int index = int(scripts.size()) - 1;
 
+    // A script comes once: refused for memory, it would never run, although
+    // a flood may have given back what it held since the step's collection.
+    // A collection each costs less than the time each script may run.
     lua_State* thread = nullptr;
-    bool prepared = hostCall("starting a script", [&](lua_State*) {
-        thread = newThread(index);
-        luaL_sandboxthread(thread);
-        pushRef(thread, script::Script, index, 0);
-        lua_setglobal(thread, "script");
-    });
+    bool prepared = hostCall(
+        "starting a script",
+        [&](lua_State*) {
+            thread = newThread(index);
+            luaL_sandboxthread(thread);
+            pushRef(thread, script::Script, index, 0);
+            lua_setglobal(thread, "script");
+        },
+        true);
     if (!prepared) {
         if (thread)
             closeThread(thread);

@@ -7,6 +7,7 @@
 #include "platform/game_clock.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
+#include "script/script_state.h"
 #include "script/signal_ids.h"
 #include "support/hostile_gui_scripts.h"
 
@@ -527,6 +528,41 @@ TEST_F(HostileLoad, HandlersLeftForTheNextStepHoldNoThread)
     EXPECT_EQ(runtime->core().threadsInUse(), 0u);
 }
 
+// The rest of a fire may outlive what it fires for: a tween no script holds
+// is freed with its handlers before the next step, which then starts none of
+// them; and a runtime that goes with a fire's rest still waiting leaves
+// nothing charged.
+TEST_F(HostileLoad, TheRestOfAFireOutlivedByItsSignalOrRuntimeIsDropped)
+{
+    run("Tween", R"(
+        local TS = game:GetService("TweenService")
+        local tween = TS:Create(Instance.new("IntValue"), TweenInfo.new(0.05), {Value = 1})
+        tween.Completed:Connect(function() busy(0.3) end)
+        for i = 1, 100 do tween.Completed:Connect(function() record(i) end) end
+        tween:Play()
+        game:GetService("RunService").Heartbeat:Connect(function() busy(0.3) end)
+        for i = 101, 200 do game:GetService("RunService").Heartbeat:Connect(function() record(i) end) end
+    )");
+    // The tween's handlers and Heartbeat's wait for the next step.
+    timedStep(0.1f);
+    EXPECT_TRUE(records.empty());
+    ASSERT_EQ(runtime->core().deferredFires.size(), 2u);
+    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
+    runtime->core().releaseUnreachableRecords();
+    ASSERT_TRUE(runtime->core().tweens.empty());
+    // The tween's rest starts nothing; the first of Heartbeat's uses the
+    // step's time, the rest run in the next, whose own Heartbeat leaves its
+    // rest waiting.
+    timedStep(0.1f);
+    EXPECT_TRUE(records.empty());
+    timedStep(0.1f);
+    ASSERT_EQ(records.size(), 100u);
+    EXPECT_EQ(records.front().first, 101);
+    ASSERT_EQ(runtime->core().deferredFires.size(), 1u);
+    rebuild(recordingCallbacks());
+    EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
+}
+
 // A thread that leftovers hold can still be closed by its script before it
 // runs; it is then skipped, not resumed stale.
 TEST_F(HostileLoad, ALeftoverThreadClosedMeanwhileIsSkipped)
@@ -668,6 +704,36 @@ TEST_F(HostileCapFloods, TweenCompletedHandlersToTheCap)
     expectBoundedSteps(flood);
     EXPECT_LE(runtime->core().tweens.size(), 1u);
     stepFor(0.2);
+    expectALaterScriptRuns();
+}
+
+// The heap's one collection a step may be spent before a flood lets go of
+// its memory in the same step; a script the server sends right after that
+// step comes only once, and must still run.
+TEST_F(HostileCapFloods, AScriptSentJustAfterTheMemoryIsGivenBackRuns)
+{
+    run("Flood", R"(
+        local chain
+        -- Fills the heap to within a small table of the cap, with nothing
+        -- left over for a collection to free.
+        task.delay(1, function()
+            for _, size in {65536, 4096, 256, 16, 1, 0} do
+                pcall(function()
+                    while true do chain = {table.create(size, 0), chain} end
+                end)
+            end
+        end)
+        -- Later in the same step: takes what the first one's end gave
+        -- back, then gives all of it back and waits, keeping its thread.
+        task.delay(1, function()
+            local crumbs
+            pcall(function() while true do crumbs = {crumbs} end end)
+            chain, crumbs = nil, nil
+            wait()
+        end)
+    )");
+    step(1.0f);
+    ASSERT_GE(runtime->core().fullCollections, 1u);
     expectALaterScriptRuns();
 }
 

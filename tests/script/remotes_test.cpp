@@ -214,6 +214,31 @@ TEST_F(Remotes, UnansweredInvokesAreBoundedAndRepliesFreeTheirSlots)
     EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
 }
 
+// A script that gives up on a call by closing the thread that waits for it
+// gets the call's slot back once the bound is reached, not only when a
+// reply comes; a later reply to a call given up is dropped.
+TEST_F(Remotes, ACallWhoseThreadWasClosedGivesItsSlotBack)
+{
+    run("GivesUp", R"(
+        local ask = game.ReplicatedStorage.Ask
+        for i = 1, 200 do
+            local waiter
+            task.spawn(function() waiter = coroutine.running() ask:InvokeServer(i) end)
+            coroutine.close(waiter)
+        end
+        local kept
+        task.spawn(function() kept = coroutine.running() print("answered", ask:InvokeServer("kept")) end)
+    )");
+    EXPECT_FALSE(outputContains("Script error")) << allOutput();
+    ASSERT_EQ(invokes.size(), 201u);
+    EXPECT_LE(runtime->core().pendingInvokes.size(), 64u);
+    for (const SentInvoke& invoke : invokes)
+        runtime->invokeReplyReceived(invoke.requestId, true, payloadOf("1"));
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"answered\t1"});
+    EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+}
+
 TEST_F(Remotes, AnErrorReplyRaisesAtTheCallersLine)
 {
     run("Caller", "game.ReplicatedStorage.Ask:InvokeServer()\nprint('unreached')");

@@ -223,7 +223,7 @@ TEST_F(ScriptLogFlood, APrintFloodKeepsTheLogWithinTheRateAndCountsTheRest)
 }
 
 // Every frame a tree of tasks each of which fails: thousands of error
-// reports with their tracebacks per frame.
+// reports with their tracebacks per frame, for one second.
 TEST_F(ScriptLogFlood, AnErrorStormIsHeldToTheSameAllowance)
 {
     testing::internal::CaptureStdout();
@@ -252,6 +252,8 @@ TEST_F(ScriptLogFlood, AnErrorStormIsHeldToTheSameAllowance)
     EXPECT_NE(linesOf(log).back().find("left out"), std::string::npos);
     ASSERT_FALSE(scriptState.scriptOutputLines.empty());
     EXPECT_EQ(scriptState.scriptOutputLines.back().rfind("Script error in Storm", 0), 0u);
+    // The chat shows one error every two seconds at most.
+    EXPECT_EQ(chat.size(), 1u);
 }
 
 // A few prints a second for ten minutes of game time, after a start-up

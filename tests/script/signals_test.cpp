@@ -18,6 +18,20 @@ protected:
 
 
     using Lines = std::vector<std::string>;
+
+    // Another script's handler that, the first time it runs, waits on the
+    // thread it was given and then says what woke it. Its globals hold a
+    // secret.
+    static constexpr const char* kVictim = R"(
+        secret = "the victim's"
+        local started
+        game:GetService("RunService").Heartbeat:Connect(function()
+            if started then return end
+            started = true
+            local waited = wait(0.5)
+            print("victim woke", type(waited))
+        end)
+    )";
 };
 
 TEST_F(Signals, HandlersRunInConnectionOrderEachOnItsOwnThread)
@@ -186,16 +200,7 @@ TEST_F(Signals, ANamedThreadIsNeverRunAgainForAnotherHandlerOrTask)
             print("close", coroutine.close(stolen), coroutine.status(stolen))
         end)
     )");
-    run("Victim", R"(
-        secret = "the victim's"
-        local started
-        game:GetService("RunService").Heartbeat:Connect(function()
-            if started then return end
-            started = true
-            local waited = wait(0.5)
-            print("victim woke", type(waited))
-        end)
-    )");
+    run("Victim", kVictim);
     step(0.1f);
     step(0.1f);
     EXPECT_EQ(takeLines(),
@@ -219,6 +224,75 @@ TEST_F(Signals, ANamedThreadIsNeverRunAgainForAnotherHandlerOrTask)
     step(0.1f, 3);
     EXPECT_EQ(takeLines(), (Lines {"loop\t1", "loop\t2", "closed\ttrue", "loop\t3"}));
     EXPECT_FALSE(outputContains("Script error")) << allOutput();
+}
+
+// Every other way a handler might get hold of a thread: none hands out the
+// one it runs on unnamed, so the next script's handler, which takes that
+// thread over, can't be reached with any of them; a metamethod that names
+// the thread (tostring's __tostring) marks it like any other call.
+TEST_F(Signals, NoOtherWayReachesTheThreadTheNextHandlerRunsOn)
+{
+    struct Attack {
+        const char* name;
+        // A function body: the threads among its results, or in tables
+        // among them, are kept.
+        const char* grab;
+    };
+    const Attack attacks[] = {
+        {"task.spawn's results", "return task.spawn(function() end)"},
+        {"task.defer's results", "return task.defer(function() end)"},
+        {"task.delay's results", "return task.delay(0, function() end)"},
+        {"a coroutine's own view", "return coroutine.wrap(function() return coroutine.running() end)()"},
+        {"a coroutine's view of its caller",
+         "local co = coroutine.create(function() return debug.info(2, 'f'), getfenv(0), coroutine.isyieldable() end)"
+         " return coroutine.resume(co)"},
+        {"debug.info by level", "return debug.info(1, 'slnaf'), debug.info(2, 'f'), debug.info(3, 'f')"},
+        {"debug.traceback", "return debug.traceback(), debug.traceback('x', 2)"},
+        {"getfenv by level", "return getfenv(0), getfenv(1), getfenv(2)"},
+        {"an error handler's arguments", "return xpcall(function() error({}) end, function(...) return ... end)"},
+        {"an error value across a coroutine",
+         "return pcall(coroutine.wrap(function() error(setmetatable({}, {__index = function() end})) end))"},
+        {"a task's arguments", "local got task.spawn(function(...) got = {...} end) return got"},
+        {"the handler's arguments", "return ..."},
+        {"a metamethod tostring runs",
+         "local t tostring(setmetatable({}, {__tostring = function() t = coroutine.running() return '' end})) return t"},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        rebuild(recordingCallbacks());
+        run("Attacker", std::string(R"(
+            local beat = game:GetService("RunService").Heartbeat
+            local stolen, fires = {}, 0
+            local function keep(...)
+                for i = 1, select("#", ...) do
+                    local value = select(i, ...)
+                    if type(value) == "thread" then table.insert(stolen, value) end
+                    if type(value) == "table" then
+                        for _, inner in value do if type(inner) == "thread" then table.insert(stolen, inner) end end
+                    end
+                end
+            end
+            local function grab(...) )") + attack.grab + R"( end
+            beat:Connect(function(...)
+                fires += 1
+                if fires == 1 then
+                    keep(grab(...))
+                elseif fires == 2 then
+                    for _, thread in stolen do
+                        if coroutine.status(thread) == "suspended" then
+                            coroutine.resume(thread, "value from attacker")
+                            coroutine.close(thread)
+                        end
+                    end
+                end
+            end)
+        )");
+        run("Victim", kVictim);
+        step(0.1f);
+        step(0.1f);
+        step(0.5f);
+        EXPECT_EQ(takeLines(), (Lines {"victim woke\tnumber"})) << allOutput();
+    }
 }
 
 // Disconnect and Connected find a connection by its id among many on many
