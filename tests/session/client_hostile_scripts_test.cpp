@@ -1,0 +1,271 @@
+// The built client joined to a game server whose client scripts attack it:
+// handlers and tweens made until the script heap is full, and prints and
+// errors meant to fill the disk. Seen from outside, the client keeps drawing
+// frames (the server keeps getting the player's state), a close request
+// still ends it at once, a script sent once the memory is back still runs,
+// and the log grows no faster than the scripts' allowance.
+#include "client_folder.h"
+#include "demo_game.h"
+#include "support/child_process.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A frame held by a script is ended within the run-time limit (twice one
+// second at the outermost level); the margin is for a loaded machine.
+constexpr double kLongestFrameGap = 3.0;
+// The client answers a close request within a second.
+constexpr auto kCloseBound = 2500ms;
+
+// What the log may take from a game's scripts: a burst, then a steady rate
+// (in bytes and in lines), as the client's allowance gives.
+constexpr double kBurstBytes = 256.0 * 1024, kBytesPerSecond = 64.0 * 1024;
+constexpr double kBurstLines = 1000.0, kLinesPerSecond = 200.0;
+// The game's own lines meanwhile (chat, joins) and the notices of what
+// was left out.
+constexpr double kOtherLogBytes = 16.0 * 1024;
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class ClientHostileScripts : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeWholeFile(folder.dir.file("runtime/client/language.txt"), "en");
+        ASSERT_TRUE(server.start());
+        game = std::make_unique<testserver::DemoGame>(server, testserver::DemoOptions {});
+        // Each PLAYER_STATE is one frame of the client's loop.
+        auto play = server.onFrame;
+        server.onFrame = [this, play](const testserver::ReceivedFrame& frame) {
+            if (frame.type == testserver::type::PLAYER_STATE) {
+                std::lock_guard<std::mutex> lock(mutex);
+                stateTimes.push_back(Clock::now());
+            }
+            play(frame);
+        };
+    }
+
+    // A client in the game, its log begun afresh; the one before has ended.
+    void startClient()
+    {
+        std::filesystem::remove(folder.runtime + "/client_log.txt");
+        client = std::make_unique<ChildProcess>();
+        ASSERT_TRUE(client->start({folder.exe, "--server", "127.0.0.1", "--port", std::to_string(server.port()),
+                                   "--connect"},
+                                  folder.dir.path(), folder.environment()));
+        ASSERT_TRUE(eventually([&] { return folder.logHas("Hello from the test server's client script\n"); }, 30s))
+            << folder.log() << folder.errorLog();
+        ASSERT_TRUE(eventually([&] { return longestFrameGap(Clock::now() - 1s) < 0.5; }, 10s));
+    }
+
+    void sendScript(const std::string& name, const std::string& source)
+    {
+        ASSERT_TRUE(server.send(testserver::clientScript(name, -1, source)));
+    }
+
+    bool logShows(const std::string& text, std::chrono::milliseconds limit)
+    {
+        return eventually([&] { return folder.logHas(text); }, limit);
+    }
+
+    // The longest time between `from` and `to` the server went without the
+    // client's state, in seconds.
+    double longestFrameGap(Clock::time_point from, Clock::time_point to = Clock::now())
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Clock::time_point previous = from;
+        double longest = 0.0;
+        for (Clock::time_point at : stateTimes) {
+            if (at < from || at > to)
+                continue;
+            longest = std::max(longest, std::chrono::duration<double>(at - previous).count());
+            previous = at;
+        }
+        return std::max(longest, std::chrono::duration<double>(to - previous).count());
+    }
+
+    void expectClosesAtOnce()
+    {
+        client->signal(SIGTERM);
+        const Clock::time_point signalled = Clock::now();
+        EXPECT_EQ(client->wait(30s), 0);
+        EXPECT_LT(Clock::now() - signalled, kCloseBound) << "the close request waited";
+    }
+
+    uintmax_t logSize() const { return std::filesystem::file_size(folder.runtime + "/client_log.txt"); }
+
+    ClientFolder folder {true};
+    testserver::TestGameServer server;
+    std::unique_ptr<testserver::DemoGame> game;
+    std::unique_ptr<ChildProcess> client;
+    std::mutex mutex;
+    std::vector<Clock::time_point> stateTimes;
+};
+
+// A script that fills the heap to its cap, prints "at the cap" when the
+// heap refuses it more and "memory given back" some seconds later, once
+// all it holds is let go. At the cap every event fire finds handlers the
+// heap can't start.
+struct CapFlood {
+    const char* name;
+    const char* source;
+};
+
+const CapFlood kCapFloods[] = {
+    {"Heartbeat handlers", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        local handlers = {}
+        local ballast = string.rep("x", 4e6)
+        -- The Disconnect method is taken once first, so giving the memory
+        -- back needs none.
+        beat:Connect(print):Disconnect()
+        task.delay(4, function()
+            ballast = nil
+            for _, handler in handlers do handler:Disconnect() end
+            handlers = nil
+            print("memory given back")
+        end)
+        -- Each handler keeps its thread until the next frame, so most of
+        -- them can't start for want of one.
+        pcall(function()
+            while true do
+                handlers[#handlers + 1] = beat:Connect(function() wait() end)
+            end
+        end)
+        print("at the cap")
+    )"},
+    {"tweens with a Completed handler", R"(
+        local TS = game:GetService("TweenService")
+        local target = Instance.new("IntValue")
+        local done = 0
+        -- By then the tweens have ended (after half a second) and their
+        -- handlers a frame later, and all they held is free.
+        task.delay(4, function() print("memory given back") end)
+        pcall(function()
+            while true do
+                local tween = TS:Create(target, TweenInfo.new(0.5), {Value = 100})
+                tween.Completed:Connect(function() wait() done += 1 end)
+                tween:Play()
+            end
+        end)
+        print("at the cap")
+    )"},
+};
+
+}
+
+// Each flood reaches the cap: frames keep coming, the heap's refusals are
+// counted, and a script sent once the memory is back runs. The same flood again, then a close request
+// while it holds the heap: the client ends at once.
+TEST_F(ClientHostileScripts, FloodsToTheMemoryCapKeepTheFramesAndTheCloseRequest)
+{
+    for (const CapFlood& flood : kCapFloods) {
+        SCOPED_TRACE(flood.name);
+        ASSERT_NO_FATAL_FAILURE(startClient());
+        const size_t before = folder.log().size();
+        const Clock::time_point start = Clock::now();
+        sendScript("Flood", flood.source);
+        ASSERT_TRUE(logShows("[Flood] at the cap\n", 20s)) << folder.log().substr(before, 4000);
+        ASSERT_TRUE(logShows("[Flood] memory given back\n", 20s)) << folder.log().substr(before, 4000);
+        sendScript("Later", "print('later runs')");
+        EXPECT_TRUE(logShows("[Later] later runs\n", 10s)) << folder.log().substr(before, 4000);
+        EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
+
+        const std::string flooded = folder.log().substr(before);
+        // The heap's refusals are counted, a line a second for each kind of
+        // work refused (handlers, tweens), never one per handler.
+        EXPECT_GE(occurrences(flooded, "not enough memory ("), 1u) << "the flood never reached the cap";
+        EXPECT_LE(double(occurrences(flooded, "Script error while")), 2.0 * (secondsSince(start) + 1.0))
+            << flooded.substr(0, 4000);
+
+        // A second after the cap every Heartbeat and every ended tween's
+        // Completed finds handlers the heap can't start.
+        sendScript("Again", flood.source);
+        ASSERT_TRUE(logShows("[Again] at the cap\n", 20s)) << folder.log().substr(before, 4000);
+        std::this_thread::sleep_for(1s);
+        const Clock::time_point closing = Clock::now();
+        expectClosesAtOnce();
+        EXPECT_LE(longestFrameGap(start, closing), kLongestFrameGap);
+    }
+}
+
+namespace {
+
+// A script that writes to the log all it can every frame for four seconds;
+// `line` begins each line it writes.
+struct LogFlood {
+    const char* name;
+    const char* source;
+    const char* line;
+};
+
+const LogFlood kLogFloods[] = {
+    {"a print flood", R"(
+        local big = string.rep("x", 60000)
+        local beat = game:GetService("RunService").Heartbeat:Connect(function()
+            for i = 1, 200 do print(big) end
+        end)
+        task.delay(4, function() beat:Disconnect() end)
+    )", "[Flood] xxx"},
+    {"an error storm", R"(
+        local function storm(depth)
+            if depth > 0 then
+                for i = 1, 4 do task.spawn(storm, depth - 1) end
+            end
+            error("storm at depth " .. depth)
+        end
+        local beat = game:GetService("RunService").Heartbeat:Connect(function() storm(5) end)
+        task.delay(4, function() beat:Disconnect() end)
+    )", "Script error in Flood"},
+};
+
+}
+
+// Each flood would write hundreds of megabytes or lines a second: the log
+// gets a burst and then the allowance's rate, in bytes and in lines, and a
+// line that says how much was left out. Frames keep coming meanwhile.
+TEST_F(ClientHostileScripts, LogFloodsAreHeldToTheScriptsAllowance)
+{
+    for (const LogFlood& flood : kLogFloods) {
+        SCOPED_TRACE(flood.name);
+        ASSERT_NO_FATAL_FAILURE(startClient());
+        const uintmax_t before = logSize();
+        const Clock::time_point start = Clock::now();
+        sendScript("Flood", flood.source);
+        std::this_thread::sleep_for(5s);
+        EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
+        expectClosesAtOnce();
+        const double seconds = secondsSince(start);
+
+        EXPECT_LE(double(logSize() - before), kBurstBytes + seconds * kBytesPerSecond + kOtherLogBytes);
+        const std::string flooded = folder.log().substr(before);
+        const size_t lines = occurrences(flooded, flood.line);
+        EXPECT_GE(lines, 2u) << flooded.substr(0, 2000);
+        EXPECT_LE(double(lines), kBurstLines + seconds * kLinesPerSecond);
+        EXPECT_NE(flooded.find(") left out\n"), std::string::npos)
+            << flooded.substr(flooded.size() - std::min<size_t>(flooded.size(), 2000));
+    }
+}
