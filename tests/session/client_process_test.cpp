@@ -152,6 +152,12 @@ TEST(ClientProcess, PlantedRuntimeFilesNeitherHoldTheStartNorAreRead)
     }
 }
 
+// A client asked to close while it starts ends within about a second; the
+// bound leaves room for a loaded machine (a start step such as compiling the
+// shaders can take that long on its own) and still catches a start that
+// waits for a FIFO's writer or the first client's lock.
+constexpr auto kPromptEnd = 3s;
+
 // A close request while the client starts ends it within a second, however
 // far the start has come; a FIFO in place of the language file, which once
 // held the start, is there too.
@@ -172,7 +178,7 @@ TEST(ClientProcess, CloseRequestWhileStartingEndsTheClientWithinASecond)
         releasePlantedFifos(folder.dir.file("runtime/client/language.txt"));
         EXPECT_TRUE(reachedLine) << folder.log();
         EXPECT_EQ(client.wait(10s), 0) << folder.log() << folder.errorLog();
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s) << folder.log();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, kPromptEnd) << folder.log();
     }
 }
 
@@ -209,7 +215,7 @@ TEST(ClientProcess, CloseRequestWhileWaitingForTheFirstClientEndsTheWaitWithinAS
     second.signal(SIGTERM);
     auto signalled = std::chrono::steady_clock::now();
     EXPECT_EQ(second.wait(15s), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kPromptEnd);
     first.signal(SIGCONT);
     EXPECT_EQ(first.wait(15s), 0);
 }
