@@ -59,6 +59,16 @@ HudBox chatAt(ImVec2 display, float u)
     return {{kEdge * u, display.y - kEdge * u - size.y}, {right, display.y - kEdge * u}};
 }
 
+// `top`, moved down where needed so that a box in `columns`' columns starting
+// there keeps clear of the health bar and the dock.
+float belowTopRow(const HudLayout& layout, const HudBox& columns, float top, float u)
+{
+    for (const HudBox& above : {layout.healthBar, layout.dock})
+        if (columns.overlapsColumns(above))
+            top = std::max(top, above.max.y + kSpacing * u);
+    return top;
+}
+
 void placeHotbarAndChat(HudLayout& layout, ImVec2 display, float u, size_t count)
 {
     float scale = std::min(u, (display.x - 2 * kEdge * u) / rowUnits(count));
@@ -82,10 +92,7 @@ void placeHotbarAndChat(HudLayout& layout, ImVec2 display, float u, size_t count
         return;
     }
     float bottom = layout.hotbar.box.min.y - kSpacing * u;
-    float top = bottom - layout.chat.height();
-    for (const HudBox& above : {layout.healthBar, layout.dock})
-        if (layout.chat.overlapsColumns(above))
-            top = std::max(top, above.max.y + kSpacing * u);
+    float top = belowTopRow(layout, layout.chat, bottom - layout.chat.height(), u);
     layout.chat.min.y = std::min(top, bottom);
     layout.chat.max.y = bottom;
 }
@@ -161,10 +168,7 @@ PlayerListPlace placeWithColumns(const HudLayout& layout, ImVec2 display, float 
     if (place.position.x < kEdge * u)
         return place;
     HudBox span {{place.position.x - kSpacing * u, 0.0f}, {display.x, display.y}};
-    float top = kEdge * u;
-    for (const HudBox& above : {layout.healthBar, layout.dock})
-        if (span.overlapsColumns(above))
-            top = std::max(top, above.max.y + kSpacing * u);
+    float top = belowTopRow(layout, span, kEdge * u, u);
     float bottom = display.y - kEdge * u;
     for (const HudBox& below : {layout.chat, layout.hotbar.box})
         if (below.width() > 0.0f && span.overlapsColumns(below))

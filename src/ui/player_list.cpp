@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -76,6 +77,43 @@ void textRightAligned(ImDrawList* drawList, ImFont* font, float size, float righ
     drawList->AddText(font, size, ImVec2(right - width, y), color, text.c_str());
 }
 
+// `rows` (grouped) cut to at most maxRows rows.
+std::vector<PlayerListRow> cutRows(std::vector<PlayerListRow> rows, size_t maxRows)
+{
+    if (rows.size() <= maxRows)
+        return rows;
+    if (maxRows == 0)
+        return {};
+    const int local = sessionState.connection.localPlayerId;
+    auto isPlayer = [](const PlayerListRow& row) { return row.label.empty(); };
+    auto isLocal = [&](const PlayerListRow& row) { return isPlayer(row) && row.playerId == local; };
+    auto localRow = std::find_if(rows.begin(), rows.end(), isLocal);
+    const long kept = static_cast<long>(maxRows - 1);
+    // A cut list keeps the local player: its team comes first when the
+    // cut would leave it out.
+    if (localRow - rows.begin() >= kept) {
+        auto groupStart = std::find_if_not(std::make_reverse_iterator(localRow), rows.rend(), isPlayer).base();
+        if (groupStart != rows.begin())
+            --groupStart;
+        auto groupEnd = std::find_if_not(localRow, rows.end(), isPlayer);
+        std::rotate(rows.begin(), groupStart, groupEnd);
+    }
+    std::vector<PlayerListRow> shown(rows.begin(), rows.begin() + kept);
+    // Never a team header alone: the local player takes its place. A list
+    // of one row is the local player's alone; the header's count still
+    // says how many there are.
+    if (std::none_of(shown.begin(), shown.end(), isPlayer))
+        shown = {*std::find_if(rows.begin(), rows.end(), isLocal)};
+    long hidden = std::count_if(rows.begin(), rows.end(), isPlayer) - std::count_if(shown.begin(), shown.end(), isPlayer);
+    if (hidden > 0 && shown.size() < maxRows) {
+        PlayerListRow overflow;
+        overflow.label = "+" + std::to_string(hidden) + translate(" more");
+        overflow.isOverflow = true;
+        shown.push_back(overflow);
+    }
+    return shown;
+}
+
 } // namespace
 
 std::vector<int> playerListIds()
@@ -106,42 +144,7 @@ std::vector<std::string> playerListColumns()
 
 std::vector<PlayerListRow> playerListRows(size_t maxRows)
 {
-    std::vector<PlayerListRow> rows = groupedRows(playerListIds());
-    if (rows.size() <= maxRows)
-        return rows;
-    if (maxRows == 0)
-        return {};
-    const int local = sessionState.connection.localPlayerId;
-    auto isPlayer = [](const PlayerListRow& row) { return row.label.empty(); };
-    auto localRow = std::find_if(rows.begin(), rows.end(),
-        [&](const PlayerListRow& row) { return isPlayer(row) && row.playerId == local; });
-    const long kept = static_cast<long>(maxRows - 1);
-    // A cut list keeps the local player: its team comes first when the
-    // cut would leave it out.
-    if (localRow - rows.begin() >= kept) {
-        auto groupStart = std::find_if_not(std::make_reverse_iterator(localRow), rows.rend(), isPlayer).base();
-        if (groupStart != rows.begin())
-            --groupStart;
-        auto groupEnd = std::find_if_not(localRow, rows.end(), isPlayer);
-        std::rotate(rows.begin(), groupStart, groupEnd);
-    }
-    std::vector<PlayerListRow> shown(rows.begin(), rows.begin() + kept);
-    // Never a team header alone: the local player takes its place. A list
-    // of one row is the local player's alone; the header's count still
-    // says how many there are.
-    if (std::none_of(shown.begin(), shown.end(), isPlayer)) {
-        auto own = std::find_if(rows.begin(), rows.end(),
-            [&](const PlayerListRow& row) { return isPlayer(row) && row.playerId == local; });
-        shown = {*own};
-    }
-    long hidden = std::count_if(rows.begin(), rows.end(), isPlayer) - std::count_if(shown.begin(), shown.end(), isPlayer);
-    if (hidden > 0 && shown.size() < maxRows) {
-        PlayerListRow overflow;
-        overflow.label = "+" + std::to_string(hidden) + translate(" more");
-        overflow.isOverflow = true;
-        shown.push_back(overflow);
-    }
-    return shown;
+    return cutRows(groupedRows(playerListIds()), maxRows);
 }
 
 void drawPlayerList(float uiScale)
@@ -150,15 +153,16 @@ void drawPlayerList(float uiScale)
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float fontScale = ImGui::GetStyle().FontScaleMain;
     std::vector<std::string> columns = playerListColumns();
-    PlayerListPlace place = placePlayerList(currentHudLayout(u), display, u, columns.size(),
-        groupedRows(playerListIds()).size());
+    const std::vector<int> ids = playerListIds();
+    std::vector<PlayerListRow> grouped = groupedRows(ids);
+    PlayerListPlace place = placePlayerList(currentHudLayout(u), display, u, columns.size(), grouped.size());
     // No room for even one player: the list is not shown.
     if (place.maxRows == 0)
         return;
     columns.resize(place.columns);
     const float columnsWidth = static_cast<float>(columns.size()) * kPlayerListColumn * u;
     const float width = place.width;
-    std::vector<PlayerListRow> rows = playerListRows(place.maxRows);
+    std::vector<PlayerListRow> rows = cutRows(std::move(grouped), place.maxRows);
     const float height = playerListHeight(rows.size(), u);
 
     ImGui::SetNextWindowPos(place.position, ImGuiCond_Always);
@@ -193,7 +197,7 @@ void drawPlayerList(float uiScale)
         const ImVec2 titleSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, title.c_str());
         drawList->AddText(bold, size, titlePos, white, title.c_str());
         notePlacedText(title, titlePos, titleSize, ImVec2(x, y), ImVec2(x + width, y + kPlayerListHeader * u));
-        std::string count = std::to_string(playerListIds().size());
+        std::string count = std::to_string(ids.size());
         ImVec2 countSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, count.c_str());
         float pillX = titlePos.x + titleSize.x + 8 * u;
         ImVec2 pillMax(pillX + countSize.x + 14 * u, textY + countSize.y);
