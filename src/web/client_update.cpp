@@ -597,7 +597,6 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
             logLine("Update: ", error);
             return GoingBack::Failed;
         }
-        changeDirectory(settings.installFolder);
         return GoingBack::WentBack;
     }
     return GoingBack::NothingToGoBackTo;
@@ -712,6 +711,7 @@ UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const s
         if (keepPrevious && !previousInstallIn(settings, attempt.layout).empty()) {
             logLine("Update: keeping the install before this release in ", attempt.layout.folder,
                     " until the release has started.");
+            recovery.keptPrevious = true;
             continue;
         }
         logLine("Update: clearing what an interrupted update left in ", attempt.layout.folder, ".");
@@ -747,7 +747,10 @@ void confirmReleaseStarted(UpdateRecovery& recovery)
         return;
     endReleaseTrial(recovery.settings.installFolder);
     recovery.trial = {};
-    recoverInterruptedUpdates(recovery.settings, {});
+    // Only the install kept for the trial is left to clear; a start that
+    // kept nothing has nothing more to do here.
+    if (recovery.keptPrevious)
+        recoverInterruptedUpdates(recovery.settings, {});
 }
 
 void leaveReleaseTrial(UpdateRecovery& recovery)

@@ -90,6 +90,9 @@ struct UpdateRecovery {
     bool mustEnd = false;
     // This process's part in the trial of the release it runs from.
     ReleaseTrial trial;
+    // The install before the release in place was kept beside it while the
+    // release is tried.
+    bool keptPrevious = false;
 };
 
 // Puts right what earlier, interrupted updates of this install left beside
