@@ -109,7 +109,7 @@ FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int 
     if (clientRuntimeFolder.empty())
         return {};
     std::string path = clientRuntimeFolder + "/" + kLockName;
-    return heldFolder == AT_FDCWD ? FileInFolder(path) : FileInFolder(heldFolder, kLockName, path);
+    return heldFolder < 0 ? FileInFolder(path) : FileInFolder(heldFolder, kLockName, path);
 }
 
 bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::milliseconds wait)

@@ -22,5 +22,5 @@ void releaseSingleInstance();
 // Where the lock file lives: the user's runtime folder ($XDG_RUNTIME_DIR)
 // when there is one, under a name of this install's runtime folder, else the
 // client's own runtime folder (through `heldFolder`, its descriptor, when the
-// client holds it open).
+// client holds it open; any negative descriptor names it by path).
 FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int heldFolder = AT_FDCWD);
