@@ -46,6 +46,14 @@ ImVec2 firstUseSize()
     return {width, height};
 }
 
+// The nearest place to `position` where a window of `size` lies between
+// `min` and `max`; its top left at `min` where it is larger.
+ImVec2 placedInside(ImVec2 position, ImVec2 size, ImVec2 min, ImVec2 max)
+{
+    return {std::clamp(position.x, min.x, std::max(min.x, max.x - size.x)),
+            std::clamp(position.y, min.y, std::max(min.y, max.y - size.y))};
+}
+
 // A window moved partly off the display, or placed on a larger one, comes
 // back inside it.
 void keepInside(ImVec2 display)
@@ -53,8 +61,7 @@ void keepInside(ImVec2 display)
     ImVec2 position = ImGui::GetWindowPos();
     // As last set, also this frame and while collapsed.
     ImVec2 size = ImGui::GetCurrentWindow()->SizeFull;
-    ImVec2 inside {std::clamp(position.x, 0.0f, std::max(0.0f, display.x - size.x)),
-                   std::clamp(position.y, 0.0f, std::max(0.0f, display.y - size.y))};
+    ImVec2 inside = placedInside(position, size, {0.0f, 0.0f}, display);
     if (inside.x != position.x || inside.y != position.y)
         ImGui::SetWindowPos(inside);
 }
@@ -77,8 +84,7 @@ void fitToDisplay(const HudBox& area, ImVec2 display)
         position.x + size.x <= area.max.x + kSlack && position.y + size.y <= area.max.y + kSlack)
         return;
     size = {std::min(size.x, area.width()), std::min(size.y, area.height())};
-    position = {std::clamp(position.x, area.min.x, area.max.x - size.x),
-                std::clamp(position.y, area.min.y, area.max.y - size.y)};
+    position = placedInside(position, size, area.min, area.max);
     ImGui::SetWindowSize(size);
     ImGui::SetWindowPos(position);
 }
