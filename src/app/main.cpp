@@ -205,7 +205,7 @@ int main(int commandLineCount, char** commandLine)
     localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
     // A close request during the update ends the start here too.
-    if (startClientUpdate(argc, argv) || closeRequested()) {
+    if (startClientUpdate(recovery, argc, argv) || closeRequested()) {
         leaveReleaseTrial(recovery);
         return 0;
     }

@@ -760,10 +760,12 @@ void leaveReleaseTrial(UpdateRecovery& recovery)
     withdrawReleaseTry(recovery.trial);
 }
 
-bool startClientUpdate(int argc, char** argv)
+bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv)
 {
-    if (!webState.installed)
+    // The install as recovery found it: folders it moved may have taken the
+    // executable's own path with them.
+    if (recovery.settings.installFolder.empty())
         return false;
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    return updateInstall(installedClientSettings(), arguments);
+    return updateInstall(recovery.settings, arguments);
 }

@@ -71,12 +71,6 @@ struct UpdateSettings {
     FolderSwapProbe folderSwap;
 };
 
-// Called once at start-up with the process's arguments, after the logs are
-// redirected. True means this process must end (exit code 0): a client was
-// started in its place, or a close request came after the swap; false means
-// start-up goes on, whatever happened.
-bool startClientUpdate(int argc, char** argv);
-
 // The whole check and update for one install. `arguments` are the process's
 // arguments after the program name.
 bool updateInstall(const UpdateSettings& settings, const std::vector<std::string>& arguments);
@@ -110,6 +104,12 @@ struct UpdateRecovery {
 UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const std::vector<std::string>& arguments);
 // The same for the install this executable lies in, when it is installed.
 UpdateRecovery recoverUpdatesAtStartup(int argc, char** argv);
+// Called once at start-up with the process's arguments, after the logs are
+// redirected, for the install recovery put right (none when the client is
+// not installed). True means this process must end (exit code 0): a client
+// was started in its place, or a close request came after the swap; false
+// means start-up goes on, whatever happened.
+bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv);
 
 // A client of the release in place has reached its frame loop: the release
 // has passed its trial, and the install it replaced goes.
