@@ -2,6 +2,7 @@
 
 #include "script/runtime_core.h"
 #include "script/script_ref.h"
+#include "script/script_refs.h"
 
 #include <lua.h>
 
@@ -186,6 +187,10 @@ bool pushObjectMember(lua_State* L, RuntimeCore* runtime, const script::Ref& ref
 void setObjectMember(lua_State* L, RuntimeCore* runtime, int objectIndex, const MemberKey& key);
 // Every name the object classes' rows know, for the member atoms.
 std::vector<const char*> objectMemberNames();
+// Every method objects hand out by class, as their reads push them.
+std::vector<NativeMethod> objectMethods();
+// The methods the runtime calls on scripts' values itself (a tween's move).
+std::vector<NativeMethod> tweenHostMethods();
 
 //-----------------------------------------------------------------------------
 // [SECTION] Limits and names

@@ -125,6 +125,18 @@ const Dispatch& dispatch()
 
 } // namespace
 
+std::vector<NativeMethod> everyNativeMethod()
+{
+    std::vector<NativeMethod> methods;
+    // As the Instance metatable pushes them (pushSlot).
+    for (const InstanceKind* kind : kindsWithRows())
+        for (const MethodRow& row : kind->methods)
+            methods.push_back({row.function, row.debugName ? row.debugName : row.name});
+    for (const std::vector<NativeMethod>& more : {objectMethods(), tweenHostMethods()})
+        methods.insert(methods.end(), more.begin(), more.end());
+    return methods;
+}
+
 int16_t memberAtom(lua_State*, const char* name, size_t length)
 {
     const Dispatch& table = dispatch();

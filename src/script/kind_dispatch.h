@@ -73,6 +73,10 @@ struct KindDispatch {
     }
 };
 
+// Every method a read can hand a script or the runtime uses, once each: the
+// kinds' rows, the object classes' and the runtime's own.
+std::vector<NativeMethod> everyNativeMethod();
+
 // The members, methods and events every instance has.
 const KindDispatch& instanceDispatch();
 

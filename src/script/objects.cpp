@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <lualib.h>
 #include <variant>
@@ -225,18 +226,40 @@ enum class ValueKind { Int, Number, String, Bool, None };
 // What the record's class holds as Value (see Rows by class).
 ValueKind valueKindOf(const InstanceRecord& record);
 
-void getValue(lua_State* L, const InstanceRecord& record)
+void pushValue(lua_State* L, ValueKind kind, double number, bool flag, const std::string& text)
 {
-    switch (valueKindOf(record)) {
+    switch (kind) {
     case ValueKind::String:
-        pushText(L, record.text);
+        pushText(L, text);
         break;
     case ValueKind::Bool:
-        lua_pushboolean(L, record.boolValue);
+        lua_pushboolean(L, flag);
         break;
-    default:
-        lua_pushnumber(L, record.numberValue);
+    case ValueKind::Int:
+    case ValueKind::Number:
+    case ValueKind::None:
+        lua_pushnumber(L, number);
+        break;
     }
+}
+
+void getValue(lua_State* L, const InstanceRecord& record)
+{
+    pushValue(L, valueKindOf(record), record.numberValue, record.boolValue, record.text);
+}
+
+// Pushes the Value the object holds now, whatever it holds later.
+std::function<int(lua_State*)> freezeValue(RuntimeCore& runtime, int objectIndex)
+{
+    const InstanceRecord& record = runtime.objects[objectIndex];
+    const ValueKind kind = valueKindOf(record);
+    const double number = record.numberValue;
+    const bool flag = record.boolValue;
+    std::string text = kind == ValueKind::String ? record.text : std::string();
+    return [kind, number, flag, text = std::move(text)](lua_State* T) {
+        pushValue(T, kind, number, flag, text);
+        return 1;
+    };
 }
 
 void storeValue(lua_State* L, InstanceRecord& record)
@@ -265,10 +288,17 @@ void setValue(lua_State* L, RuntimeCore* runtime, int objectIndex)
     storeValue(L, runtime->objects[objectIndex]);
     if (runtime->callbacks.objectsChanged)
         runtime->callbacks.objectsChanged();
-    runtime->fire(SignalId::Changed, objectIndex, [objectIndex, runtime](lua_State* T) {
-        getValue(T, runtime->objects[objectIndex]);
-        return 1;
-    });
+    // Handlers that start at once read the object, so that each sees what an
+    // earlier one set. A rest left for a later step (by a tween's move, say)
+    // gets the value as it was then: other changes may come meanwhile, each
+    // with a fire of its own.
+    runtime->fire(
+        SignalId::Changed, objectIndex,
+        [objectIndex, runtime](lua_State* T) {
+            getValue(T, runtime->objects[objectIndex]);
+            return 1;
+        },
+        freezeValue);
 }
 
 void getText(lua_State* L, const InstanceRecord& record)
@@ -526,6 +556,17 @@ std::vector<const char*> objectMemberNames()
     for (const ObjectEvent& row : kObjectEvents)
         names.push_back(row.key);
     return names;
+}
+
+std::vector<NativeMethod> objectMethods()
+{
+    // As pushObjectMember and pushRemoteMember push them.
+    std::vector<NativeMethod> methods {{destroyInstance, "Destroy"}};
+    for (const ObjectMethod& row : kObjectMethods)
+        methods.push_back({row.function, row.key});
+    for (const NativeMethod& remote : remoteMethods())
+        methods.push_back(remote);
+    return methods;
 }
 
 //-----------------------------------------------------------------------------

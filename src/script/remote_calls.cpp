@@ -159,6 +159,11 @@ int invokeRemote(lua_State* L)
     return lua_yield(L, 0);
 }
 
+std::vector<NativeMethod> remoteMethods()
+{
+    return {{fireServer, "FireServer"}, {fireClient, "FireClient"}, {fireAllClients, "FireAllClients"}};
+}
+
 bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::string& key)
 {
     if (!isRemote(record.className))

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "script/instance_record.h"
+#include "script/script_refs.h"
 
 #include <string>
+#include <vector>
 
 struct lua_State;
 class RuntimeCore;
@@ -21,5 +23,7 @@ int invokeRemote(lua_State* L);
 // The members of remotes beyond their events: pushes the member and returns
 // true, or returns false for any other key. The setter takes the value at
 // stack slot 3 and returns false for keys it doesn't know.
+// The methods pushRemoteMember hands out.
+std::vector<NativeMethod> remoteMethods();
 bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::string& key);
 bool setRemoteMember(lua_State* L, RuntimeCore* runtime, InstanceRecord& record, const std::string& key);

@@ -131,6 +131,7 @@ void RuntimeCore::registerGlobals()
     registerDatatypes(L);
     registerOutputGlobals(L);
     registerSchedulerGlobals(L);
+    makeMethodClosures(L, everyNativeMethod());
 
     lua_newtable(L);
     setFunctionFields(L, {{"new", newInstance}});

@@ -261,10 +261,21 @@ public:
     bool roomForHost(uint64_t bytes);
 
     // Signals. Each handler starts on a thread of its own with the values
-    // pushArgs puts there. Once the step's budget is used (stepBudgetUsed),
-    // the rest of a fire the step itself made waits for the next step with
-    // a copy of pushArgs, which must therefore hold values, not references.
-    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
+    // pushArgs puts there. A fire that no script started (the step's own,
+    // and the host's: a message from the server, input, a player joining, a
+    // click) is timed: once the budget is used (stepBudgetUsed), its rest
+    // waits for the next step with a copy of pushArgs, which must therefore
+    // hold values, not references to what may change meanwhile. A pushArgs
+    // that reads live state comes with `freeze`, which gives a pusher of
+    // that state as it is when the rest is put aside. A host fire that finds
+    // handlers already waiting waits behind them whole, so fires keep their
+    // order.
+    using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
+    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
+              FreezeArgs freeze = nullptr);
+    // Whether a fire started now may leave handlers for a later step: one a
+    // running script starts shares that script's time instead.
+    bool fireMayWait() const { return resumeDepth == 0; }
     // Starts the handlers of a fire in order (the first one whatever the
     // budget when startFirst is set); false when the budget cut it short,
     // with `walk` at the last handler tried.
@@ -360,7 +371,8 @@ public:
     void scheduleWake(const WaitingThread& entry);
     // True inside step once its time for scripts is used up, or once the
     // client was asked to close: threads and handlers it would start wait
-    // in wakingNow for the next step.
+    // in wakingNow for the next step. Between steps, the same for the
+    // host's fires: together they get one step's time until the next step.
     bool stepBudgetUsed() const;
 
     // Script GUIs, for the host through ScriptRuntime (described there).
@@ -418,6 +430,12 @@ public:
     // While step runs: when it began, on the steady clock.
     bool stepping = false;
     double stepStart = 0.0;
+    // The host's fires between two steps: the time they took, and while
+    // one runs, when it began. Many events in one frame (a burst of the
+    // server's messages) share one step's time, not one each.
+    double hostFireSeconds = 0.0;
+    bool hostFiring = false;
+    double hostFireStart = 0.0;
     // Steps begun, and the step in which a refused heap was last collected
     // (collectIfHeapRefused); host calls between two steps count with the
     // earlier one.

@@ -83,6 +83,14 @@ int pushMethod(lua_State* L, lua_CFunction function, const char* name)
     return 1;
 }
 
+void makeMethodClosures(lua_State* L, std::span<const NativeMethod> methods)
+{
+    for (const NativeMethod& method : methods) {
+        pushMethod(L, method.function, method.name);
+        lua_pop(L, 1);
+    }
+}
+
 int pushHelper(lua_State* L, const char* name)
 {
     lua_getref(L, runtimeOf(L)->helpersRef);

@@ -4,6 +4,8 @@
 
 #include <lua.h>
 
+#include <span>
+
 // Every object reference a script receives is a fresh 12-byte userdata with
 // the registry metatable "Instance"; scripts compare them with ==. They alone
 // carry this userdata tag, so telling one apart is one integer compare.
@@ -35,6 +37,17 @@ bool isUserdataOf(lua_State* L, int index, const char* typeName);
 // A native method without upvalues, named for tracebacks: the same closure
 // each time for the same function and name. Returns 1.
 int pushMethod(lua_State* L, lua_CFunction function, const char* name);
+
+// A method as pushMethod hands it out.
+struct NativeMethod {
+    lua_CFunction function;
+    const char* name;
+};
+// Makes each method's closure up front, as the runtime starts: a read made
+// later allocates nothing. Made on first read instead, the methods that give
+// memory back (Disconnect, Destroy, Cancel) would be refused at the heap cap,
+// the one time they are needed most, and their memory held for good.
+void makeMethodClosures(lua_State* L, std::span<const NativeMethod> methods);
 
 // A function of the runtime's "=helpers" table. Returns 1.
 int pushHelper(lua_State* L, const char* name);

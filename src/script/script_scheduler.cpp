@@ -100,7 +100,10 @@ void RuntimeCore::scheduleWake(const WaitingThread& entry)
 
 bool RuntimeCore::stepBudgetUsed() const
 {
-    return stepping && (nowSeconds() - stepStart >= kStepScriptBudgetSeconds || closeRequested());
+    if (stepping)
+        return nowSeconds() - stepStart >= kStepScriptBudgetSeconds || closeRequested();
+    return hostFiring &&
+           (hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
 }
 
 void RuntimeCore::runDueThreads(bool atLeastOne)
@@ -155,6 +158,7 @@ void RuntimeCore::step(float dt)
     unsteppedTime += dt;
     stepping = true;
     stepStart = nowSeconds();
+    hostFireSeconds = 0.0;
     ++stepCount;
 
     // What earlier steps left over goes first. While some is still left,

@@ -31,12 +31,40 @@ constexpr uint64_t kSignalListBytes =
 // [SECTION] Firing
 //-----------------------------------------------------------------------------
 
-void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
+void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
+                       FreezeArgs freeze)
 {
     FireWalk walk {signalId, objectId, 0, 0};
-    if (!walkFire(walk, pushArgs, false)) {
+    bool finished = true;
+    if (fireMayWait() && !stepping && !hostFiring) {
+        // The host's own: timed against what its fires took since the last
+        // step, and behind any rest already waiting for the next.
+        struct Timing {
+            RuntimeCore& runtime;
+            explicit Timing(RuntimeCore& r) : runtime(r)
+            {
+                runtime.hostFiring = true;
+                runtime.hostFireStart = nowSeconds();
+            }
+            ~Timing()
+            {
+                runtime.hostFireSeconds += nowSeconds() - runtime.hostFireStart;
+                runtime.hostFiring = false;
+            }
+        } timing(*this);
+        if (wakingNow.empty()) {
+            finished = walkFire(walk, pushArgs, false);
+        } else if (hasConnections(signalId, objectId)) {
+            // Those connected later are not this fire's.
+            walk.lastId = connections.find({signalId, objectId})->second.rbegin()->first;
+            finished = false;
+        }
+    } else {
+        finished = walkFire(walk, pushArgs, false);
+    }
+    if (!finished) {
         const int key = nextDeferredFire++;
-        deferredFires.emplace(key, DeferredFire {walk, pushArgs});
+        deferredFires.emplace(key, DeferredFire {walk, freeze ? freeze(*this, objectId) : pushArgs});
         chargeHost(kDeferredFireBytes);
         // Early in the next step, after what is already waiting there.
         wakingNow.push_back({nullptr, gameTime, gameTime, 0, key});
@@ -73,7 +101,7 @@ bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>&
         // Started from inside a script, handlers share its time instead.
         // Starts the heap refuses count too, so a fire at the cap costs no
         // more than one that runs.
-        if (!first && resumeDepth == 0 && stepBudgetUsed())
+        if (!first && fireMayWait() && stepBudgetUsed())
             return false;
         const SignalConnection connection = (next++)->second;
         walk.previousId = connection.id;
@@ -200,8 +228,12 @@ int connectSignal(lua_State* L)
         luaL_error(L, "not enough memory");
     auto owner = runtime->threadScripts.find(L);
     const int scriptIndex = owner == runtime->threadScripts.end() ? -1 : owner->second;
-    const int id = runtime->addConnection(signal.sub, signal.id, lua_ref(L, 2), scriptIndex);
-    pushRef(L, script::Connection, id, 0);
+    // What the heap may refuse comes first: a connection whose reference
+    // couldn't be made would hold its function for good, as nothing could
+    // disconnect it.
+    pushRef(L, script::Connection, runtime->nextConnectionId, 0);
+    const int functionRef = lua_ref(L, 2);
+    runtime->addConnection(signal.sub, signal.id, functionRef, scriptIndex);
     return 1;
 }
 

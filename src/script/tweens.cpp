@@ -106,6 +106,11 @@ float tweenAlpha(const TweenInfo& info, double t, bool& finished)
 
 } // namespace
 
+std::vector<NativeMethod> tweenHostMethods()
+{
+    return {{tweenSet, "tweenSet"}};
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Methods and kind rows
 //-----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "script/script_limits.h"
 #include "script/script_state.h"
 #include "script/signal_ids.h"
+#include "script/value_codec.h"
 #include "support/hostile_gui_scripts.h"
 
 #include <lua.h>
@@ -424,6 +425,19 @@ protected:
         perReading = 0.0;
         records.clear();
         setGameClockForTesting([] { return now += perReading; });
+        installLoadGlobals();
+    }
+    ~HostileLoad() override { setGameClockForTesting(nullptr); }
+
+    // A fresh runtime, with busy and record.
+    void rebuildLoaded()
+    {
+        rebuild(recordingCallbacks());
+        installLoadGlobals();
+        records.clear();
+    }
+    void installLoadGlobals()
+    {
         installGlobal("busy", [](lua_State* L) {
             now += luaL_checknumber(L, 1);
             return 0;
@@ -433,7 +447,6 @@ protected:
             return 0;
         });
     }
-    ~HostileLoad() override { setGameClockForTesting(nullptr); }
 
     // Steps once; returns the wall time the step took.
     double timedStep(float dt)
@@ -707,6 +720,91 @@ TEST_F(HostileCapFloods, TweenCompletedHandlersToTheCap)
     expectALaterScriptRuns();
 }
 
+// Connections made until the heap refuses more, the rest of the heap filled
+// too, then each one disconnected: every Disconnect works at the cap, the
+// memory goes back, and a later script runs.
+TEST_F(HostileCapFloods, ConnectionsToTheCapAllDisconnect)
+{
+    run("Flood", R"(
+        local beat = game:GetService("RunService").Heartbeat
+        -- Room for every connection from the start: one that a full table
+        -- couldn't take would be lost to the script.
+        local handlers, count, chain = table.create(400000, false), 0, nil
+        local function connectMore()
+            while true do
+                local handler = beat:Connect(function() end)
+                count += 1
+                handlers[count] = handler
+            end
+        end
+        local function fill(size)
+            while true do chain = {table.create(size, 0), chain} end
+        end
+        local function disconnect(handler) handler:Disconnect() end
+        pcall(connectMore)
+        for _, size in {65536, 4096, 256, 16, 1, 0} do pcall(fill, size) end
+        local refused = 0
+        for i = 1, count do
+            if not pcall(disconnect, handlers[i]) then refused += 1 end
+        end
+        record(count)
+        record(refused)
+        handlers, chain = nil, nil
+    )");
+    ASSERT_EQ(records.size(), 2u) << allOutput();
+    EXPECT_GE(records[0].first, 10000);
+    EXPECT_EQ(records[1].first, 0);
+    EXPECT_TRUE(runtime->core().connections.at({SignalId::Heartbeat, 0}).empty());
+    EXPECT_LT(scriptState.clientScriptHostBytes, 1024u * 1024u);
+    stepFor(0.2);
+    expectALaterScriptRuns();
+}
+
+// Each call that gives memory back, made with the heap full to within a
+// small table: it works, and reading it makes nothing new.
+TEST_F(HostileCapFloods, WhatGivesMemoryBackWorksAtTheCap)
+{
+    struct Case {
+        const char* make;     // makes `item`
+        const char* giveBack; // lets it go
+    };
+    const Case cases[] = {
+        {"local item = game:GetService('RunService').Heartbeat:Connect(print)", "item:Disconnect()"},
+        {"local item = game:GetService('RunService').Heartbeat:Connect(print)", "item:disconnect()"},
+        {"local item = Instance.new('Folder') item.Parent = workspace", "item:Destroy()"},
+        {"local item = Instance.new('Part') item.Parent = workspace", "item:Destroy()"},
+        {"local item = Instance.new('Folder') item.Parent = workspace", "item.Parent = nil"},
+        {"local item = game:GetService('TweenService'):Create(Instance.new('IntValue'), TweenInfo.new(5), "
+         "{Value = 1}) item:Play()",
+         "item:Cancel()"},
+        {"local item = game:GetService('TweenService'):Create(Instance.new('IntValue'), TweenInfo.new(5), "
+         "{Value = 1}) item:Play()",
+         "item:Pause()"},
+        {"local item = Instance.new('Sound') item.Parent = workspace item:Play()", "item:Stop()"},
+        {"local item = coroutine.create(function() coroutine.yield() end) coroutine.resume(item)",
+         "coroutine.close(item)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.giveBack);
+        rebuildLoaded();
+        const size_t methodsMade = runtime->core().methodRefs.size();
+        run("Flood", std::string(c.make) + "\nlocal function giveBack() " + c.giveBack + R"( end
+            local chain
+            local function fill(size)
+                while true do chain = {table.create(size, 0), chain} end
+            end
+            for _, size in {65536, 4096, 256, 16, 1, 0} do pcall(fill, size) end
+            local filled = not pcall(fill, 0)
+            local given = pcall(giveBack)
+            chain = nil
+            record(filled and 1 or 0)
+            record(given and 1 or 0)
+        )");
+        EXPECT_EQ(recordedIds(), (std::vector<int> {1, 1})) << allOutput();
+        EXPECT_EQ(runtime->core().methodRefs.size(), methodsMade);
+    }
+}
+
 // The heap's one collection a step may be spent before a flood lets go of
 // its memory in the same step; a script the server sends right after that
 // step comes only once, and must still run.
@@ -759,6 +857,98 @@ TEST_F(HostileLoad, ACloseRequestEndsTheStepAtOnce)
     EXPECT_EQ(recordedIds(), std::vector<int> {1});
     EXPECT_LE(took, 0.02 + 1e-9);
     EXPECT_EQ(outputCount("the client is closing"), 1) << allOutput();
+}
+
+// Events from outside a step (a server's message, input, a player joining)
+// are timed like the step's own: twenty handlers of 0.9 s each hold the
+// host's call for one of them, and the rest run in the steps that follow,
+// one a step, in order, none twice. Several events in one frame share one
+// step's time, and the fires they leave keep their order too.
+TEST_F(HostileLoad, EventsFromOutsideAStepKeepToAStepsTime)
+{
+    struct Path {
+        const char* name;
+        const char* connect; // the event handlers connect to
+        void (*happen)(ScriptRuntime& runtime, int round);
+    };
+    static std::string noValues;
+    const Path paths[] = {
+        {"a remote event", "game:GetService('ReplicatedStorage').Ping.OnClientEvent",
+         [](ScriptRuntime& runtime, int) { runtime.remoteReceived("Ping", noValues, -1); }},
+        {"input", "game:GetService('UserInputService').InputBegan",
+         [](ScriptRuntime& runtime, int) { runtime.inputEvent(true, 1, 4, false); }},
+        {"a player joining", "game:GetService('Players').PlayerAdded",
+         [](ScriptRuntime& runtime, int round) { runtime.playerAdded(10 + round, "Guest", 10 + round); }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        rebuildLoaded();
+        // An event that carries no values.
+        writeValues(runtime->core().luaState, 1, 0, &runtime->core(), noValues, true);
+        run("Busy", std::string("local event = ") + path.connect + R"(
+            local round = 0
+            event:Connect(function() round += 1 end)
+            for i = 1, 20 do
+                event:Connect(function() busy(0.9) record(100 * round + i) end)
+            end
+        )");
+        // One event: the first handler runs in the host's call, the rest one
+        // a step.
+        const double before = now;
+        path.happen(*runtime, 1);
+        EXPECT_LE(now - before, 0.9 + 1e-9);
+        // Two more in the same frame wait behind it whole.
+        path.happen(*runtime, 2);
+        path.happen(*runtime, 3);
+        EXPECT_LE(now - before, 0.9 + 1e-9);
+        for (int i = 0; i < 70 && !runtime->core().wakingNow.empty(); ++i)
+            EXPECT_LE(timedStep(1.0f / 60.0f), 0.9 + 1e-9) << "step " << i;
+        std::vector<int> expected;
+        for (int round = 1; round <= 3; ++round)
+            for (int i = 1; i <= 20; ++i)
+                expected.push_back(100 * round + i);
+        EXPECT_EQ(recordedIds(), expected);
+        EXPECT_TRUE(runtime->core().deferredFires.empty());
+    }
+}
+
+// Changes of one Value whose Changed handlers all wait for the next step
+// (a tween's moves, after a busy thread took the step's time): each handler
+// gets the value its own change set, not what the object holds by then.
+TEST_F(HostileLoad, ChangedHandlersLeftForTheNextStepGetTheirOwnChangesValue)
+{
+    struct Case {
+        const char* className;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"IntValue", "1", "2"},
+        {"NumberValue", "0.5", "2.5"},
+        {"StringValue", "'one'", "'two'"},
+        {"BoolValue", "true", "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        rebuildLoaded();
+        run("Changes", std::string("local value = Instance.new('") + c.className + "')\n" +
+                           "local first, second = " + c.first + ", " + c.second + R"(
+            local TS = game:GetService('TweenService')
+            local seen = {}
+            value.Changed:Connect(function(v) seen[#seen + 1] = v end)
+            value.Changed:Connect(function(v) seen[#seen + 1] = v end)
+            task.defer(function() busy(0.3) end)
+            TS:Create(value, TweenInfo.new(0.05), {Value = first}):Play()
+            TS:Create(value, TweenInfo.new(0.05), {Value = second}):Play()
+            task.delay(0.5, function()
+                print(#seen, seen[1] == first, seen[2] == first, seen[3] == second, seen[4] == second)
+            end)
+        )");
+        timedStep(0.1f);
+        ASSERT_EQ(runtime->core().deferredFires.size(), 2u);
+        step(0.1f, 6);
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"4\ttrue\ttrue\ttrue\ttrue"}) << allOutput();
+    }
 }
 
 } // namespace
