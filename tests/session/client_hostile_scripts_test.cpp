@@ -212,6 +212,35 @@ TEST_F(ClientHostileScripts, FloodsToTheMemoryCapKeepTheFramesAndTheCloseRequest
     }
 }
 
+// Twenty OnClientEvent handlers that each run 0.9 s, inside the run-time
+// limit, and one REMOTE_EVENT: the frame that receives it runs some of them
+// and leaves the rest to the frames after, so frames keep coming.
+TEST_F(ClientHostileScripts, SlowHandlersOfAServerEventKeepTheFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    sendScript("Slow", R"(
+        local ping = game:GetService("ReplicatedStorage").Ping
+        local done = 0
+        for i = 1, 20 do
+            ping.OnClientEvent:Connect(function()
+                local start = os.clock()
+                while os.clock() - start < 0.9 do end
+                done += 1
+                if done == 20 then print("all handlers ran") end
+            end)
+        end
+        print("connected")
+    )");
+    ASSERT_TRUE(logShows("[Slow] connected\n", 10s)) << folder.log();
+    const Clock::time_point start = Clock::now();
+    // An event with no values.
+    ASSERT_TRUE(server.send(testserver::remoteEvent("Ping", std::string(1, '\0'))));
+    ASSERT_TRUE(logShows("[Slow] all handlers ran\n", 90s)) << folder.log();
+    EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
+    EXPECT_EQ(occurrences(folder.log(), "Script error"), 0u) << folder.log();
+    expectClosesAtOnce();
+}
+
 namespace {
 
 // A script that writes to the log all it can every frame for four seconds;
