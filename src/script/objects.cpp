@@ -365,6 +365,10 @@ struct ObjectMethod {
     lua_CFunction function;
 };
 
+// Found before the record is (pushObjectMember); one name, so that the
+// closure made up front is the one every read finds.
+constexpr NativeMethod kDestroyMethod {destroyInstance, "Destroy"};
+
 const ObjectMethod kObjectMethods[] = {
     {nullptr, everyClass, "Destroy", destroyInstance},
     {nullptr, everyClass, "Clone", cloneInstance},
@@ -509,8 +513,8 @@ bool pushObjectMember(lua_State* L, RuntimeCore*, const script::Ref& ref, const 
 {
     // Every class has Destroy, and destroying what is gone does nothing, so
     // it is found before the record must exist: calling it twice is harmless.
-    if (key == "Destroy")
-        return pushMethod(L, destroyInstance, "Destroy");
+    if (key == kDestroyMethod.name)
+        return pushMethod(L, kDestroyMethod.function, kDestroyMethod.name);
     const InstanceRecord& record = recordOf(L, ref.id);
     const std::string& className = record.className;
     if (const ObjectMethod* method = findClassRow(kObjectMethods, className, key))
@@ -561,7 +565,7 @@ std::vector<const char*> objectMemberNames()
 std::vector<NativeMethod> objectMethods()
 {
     // As pushObjectMember and pushRemoteMember push them.
-    std::vector<NativeMethod> methods {{destroyInstance, "Destroy"}};
+    std::vector<NativeMethod> methods {kDestroyMethod};
     for (const ObjectMethod& row : kObjectMethods)
         methods.push_back({row.function, row.key});
     for (const NativeMethod& remote : remoteMethods())

@@ -159,22 +159,29 @@ int invokeRemote(lua_State* L)
     return lua_yield(L, 0);
 }
 
+namespace {
+
+const NativeMethod kRemoteMethods[] = {
+    {fireServer, "FireServer"},
+    {fireClient, "FireClient"},
+    {fireAllClients, "FireAllClients"},
+};
+
+} // namespace
+
 std::vector<NativeMethod> remoteMethods()
 {
-    return {{fireServer, "FireServer"}, {fireClient, "FireClient"}, {fireAllClients, "FireAllClients"}};
+    return {std::begin(kRemoteMethods), std::end(kRemoteMethods)};
 }
 
 bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::string& key)
 {
     if (!isRemote(record.className))
         return false;
-    if (key == "FireServer")
-        pushMethod(L, fireServer, "FireServer");
-    else if (key == "FireClient")
-        pushMethod(L, fireClient, "FireClient");
-    else if (key == "FireAllClients")
-        pushMethod(L, fireAllClients, "FireAllClients");
-    else if (key == "InvokeServer")
+    for (const NativeMethod& method : kRemoteMethods)
+        if (key == method.name)
+            return pushMethod(L, method.function, method.name);
+    if (key == "InvokeServer")
         pushHelper(L, "invokeServer");
     else if (key == "OnServerInvoke")
         pushOnServerInvoke(L, record);

@@ -48,6 +48,9 @@ int tweenSet(lua_State* L)
     return 0;
 }
 
+// One name, so that the closure made up front is the one each move finds.
+constexpr NativeMethod kTweenSet {tweenSet, "tweenSet"};
+
 std::string errorText(lua_State* L, const char* fallback)
 {
     int type = lua_type(L, -1);
@@ -108,7 +111,7 @@ float tweenAlpha(const TweenInfo& info, double t, bool& finished)
 
 std::vector<NativeMethod> tweenHostMethods()
 {
-    return {{tweenSet, "tweenSet"}};
+    return {kTweenSet};
 }
 
 //-----------------------------------------------------------------------------
@@ -288,7 +291,7 @@ void RuntimeCore::advanceTween(int id, float dt)
             lua_checkstack(L, 6);
             // The same closure every time: at the heap cap a move that
             // allocates nothing else still goes through.
-            pushMethod(L, tweenSet, "tweenSet");
+            pushMethod(L, kTweenSet.function, kTweenSet.name);
             lua_getref(L, targetRef);
             lua_pushlstring(L, goal.property.data(), goal.property.size());
             lua_getref(L, goal.startRef != 0 ? goal.startRef : goal.goalRef);
