@@ -50,13 +50,17 @@ bool readWholeRegularFile(const std::string& path, std::string& bytes);
 bool folderKeptByUser(const std::string& path, std::string& reason);
 
 // Opens the folder `path` one step at a time from "/" (from the working
-// folder when relative), following no link, creating missing steps with
-// `createMode` (0: none). Each step above the folder is owned by this user
-// or root and writable by nobody else, unless it is sticky (as /tmp is:
-// nobody else can rename or remove what they don't own in it); the folder
-// itself passes folderKeptByUser's rule. The descriptor is the folder that
-// was checked: later changes to the path leave it as it is. Empty with an
-// English reason when a step fails.
+// folder when relative), creating missing steps with `createMode` (0: none).
+// Each step above the folder is owned by this user or root and writable by
+// nobody else, unless it is sticky (as /tmp is: nobody else can rename or
+// remove what they don't own in it); the folder itself passes
+// folderKeptByUser's rule. A symbolic link on the way is followed only when
+// it is this user's or root's and lies in a folder that passes the folder's
+// own rule (sticky is not enough there), at most a few links in all; the
+// steps it leads through are checked the same way. No path is ever resolved
+// by the system: each step is opened from the descriptor before it, so the
+// descriptor is the folder that was checked, and later changes to the path
+// leave it as it is. Empty with an English reason when a step fails.
 OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::string& reason);
 
 // Removes the folders of the tree at `folder` that hold nothing, deepest

@@ -36,20 +36,22 @@ std::string chooseRuntimeFolder()
     if (folderKeptByUser(".", reason) && useRuntimeFolder(working, 0755, reason))
         return {};
 
-    std::string own = userBaseFolder("XDG_STATE_HOME", ".local/state");
-    std::string ignored;
-    if (own.empty() || !useRuntimeFolder(own + "/zorv/client", 0700, ignored)) {
-        own = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", ignored);
-        if (own.empty() || !useRuntimeFolder(own, 0, ignored)) {
-            own.clear();
-            webState.runtimeFolder.clear();
-            webState.runtimeFolderDescriptor.reset();
-        }
-    } else {
-        own += "/zorv/client";
-    }
-    return "WARNING: Not keeping the client's files in " + working + ": " + reason + " Using "
-        + (own.empty() ? std::string("no folder") : own) + " instead.";
+    // Each folder refused says why, so a player whose files start over at
+    // every start can see what to put right.
+    std::string line = "WARNING: Not keeping the client's files in " + working + ": " + reason;
+    std::string base = userBaseFolder("XDG_STATE_HOME", ".local/state");
+    std::string own = base + "/zorv/client";
+    std::string refused;
+    if (!base.empty() && useRuntimeFolder(own, 0700, refused))
+        return line + " Using " + own + " instead.";
+    line += base.empty() ? " There is no home folder." : " Not using " + own + " either: " + refused;
+
+    std::string temporary = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", refused);
+    if (!temporary.empty() && useRuntimeFolder(temporary, 0, refused))
+        return line + " Using " + temporary + " instead.";
+    webState.runtimeFolder.clear();
+    webState.runtimeFolderDescriptor.reset();
+    return line + " Using no folder instead: " + refused;
 }
 
 FileInFolder runtimeFile(const std::string& name)

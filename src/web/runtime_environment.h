@@ -17,8 +17,9 @@ void prepareRuntimeEnvironment();
 // client's files. Otherwise the user's own folder takes its place
 // ($XDG_STATE_HOME/zorv/client, else ~/.local/state/zorv/client, else a fresh
 // private temporary folder), each step of its path checked as it is opened
-// (openKeptFolder). The folder chosen is held open from then on. Returns the
-// log line that says so, or "".
+// (openKeptFolder, which follows the user's own links). The folder chosen is
+// held open from then on. Returns the log line that says so and why each
+// folder passed over was refused, or "".
 std::string chooseRuntimeFolder();
 
 // Makes `path` the runtime folder when openKeptFolder accepts it (creating
