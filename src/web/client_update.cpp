@@ -462,7 +462,7 @@ bool startInstalledClient(const UpdateSettings& settings, const std::vector<std:
     // It runs in its own folder, not in the one this process started from.
     changeDirectory(settings.installFolder);
     return startClientWithHandover(settings.installFolder + "/" + settings.clientName, {kUpdatedFlag}, handed,
-                                   client, error);
+                                   client, error, environmentTokenForClient());
 }
 
 // Swaps the unpacked package in, on trial, and starts it, keeping the

@@ -303,6 +303,21 @@ TEST_F(ClientUpdateTest, GoodPackageIsSwappedInAndTheNewClientStartedWithEachArg
     }
 }
 
+// The environment's token reaches the new client the way it came to this
+// one, in its environment, apart from the arguments: a command line ending
+// in an option that wants a value does not take it there either.
+TEST_F(ClientUpdateTest, EnvironmentsTokenReachesTheNewClientInItsEnvironment)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    webState.environmentToken = "env-T0k3n";
+    ASSERT_TRUE(updateInstall(settings, {"--connect", "--server"}));
+    EXPECT_EQ(recordedArguments(install), (std::vector<std::string> {"--updated", "--connect", "--server"}));
+    EXPECT_EQ(readWholeFile(install + "/environment-token.txt"), "env-T0k3n\n");
+    EXPECT_EQ(readWholeFile(install + "/command-line.txt").find("env-T0k3n"), std::string::npos);
+    webState.environmentToken.clear();
+}
+
 TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
 {
     offerVersion("2.0");
