@@ -22,10 +22,12 @@ bool writeAll(int fd, const std::string& bytes)
                          [&](size_t done) { return ::write(fd, bytes.data() + done, bytes.size() - done); });
 }
 
+constexpr const char* kTemporarySuffix = ".tmp-";
+
 std::string temporaryNameFor(const std::string& path)
 {
     static thread_local std::mt19937_64 generator {std::random_device {}()};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(generator() & 0xffffffffu);
+    return path + kTemporarySuffix + std::to_string(::getpid()) + "-" + std::to_string(generator() & 0xffffffffu);
 }
 
 // Why a folder does not keep others out, or nullptr. A step above the
@@ -276,6 +278,12 @@ bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& byt
     }
     bytes = std::move(content);
     return true;
+}
+
+bool isTemporaryNameOf(const std::string& name, const std::string& file)
+{
+    std::string prefix = file + kTemporarySuffix;
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
 }
 
 OwnedDescriptor openOwnRegularFile(const FileInFolder& file, int access, size_t maxBytes)

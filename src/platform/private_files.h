@@ -33,6 +33,10 @@ int openOwnFileForWriting(const FileInFolder& file, int flags, mode_t mode, std:
 // (nothing to report: the caller's defaults apply).
 bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& bytes, std::string& error);
 
+// Whether `name` is one of the temporary names writeFileAtomically gives
+// the bytes of `file` (a bare name) before they replace it.
+bool isTemporaryNameOf(const std::string& name, const std::string& file);
+
 // Opens an existing file for `access` (O_RDONLY or O_RDWR) as readRegularFile
 // does (no link followed, no wait on a FIFO, only a regular file no larger
 // than `maxBytes`), and only one of this user's: for a small file the caller

@@ -360,6 +360,15 @@ TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
     cases.push_back({"runtime folder", withEntry({"runtime/client/auth_token.txt", ArchiveEntry::File, "theirs"}), ""});
     cases.push_back({"runtime as ./", withEntry({"./runtime", ArchiveEntry::Folder, "", 0755}), ""});
     cases.push_back({"runtime link", withEntry({"runtime", ArchiveEntry::Symlink, "assets"}), ""});
+    // Nor the release's trial file, which the update writes into the package
+    // it unpacked: in any form it would stop the update at every start.
+    cases.push_back({"trial file as a folder", withEntry({kReleaseTrialFile, ArchiveEntry::Folder, "", 0755}), ""});
+    cases.push_back({"trial file as a file", withEntry({kReleaseTrialFile, ArchiveEntry::File, "2.0\ntried\n"}), ""});
+    cases.push_back({"trial file as a link", withEntry({kReleaseTrialFile, ArchiveEntry::Symlink, "zorv.cfg"}), ""});
+    cases.push_back({"trial file inside a folder of it",
+                     withEntry({std::string("./") + kReleaseTrialFile + "/x", ArchiveEntry::File, "x"}), ""});
+    cases.push_back({"trial file's temporary name",
+                     withEntry({std::string(kReleaseTrialFile) + ".tmp-1-2", ArchiveEntry::Folder, "", 0755}), ""});
     // A link that stays inside, then a file written through it.
     std::vector<ArchiveEntry> through = good;
     through.push_back({"inside", ArchiveEntry::Symlink, "assets"});
@@ -374,6 +383,9 @@ TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
         EXPECT_FALSE(fs::exists(root.file("escaped.txt")));
         // The version is not fetched again for a while.
         EXPECT_TRUE(remembersRefusal());
+        int fetched = requestsFor(kPackagePath);
+        EXPECT_FALSE(updateInstall(settings, {"--connect"}));
+        EXPECT_EQ(requestsFor(kPackagePath), fetched);
         fs::remove(refusedNote());
     }
 }
