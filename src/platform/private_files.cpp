@@ -316,6 +316,20 @@ bool folderKeptByUser(const std::string& path, std::string& reason)
     return true;
 }
 
+bool folderKeptByUser(int folder, const std::string& shown, std::string& reason)
+{
+    struct stat info {};
+    if (::fstat(folder, &info) != 0) {
+        reason = shown + " cannot be examined: " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (const char* refusal = folderRefusal(info, false)) {
+        reason = shown + " " + refusal + ".";
+        return false;
+    }
+    return true;
+}
+
 OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::string& reason)
 {
     std::deque<std::string> pending;

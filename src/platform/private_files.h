@@ -53,6 +53,11 @@ bool readWholeRegularFile(const std::string& path, std::string& bytes);
 // may write to. False with an English reason.
 bool folderKeptByUser(const std::string& path, std::string& reason);
 
+// folderKeptByUser's rule for the folder open as `folder` (shown as `shown`
+// in the reason): only this user or root can add, rename or remove what it
+// holds.
+bool folderKeptByUser(int folder, const std::string& shown, std::string& reason);
+
 // Opens the folder `path` one step at a time from "/" (from the working
 // folder when relative), creating missing steps with `createMode` (0: none).
 // Each step above the folder is owned by this user or root and writable by

@@ -651,6 +651,19 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
         return false;
     }
 
+    std::string error;
+    AttemptFolder attempt(settings.installFolder, error);
+    if (!attempt.made()) {
+        logLine("Update not installed: ", error);
+        return false;
+    }
+    // Known before the download, so that an install that can't be swapped
+    // safely costs no download at every start.
+    if (!canSwapFolder(settings.installFolder, attempt.path(), error, &settings.folderSwap)) {
+        logLine("ZORV ", version, " is available, but this install is kept as it is: ", error);
+        return false;
+    }
+
     logLine("Updating ZORV from ", settings.version, " to ", version);
     std::fflush(stdout);
 
@@ -658,13 +671,6 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
     std::optional<SplashWindow> splash(std::in_place, texts.title, texts.subtitle);
     splash->progress = kSplashStart;
     splash->target = kSplashGoal;
-
-    std::string error;
-    AttemptFolder attempt(settings.installFolder, error);
-    if (!attempt.made()) {
-        logLine("Update not installed: ", error);
-        return false;
-    }
     std::string downloads = settings.web + "/downloads/" + kUpdatePackageName;
     std::atomic<bool> cancelled {false};
     std::future<Preparation> task = std::async(std::launch::async, preparePackage, &settings,

@@ -8,6 +8,7 @@
 #include "web_test_support.h"
 
 #include "support/child_process.h"
+#include "support/other_user.h"
 #include "support/planted_files.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
@@ -766,6 +767,66 @@ TEST_F(ClientUpdateTest, ReleaseThatDiesAtStartWithTheUpdaterGoneGivesWayToThePr
             fs::remove_all(install + "/" + added);
         fs::remove(refusedNote());
     }
+}
+
+// Beside an install in a folder others can create entries in (a sticky
+// shared folder, one its group can write, another user's), a file system
+// without a one-step exchange would leave the install's name free between
+// two renames, for anyone to take with a client of their own that the
+// player's desktop entry then runs. Another user waits for that moment: the
+// install is kept, the log says why, and nothing is downloaded.
+TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
+{
+    std::string unavailable = otherUserUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    settings.folderSwap.withoutExchange = true;
+    settings.folderSwap.beforeRename = [&](int rename) {
+        if (rename == 2)
+            waitForOtherUser(startAsOtherUser([&] {
+                return ::mkdir(install.c_str(), 0755) == 0 && ::symlink("/bin/true", (install + "/zorv-client").c_str()) == 0
+                    ? 0
+                    : 1;
+            }));
+        return true;
+    };
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"sticky folder anyone can write", 01777, 0, " can be written by other users."},
+        {"folder its group can write", 0770, 0, " can be written by other users."},
+        {"another user's folder", 0755, 65534, " belongs to another user."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(root.path().c_str(), c.owner, 0), 0);
+        ASSERT_EQ(::chmod(root.path().c_str(), c.mode), 0);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(updateInstall(settings, {}));
+        std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("ZORV 2.0 is available, but this install is kept as it is: " + root.path() + c.refusal),
+                  std::string::npos)
+            << log;
+        expectInstallUntouched();
+        EXPECT_EQ(requestsFor(kPackagePath), 0);
+    }
+
+    // In a folder only the player and root can change, the three renames
+    // still update the install, and nobody else gets in between.
+    ASSERT_EQ(::chown(root.path().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    EXPECT_TRUE(updateInstall(settings, {}));
+    EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
+    struct stat owner {};
+    ASSERT_EQ(::lstat((install + "/zorv-client").c_str(), &owner), 0);
+    EXPECT_EQ(owner.st_uid, 0u);
+    ::chmod(root.path().c_str(), 0700);
 }
 
 // Going back from a failed release can fail too (a rename refused): the
