@@ -69,6 +69,14 @@ std::string attemptPrefix(const std::string& installFolder)
     return "." + nameOf(installFolder) + kAttemptSuffix;
 }
 
+// Whether `name` is an attempt's folder's name for some install name.
+bool isAttemptFolderName(const std::string& name)
+{
+    const size_t suffix = std::strlen(kAttemptSuffix);
+    return name.size() >= 2 + suffix + kUniqueNameBytes && name[0] == '.'
+        && name.compare(name.size() - kUniqueNameBytes - suffix, suffix, kAttemptSuffix) == 0;
+}
+
 // Moves the user's runtime folder from one install folder to another. It is
 // never merged into or put over another one: false then leaves it where it
 // was.
@@ -611,6 +619,11 @@ bool usableVersionText(const std::string& version)
     return std::all_of(version.begin(), version.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '.' || c == '_' || c == '-';
     });
+}
+
+bool liesInUpdateAttempt(const std::string& folder)
+{
+    return isAttemptFolderName(nameOf(folder)) || isAttemptFolderName(nameOf(folderOfPath(folder)));
 }
 
 SplashTexts splashTextsFor(const std::string& locale)

@@ -1,7 +1,9 @@
 #include "web/runtime_environment.h"
 
+#include "platform/log_lines.h"
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
+#include "web/client_update.h"
 #include "web/url_scheme.h"
 #include "web/web_state.h"
 
@@ -79,7 +81,11 @@ void readConfigFile(const char* path)
 
 void prepareRuntimeEnvironment()
 {
-    std::string exe = executablePath();
+    prepareRuntimeEnvironmentFor(executablePath());
+}
+
+void prepareRuntimeEnvironmentFor(const std::string& exe)
+{
     if (exe.empty())
         return;
     std::string folder = folderOfPath(exe);
@@ -90,7 +96,12 @@ void prepareRuntimeEnvironment()
     changeDirectory(folder);
     makeDirectory("runtime");
     makeDirectory("runtime/client");
-    registerUrlScheme(exe);
+    // Links the website opens must keep working: only an install at its own
+    // path is registered, never one an update has put aside.
+    if (liesInUpdateAttempt(folder))
+        logLine("Not registering the zorv scheme for ", exe, ": it lies in an update's folder, not at its install's path.");
+    else
+        registerUrlScheme(exe);
 
     readConfigFile("zorv.cfg");
     if (!webState.configWeb.empty())

@@ -10,6 +10,10 @@
 // directory, the runtime folders are created, the "zorv" URL scheme is
 // registered for the user and "zorv.cfg" is read.
 void prepareRuntimeEnvironment();
+// The same for the executable at `exe`. An install that an update has put
+// aside (liesInUpdateAttempt) is prepared as any other, but the scheme is
+// not registered for it.
+void prepareRuntimeEnvironmentFor(const std::string& exe);
 
 // Keeps kWorkingRuntimeFolder, created when missing, as the runtime folder
 // when nobody but this user (or root) can change it, the folder above it or

@@ -315,3 +315,45 @@ TEST(RuntimeFolder, StateFolderBehindARootOrOwnLinkIsKeptAcrossStarts)
     EXPECT_TRUE(std::filesystem::exists(home + "/state/zorv/client/kept.txt"));
     EXPECT_TRUE(std::filesystem::exists(home + "/elsewhere/zorv/client/kept.txt"));
 }
+
+// The scheme is registered only for an install at its own path. A client
+// started from where an update put an install aside (the attempt's folder,
+// the install unpacked or kept in it, one parked there by a swap) would
+// point every link into a folder that a later start's recovery removes.
+TEST(RuntimeEnvironment, OnlyAnInstallAtItsOwnPathIsRegistered)
+{
+    struct Case {
+        const char* folder; // holds the executable
+        bool registered;
+    };
+    const Case cases[] = {
+        {".zorv.update-Ab3dE9/install", false},
+        {".zorv.update-Ab3dE9/install.swap", false},
+        {".zorv.update-Ab3dE9", false},
+        {".my games.update-000000/install", false},
+        {"zorv", true},
+        {"zorv.update-Ab3dE9", true},
+        {".zorv.update-Ab3dE", true},
+        {"updates/.update-Ab3dE9x/install", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TempDir dir;
+        ScopedVariable dataHome("XDG_DATA_HOME", dir.file("data").c_str());
+        ScopedVariable noDesktop("ZORV_NO_DESKTOP", "1");
+        ScopedWorkingDirectory stay(dir.path());
+        std::string folder = dir.file(c.folder);
+        std::filesystem::create_directories(folder + "/shaders");
+        writeWholeFile(folder + "/shaders/vertex.glsl", "shader");
+        writeWholeFile(folder + "/zorv-client", "client");
+        ::testing::internal::CaptureStdout();
+        prepareRuntimeEnvironmentFor(folder + "/zorv-client");
+        std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(webState.installed);
+        EXPECT_EQ(std::filesystem::exists(dir.file("data/applications/zorv-client.desktop")), c.registered);
+        EXPECT_EQ(log.find("Not registering the zorv scheme for " + folder + "/zorv-client: it lies in an update's folder"),
+                  c.registered ? std::string::npos : 0u)
+            << log;
+        resetWebState();
+    }
+}
