@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <X11/Xlib.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -786,9 +787,10 @@ TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
     settings.folderSwap.beforeRename = [&](int rename) {
         if (rename == 2)
             waitForOtherUser(startAsOtherUser([&] {
-                return ::mkdir(install.c_str(), 0755) == 0 && ::symlink("/bin/true", (install + "/zorv-client").c_str()) == 0
-                    ? 0
-                    : 1;
+                std::FILE* theirs = ::mkdir(install.c_str(), 0755) == 0
+                    ? std::fopen((install + "/zorv-client").c_str(), "w")
+                    : nullptr;
+                return theirs && std::fputs("#!/bin/sh\n# theirs\n", theirs) >= 0 && std::fclose(theirs) == 0 ? 0 : 1;
             }));
         return true;
     };
