@@ -70,7 +70,8 @@ bool threeRenamesAreSafe(const std::string& first, const std::string& second, st
         if (!folder.valid())
             refusal = withCause("Could not open " + holder);
         else if (!folderKeptByUser(folder.get(), holder, refusal))
-            refusal += " Others could take the name " + path + " while a swap without a one-step exchange leaves it free.";
+            refusal += " Others could take the name " + path
+                + " while a swap without a one-step exchange leaves it free.";
         if (!refusal.empty()) {
             reason = refusal;
             return false;

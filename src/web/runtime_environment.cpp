@@ -99,7 +99,8 @@ void prepareRuntimeEnvironmentFor(const std::string& exe)
     // Links the website opens must keep working: only an install at its own
     // path is registered, never one an update has put aside.
     if (liesInUpdateAttempt(folder))
-        logLine("Not registering the zorv scheme for ", exe, ": it lies in an update's folder, not at its install's path.");
+        logLine("Not registering the zorv scheme for ", exe,
+                ": it lies in an update's folder, not at its install's path.");
     else
         registerUrlScheme(exe);
 

@@ -351,8 +351,8 @@ TEST(RuntimeEnvironment, OnlyAnInstallAtItsOwnPathIsRegistered)
         std::string log = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(webState.installed);
         EXPECT_EQ(std::filesystem::exists(dir.file("data/applications/zorv-client.desktop")), c.registered);
-        EXPECT_EQ(log.find("Not registering the zorv scheme for " + folder + "/zorv-client: it lies in an update's folder"),
-                  c.registered ? std::string::npos : 0u)
+        const std::string refusal = "Not registering the zorv scheme for " + folder + "/zorv-client: it lies in an update's";
+        EXPECT_EQ(log.find(refusal), c.registered ? std::string::npos : 0u)
             << log;
         resetWebState();
     }
