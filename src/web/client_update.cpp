@@ -14,6 +14,7 @@
 #include "web/package_signature.h"
 #include "web/package_unpack.h"
 #include "web/runtime_environment.h"
+#include "web/update_attempt.h"
 #include "web/web_address.h"
 #include "web/web_state.h"
 
@@ -41,9 +42,6 @@ constexpr size_t kMaxVersionBytes = 64;
 constexpr auto kWaitStep = std::chrono::milliseconds(30);
 constexpr float kSplashStart = 0.05f;
 constexpr float kSplashGoal = 0.9f;
-constexpr const char* kAttemptSuffix = ".update-";
-constexpr const char* kAttemptInstall = "install";
-constexpr size_t kUniqueNameBytes = 6;
 
 constexpr SplashTexts kEnglishSplash {"Updating ZORV...", "Downloading the latest version."};
 constexpr SplashTexts kVietnameseSplash {"Đang cập nhật ZORV...", "Đang tải bản mới nhất."};
@@ -59,23 +57,6 @@ bool hasArgument(const std::vector<std::string>& arguments, const char* wanted)
     return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
 }
 
-std::string nameOf(const std::string& folder)
-{
-    return fs::path(folder).filename().string();
-}
-
-std::string attemptPrefix(const std::string& installFolder)
-{
-    return "." + nameOf(installFolder) + kAttemptSuffix;
-}
-
-// Whether `name` is an attempt's folder's name for some install name.
-bool isAttemptFolderName(const std::string& name)
-{
-    const size_t suffix = std::strlen(kAttemptSuffix);
-    return name.size() >= 2 + suffix + kUniqueNameBytes && name[0] == '.'
-        && name.compare(name.size() - kUniqueNameBytes - suffix, suffix, kAttemptSuffix) == 0;
-}
 
 // Moves the user's runtime folder from one install folder to another. It is
 // never merged into or put over another one: false then leaves it where it
@@ -619,11 +600,6 @@ bool usableVersionText(const std::string& version)
     return std::all_of(version.begin(), version.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '.' || c == '_' || c == '-';
     });
-}
-
-bool liesInUpdateAttempt(const std::string& folder)
-{
-    return isAttemptFolderName(nameOf(folder)) || isAttemptFolderName(nameOf(folderOfPath(folder)));
 }
 
 SplashTexts splashTextsFor(const std::string& locale)

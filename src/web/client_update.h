@@ -119,13 +119,6 @@ void confirmReleaseStarted(UpdateRecovery& recovery);
 // start tries again.
 void leaveReleaseTrial(UpdateRecovery& recovery);
 
-// Whether the folder an executable lies in belongs to an update attempt
-// rather than being an install at its own path: an attempt's folder beside
-// an install (".<install name>.update-XXXXXX"), or an install unpacked,
-// kept or parked in one. Recovery moves or removes those folders, so
-// nothing may be registered to run from them.
-bool liesInUpdateAttempt(const std::string& folder);
-
 // A version text is appended to a URL and compared, so only 1 to 64 bytes of
 // letters, digits, '.', '_' and '-' are taken.
 bool usableVersionText(const std::string& version);

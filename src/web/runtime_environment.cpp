@@ -3,7 +3,7 @@
 #include "platform/log_lines.h"
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
-#include "web/client_update.h"
+#include "web/update_attempt.h"
 #include "web/url_scheme.h"
 #include "web/web_state.h"
 
