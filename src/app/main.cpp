@@ -168,9 +168,7 @@ int main(int commandLineCount, char** commandLine)
     ClientHandover handover = takeClientHandover(arguments.count(), arguments.values());
     if (handover.handedOver)
         arguments.replaceWith(handover.arguments);
-    std::string environmentToken;
-    if (takeTokenFromEnvironment(environmentToken))
-        arguments.addToken(environmentToken);
+    takeTokenFromEnvironment(webState.environmentToken);
     int argc = arguments.count();
     char** argv = arguments.values();
     installCloseRequestHandler();

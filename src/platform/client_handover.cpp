@@ -166,7 +166,7 @@ void reportClientStarted(ClientHandover& handover)
 
 bool startClientWithHandover(const std::string& program, const std::vector<std::string>& commandLine,
                              const std::vector<std::string>& arguments, HandedOverClient& client,
-                             std::string& error)
+                             std::string& error, const std::vector<std::string>& addedEnvironment)
 {
     int argumentEnds[2];
     int startedEnds[2];
@@ -201,12 +201,20 @@ bool startClientWithHandover(const std::string& program, const std::vector<std::
     }
     argumentsWrite.reset();
 
-    std::vector<std::string> environment;
     const std::string prefix = std::string(kHandoverVariable) + "=";
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
-            environment.push_back(*entry);
+    std::vector<std::string> environment = addedEnvironment;
     environment.push_back(prefix + std::to_string(argumentsRead.get()) + "," + std::to_string(startedWrite.get()));
+    auto replaced = [&](const char* entry) {
+        for (const std::string& own : environment) {
+            size_t nameEnd = own.find('=');
+            if (nameEnd != std::string::npos && std::strncmp(entry, own.c_str(), nameEnd + 1) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (!replaced(*entry))
+            environment.push_back(*entry);
     std::vector<std::string> command {program};
     command.insert(command.end(), commandLine.begin(), commandLine.end());
     std::vector<char*> argv = pointersTo(command);

@@ -50,11 +50,13 @@ struct HandedOverClient {
     OwnedDescriptor startedPipe;
 };
 // Starts `program` with `commandLine` (the arguments after the program name)
-// and hands `arguments` (the same, as the client should see them) over.
-// False, with an English reason, when nothing was started.
+// and hands `arguments` (the same, as the client should see them) over. It
+// gets this process's environment and `addedEnvironment` ("NAME=value"
+// entries, each in place of a variable of that name). False, with an English
+// reason, when nothing was started.
 bool startClientWithHandover(const std::string& program, const std::vector<std::string>& commandLine,
                              const std::vector<std::string>& arguments, HandedOverClient& client,
-                             std::string& error);
+                             std::string& error, const std::vector<std::string>& addedEnvironment = {});
 
 enum class ClientStart {
     Started,   // it reported that it runs

@@ -1,16 +1,19 @@
 #include "platform/folder_swap.h"
 
+#include "platform/owned_descriptor.h"
+#include "platform/private_files.h"
 #include "platform/process_paths.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string reason(const std::string& what)
+std::string withCause(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
 }
@@ -35,6 +38,22 @@ private:
     int count_ = 0;
 };
 
+// The one-step exchange; false with errno set when it did not happen.
+bool exchangeInOneStep(const std::string& first, const std::string& second, const FolderSwapProbe* probe)
+{
+    if (probe && probe->withoutExchange) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// The file system has no one-step exchange.
+bool exchangeUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS;
+}
+
 }
 
 std::string parkedFolderName(const std::string& first)
@@ -42,18 +61,57 @@ std::string parkedFolderName(const std::string& first)
     return first + ".swap";
 }
 
+bool threeRenamesAreSafe(const std::string& first, const std::string& second, std::string& reason)
+{
+    for (const std::string& path : {first, second}) {
+        std::string holder = path.find('/') == std::string::npos ? "." : folderOfPath(path);
+        OwnedDescriptor folder(::open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        std::string refusal;
+        if (!folder.valid())
+            refusal = withCause("Could not open " + holder);
+        else if (!folderKeptByUser(folder.get(), holder, refusal))
+            refusal += " Others could take the name " + path
+                + " while a swap without a one-step exchange leaves it free.";
+        if (!refusal.empty()) {
+            reason = refusal;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool canSwapFolder(const std::string& folder, const std::string& scratch, std::string& reason,
+                   const FolderSwapProbe* probe)
+{
+    const std::string one = scratch + "/swap-probe-1", other = scratch + "/swap-probe-2";
+    if (::mkdir(one.c_str(), 0700) != 0 || ::mkdir(other.c_str(), 0700) != 0) {
+        reason = withCause("Could not make a folder in " + scratch);
+        ::rmdir(one.c_str());
+        return false;
+    }
+    bool exchanged = exchangeInOneStep(one, other, probe);
+    int failure = errno;
+    ::rmdir(one.c_str());
+    ::rmdir(other.c_str());
+    // Any other failure is the swap's own to report.
+    if (exchanged || !exchangeUnsupported(failure))
+        return true;
+    return threeRenamesAreSafe(folder, scratch + "/swap", reason);
+}
+
 bool exchangeFolders(const std::string& first, const std::string& second, std::string& error,
                      const FolderSwapProbe* probe)
 {
-    bool exchanged = false;
-    if (probe && probe->withoutExchange)
-        errno = EINVAL;
-    else
-        exchanged = ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
-    if (exchanged)
+    if (exchangeInOneStep(first, second, probe))
         return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        error = reason("Could not swap " + first + " and " + second);
+    if (!exchangeUnsupported(errno)) {
+        error = withCause("Could not swap " + first + " and " + second);
+        return false;
+    }
+    std::string unsafe;
+    if (!threeRenamesAreSafe(first, second, unsafe)) {
+        error = "Not swapping " + first + " and " + second + ": the file system has no one-step exchange, and "
+            + unsafe;
         return false;
     }
     // The file system can't swap in one step: park the first folder under a
@@ -62,16 +120,16 @@ bool exchangeFolders(const std::string& first, const std::string& second, std::s
     std::string parked = parkedFolderName(first);
     Renames renames(probe);
     if (!renames.move(first, parked)) {
-        error = reason("Could not rename " + first);
+        error = withCause("Could not rename " + first);
         return false;
     }
     if (!renames.move(second, first)) {
-        error = reason("Could not rename " + second);
+        error = withCause("Could not rename " + second);
         renames.move(parked, first);
         return false;
     }
     if (!renames.move(parked, second)) {
-        error = reason("Could not rename " + parked);
+        error = withCause("Could not rename " + parked);
         if (renames.move(first, second))
             renames.move(parked, first);
         return false;

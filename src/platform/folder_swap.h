@@ -15,12 +15,28 @@ struct FolderSwapProbe {
 // Swaps the names of two folders on one file system, so each path then
 // names the other folder. Done in one atomic step where the file system
 // allows it, else with three renames that are undone on failure: the first
-// folder is parked under `parkedFolderName(first)` meanwhile. False, with an
-// English reason, leaves both as they were unless an undoing rename failed
-// too (or the process ended part way); a start's recovery then looks under
-// the parked name.
+// folder is parked under `parkedFolderName(first)` meanwhile. Between those
+// renames each path names nothing for a moment, so the three renames are
+// used only where nobody else can create an entry beside either folder (see
+// threeRenamesAreSafe). False, with an English reason, leaves both as they
+// were unless an undoing rename failed too (or the process ended part way);
+// a start's recovery then looks under the parked name.
 bool exchangeFolders(const std::string& first, const std::string& second, std::string& error,
                      const FolderSwapProbe* probe = nullptr);
+
+// Whether the three-rename way may swap `first` and `second`: the folders
+// that hold them let nobody but this user and root create entries (one
+// others can write to, sticky or not, or another user's, would let them
+// take a name while it names nothing). False with an English reason.
+bool threeRenamesAreSafe(const std::string& first, const std::string& second, std::string& reason);
+
+// Whether exchangeFolders could swap `folder` with one made in `scratch`, a
+// private folder on the same file system beside it: two fresh folders in
+// `scratch` are exchanged in one step to learn whether the file system can,
+// and where it can't the three renames must be safe. False with an English
+// reason; nothing is left in `scratch`.
+bool canSwapFolder(const std::string& folder, const std::string& scratch, std::string& reason,
+                   const FolderSwapProbe* probe = nullptr);
 
 // Where the three-rename way parks `first`: beside it, in the same folder.
 std::string parkedFolderName(const std::string& first);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -21,10 +22,12 @@ bool writeAll(int fd, const std::string& bytes)
                          [&](size_t done) { return ::write(fd, bytes.data() + done, bytes.size() - done); });
 }
 
+constexpr const char* kTemporarySuffix = ".tmp-";
+
 std::string temporaryNameFor(const std::string& path)
 {
     static thread_local std::mt19937_64 generator {std::random_device {}()};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(generator() & 0xffffffffu);
+    return path + kTemporarySuffix + std::to_string(::getpid()) + "-" + std::to_string(generator() & 0xffffffffu);
 }
 
 // Why a folder does not keep others out, or nullptr. A step above the
@@ -66,6 +69,68 @@ std::string openFailure(int folder, const std::string& name, int error, bool wan
             return "is not a folder";
     }
     return std::string("cannot be opened: ") + std::strerror(error);
+}
+
+// The path shown for the step `step` taken from the folder shown as
+// `shown`: ".." takes the last step off.
+std::string stepShown(const std::string& shown, const std::string& step)
+{
+    if (step != "..")
+        return shown == "." ? step : (shown == "/" ? "" : shown) + "/" + step;
+    if (shown == "/")
+        return shown;
+    if (shown == "." || shown == ".." || (shown.size() > 3 && shown.compare(shown.size() - 3, 3, "/..") == 0))
+        return shown == "." ? ".." : shown + "/..";
+    size_t slash = shown.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : shown.substr(0, slash);
+}
+
+// The target of the symbolic link `name` inside `folder`; false when it is
+// not a link or cannot be read.
+bool readLinkIn(int folder, const std::string& name, std::string& target)
+{
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    char buffer[PATH_MAX];
+    ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof(buffer));
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(buffer))
+        return false;
+    target.assign(buffer, static_cast<size_t>(length));
+    return true;
+}
+
+// Links followed on the way to a kept folder, at most: a state folder
+// behind a few of the user's own links is usual; a loop or a longer chain
+// is refused.
+constexpr int kMaxLinkHops = 8;
+
+// Whether the link `name` in `folder` (whose state is `folderInfo`) may be
+// followed as hop `hop`: only this user or root can have put it there, so
+// its folder passes the rule of a kept folder itself (sticky is not enough:
+// anyone may add a link to a sticky folder), and it is this user's or
+// root's own.
+bool followableLink(int folder, const struct stat& folderInfo, const std::string& name, const std::string& shown,
+                    int hop, std::string& reason)
+{
+    if (hop > kMaxLinkHops) {
+        reason = shown + " leads through more than " + std::to_string(kMaxLinkHops)
+            + " symbolic links (a loop, or a chain too long).";
+        return false;
+    }
+    if (const char* refusal = folderRefusal(folderInfo, false)) {
+        reason = shown + " is a symbolic link in a folder that " + refusal + ".";
+        return false;
+    }
+    struct stat link {};
+    if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0
+        || (link.st_uid != ::geteuid() && link.st_uid != 0)) {
+        reason = shown + " is a symbolic link that belongs to another user.";
+        return false;
+    }
+    return true;
 }
 
 // The one open of a file something else may have planted: a link in its
@@ -215,6 +280,12 @@ bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& byt
     return true;
 }
 
+bool isTemporaryNameOf(const std::string& name, const std::string& file)
+{
+    std::string prefix = file + kTemporarySuffix;
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+}
+
 OwnedDescriptor openOwnRegularFile(const FileInFolder& file, int access, size_t maxBytes)
 {
     struct stat info {};
@@ -245,9 +316,30 @@ bool folderKeptByUser(const std::string& path, std::string& reason)
     return true;
 }
 
+bool folderKeptByUser(int folder, const std::string& shown, std::string& reason)
+{
+    struct stat info {};
+    if (::fstat(folder, &info) != 0) {
+        reason = shown + " cannot be examined: " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (const char* refusal = folderRefusal(info, false)) {
+        reason = shown + " " + refusal + ".";
+        return false;
+    }
+    return true;
+}
+
 OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::string& reason)
 {
-    std::vector<std::string> steps = stepsOf(path);
+    std::deque<std::string> pending;
+    for (const std::string& step : stepsOf(path)) {
+        if (step == "..") {
+            reason = path + " climbs out of a folder with \"..\".";
+            return {};
+        }
+        pending.push_back(step);
+    }
     bool absolute = !path.empty() && path[0] == '/';
     std::string shown = absolute ? "/" : ".";
     OwnedDescriptor folder(::open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -255,32 +347,50 @@ OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::
         reason = shown + " cannot be opened: " + std::strerror(errno) + ".";
         return {};
     }
-    for (size_t i = 0;; ++i) {
+    int hops = 0;
+    for (;;) {
         struct stat info {};
         if (::fstat(folder, &info) != 0) {
             reason = shown + " cannot be examined: " + std::strerror(errno) + ".";
             return {};
         }
-        if (const char* refusal = folderRefusal(info, i < steps.size())) {
+        if (const char* refusal = folderRefusal(info, !pending.empty())) {
             reason = shown + " " + refusal + ".";
             return {};
         }
-        if (i == steps.size())
+        if (pending.empty())
             return folder;
-        const std::string& step = steps[i];
-        shown = i == 0 && !absolute ? step : (shown == "/" ? "" : shown) + "/" + step;
-        if (step == "..") {
-            reason = path + " climbs out of a folder with \"..\".";
-            return {};
-        }
+        std::string step = pending.front();
+        pending.pop_front();
+        std::string next = stepShown(shown, step);
         if (createMode != 0)
             ::mkdirat(folder, step.c_str(), createMode);
-        OwnedDescriptor next(::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.valid()) {
-            reason = shown + " " + openFailure(folder, step, errno, true) + ".";
+        OwnedDescriptor opened(::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (opened.valid()) {
+            folder = std::move(opened);
+            shown = next;
+            continue;
+        }
+        int openError = errno;
+        std::string target;
+        if (!readLinkIn(folder, step, target)) {
+            reason = next + " " + openFailure(folder, step, openError, true) + ".";
             return {};
         }
-        folder = std::move(next);
+        if (!followableLink(folder, info, step, next, ++hops, reason))
+            return {};
+        // The target's steps take the link's place and are checked like
+        // any other, from "/" or from the folder that holds the link.
+        std::vector<std::string> targetSteps = stepsOf(target);
+        pending.insert(pending.begin(), targetSteps.begin(), targetSteps.end());
+        if (target[0] == '/') {
+            shown = "/";
+            folder.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!folder.valid()) {
+                reason = "/ cannot be opened: " + std::string(std::strerror(errno)) + ".";
+                return {};
+            }
+        }
     }
 }
 

@@ -33,6 +33,10 @@ int openOwnFileForWriting(const FileInFolder& file, int flags, mode_t mode, std:
 // (nothing to report: the caller's defaults apply).
 bool readRegularFile(const FileInFolder& file, size_t maxBytes, std::string& bytes, std::string& error);
 
+// Whether `name` is one of the temporary names writeFileAtomically gives
+// the bytes of `file` (a bare name) before they replace it.
+bool isTemporaryNameOf(const std::string& name, const std::string& file);
+
 // Opens an existing file for `access` (O_RDONLY or O_RDWR) as readRegularFile
 // does (no link followed, no wait on a FIFO, only a regular file no larger
 // than `maxBytes`), and only one of this user's: for a small file the caller
@@ -49,14 +53,23 @@ bool readWholeRegularFile(const std::string& path, std::string& bytes);
 // may write to. False with an English reason.
 bool folderKeptByUser(const std::string& path, std::string& reason);
 
+// folderKeptByUser's rule for the folder open as `folder` (shown as `shown`
+// in the reason): only this user or root can add, rename or remove what it
+// holds.
+bool folderKeptByUser(int folder, const std::string& shown, std::string& reason);
+
 // Opens the folder `path` one step at a time from "/" (from the working
-// folder when relative), following no link, creating missing steps with
-// `createMode` (0: none). Each step above the folder is owned by this user
-// or root and writable by nobody else, unless it is sticky (as /tmp is:
-// nobody else can rename or remove what they don't own in it); the folder
-// itself passes folderKeptByUser's rule. The descriptor is the folder that
-// was checked: later changes to the path leave it as it is. Empty with an
-// English reason when a step fails.
+// folder when relative), creating missing steps with `createMode` (0: none).
+// Each step above the folder is owned by this user or root and writable by
+// nobody else, unless it is sticky (as /tmp is: nobody else can rename or
+// remove what they don't own in it); the folder itself passes
+// folderKeptByUser's rule. A symbolic link on the way is followed only when
+// it is this user's or root's and lies in a folder that passes the folder's
+// own rule (sticky is not enough there), at most a few links in all; the
+// steps it leads through are checked the same way. No path is ever resolved
+// by the system: each step is opened from the descriptor before it, so the
+// descriptor is the folder that was checked, and later changes to the path
+// leave it as it is. Empty with an English reason when a step fails.
 OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::string& reason);
 
 // Removes the folders of the tree at `folder` that hold nothing, deepest

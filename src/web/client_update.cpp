@@ -14,6 +14,7 @@
 #include "web/package_signature.h"
 #include "web/package_unpack.h"
 #include "web/runtime_environment.h"
+#include "web/update_attempt.h"
 #include "web/web_address.h"
 #include "web/web_state.h"
 
@@ -41,9 +42,6 @@ constexpr size_t kMaxVersionBytes = 64;
 constexpr auto kWaitStep = std::chrono::milliseconds(30);
 constexpr float kSplashStart = 0.05f;
 constexpr float kSplashGoal = 0.9f;
-constexpr const char* kAttemptSuffix = ".update-";
-constexpr const char* kAttemptInstall = "install";
-constexpr size_t kUniqueNameBytes = 6;
 
 constexpr SplashTexts kEnglishSplash {"Updating ZORV...", "Downloading the latest version."};
 constexpr SplashTexts kVietnameseSplash {"Đang cập nhật ZORV...", "Đang tải bản mới nhất."};
@@ -59,15 +57,6 @@ bool hasArgument(const std::vector<std::string>& arguments, const char* wanted)
     return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
 }
 
-std::string nameOf(const std::string& folder)
-{
-    return fs::path(folder).filename().string();
-}
-
-std::string attemptPrefix(const std::string& installFolder)
-{
-    return "." + nameOf(installFolder) + kAttemptSuffix;
-}
 
 // Moves the user's runtime folder from one install folder to another. It is
 // never merged into or put over another one: false then leaves it where it
@@ -462,7 +451,7 @@ bool startInstalledClient(const UpdateSettings& settings, const std::vector<std:
     // It runs in its own folder, not in the one this process started from.
     changeDirectory(settings.installFolder);
     return startClientWithHandover(settings.installFolder + "/" + settings.clientName, {kUpdatedFlag}, handed,
-                                   client, error);
+                                   client, error, environmentTokenForClient());
 }
 
 // Swaps the unpacked package in, on trial, and starts it, keeping the
@@ -651,6 +640,19 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
         return false;
     }
 
+    std::string error;
+    AttemptFolder attempt(settings.installFolder, error);
+    if (!attempt.made()) {
+        logLine("Update not installed: ", error);
+        return false;
+    }
+    // Known before the download, so that an install that can't be swapped
+    // safely costs no download at every start.
+    if (!canSwapFolder(settings.installFolder, attempt.path(), error, &settings.folderSwap)) {
+        logLine("ZORV ", version, " is available, but this install is kept as it is: ", error);
+        return false;
+    }
+
     logLine("Updating ZORV from ", settings.version, " to ", version);
     std::fflush(stdout);
 
@@ -658,13 +660,6 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
     std::optional<SplashWindow> splash(std::in_place, texts.title, texts.subtitle);
     splash->progress = kSplashStart;
     splash->target = kSplashGoal;
-
-    std::string error;
-    AttemptFolder attempt(settings.installFolder, error);
-    if (!attempt.made()) {
-        logLine("Update not installed: ", error);
-        return false;
-    }
     std::string downloads = settings.web + "/downloads/" + kUpdatePackageName;
     std::atomic<bool> cancelled {false};
     std::future<Preparation> task = std::async(std::launch::async, preparePackage, &settings,

@@ -76,13 +76,6 @@ void ProcessArguments::replaceWith(std::vector<std::string> arguments)
     pointAtStrings();
 }
 
-void ProcessArguments::addToken(const std::string& token)
-{
-    strings_.push_back(kTokenOption);
-    strings_.push_back(token);
-    pointAtStrings();
-}
-
 void ProcessArguments::pointAtStrings()
 {
     pointers_.clear();
@@ -103,6 +96,13 @@ bool takeTokenFromEnvironment(std::string& token)
         return false;
     token = found;
     return true;
+}
+
+std::vector<std::string> environmentTokenForClient()
+{
+    if (webState.environmentToken.empty())
+        return {};
+    return {std::string(kTokenVariable) + "=" + webState.environmentToken};
 }
 
 bool parseCommandLine(int argc, char** argv)
@@ -130,6 +130,10 @@ bool parseCommandLine(int argc, char** argv)
             }
             break;
         }
+    }
+    if (!webState.environmentToken.empty()) {
+        copyToBuffer(webState.authToken, webState.environmentToken);
+        opensPlayMenu = true;
     }
     return opensPlayMenu;
 }

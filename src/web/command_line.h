@@ -20,8 +20,6 @@ public:
     // command line, which stays wiped: an updating client hands the real
     // ones over.
     void replaceWith(std::vector<std::string> arguments);
-    // "--token" and `token` after every other argument, as if given last.
-    void addToken(const std::string& token);
 
     int count() const { return static_cast<int>(strings_.size()); }
     char** values() { return pointers_.data(); } // ends with a null pointer, as argv does
@@ -49,12 +47,20 @@ inline constexpr const char* kTokenVariable = "ZORV_TOKEN";
 // The token in ZORV_TOKEN, if it holds one. The variable is removed, so no
 // program started later inherits it, and its bytes are wiped where the
 // process's starting environment keeps them (which /proc shows for the
-// process's whole life). False when it is unset or empty.
+// process's whole life). False when it is unset or empty. Start-up keeps it
+// in webState.environmentToken.
 bool takeTokenFromEnvironment(std::string& token);
 
+// What a client started in this one's place gets in its environment, beside
+// this process's: the environment's token, where only the user and root can
+// read it, as it came to this one. Empty without one.
+std::vector<std::string> environmentTokenForClient();
+
 // Options and the "zorv://" launch link, read left to right; later options
-// override earlier ones. True when they ask for the play menu ("--token" with
-// a value, or "--connect"); the caller switches the screen.
+// override earlier ones. The environment's token (webState.environmentToken)
+// applies after the whole command line, as "--token" given last would, but
+// where no trailing option can take it for its value. True when they ask for
+// the play menu (a token, or "--connect"); the caller switches the screen.
 bool parseCommandLine(int argc, char** argv);
 
 // The argument the updater starts the new client with.

@@ -1,5 +1,8 @@
 #include "web/package_unpack.h"
 
+#include "platform/private_files.h"
+#include "platform/release_trial.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <algorithm>
@@ -33,12 +36,30 @@ std::vector<std::string> pathSteps(const std::string& path)
     return steps;
 }
 
-// The user's data lives in the install's runtime folder; an update that
-// brought one would be swapped in over it.
-bool isRuntimeFolderPath(const std::string& path)
+// What the client itself writes in its install folder. A package holding one
+// of these names would have the user's data swapped in over by it (the
+// runtime folder), or stop every update of it part way, so that it is
+// fetched again at every start (the trial file, written as a whole through
+// a temporary file beside it).
+struct ClientsOwnName {
+    const char* name;
+    bool writtenThroughTemporaries;
+};
+const ClientsOwnName kClientsOwnNames[] = {
+    {kRuntimeFolder, false},
+    {kReleaseTrialFile, true},
+};
+
+// The name of the client's own that `path` is or lies in; nullptr when none.
+const char* clientsOwnNameOf(const std::string& path)
 {
     std::vector<std::string> steps = pathSteps(path);
-    return !steps.empty() && steps[0] == kRuntimeFolder;
+    if (steps.empty())
+        return nullptr;
+    for (const ClientsOwnName& own : kClientsOwnNames)
+        if (steps[0] == own.name || (own.writtenThroughTemporaries && isTemporaryNameOf(steps[0], own.name)))
+            return own.name;
+    return nullptr;
 }
 
 // What unpacking has used so far, against its limits.
@@ -161,8 +182,8 @@ bool unpackInto(const ArchivePointer& reader, const ArchivePointer& writer, cons
             error = "The package holds a path outside its folder: " + path;
             return false;
         }
-        if (isRuntimeFolderPath(path)) {
-            error = "The package holds a runtime folder: " + path;
+        if (const char* own = clientsOwnNameOf(path)) {
+            error = "The package holds " + path + ", where the client keeps its own " + own + ".";
             return false;
         }
         const char* hardlink = archive_entry_hardlink(entry);

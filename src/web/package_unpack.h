@@ -25,7 +25,8 @@ struct UnpackOptions {
 // folder `target`. Only files, folders and links are taken, and nothing may
 // land outside `target`: an absolute path, a ".." step, a symbolic link whose
 // target is absolute or holds a ".." step, or a path through a link refuses
-// the whole archive, and so does a top-level runtime folder or passing the
+// the whole archive, and so does a name the client writes in its install
+// itself (the runtime folder, the release's trial file) or passing the
 // limits. Files keep their execute bits but never set-id bits or group/other
 // write. False leaves an English reason in `error` and whatever was unpacked
 // so far; `packageAtFault`, when given, tells whether the archive itself was

@@ -1,7 +1,9 @@
 #include "web/runtime_environment.h"
 
+#include "platform/log_lines.h"
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
+#include "web/update_attempt.h"
 #include "web/url_scheme.h"
 #include "web/web_state.h"
 
@@ -36,20 +38,22 @@ std::string chooseRuntimeFolder()
     if (folderKeptByUser(".", reason) && useRuntimeFolder(working, 0755, reason))
         return {};
 
-    std::string own = userBaseFolder("XDG_STATE_HOME", ".local/state");
-    std::string ignored;
-    if (own.empty() || !useRuntimeFolder(own + "/zorv/client", 0700, ignored)) {
-        own = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", ignored);
-        if (own.empty() || !useRuntimeFolder(own, 0, ignored)) {
-            own.clear();
-            webState.runtimeFolder.clear();
-            webState.runtimeFolderDescriptor.reset();
-        }
-    } else {
-        own += "/zorv/client";
-    }
-    return "WARNING: Not keeping the client's files in " + working + ": " + reason + " Using "
-        + (own.empty() ? std::string("no folder") : own) + " instead.";
+    // Each folder refused says why, so a player whose files start over at
+    // every start can see what to put right.
+    std::string line = "WARNING: Not keeping the client's files in " + working + ": " + reason;
+    std::string base = userBaseFolder("XDG_STATE_HOME", ".local/state");
+    std::string own = base + "/zorv/client";
+    std::string refused;
+    if (!base.empty() && useRuntimeFolder(own, 0700, refused))
+        return line + " Using " + own + " instead.";
+    line += base.empty() ? " There is no home folder." : " Not using " + own + " either: " + refused;
+
+    std::string temporary = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", refused);
+    if (!temporary.empty() && useRuntimeFolder(temporary, 0, refused))
+        return line + " Using " + temporary + " instead.";
+    webState.runtimeFolder.clear();
+    webState.runtimeFolderDescriptor.reset();
+    return line + " Using no folder instead: " + refused;
 }
 
 FileInFolder runtimeFile(const std::string& name)
@@ -77,7 +81,11 @@ void readConfigFile(const char* path)
 
 void prepareRuntimeEnvironment()
 {
-    std::string exe = executablePath();
+    prepareRuntimeEnvironmentFor(executablePath());
+}
+
+void prepareRuntimeEnvironmentFor(const std::string& exe)
+{
     if (exe.empty())
         return;
     std::string folder = folderOfPath(exe);
@@ -88,7 +96,13 @@ void prepareRuntimeEnvironment()
     changeDirectory(folder);
     makeDirectory("runtime");
     makeDirectory("runtime/client");
-    registerUrlScheme(exe);
+    // Links the website opens must keep working: only an install at its own
+    // path is registered, never one an update has put aside.
+    if (liesInUpdateAttempt(folder))
+        logLine("Not registering the zorv scheme for ", exe,
+                ": it lies in an update's folder, not at its install's path.");
+    else
+        registerUrlScheme(exe);
 
     readConfigFile("zorv.cfg");
     if (!webState.configWeb.empty())

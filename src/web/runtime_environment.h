@@ -10,6 +10,10 @@
 // directory, the runtime folders are created, the "zorv" URL scheme is
 // registered for the user and "zorv.cfg" is read.
 void prepareRuntimeEnvironment();
+// The same for the executable at `exe`. An install that an update has put
+// aside (liesInUpdateAttempt) is prepared as any other, but the scheme is
+// not registered for it.
+void prepareRuntimeEnvironmentFor(const std::string& exe);
 
 // Keeps kWorkingRuntimeFolder, created when missing, as the runtime folder
 // when nobody but this user (or root) can change it, the folder above it or
@@ -17,8 +21,9 @@ void prepareRuntimeEnvironment();
 // client's files. Otherwise the user's own folder takes its place
 // ($XDG_STATE_HOME/zorv/client, else ~/.local/state/zorv/client, else a fresh
 // private temporary folder), each step of its path checked as it is opened
-// (openKeptFolder). The folder chosen is held open from then on. Returns the
-// log line that says so, or "".
+// (openKeptFolder, which follows the user's own links). The folder chosen is
+// held open from then on. Returns the log line that says so and why each
+// folder passed over was refused, or "".
 std::string chooseRuntimeFolder();
 
 // Makes `path` the runtime folder when openKeptFolder accepts it (creating

@@ -30,6 +30,8 @@ struct WebState {
     int gameId = 0;
     bool autoConnect = false;
     std::string launchLink;
+    // The token ZORV_TOKEN brought; it outranks the command line's.
+    std::string environmentToken;
 
     // From "zorv.cfg" when the client runs from its install folder.
     std::string configWeb;

@@ -98,9 +98,24 @@ TEST(ReadRegularFile, ReadsUpToItsCapThroughAHeldFolder)
     }
 }
 
+namespace {
+
+// l0 -> l1 -> ... -> l<count-1> -> real, a private folder.
+void linkChain(const TempDir& d, int count)
+{
+    ::mkdir(d.file("real").c_str(), 0700);
+    for (int i = 0; i < count; ++i) {
+        std::string target = i + 1 < count ? "l" + std::to_string(i + 1) : std::string("real");
+        (void)!::symlink(target.c_str(), d.file("l" + std::to_string(i)).c_str());
+    }
+}
+
+}
+
 // Each step of the folder's path is checked as it is opened; a step only
 // the user and root can change passes, and so does a sticky one above the
-// folder (as /tmp is), but never as the folder itself.
+// folder (as /tmp is), but never as the folder itself. A link is followed
+// from a folder only the user and root can change, a few at most.
 TEST(OpenKeptFolder, EveryStepIsChecked)
 {
     struct Case {
@@ -122,12 +137,62 @@ TEST(OpenKeptFolder, EveryStepIsChecked)
         {"a sticky step anyone can write", [&](const TempDir& d) { folderWithMode(d.file("a"), 01777); }, "a/b", ""},
         {"the folder itself sticky and open to all", [&](const TempDir& d) { folderWithMode(d.file("a"), 01777); },
          "a", "a can be written by other users."},
-        {"a step that is a link",
+        // A link is followed when only the user or root can have put it
+        // where it is; where it leads is checked step by step in turn.
+        {"the user's own link in their own folder",
          [](const TempDir& d) {
              ::mkdir(d.file("real").c_str(), 0700);
              (void)!::symlink(d.file("real").c_str(), d.file("a").c_str());
          },
-         "a/b", "a is a symbolic link."},
+         "a/b", ""},
+        {"a relative link that climbs up",
+         [](const TempDir& d) {
+             ::mkdir(d.file("sub").c_str(), 0700);
+             ::mkdir(d.file("real").c_str(), 0700);
+             (void)!::symlink("../real/./", d.file("sub/a").c_str());
+         },
+         "sub/a/b", ""},
+        {"a link as the folder itself",
+         [](const TempDir& d) {
+             ::mkdir(d.file("real").c_str(), 0700);
+             (void)!::symlink("real", d.file("a").c_str());
+         },
+         "a/.", ""},
+        {"a chain of as many links as are followed", [](const TempDir& d) { linkChain(d, 8); }, "l0/b", ""},
+        {"a link in a sticky folder anyone can write",
+         [&](const TempDir& d) {
+             folderWithMode(d.file("open"), 01777);
+             ::mkdir(d.file("real").c_str(), 0700);
+             (void)!::symlink(d.file("real").c_str(), d.file("open/a").c_str());
+         },
+         "open/a/b", "open/a is a symbolic link in a folder that can be written by other users."},
+        {"a link leading through a step anyone can write",
+         [&](const TempDir& d) {
+             folderWithMode(d.file("open"), 0777);
+             (void)!::symlink(d.file("open/real").c_str(), d.file("a").c_str());
+         },
+         "a/b", "/open can be written by other users."},
+        {"a link to a file",
+         [](const TempDir& d) {
+             writeWholeFile(d.file("file"), "x");
+             (void)!::symlink("file", d.file("a").c_str());
+         },
+         "a/b", "file is not a folder."},
+        {"a link loop",
+         [](const TempDir& d) {
+             (void)!::symlink("b", d.file("a").c_str());
+             (void)!::symlink("a", d.file("b").c_str());
+         },
+         "a/c", "leads through more than 8 symbolic links"},
+        {"a chain one link too long", [](const TempDir& d) { linkChain(d, 9); }, "l0/b",
+         "leads through more than 8 symbolic links"},
+        {"another user's link",
+         [](const TempDir& d) {
+             ::mkdir(d.file("real").c_str(), 0700);
+             (void)!::symlink(d.file("real").c_str(), d.file("a").c_str());
+             (void)!::lchown(d.file("a").c_str(), 65534, 65534);
+         },
+         "a/b", "a is a symbolic link that belongs to another user.", true},
         {"a step that is a file", [](const TempDir& d) { writeWholeFile(d.file("a"), "x"); }, "a/b",
          "a is not a folder."},
         {"a step climbing out", [&](const TempDir& d) { folderWithMode(d.file("a"), 0700); }, "a/../b",

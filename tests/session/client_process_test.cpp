@@ -20,6 +20,15 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+std::string folderOfExe(const std::string& exe)
+{
+    return exe.substr(0, exe.rfind('/'));
+}
+
+}
+
 TEST(ClientProcess, MissingShadersEndsWithMinusOneAndTheTwoLogLines)
 {
     ClientFolder folder(false);
@@ -296,6 +305,41 @@ TEST(ClientProcess, ClientsOutsideAnInstallFolderRunSideBySide)
     second.signal(SIGTERM);
     EXPECT_EQ(first.wait(15s), 0);
     EXPECT_EQ(second.wait(15s), 0);
+}
+
+// The built client started from an install an update put aside, in the
+// attempt's folder beside the install, leaves the URL scheme where it was;
+// the same client at its install's own path registers it.
+TEST(ClientProcess, ClientInAnUpdatesFolderDoesNotRegisterTheScheme)
+{
+    ClientFolder folder(false);
+    const std::string entry = folder.dir.file("xdg/data/applications/zorv-client.desktop");
+    const std::string aside = folder.dir.file(".zorv.update-Qx81fZ/install");
+    std::filesystem::create_directories(aside + "/shaders");
+    std::filesystem::copy_file(folder.exe, aside + "/zorv-client");
+    writeWholeFile(aside + "/shaders/vertex.glsl", "not a shader");
+    struct Case {
+        std::string exe;
+        bool registered;
+    };
+    const Case cases[] = {{aside + "/zorv-client", false}, {folder.exe, true}};
+    std::filesystem::create_directories(folder.dir.file("shaders"));
+    writeWholeFile(folder.dir.file("shaders/vertex.glsl"), "not a shader");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exe);
+        ChildProcess client;
+        ASSERT_TRUE(client.start({c.exe}, folder.dir.path(), folder.environment()));
+        std::string log = folderOfExe(c.exe) + "/runtime/client/client_log.txt";
+        ASSERT_TRUE(eventually([&] { return readWholeFile(log).find("Starting Client...") != std::string::npos; }, 20s))
+            << readWholeFile(log);
+        client.signal(SIGTERM);
+        client.wait(15s);
+        EXPECT_EQ(std::filesystem::exists(entry), c.registered);
+        EXPECT_EQ(readWholeFile(log).find("Not registering the zorv scheme for " + c.exe) != std::string::npos,
+                  !c.registered)
+            << readWholeFile(log);
+    }
+    EXPECT_NE(readWholeFile(entry).find("Exec=\"" + folder.exe + "\" %u"), std::string::npos);
 }
 
 namespace {

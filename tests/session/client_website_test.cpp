@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -190,28 +191,40 @@ TEST_F(ClientWebsiteTest, SecretsLeaveTheCommandLineAndTheLinkIsRedeemedBeforeTh
 
 // A token in ZORV_TOKEN never stands where other users can read it: the
 // client signs in with it, and neither its command line nor its environment
-// (readable by this user and root only, and wiped all the same) holds it.
+// (readable by this user and root only, and wiped all the same) holds it. A
+// command line ending in an option that wants a value does not take the
+// token for it.
 TEST_F(ClientWebsiteTest, TokenFromTheEnvironmentSignsInAndIsGoneFromTheProcess)
 {
-    ClientFolder folder(true);
-    writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\n");
-    std::map<std::string, std::string> environment = folder.environment();
-    environment[kTokenVariable] = "ENV-TOKEN-71c2";
-    ChildProcess client;
-    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), environment));
-    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    const std::vector<std::string> commandLines[] = {{}, {"--server"}, {"--token"}};
+    for (const std::vector<std::string>& options : commandLines) {
+        SCOPED_TRACE(options.empty() ? "no options" : options.back());
+        website.clearRequests();
+        ClientFolder folder(true);
+        writeWholeFile(folder.dir.file("zorv.cfg"), "web=" + website.base() + "\n");
+        std::map<std::string, std::string> environment = folder.environment();
+        environment[kTokenVariable] = "ENV-TOKEN-71c2";
+        std::vector<std::string> command {folder.exe};
+        command.insert(command.end(), options.begin(), options.end());
+        ChildProcess client;
+        ASSERT_TRUE(client.start(command, folder.dir.path(), environment));
+        ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
 
-    bool tokenSent = false;
-    for (const RecordedRequest& request : website.requests())
-        tokenSent = tokenSent
-            || (request.path == "/api/verify" && request.header("Authorization") == "Bearer ENV-TOKEN-71c2");
-    EXPECT_TRUE(tokenSent);
-    std::string process = "/proc/" + std::to_string(client.pid());
-    std::string startingEnvironment = readWholeFile(process + "/environ");
-    EXPECT_NE(startingEnvironment.find("ZORV_NO_DESKTOP=1"), std::string::npos) << "the environment was not read";
-    EXPECT_EQ(startingEnvironment.find("ENV-TOKEN-71c2"), std::string::npos);
-    EXPECT_EQ(commandLineOf(client.pid()).find("ENV-TOKEN-71c2"), std::string::npos);
-    EXPECT_FALSE(folder.logHas(kTokenOnCommandLineWarning)) << folder.log();
-    client.signal(SIGTERM);
-    EXPECT_EQ(client.wait(15s), 0);
+        int verified = 0;
+        for (const RecordedRequest& request : website.requests()) {
+            if (request.path == "/api/verify") {
+                EXPECT_EQ(request.header("Authorization"), "Bearer ENV-TOKEN-71c2");
+                ++verified;
+            }
+        }
+        EXPECT_EQ(verified, 1);
+        std::string process = "/proc/" + std::to_string(client.pid());
+        std::string startingEnvironment = readWholeFile(process + "/environ");
+        EXPECT_NE(startingEnvironment.find("ZORV_NO_DESKTOP=1"), std::string::npos) << "the environment was not read";
+        EXPECT_EQ(startingEnvironment.find("ENV-TOKEN-71c2"), std::string::npos);
+        EXPECT_EQ(commandLineOf(client.pid()).find("ENV-TOKEN-71c2"), std::string::npos);
+        EXPECT_FALSE(folder.logHas(kTokenOnCommandLineWarning)) << folder.log();
+        client.signal(SIGTERM);
+        EXPECT_EQ(client.wait(15s), 0);
+    }
 }

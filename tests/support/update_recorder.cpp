@@ -1,7 +1,8 @@
 // Stands in for a new client in update packages: takes what the updating
 // client handed over, writes the arguments it got that way into
 // started-with.txt beside itself and its own command line into
-// command-line.txt (one argument per line each), then, as a client does
+// command-line.txt (one argument per line each), and the token its
+// environment brought, if any, into environment-token.txt, then, as a client does
 // once its frame loop runs, ends its release's trial and reports that it has
 // started. The trial ends first, so a reader who sees the files sees it
 // ended. Each file appears complete in one rename, so a reader never sees
@@ -11,6 +12,7 @@
 #include "platform/release_trial.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(handover.arguments.begin() + 1, handover.arguments.end());
     endReleaseTrial(folder);
     if (!writeLines(folder, "command-line.txt", commandLine) || !writeLines(folder, "started-with.txt", arguments))
+        return 1;
+    if (const char* token = std::getenv("ZORV_TOKEN"); token && !writeLines(folder, "environment-token.txt", {token}))
         return 1;
     reportClientStarted(handover);
     return 0;

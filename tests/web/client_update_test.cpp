@@ -8,6 +8,7 @@
 #include "web_test_support.h"
 
 #include "support/child_process.h"
+#include "support/other_user.h"
 #include "support/planted_files.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
@@ -20,6 +21,7 @@
 #include <sys/socket.h>
 #include <X11/Xlib.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -303,6 +305,21 @@ TEST_F(ClientUpdateTest, GoodPackageIsSwappedInAndTheNewClientStartedWithEachArg
     }
 }
 
+// The environment's token reaches the new client the way it came to this
+// one, in its environment, apart from the arguments: a command line ending
+// in an option that wants a value does not take it there either.
+TEST_F(ClientUpdateTest, EnvironmentsTokenReachesTheNewClientInItsEnvironment)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    webState.environmentToken = "env-T0k3n";
+    ASSERT_TRUE(updateInstall(settings, {"--connect", "--server"}));
+    EXPECT_EQ(recordedArguments(install), (std::vector<std::string> {"--updated", "--connect", "--server"}));
+    EXPECT_EQ(readWholeFile(install + "/environment-token.txt"), "env-T0k3n\n");
+    EXPECT_EQ(readWholeFile(install + "/command-line.txt").find("env-T0k3n"), std::string::npos);
+    webState.environmentToken.clear();
+}
+
 TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
 {
     offerVersion("2.0");
@@ -345,6 +362,15 @@ TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
     cases.push_back({"runtime folder", withEntry({"runtime/client/auth_token.txt", ArchiveEntry::File, "theirs"}), ""});
     cases.push_back({"runtime as ./", withEntry({"./runtime", ArchiveEntry::Folder, "", 0755}), ""});
     cases.push_back({"runtime link", withEntry({"runtime", ArchiveEntry::Symlink, "assets"}), ""});
+    // Nor the release's trial file, which the update writes into the package
+    // it unpacked: in any form it would stop the update at every start.
+    cases.push_back({"trial file as a folder", withEntry({kReleaseTrialFile, ArchiveEntry::Folder, "", 0755}), ""});
+    cases.push_back({"trial file as a file", withEntry({kReleaseTrialFile, ArchiveEntry::File, "2.0\ntried\n"}), ""});
+    cases.push_back({"trial file as a link", withEntry({kReleaseTrialFile, ArchiveEntry::Symlink, "zorv.cfg"}), ""});
+    cases.push_back({"trial file inside a folder of it",
+                     withEntry({std::string("./") + kReleaseTrialFile + "/x", ArchiveEntry::File, "x"}), ""});
+    cases.push_back({"trial file's temporary name",
+                     withEntry({std::string(kReleaseTrialFile) + ".tmp-1-2", ArchiveEntry::Folder, "", 0755}), ""});
     // A link that stays inside, then a file written through it.
     std::vector<ArchiveEntry> through = good;
     through.push_back({"inside", ArchiveEntry::Symlink, "assets"});
@@ -359,6 +385,9 @@ TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
         EXPECT_FALSE(fs::exists(root.file("escaped.txt")));
         // The version is not fetched again for a while.
         EXPECT_TRUE(remembersRefusal());
+        int fetched = requestsFor(kPackagePath);
+        EXPECT_FALSE(updateInstall(settings, {"--connect"}));
+        EXPECT_EQ(requestsFor(kPackagePath), fetched);
         fs::remove(refusedNote());
     }
 }
@@ -739,6 +768,67 @@ TEST_F(ClientUpdateTest, ReleaseThatDiesAtStartWithTheUpdaterGoneGivesWayToThePr
             fs::remove_all(install + "/" + added);
         fs::remove(refusedNote());
     }
+}
+
+// Beside an install in a folder others can create entries in (a sticky
+// shared folder, one its group can write, another user's), a file system
+// without a one-step exchange would leave the install's name free between
+// two renames, for anyone to take with a client of their own that the
+// player's desktop entry then runs. Another user waits for that moment: the
+// install is kept, the log says why, and nothing is downloaded.
+TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
+{
+    std::string unavailable = otherUserUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    settings.folderSwap.withoutExchange = true;
+    settings.folderSwap.beforeRename = [&](int rename) {
+        if (rename == 2)
+            waitForOtherUser(startAsOtherUser([&] {
+                std::FILE* theirs = ::mkdir(install.c_str(), 0755) == 0
+                    ? std::fopen((install + "/zorv-client").c_str(), "w")
+                    : nullptr;
+                return theirs && std::fputs("#!/bin/sh\n# theirs\n", theirs) >= 0 && std::fclose(theirs) == 0 ? 0 : 1;
+            }));
+        return true;
+    };
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"sticky folder anyone can write", 01777, 0, " can be written by other users."},
+        {"folder its group can write", 0770, 0, " can be written by other users."},
+        {"another user's folder", 0755, 65534, " belongs to another user."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(root.path().c_str(), c.owner, 0), 0);
+        ASSERT_EQ(::chmod(root.path().c_str(), c.mode), 0);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(updateInstall(settings, {}));
+        std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("ZORV 2.0 is available, but this install is kept as it is: " + root.path() + c.refusal),
+                  std::string::npos)
+            << log;
+        expectInstallUntouched();
+        EXPECT_EQ(requestsFor(kPackagePath), 0);
+    }
+
+    // In a folder only the player and root can change, the three renames
+    // still update the install, and nobody else gets in between.
+    ASSERT_EQ(::chown(root.path().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    EXPECT_TRUE(updateInstall(settings, {}));
+    EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
+    struct stat owner {};
+    ASSERT_EQ(::lstat((install + "/zorv-client").c_str(), &owner), 0);
+    EXPECT_EQ(owner.st_uid, 0u);
+    ::chmod(root.path().c_str(), 0700);
 }
 
 // Going back from a failed release can fail too (a rename refused): the

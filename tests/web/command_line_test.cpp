@@ -135,21 +135,52 @@ TEST_F(CommandLineTest, SecretsAreWipedFromTheArgumentStringsAndKeptInTheCopy)
 }
 
 // Arguments handed over by an updating client replace the copy, and a token
-// from the environment comes last; the command line stays wiped throughout.
-TEST_F(CommandLineTest, HandedOverArgumentsAndTheEnvironmentsTokenJoinTheCopy)
+// from the environment outranks theirs; the command line stays wiped
+// throughout.
+TEST_F(CommandLineTest, HandedOverArgumentsReplaceTheCopyAndTheEnvironmentsTokenWins)
 {
     std::vector<std::string> storage = {"zorv-client", "--updated", "--token", "own"};
     std::vector<char*> argv = {storage[0].data(), storage[1].data(), storage[2].data(), storage[3].data()};
     ProcessArguments kept(4, argv.data());
     kept.replaceWith({"zorv-client", "--updated", "--token", "handed", "--connect"});
-    kept.addToken("from-environment");
+    webState.environmentToken = "from-environment";
     EXPECT_EQ(storage[3], std::string(3, '\0'));
-    ASSERT_EQ(kept.count(), 7);
-    EXPECT_EQ(kept.values()[7], nullptr);
+    ASSERT_EQ(kept.count(), 5);
+    EXPECT_EQ(kept.values()[5], nullptr);
     EXPECT_TRUE(parseCommandLine(kept.count(), kept.values()));
     EXPECT_STREQ(webState.authToken, "from-environment");
     EXPECT_TRUE(webState.autoConnect);
     EXPECT_TRUE(startedByUpdater(kept.count(), kept.values()));
+}
+
+// The environment's token is applied after the whole command line: a
+// command line ending in an option that wants a value leaves that option
+// without one (ignored, as a trailing option is), and the token is the
+// environment's, never the word "--token" or the option's.
+TEST_F(CommandLineTest, EnvironmentsTokenOutlivesATrailingOption)
+{
+    const char* const valueOptions[] = {"--server", "--port", "--token", "--web", "--game"};
+    for (const char* option : valueOptions) {
+        SCOPED_TRACE(option);
+        reset();
+        webState.environmentToken = "env-T0k3n";
+        parse({"--token", "from-command-line", option});
+        EXPECT_STREQ(webState.authToken, "env-T0k3n");
+        EXPECT_TRUE(playMenu);
+        EXPECT_STREQ(webState.serverHost, kDefaultServerHost);
+        EXPECT_EQ(webState.serverPort, kDefaultServerPort);
+        EXPECT_STREQ(webState.webBase, kDefaultWebBase);
+        EXPECT_EQ(webState.gameId, 0);
+    }
+
+    // Without a token in the environment the command line's stands, and the
+    // environment gives a client started in this one's place nothing.
+    reset();
+    parse({"--token", "from-command-line", "--server"});
+    EXPECT_STREQ(webState.authToken, "from-command-line");
+    EXPECT_TRUE(environmentTokenForClient().empty());
+    webState.environmentToken = "env-T0k3n";
+    EXPECT_EQ(environmentTokenForClient(), std::vector<std::string> {"ZORV_TOKEN=env-T0k3n"});
 }
 
 // ZORV_TOKEN is taken once: the variable leaves the environment (no program

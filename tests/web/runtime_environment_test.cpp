@@ -5,6 +5,7 @@
 #include "world/avatar.h"
 
 #include "platform/private_files.h"
+#include "support/other_user.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -78,9 +79,18 @@ TEST(RuntimeFolder, AFolderAnotherUserCouldChangeIsRefusedForTheUsersOwn)
              ::chmod(work.file("runtime/client").c_str(), 0777);
          },
          false},
-        {"runtime a link",
+        // Only the user or root can have put a link in a folder only they
+        // can change: the folder it leads to is the user's choice.
+        {"runtime the user's own link",
          [](const TempDir& work) {
              ::mkdir(work.file("elsewhere").c_str(), 0700);
+             (void)!::symlink(work.file("elsewhere").c_str(), work.file("runtime").c_str());
+         },
+         true},
+        {"runtime a link into a folder anyone can write",
+         [](const TempDir& work) {
+             ::mkdir(work.file("elsewhere").c_str(), 0700);
+             ::chmod(work.file("elsewhere").c_str(), 0777);
              (void)!::symlink(work.file("elsewhere").c_str(), work.file("runtime").c_str());
          },
          false},
@@ -176,8 +186,9 @@ TEST_F(OwnRuntimeFolderTest, SwappingTheStateFolderAfterItWasChosenChangesNothin
     EXPECT_EQ(runtimeFile(kAvatarFile).shown, state.file("zorv/client/avatar.txt"));
 }
 
-// A state folder reached through a step someone else could change is not
-// used at all: the files go to a fresh private temporary folder.
+// A state folder reached through a step someone else could change, or
+// through links that never end, is not used at all: the files go to a fresh
+// private temporary folder, and the log line says why.
 TEST_F(OwnRuntimeFolderTest, StateFolderThroughAStepOthersControlIsNotUsed)
 {
     struct Case {
@@ -197,8 +208,29 @@ TEST_F(OwnRuntimeFolderTest, StateFolderThroughAStepOthersControlIsNotUsed)
              (void)!::chown(step.c_str(), 65534, 65534);
          },
          true},
-        {"a link to the user's own folder",
-         [&](const std::string& step) { (void)!::symlink(state.path().c_str(), step.c_str()); }},
+        {"a link in a folder anyone can write",
+         [&](const std::string& step) {
+             std::string open = step + "-open";
+             ::mkdir(open.c_str(), 0700);
+             ::chmod(open.c_str(), 01777);
+             (void)!::symlink(state.path().c_str(), (open + "/link").c_str());
+             (void)!::symlink((open + "/link").c_str(), step.c_str());
+         }},
+        {"a link loop",
+         [&](const std::string& step) {
+             (void)!::symlink((step + "-b").c_str(), step.c_str());
+             (void)!::symlink(step.c_str(), (step + "-b").c_str());
+         }},
+        {"a chain of links too long",
+         [&](const std::string& step) {
+             std::string target = state.path();
+             for (int i = 0; i < 9; ++i) {
+                 std::string link = step + "-" + std::to_string(i);
+                 (void)!::symlink(target.c_str(), link.c_str());
+                 target = link;
+             }
+             (void)!::symlink(target.c_str(), step.c_str());
+         }},
     };
     for (const Case& c : cases) {
         if (c.needsRoot && ::geteuid() != 0) {
@@ -214,7 +246,114 @@ TEST_F(OwnRuntimeFolderTest, StateFolderThroughAStepOthersControlIsNotUsed)
         const std::string own = webState.runtimeFolder;
         EXPECT_EQ(own.rfind(temporaryFolder() + "/zorv-client-", 0), 0u) << own;
         EXPECT_NE(line.find("Using " + own + " instead."), std::string::npos) << line;
+        // The line says why the state folder was passed over too.
+        EXPECT_NE(line.find("Not using " + step + "/state/zorv/client either: "), std::string::npos) << line;
         EXPECT_FALSE(std::filesystem::exists(state.file("zorv"))) << c.name;
         std::filesystem::remove_all(own);
+    }
+}
+
+// A state folder behind the user's own link, or behind a link that root put
+// in a folder only root can change, is the user's folder: every start keeps
+// the files there, not in a fresh temporary folder each time. The player is
+// `nobody`, so that root's link is not the player's own.
+TEST(RuntimeFolder, StateFolderBehindARootOrOwnLinkIsKeptAcrossStarts)
+{
+    std::string unavailable = otherUserUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    TempDir system;
+    ::chmod(system.path().c_str(), 0755);
+    const std::string home = system.file("home"), links = system.file("links"), work = system.file("work");
+    ::mkdir(home.c_str(), 0700);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    ::mkdir(links.c_str(), 0755);
+    ASSERT_EQ(::symlink((home + "/state").c_str(), (links + "/state").c_str()), 0);
+    // The install's runtime folder is refused: anyone can write the install.
+    ::mkdir(work.c_str(), 0700);
+    ::chmod(work.c_str(), 0777);
+
+    struct Case {
+        const char* name;
+        bool ownLink; // else XDG_STATE_HOME names root's link
+        std::string own;
+    };
+    const Case cases[] = {
+        {"root's link", false, links + "/state/zorv/client"},
+        {"the player's own link in their home", true, home + "/.local/state/zorv/client"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pid_t child = startAsOtherUser([&] {
+            if (c.ownLink) {
+                ::unsetenv("XDG_STATE_HOME");
+                ::mkdir((home + "/elsewhere").c_str(), 0700);
+                ::mkdir((home + "/.local").c_str(), 0700);
+                if (::symlink("../elsewhere", (home + "/.local/state").c_str()) != 0)
+                    return 2;
+            } else {
+                ::setenv("XDG_STATE_HOME", (links + "/state").c_str(), 1);
+            }
+            ::setenv("HOME", home.c_str(), 1);
+            if (::chdir(work.c_str()) != 0)
+                return 3;
+            for (int start = 0; start < 2; ++start) {
+                std::string line = chooseRuntimeFolder();
+                if (webState.runtimeFolder != c.own || line.find("Using " + c.own + " instead.") == std::string::npos)
+                    return 10 + start;
+                std::string error;
+                if (start == 0 && !writeFileAtomically(runtimeFile("kept.txt"), "first start", 0600, error))
+                    return 4;
+                std::string kept;
+                if (start == 1 && (!readRegularFile(runtimeFile("kept.txt"), 64, kept, error) || kept != "first start"))
+                    return 5;
+            }
+            return 0;
+        });
+        EXPECT_EQ(waitForOtherUser(child), 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(home + "/state/zorv/client/kept.txt"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/elsewhere/zorv/client/kept.txt"));
+}
+
+// The scheme is registered only for an install at its own path. A client
+// started from where an update put an install aside (the attempt's folder,
+// the install unpacked or kept in it, one parked there by a swap) would
+// point every link into a folder that a later start's recovery removes.
+TEST(RuntimeEnvironment, OnlyAnInstallAtItsOwnPathIsRegistered)
+{
+    struct Case {
+        const char* folder; // holds the executable
+        bool registered;
+    };
+    const Case cases[] = {
+        {".zorv.update-Ab3dE9/install", false},
+        {".zorv.update-Ab3dE9/install.swap", false},
+        {".zorv.update-Ab3dE9", false},
+        {".my games.update-000000/install", false},
+        {"zorv", true},
+        {"zorv.update-Ab3dE9", true},
+        {".zorv.update-Ab3dE", true},
+        {"updates/.update-Ab3dE9x/install", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TempDir dir;
+        ScopedVariable dataHome("XDG_DATA_HOME", dir.file("data").c_str());
+        ScopedVariable noDesktop("ZORV_NO_DESKTOP", "1");
+        ScopedWorkingDirectory stay(dir.path());
+        std::string folder = dir.file(c.folder);
+        std::filesystem::create_directories(folder + "/shaders");
+        writeWholeFile(folder + "/shaders/vertex.glsl", "shader");
+        writeWholeFile(folder + "/zorv-client", "client");
+        ::testing::internal::CaptureStdout();
+        prepareRuntimeEnvironmentFor(folder + "/zorv-client");
+        std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(webState.installed);
+        EXPECT_EQ(std::filesystem::exists(dir.file("data/applications/zorv-client.desktop")), c.registered);
+        const std::string refusal = "Not registering the zorv scheme for " + folder + "/zorv-client: it lies in an update's";
+        EXPECT_EQ(log.find(refusal), c.registered ? std::string::npos : 0u)
+            << log;
+        resetWebState();
     }
 }
