@@ -63,6 +63,12 @@ void scriptInterrupt(lua_State* L, int gc)
     if (gc >= 0)
         return;
     RuntimeCore* runtime = runtimeOf(L);
+    // Only the host's own work runs on the main state, and it reaches script
+    // code only through a setter or conversion it should have run on a
+    // script's thread (runAsScriptCode): refused there, before the function
+    // can call anything, rather than run unlimited.
+    if (L == runtime->luaState && runtime->mainStateSealed)
+        luaL_error(L, "script code can't run outside a script's thread");
     if (runtime->resumeDepth == 0)
         return;
     if (runtime->overBudgetDepth == 0) {
