@@ -63,10 +63,10 @@ void scriptInterrupt(lua_State* L, int gc)
     if (gc >= 0)
         return;
     RuntimeCore* runtime = runtimeOf(L);
-    // Only the host's own work runs on the main state, and it reaches script
-    // code only through a setter or conversion it should have run on a
-    // script's thread (runAsScriptCode): refused there, before the function
-    // can call anything, rather than run unlimited.
+    // Only the host's own work runs on the main state; script code it would
+    // reach there (a conversion that belongs on a script's thread, see
+    // runAsScriptCode) is refused at its first call, return or loop instead
+    // of running outside every limit.
     if (L == runtime->luaState && runtime->mainStateSealed)
         luaL_error(L, "script code can't run outside a script's thread");
     if (runtime->resumeDepth == 0)
