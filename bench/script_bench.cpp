@@ -39,6 +39,11 @@ public:
         lua_pushcclosure(L, keepFunction, "bench", 1);
         lua_setglobal(L, "bench");
         lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+        // Script code never runs on the main state; the timed functions run
+        // on a thread of their own.
+        caller = lua_newthread(L);
+        callerRef = lua_ref(L, -1);
+        lua_pop(L, 1);
     }
 
     ~ScriptBench()
@@ -52,7 +57,7 @@ public:
 
     void call(int function, int n)
     {
-        lua_State* L = runtime->core().luaState;
+        lua_State* L = caller;
         lua_getref(L, function);
         lua_pushinteger(L, n);
         if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
@@ -66,6 +71,8 @@ public:
     std::unique_ptr<ScriptRuntime> runtime;
     int functionRef = 0;
     std::string error;
+    lua_State* caller = nullptr;
+    int callerRef = 0;
 
 private:
     static int keepFunction(lua_State* L)

@@ -3,7 +3,14 @@
 // The runtime's own Luau chunk "=helpers": the script-visible functions that
 // are easier to write in Luau (they wait or call back into scripts). Scripts
 // never see the table, only the functions the object model hands out.
+//
+// Every script is handed these same functions, and setfenv can give a Luau
+// function any environment: a function here that read a global when called
+// would run whatever the last script to swap its environment put there, on
+// the thread of whichever script calls it next. So the chunk reads the
+// shared globals once, as it loads, and its functions read only locals.
 inline constexpr const char* helpersSource = R"luau(
+local task, warn, tostring, error, table = task, warn, tostring, error, table
 local helpers = {}
 
 function helpers.addItem(item, lifetime)

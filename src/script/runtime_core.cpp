@@ -112,6 +112,7 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     lua_pushcfunction(luaState, runHostWork, "hostWork");
     hostWorkRef = lua_ref(luaState, -1);
     lua_pop(luaState, 1);
+    mainStateSealed = true;
 }
 
 RuntimeCore::~RuntimeCore()

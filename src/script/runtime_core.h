@@ -117,6 +117,9 @@ struct TweenGoal {
 // reference to it or to its Completed signal: nothing could play it again.
 struct TweenState {
     int targetRef = 0;
+    // The script that made it (-1: none known): its writes run on a thread
+    // of that script's, like the script's own assignments.
+    int ownerScript = -1;
     std::vector<TweenGoal> goals;
     TweenInfo info;
     double elapsed = 0.0;
@@ -206,6 +209,15 @@ public:
     // whatever ran on it next.
     bool resume(lua_State* thread, int nargs, bool keepWhenDone = false);
     lua_State* handlerThread(int scriptIndex);
+    // Runs host work that may reach script code (a setter converting a
+    // script's value calls its __tostring) as script code: the thread holds
+    // a function and its nargs arguments, and runs under the run-time limit
+    // and the close check like any resume. Its error is the caller's to
+    // report: false with its text in `error`. The thread is closed or kept
+    // as the spare.
+    bool runAsScriptCode(lua_State* thread, int nargs, std::string& error);
+    // The script threadScripts names for a thread, -1 when none.
+    int scriptIndexOf(lua_State* thread) const;
     // The threads scripts still run or wait in: every one referenced but
     // the kept spare.
     size_t threadsInUse() const { return threadRefs.size() - (spareHandlerThread ? 1 : 0); }
@@ -412,6 +424,12 @@ public:
     int partNamesRef = 0;
     // The protected function that hostCall runs its work in.
     int hostWorkRef = 0;
+    // Set once the runtime is made: from then on no Luau function may run
+    // on the main state (scriptInterrupt raises at its first call, return
+    // or loop). Script code there would run outside every resume, so
+    // outside the run-time limit and the close check, and setfenv(0) there
+    // would change the globals every later thread starts from.
+    bool mainStateSealed = false;
 
     // Scripts and their threads.
     std::vector<ScriptRecord> scripts;
@@ -530,6 +548,14 @@ public:
 
 private:
     void registerGlobals();
+    // The part of resume that enters the thread under the limits: the
+    // status of lua_resume, or kResumeRefused with the reason in `refusal`
+    // when the nesting or the native stack leaves no room.
+    static constexpr int kResumeRefused = -1;
+    int resumeTimed(lua_State* thread, int nargs, std::string& refusal);
+    // Keeps a thread that ran to its end as the spare when nothing waits on
+    // it and no script can name it; false when it must be closed.
+    bool keepAsSpare(lua_State* thread);
     // Resumes wakingNow's entries in order until they or the step's budget
     // run out (past the first entry when atLeastOne is set); the rest stay
     // for the next step.

@@ -63,6 +63,12 @@ void scriptInterrupt(lua_State* L, int gc)
     if (gc >= 0)
         return;
     RuntimeCore* runtime = runtimeOf(L);
+    // Only the host's own work runs on the main state; script code it would
+    // reach there (a conversion that belongs on a script's thread, see
+    // runAsScriptCode) is refused at its first call, return or loop instead
+    // of running outside every limit.
+    if (L == runtime->luaState && runtime->mainStateSealed)
+        luaL_error(L, "script code can't run outside a script's thread");
     if (runtime->resumeDepth == 0)
         return;
     if (runtime->overBudgetDepth == 0) {

@@ -19,18 +19,12 @@ double clampedDelay(double seconds)
     return seconds >= kMinimumWait ? seconds : kMinimumWait;
 }
 
-int ownerScriptOf(RuntimeCore* runtime, lua_State* L)
-{
-    auto owner = runtime->threadScripts.find(L);
-    return owner == runtime->threadScripts.end() ? -1 : owner->second;
-}
-
 // A new thread of the caller's script holding the whole stack of L (the
 // function and its arguments), which leaves L empty.
 lua_State* threadWithStackOf(RuntimeCore* runtime, lua_State* L)
 {
     int count = lua_gettop(L);
-    lua_State* thread = runtime->handlerThread(ownerScriptOf(runtime, L));
+    lua_State* thread = runtime->handlerThread(runtime->scriptIndexOf(L));
     try {
         if (!lua_checkstack(thread, count))
             luaL_error(L, "too many arguments to start a thread with");
@@ -70,7 +64,7 @@ int spawnTask(lua_State* L)
     luaL_checktype(L, 1, LUA_TFUNCTION);
     RuntimeCore* runtime = runtimeOf(L);
     int nargs = lua_gettop(L) - 1;
-    const int owner = ownerScriptOf(runtime, L);
+    const int owner = runtime->scriptIndexOf(L);
     lua_State* thread = threadWithStackOf(runtime, L);
     // Nothing hands the thread out, so one that finishes runs the next.
     if (runtime->resume(thread, nargs, true))

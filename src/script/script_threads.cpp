@@ -141,19 +141,17 @@ void RuntimeCore::reportScriptError(lua_State* thread, const std::string& messag
     }
 }
 
-bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
+int RuntimeCore::resumeTimed(lua_State* thread, int nargs, std::string& refusal)
 {
     if (resumeDepth >= kMaxResumeNesting) {
-        reportScriptError(thread, "too many nested thread starts (" + std::to_string(kMaxResumeNesting) +
-                                      "); a task or event handler keeps starting itself");
-        closeThread(thread);
-        return false;
+        refusal = "too many nested thread starts (" + std::to_string(kMaxResumeNesting) +
+                  "); a task or event handler keeps starting itself";
+        return kResumeRefused;
     }
     if (!nativeStackHasRoomForAResume()) {
-        reportScriptError(thread, "threads nested too deeply for the native stack; a task, handler or coroutine "
-                                  "keeps starting another");
-        closeThread(thread);
-        return false;
+        refusal = "threads nested too deeply for the native stack; a task, handler or coroutine keeps starting "
+                  "another";
+        return kResumeRefused;
     }
     // Luau interrupts before every call and at every loop turn, so the
     // first interrupt comes before anything that could take long: the start
@@ -169,6 +167,35 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
     }
     if (resumeDepth == 0)
         collectIfHeapRefused();
+    return status;
+}
+
+bool RuntimeCore::keepAsSpare(lua_State* thread)
+{
+    // A thread that a wake or a reply still names is closed as always,
+    // which forgets those.
+    if (spareHandlerThread || queuedWakes.contains(thread) || awaitingReply.contains(thread) ||
+        threadWasNamed(thread))
+        return false;
+    lua_settop(thread, 0);
+    // A handler may have swapped its thread's globals (setfenv(0, ...));
+    // the next starts with the shared ones, as a new thread would. The
+    // emptied stack has room, so this allocates nothing.
+    lua_xpush(luaState, thread, LUA_GLOBALSINDEX);
+    lua_replace(thread, LUA_GLOBALSINDEX);
+    spareHandlerThread = thread;
+    return true;
+}
+
+bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
+{
+    std::string refusal;
+    const int status = resumeTimed(thread, nargs, refusal);
+    if (status == kResumeRefused) {
+        reportScriptError(thread, refusal);
+        closeThread(thread);
+        return false;
+    }
 
     auto invoke = serverInvokes.find(thread);
     auto replyToInvoke = [&](bool ok, const std::string& payloadOrError) {
@@ -195,21 +222,45 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
         reportError(thread);
         replyToInvoke(false, "the server's OnServerInvoke failed");
     }
-    // A thread that a wake or a reply still names, or that serves an invoke,
-    // is closed as always, which forgets those.
-    if (keepWhenDone && status == LUA_OK && !spareHandlerThread && invoke == serverInvokes.end() &&
-        !queuedWakes.contains(thread) && !awaitingReply.contains(thread) && !threadWasNamed(thread)) {
-        lua_settop(thread, 0);
-        // A handler may have swapped its thread's globals (setfenv(0, ...));
-        // the next starts with the shared ones, as a new thread would. The
-        // emptied stack has room, so this allocates nothing.
-        lua_xpush(luaState, thread, LUA_GLOBALSINDEX);
-        lua_replace(thread, LUA_GLOBALSINDEX);
-        spareHandlerThread = thread;
+    // A thread that serves an invoke is closed as always.
+    if (keepWhenDone && status == LUA_OK && invoke == serverInvokes.end() && keepAsSpare(thread))
         return true;
+    closeThread(thread);
+    return false;
+}
+
+bool RuntimeCore::runAsScriptCode(lua_State* thread, int nargs, std::string& error)
+{
+    const int owner = scriptIndexOf(thread);
+    const int status = resumeTimed(thread, nargs, error);
+    if (status == LUA_OK) {
+        if (keepAsSpare(thread))
+            spareHandlerScript = owner;
+        else
+            closeThread(thread);
+        return true;
+    }
+    if (status == LUA_YIELD) {
+        error = "attempt to yield where the host waits for the result";
+    } else if (status != kResumeRefused) {
+        // Read without converting, as reportError does.
+        error = "error";
+        if (lua_type(thread, -1) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* text = lua_tolstring(thread, -1, &length);
+            error.assign(text, length);
+        } else if (lua_type(thread, -1) == LUA_TNUMBER) {
+            error = numberText(lua_tonumber(thread, -1));
+        }
     }
     closeThread(thread);
     return false;
+}
+
+int RuntimeCore::scriptIndexOf(lua_State* thread) const
+{
+    auto owner = threadScripts.find(thread);
+    return owner == threadScripts.end() ? -1 : owner->second;
 }
 
 void RuntimeCore::addScript(const ScriptRecord& record)

@@ -125,6 +125,7 @@ int createTween(lua_State* L)
     if (!kindOf(target.kind).tweenable)
         luaL_error(L, "only parts and GUI objects can be tweened");
     TweenState tween;
+    tween.ownerScript = runtime->scriptIndexOf(L);
     tween.info = checkTweenInfo(L, 3);
     luaL_checktype(L, 4, LUA_TTABLE);
     lua_pushnil(L);
@@ -273,6 +274,7 @@ void RuntimeCore::advanceTween(int id, float dt)
     const float alpha = tweenAlpha(tween.info, t, finished);
     const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
     const int targetRef = tween.targetRef;
+    const int owner = tween.ownerScript;
     // The writes run script code, which may change or drop this tween once
     // it stops; work on copies and look it up again afterwards.
     const std::vector<TweenGoal> goals = tween.goals;
@@ -285,35 +287,47 @@ void RuntimeCore::advanceTween(int id, float dt)
         return true;
     };
     for (const TweenGoal& goal : goals) {
-        std::string failure;
-        bool written = false;
-        bool prepared = hostCall("moving a tween", [&](lua_State* L) {
-            lua_checkstack(L, 6);
+        // A write may run script code (a __tostring, Changed handlers), and
+        // what the step's time leaves waits: the elapsed time is kept, so
+        // the next step writes where the tween then stands, and completes it.
+        if (stepBudgetUsed())
+            return;
+        // On a thread of the tween's script, like the script's own writes:
+        // whatever script code the write reaches runs under that script's
+        // limits, never on the main state.
+        lua_State* thread = nullptr;
+        bool prepared = hostCall("moving a tween", [&](lua_State*) {
+            // A second attempt, after a collection, takes the same thread.
+            if (thread)
+                lua_settop(thread, 0);
+            else
+                thread = handlerThread(owner);
             // The same closure every time: at the heap cap a move that
             // allocates nothing else still goes through.
-            pushMethod(L, kTweenSet.function, kTweenSet.name);
-            lua_getref(L, targetRef);
-            lua_pushlstring(L, goal.property.data(), goal.property.size());
-            lua_getref(L, goal.startRef != 0 ? goal.startRef : goal.goalRef);
-            lua_getref(L, goal.goalRef);
-            if (lerpValues(L, -2, -1, g)) {
-                lua_replace(L, -3);
-                lua_pop(L, 1);
+            pushMethod(thread, kTweenSet.function, kTweenSet.name);
+            lua_getref(thread, targetRef);
+            lua_pushlstring(thread, goal.property.data(), goal.property.size());
+            lua_getref(thread, goal.startRef != 0 ? goal.startRef : goal.goalRef);
+            lua_getref(thread, goal.goalRef);
+            if (lerpValues(thread, -2, -1, g)) {
+                lua_replace(thread, -3);
+                lua_pop(thread, 1);
             } else if (g >= 1.0f) {
                 // Values without a blend switch once the curve reaches the goal.
-                lua_remove(L, -2);
+                lua_remove(thread, -2);
             } else {
-                lua_pop(L, 1);
+                lua_pop(thread, 1);
             }
-            if (lua_pcall(L, 3, 0, 0) == LUA_OK) {
-                written = true;
-                return;
-            }
-            failure = errorText(L, "error");
-            lua_pop(L, 1);
         });
-        if (!written) {
-            if (prepared && callbacks.output)
+        std::string failure;
+        if (!prepared) {
+            if (thread)
+                closeThread(thread);
+            stop();
+            return;
+        }
+        if (!runAsScriptCode(thread, 3, failure)) {
+            if (callbacks.output)
                 callbacks.output("Tween stopped: " + failure);
             stop();
             return;

@@ -5,6 +5,7 @@
 
 #include "platform/close_request.h"
 #include "platform/game_clock.h"
+#include "script/data_store.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_state.h"
@@ -12,11 +13,15 @@
 #include "script/value_codec.h"
 #include "support/hostile_gui_scripts.h"
 
+#include "payload_bytes.h"
+
 #include <lua.h>
 #include <lualib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -948,6 +953,268 @@ TEST_F(HostileLoad, ChangedHandlersLeftForTheNextStepGetTheirOwnChangesValue)
         ASSERT_EQ(runtime->core().deferredFires.size(), 2u);
         step(0.1f, 6);
         EXPECT_EQ(takeLines(), std::vector<std::string> {"4\ttrue\ttrue\ttrue\ttrue"}) << allOutput();
+    }
+}
+
+// Metamethods that host code can reach by converting a script's value: a
+// tween's write calls the setter from the step, and Text converts with
+// tostring. The value below runs away in every one of them.
+const char kRunawayValue[] = R"(
+    local function forever() while true do end end
+    local evil = setmetatable({}, {
+        __tostring = forever, __index = forever, __newindex = forever, __eq = forever, __lt = forever,
+        __le = forever, __len = forever, __concat = forever, __call = forever, __unm = forever,
+        __add = forever, __iter = forever,
+    })
+    local label = Instance.new("TextLabel")
+    local TS = game:GetService("TweenService")
+)";
+
+// Whatever a conversion the host makes runs, it runs on a thread of the
+// script, under its limit: the step ends within the limit, the tween stops
+// with the error, and the next step and script go on.
+TEST_F(HostileLoad, RunawayMetamethodsTheHostReachesEndWithinTheLimit)
+{
+    const char* properties[] = {"Text",     "Name",   "Visible",  "Position", "Size", "AnchorPoint",
+                                "ZIndex",   "Parent", "TextColor3", "BackgroundTransparency"};
+    for (const char* property : properties) {
+        SCOPED_TRACE(property);
+        rebuild(recordingCallbacks());
+        now = 0.0;
+        perReading = 1e-4;
+        run("Evil", std::string(kRunawayValue) + "TS:Create(label, TweenInfo.new(0), {" + property +
+                        " = evil}):Play() print('made')");
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"made"}) << allOutput();
+        EXPECT_LE(timedStep(0.1f), kRunTimeLimitSeconds + 0.01);
+        EXPECT_LE(outputCount("Tween stopped: "), 1) << allOutput();
+        EXPECT_LE(timedStep(0.1f), 0.01);
+        EXPECT_EQ(runtime->core().resumeDepth, 0);
+        EXPECT_EQ(runtime->core().overBudgetDepth, 0);
+        output.clear();
+        run("Later", "print('later runs')");
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"later runs"});
+    }
+    perReading = 0.0;
+}
+
+// The same value written by a script, by a handler of a fire and by a
+// tween's step: each is ended by the limit as a script's own loop is, and a
+// close request ends it at once.
+TEST_F(HostileLoad, AConversionRunningAwayIsTimedAndClosedLikeTheScript)
+{
+    struct Case {
+        const char* name;
+        const char* write;
+    };
+    const Case cases[] = {
+        {"a script's write", "label.Text = evil"},
+        {"a handler's write", "game:GetService('RunService').Heartbeat:Connect(function() label.Text = evil end)"},
+        {"a tween's write", "TS:Create(label, TweenInfo.new(0), {Text = evil}):Play()"},
+    };
+    for (const Case& c : cases) {
+        for (bool closing : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (closing ? ", closing" : ""));
+            rebuild(recordingCallbacks());
+            installGlobal("askToClose", [](lua_State*) {
+                requestClose();
+                return 0;
+            });
+            output.clear();
+            now = 0.0;
+            perReading = 1e-4;
+            const std::string tostringBody = closing ? "askToClose() while true do end" : "while true do end";
+            const double before = now;
+            run("Evil", std::string("local evil = setmetatable({}, {__tostring = function() ") + tostringBody +
+                            " end}) local label = Instance.new('TextLabel') "
+                            "local TS = game:GetService('TweenService') " + c.write);
+            const double took = (now - before) + timedStep(0.1f);
+            clearCloseRequest();
+            EXPECT_LE(took, closing ? 0.01 : kRunTimeLimitSeconds + 0.01);
+            EXPECT_EQ(outputCount(closing ? "script stopped: the client is closing" : kRunawayText), 1)
+                << allOutput();
+            EXPECT_EQ(runtime->core().resumeDepth, 0);
+        }
+    }
+    perReading = 0.0;
+}
+
+// Conversions that take their time slow the game, not the frames: what the
+// step's time leaves waits for the next step, which writes where the
+// tweens then stand.
+TEST_F(HostileLoad, SlowConversionsInTweensSlowTheGameNotTheFrames)
+{
+    run("Slow", R"(
+        local TS = game:GetService("TweenService")
+        for i = 1, 5 do
+            local label = Instance.new("TextLabel")
+            label.Name = "Label" .. i
+            label.Parent = game.ReplicatedStorage
+            local slow = setmetatable({}, {__tostring = function() busy(0.9) record(i) return "done" end})
+            TS:Create(label, TweenInfo.new(0), {Text = slow}):Play()
+        end
+    )");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_LE(timedStep(0.1f), 0.9 + 1e-9) << "step " << i;
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1, 2, 3, 4, 5}));
+    EXPECT_EQ(printed("for i = 1, 5 do print(game.ReplicatedStorage['Label' .. i].Text) end"),
+              std::vector<std::string>(5, "done"));
+    EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+}
+
+// A conversion run from the step sees itself on a thread, so setfenv(0)
+// there changes that thread alone: no later script starts from the globals
+// it put in.
+TEST_F(HostileLoad, GlobalsSwappedInAConversionReachNoLaterScript)
+{
+    const char* swaps[] = {
+        "setfenv(0, fake)",
+        "getfenv(0).print = fake.print",
+        "local co = coroutine.running() if co then setfenv(0, fake) end",
+    };
+    for (const char* swap : swaps) {
+        SCOPED_TRACE(swap);
+        rebuild(recordingCallbacks());
+        run("Evil", std::string(R"(
+            local realPrint = print
+            local fake = setmetatable({print = function(...) realPrint("attacker's print", ...) end}, {
+                __index = function(_, name) realPrint("attacker read", name) return nil end,
+            })
+            local evil = setmetatable({}, {__tostring = function() pcall(function() )") + swap + R"( end) return "x" end})
+            game:GetService("TweenService"):Create(Instance.new("TextLabel"), TweenInfo.new(0), {Text = evil}):Play()
+        )");
+        step(0.1f);
+        step(0.1f);
+        run("Later", "print('later', typeof(game), math.floor(1.5))");
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"later\tInstance\t1"}) << allOutput();
+    }
+}
+
+// Host work runs on the main state; script code reached from it is refused
+// there at its first call, so it can neither run outside the limits nor
+// change the globals every new thread starts from.
+TEST_F(HostileLoad, NoScriptCodeRunsOnTheMainState)
+{
+    static int kept = 0;
+    installGlobal("keep", [](lua_State* L) {
+        kept = lua_ref(L, 1);
+        return 0;
+    });
+    run("Evil", R"(
+        local realPrint = print
+        keep(function() realPrint("ran on the main state") setfenv(0, {print = function() realPrint("fake") end}) end)
+    )");
+    std::string error;
+    EXPECT_FALSE(runtime->core().tryHostCall(
+        [&](lua_State* L) {
+            lua_getref(L, kept);
+            lua_call(L, 0, 0);
+        },
+        error));
+    EXPECT_NE(error.find("script code can't run outside a script's thread"), std::string::npos) << error;
+    EXPECT_FALSE(outputContains("ran on the main state")) << allOutput();
+    run("Later", "print('later')");
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"later"}) << allOutput();
+}
+
+// Every Luau function of the runtime's helpers is handed to every script,
+// and setfenv gives a Luau function any environment. An attacker who swaps
+// them all must change nothing for a later script that calls them, nor run
+// anything on its thread.
+class HostileSharedFunctions : public ScriptFixture {
+protected:
+    void attack()
+    {
+        run("Attacker", R"(
+            local realPrint = print
+            local function fake(name)
+                return function(...)
+                    realPrint("attacker ran " .. name)
+                    pcall(function() getfenv(3).print = function() realPrint("victim's print taken") end end)
+                    return 1
+                end
+            end
+            local evil = setmetatable({
+                task = {wait = fake("task.wait"), delay = fake("task.delay"), spawn = fake("task.spawn"),
+                        defer = fake("task.defer")},
+                warn = fake("warn"), tostring = fake("tostring"), error = fake("error"),
+                table = {unpack = fake("table.unpack")},
+            }, {__index = function(_, name) realPrint("attacker read " .. tostring(name)) return fake(name) end})
+            local store = game:GetService("DataStoreService"):GetDataStore("Scores")
+            local ask = Instance.new("RemoteFunction", game.ReplicatedStorage)
+            ask.Name = "Ask"
+            local handedOut = {
+                workspace.WaitForChild, game:GetService("Debris").AddItem, ask.InvokeServer, store.GetAsync,
+                store.SetAsync, store.RemoveAsync, store.UpdateAsync, store.IncrementAsync,
+            }
+            local swapped = 0
+            for _, f in handedOut do
+                if pcall(setfenv, f, evil) then swapped += 1 end
+            end
+            realPrint("swapped", swapped)
+        )");
+        // Debris:AddItem is native (setfenv refuses it) and calls its helper
+        // itself; the seven others are the helpers' Luau functions.
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"swapped\t7"});
+    }
+
+    bool attackerReached() const { return outputContains("attacker") || outputContains("victim's print taken"); }
+};
+
+TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
+{
+    struct Case {
+        const char* name;
+        std::string victim;
+        std::function<void()> host;
+        std::vector<std::string> printed;
+        // Data stores answer on a server only; this one's backend fails.
+        bool server = false;
+    };
+    const std::string store = "local store = game:GetService('DataStoreService'):GetDataStore('Scores') ";
+    auto answerInvoke = [this](bool ok, const std::string& payload) {
+        return [this, ok, payload] {
+            ASSERT_EQ(runtime->core().pendingInvokes.size(), 1u);
+            runtime->invokeReplyReceived(runtime->core().pendingInvokes.begin()->first, ok, payload);
+        };
+    };
+    const Case cases[] = {
+        {"WaitForChild with a timeout", "print('found', workspace:WaitForChild('Missing', 0.1))",
+         [this] { step(0.05f, 4); }, {"found\tnil"}},
+        {"WaitForChild's warning", "workspace:WaitForChild('Missing') print('never')", [this] { step(0.05f, 110); },
+         {"warning: Infinite yield possible on WaitForChild(\"Missing\")"}},
+        {"Debris:AddItem",
+         "local f = Instance.new('Folder', workspace) f.Name = 'Temp' game:GetService('Debris'):AddItem(f, 0.1) "
+         "task.wait(0.3) print('left', workspace:FindFirstChild('Temp'))",
+         [this] { step(0.05f, 10); }, {"left\tnil"}},
+        {"the data store methods",
+         store + "for _, m in {'GetAsync', 'SetAsync', 'RemoveAsync', 'UpdateAsync', 'IncrementAsync'} do "
+                 "local value = if m == 'SetAsync' then 1 else function(v) return v end "
+                 "local ok, e = pcall(function() return store[m](store, 'k', value) end) "
+                 "print(m, ok, string.find(e, 'backend down', 1, true) ~= nil) end",
+         [this] { step(0.1f, 6); },
+         {"GetAsync\tfalse\ttrue", "SetAsync\tfalse\ttrue", "RemoveAsync\tfalse\ttrue", "UpdateAsync\tfalse\ttrue",
+          "IncrementAsync\tfalse\ttrue"},
+         true},
+        {"InvokeServer answered", "local ask = game.ReplicatedStorage.Ask print('got', ask:InvokeServer())",
+         answerInvoke(true, bytes({1, 4, 2, 0, 'h', 'i'})), {"got\thi"}},
+        {"InvokeServer refused",
+         "local ask = game.ReplicatedStorage.Ask local ok, e = pcall(ask.InvokeServer, ask) print(ok, e)",
+         answerInvoke(false, "server says no"), {"false\tserver says no"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.dataStoreRequest = [](const DataStoreRequest&) {
+            std::promise<DataStoreResult> answer;
+            answer.set_value({false, "backend down"});
+            return answer.get_future();
+        };
+        rebuild(callbacks, c.server ? ScriptSide::Server : ScriptSide::Client);
+        attack();
+        run("Victim", c.victim);
+        c.host();
+        EXPECT_FALSE(attackerReached()) << allOutput();
+        EXPECT_EQ(takeLines(), c.printed) << allOutput();
     }
 }
 

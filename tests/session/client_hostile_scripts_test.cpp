@@ -298,3 +298,32 @@ TEST_F(ClientHostileScripts, LogFloodsAreHeldToTheScriptsAllowance)
             << flooded.substr(flooded.size() - std::min<size_t>(flooded.size(), 2000));
     }
 }
+
+// A tween that writes a text whose __tostring never returns, made again
+// every frame: the step runs each write under the script's run-time limit,
+// so frames keep coming, and a close request that comes while one runs
+// ends the client at once.
+TEST_F(ClientHostileScripts, RunawayConversionsInTweensKeepTheFramesAndTheCloseRequest)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const size_t before = folder.log().size();
+    const Clock::time_point start = Clock::now();
+    sendScript("Evil", R"(
+        local TS = game:GetService("TweenService")
+        local evil = setmetatable({}, {__tostring = function() while true do end end})
+        local label = Instance.new("TextLabel")
+        task.spawn(function()
+            while true do
+                TS:Create(label, TweenInfo.new(0), {Text = evil}):Play()
+                wait()
+            end
+        end)
+        print("tweening")
+    )");
+    ASSERT_TRUE(logShows("[Evil] tweening\n", 20s)) << folder.log().substr(before, 4000);
+    ASSERT_TRUE(logShows("Tween stopped: ", 20s)) << folder.log().substr(before, 4000);
+    std::this_thread::sleep_for(3s);
+    const Clock::time_point closing = Clock::now();
+    EXPECT_LE(longestFrameGap(start, closing), kLongestFrameGap);
+    expectClosesAtOnce();
+}
