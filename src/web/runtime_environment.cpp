@@ -75,13 +75,20 @@ void readConfigFile(const char* path)
     }
 }
 
-void prepareRuntimeEnvironment()
+std::string installFolderOfClient()
 {
     std::string exe = executablePath();
     if (exe.empty())
-        return;
+        return {};
     std::string folder = folderOfPath(exe);
-    if (!pathExists(folder + "/shaders/vertex.glsl"))
+    return pathExists(folder + "/shaders/vertex.glsl") ? folder : std::string();
+}
+
+void prepareRuntimeEnvironment()
+{
+    std::string exe = executablePath();
+    std::string folder = installFolderOfClient();
+    if (folder.empty())
         return;
 
     webState.installed = true;
