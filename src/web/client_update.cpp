@@ -544,8 +544,10 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
     // release that the next start tries.
     HandedOverClient client;
     if (!startInstalledClient(settings, arguments, client, error)) {
-        // Never tried: the release stays on trial if the swap back fails.
-        putPreviousInstallBack(settings, staging);
+        // Never tried: should the swap back fail, the release stays on
+        // trial and the install before it is kept for it.
+        if (!putPreviousInstallBack(settings, staging))
+            attempt.keep();
         return false;
     }
     // The new client waits for this lock; from here on it is its.
