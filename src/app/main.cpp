@@ -154,10 +154,41 @@ int runClient(int argc, char** argv, ClientHandover& handover, UpdateRecovery& r
     return 0;
 }
 
+
+// An installed client runs once per install.
+void keepOneClientPerInstall()
+{
+    if (webState.installed)
+        enforceSingleInstance(
+            singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get()));
+}
+
+// Standard output and error go into the two log files of the runtime folder
+// chosen, after what start-up held back, and the log says what the steps
+// before it could not. A log that can't be opened leaves its stream as it
+// was. A client an update started goes on in the updater's log.
+void openLogs(int argc, char** argv, const ClientHandover& handover, bool tokenOnCommandLine,
+              const std::string& runtimeFolderRefused)
+{
+    std::string logError;
+    LogStart logStart = startedByUpdater(argc, argv) ? LogStart::Append : LogStart::Rewrite;
+    if (!redirectLogs(runtimeFile(kLogFile), runtimeFile(kErrorLogFile), logError, logStart))
+        logErrorLine("WARNING: ", logError);
+    if (!runtimeFolderRefused.empty())
+        logLine(runtimeFolderRefused);
+    if (!handover.problem.empty())
+        logLine(handover.problem);
+    if (tokenOnCommandLine)
+        logLine(kTokenOnCommandLineWarning);
+}
+
 }
 
 int main(int commandLineCount, char** commandLine)
 {
+    // Ctrl+C, a closed terminal and SIGTERM close the client from here on,
+    // however early they come.
+    installCloseRequestHandler();
     holdEarlyLogLines();
     // Before anything else the secrets leave the command line, which other
     // users can read, whatever else brings the arguments; from here on argv
@@ -171,34 +202,15 @@ int main(int commandLineCount, char** commandLine)
     takeTokenFromEnvironment(webState.environmentToken);
     int argc = arguments.count();
     char** argv = arguments.values();
-    installCloseRequestHandler();
+
+    // Start-up's steps, in this order.
+    UpdateRecovery recovery = putRightUpdatesAtStartup();
     prepareRuntimeEnvironment();
-    // Before anything reads the runtime folder: an update that was cut off
-    // may have left it beside the install. A release that failed to start
-    // before may give way here to the install before it, whose client then
-    // runs in this one's place.
-    UpdateRecovery recovery = recoverUpdatesAtStartup(argc, argv);
-    if (recovery.mustEnd)
-        return 0;
-    // The log files need their folder even when the client runs outside an
-    // install folder.
     std::string runtimeFolderRefused = chooseRuntimeFolder();
-
-    if (webState.installed)
-        enforceSingleInstance(
-            singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get()));
-
-    // A log that can't be opened leaves its stream as it was.
-    std::string logError;
-    LogStart logStart = startedByUpdater(argc, argv) ? LogStart::Append : LogStart::Rewrite;
-    if (!redirectLogs(runtimeFile(kLogFile), runtimeFile(kErrorLogFile), logError, logStart))
-        logErrorLine("WARNING: ", logError);
-    if (!runtimeFolderRefused.empty())
-        logLine(runtimeFolderRefused);
-    if (!handover.problem.empty())
-        logLine(handover.problem);
-    if (arguments.tokenOnCommandLine())
-        logLine(kTokenOnCommandLineWarning);
+    keepOneClientPerInstall();
+    openLogs(argc, argv, handover, arguments.tokenOnCommandLine(), runtimeFolderRefused);
+    if (settleReleaseAtStartup(recovery, argc, argv))
+        return 0;
     // Read once the log can say why a planted file was refused.
     localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 

@@ -169,8 +169,7 @@ bool readLanguageFile(const FileInFolder& file)
     return text.size() >= 2 && text.compare(0, 2, "en") == 0;
 }
 
-bool writeLanguageFile(const FileInFolder& file, bool english)
+bool writeLanguageFile(const FileInFolder& file, bool english, std::string& error)
 {
-    std::string error;
     return writeFileAtomically(file, english ? "en" : "vi", 0644, error);
 }

@@ -25,4 +25,5 @@ constexpr size_t kMaxLanguageFileBytes = 4096;
 // logged and selects Vietnamese) and written by replacing it in one step, so
 // a link in its place is replaced, not followed.
 bool readLanguageFile(const FileInFolder& file);
-bool writeLanguageFile(const FileInFolder& file, bool english);
+// False with an English reason naming the file.
+bool writeLanguageFile(const FileInFolder& file, bool english, std::string& error);

@@ -238,6 +238,17 @@ bool startClientWithHandover(const std::string& program, const std::vector<std::
     return true;
 }
 
+namespace {
+
+// A clean end, or a close request that came before the client had its
+// handler for it.
+bool endedByClosing(int status)
+{
+    return (WIFEXITED(status) && WEXITSTATUS(status) == 0) || (WIFSIGNALED(status) && isCloseSignal(WTERMSIG(status)));
+}
+
+}
+
 ClientStart waitForClientStart(HandedOverClient& client)
 {
     pollfd watched {client.startedPipe.get(), POLLIN, 0};
@@ -271,7 +282,7 @@ ClientStart waitForClientStart(HandedOverClient& client)
         int status = 0;
         pid_t done = ::waitpid(client.pid, &status, WNOHANG);
         if (done == client.pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ClientStart::EndedEarly : ClientStart::Failed;
+            return endedByClosing(status) ? ClientStart::EndedEarly : ClientStart::Failed;
         if (done < 0 && errno != EINTR)
             return ClientStart::Failed;
         if (closeRequested()) {

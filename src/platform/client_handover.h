@@ -60,8 +60,8 @@ bool startClientWithHandover(const std::string& program, const std::vector<std::
 
 enum class ClientStart {
     Started,   // it reported that it runs
-    Failed,    // it ended before that, with a failure or by a signal
-    EndedEarly, // it ended before that, with exit code 0 (closed while starting)
+    Failed,    // it ended before that, with a failure or by a signal other than a close request
+    EndedEarly, // it ended before that, with exit code 0 or by a close request (closed while starting)
     Abandoned, // a close request came first; it runs on unwatched
 };
 // Waits until the started client reports, ends, or this process is asked to

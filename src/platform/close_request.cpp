@@ -1,7 +1,9 @@
 #include "platform/close_request.h"
 
 #include <atomic>
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 
 namespace {
 std::atomic<bool> closeFlag{false};
@@ -22,7 +24,13 @@ void installCloseRequestHandler()
     // (sockets, the single-instance lock, the updater) looks at the flag at
     // least every few hundred milliseconds.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : kCloseSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+bool isCloseSignal(int signal)
+{
+    return std::find(std::begin(kCloseSignals), std::end(kCloseSignals), signal) != std::end(kCloseSignals);
 }
 
 bool closeRequested() { return closeFlag.load(); }

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <csignal>
+
 // A request from outside the window to close the client: another instance
-// starting from the same install (SIGTERM), or the session manager. The frame
-// loop treats it exactly like the window's close button.
+// starting from the same install or the session manager (SIGTERM), Ctrl+C in
+// its terminal (SIGINT), its terminal closed (SIGHUP). The frame loop treats
+// it exactly like the window's close button. The handler is the first thing
+// main installs: a client ended by one of these before it has its handler
+// was closed, not failed.
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 void installCloseRequestHandler();
+bool isCloseSignal(int signal);
 bool closeRequested();
 void requestClose();
 void clearCloseRequest();

@@ -18,7 +18,9 @@ namespace {
 bool redirectStream(FILE* stream, int targetFd, const FileInFolder& file, LogStart start, std::string& message)
 {
     std::string error;
-    int flags = O_WRONLY | (start == LogStart::Append ? O_APPEND : O_TRUNC);
+    // Always appending: an updating client and the client it started both
+    // write the files, and neither may write over the other's lines.
+    int flags = O_WRONLY | O_APPEND | (start == LogStart::Rewrite ? O_TRUNC : 0);
     int fd = openOwnFileForWriting(file, flags, 0644, error);
     if (fd < 0) {
         message += error + " ";

@@ -77,11 +77,11 @@ bool startReleaseTrial(const std::string& folder, const std::string& version, st
     return writeFileAtomically(trialPath(folder), version + "\n", 0600, error);
 }
 
-void noteReleaseTried(const std::string& folder, bool tried)
+void noteReleaseFailed(const std::string& folder)
 {
     OwnedDescriptor fd = openTrial(folder, O_RDWR);
     if (fd.get() >= 0)
-        writeTried(fd, tried);
+        writeTried(fd, true);
 }
 
 void endReleaseTrial(const std::string& folder)

@@ -14,10 +14,10 @@ constexpr const char* kReleaseTrialFile = "release-on-trial.txt";
 
 // Puts the release unpacked in `folder` on trial; no client of it has run.
 bool startReleaseTrial(const std::string& folder, const std::string& version, std::string& error);
-// A client of the release is being started: should no client of it be
-// running at a later start, the trial has failed. `tried` false takes that
-// back (a client closed while it started has not failed).
-void noteReleaseTried(const std::string& folder, bool tried);
+// The updater saw the client it started to try the release fail: the trial
+// has failed, whoever held it, and a start that is cut off going back finds
+// it so.
+void noteReleaseFailed(const std::string& folder);
 // A client of the release has reached its frame loop: it is on trial no more.
 void endReleaseTrial(const std::string& folder);
 
@@ -43,9 +43,12 @@ struct ReleaseTrial {
     OwnedDescriptor held;
 };
 // A process starting from `folder` joins its trial: it becomes the try when
-// no client of the release has been started yet, or when `startedToTry` (the
-// updater started it to try the release), and then holds the trial until it
-// ends or `endReleaseTrial`.
+// no client of the release has been tried yet, or when `startedToTry` (the
+// updater started it to try the release), marks the trial tried and holds it
+// until it ends or `endReleaseTrial`. Only the try marks the trial and takes
+// the mark back (withdrawReleaseTry): a client that never got this far (its
+// start cut off by a signal, its updater killed before it existed) has not
+// failed, and the next start tries the release again.
 ReleaseTrial joinReleaseTrial(const std::string& folder, bool startedToTry);
 // The try ends cleanly before its frame loop (closed while it started): the
 // tried line goes from the trial file `trial` holds, wherever an update since

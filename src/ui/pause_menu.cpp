@@ -11,6 +11,7 @@
 
 #include "graphics/graphics_state.h"
 #include "localisation/localisation.h"
+#include "platform/log_lines.h"
 #include "session/game_connection.h"
 #include "session/local_player_name.h"
 #include "session/player_card.h"
@@ -341,7 +342,9 @@ void drawSettings(float uiScale)
     if (colorButton(language, ImVec2(120 * uiScale, ImGui::GetFrameHeight()), palette::ghost)) {
         localisationState.englishUi = !localisationState.englishUi;
         // An unwritable file keeps the choice for this run only.
-        writeLanguageFile(runtimeFile(kLanguageFile), localisationState.englishUi);
+        std::string error;
+        if (!writeLanguageFile(runtimeFile(kLanguageFile), localisationState.englishUi, error))
+            logLine("WARNING: The language was not saved: ", error);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "web/avatar_download.h"
 
+#include "platform/log_lines.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
 #include "web/runtime_environment.h"
@@ -44,5 +45,10 @@ void applyAvatarAnswer(const std::string& answer)
     }
     worldState.ownAvatar.face = validFaceName(jsonStringField(answer, "faceId"));
     worldState.ownAvatar.items = jsonStringField(answer, "accessories");
-    saveAvatar(worldState.ownAvatar, runtimeFile(kAvatarFile));
+    FileInFolder file = runtimeFile(kAvatarFile);
+    std::string error;
+    if (saveAvatar(worldState.ownAvatar, file, error))
+        logLine("Avatar saved to ", file.shown);
+    else
+        logLine("WARNING: The avatar was not saved: ", error);
 }

@@ -42,6 +42,7 @@ constexpr size_t kMaxVersionBytes = 64;
 constexpr auto kWaitStep = std::chrono::milliseconds(30);
 constexpr float kSplashStart = 0.05f;
 constexpr float kSplashGoal = 0.9f;
+constexpr int kSwapBackAttempts = 3;
 
 constexpr SplashTexts kEnglishSplash {"Updating ZORV...", "Downloading the latest version."};
 constexpr SplashTexts kVietnameseSplash {"Đang cập nhật ZORV...", "Đang tải bản mới nhất."};
@@ -251,18 +252,6 @@ Preparation waitForPreparation(std::future<Preparation>& task, std::atomic<bool>
     return task.get();
 }
 
-// The install this executable lies in.
-UpdateSettings installedClientSettings()
-{
-    UpdateSettings settings;
-    std::string exe = executablePath();
-    settings.installFolder = folderOfPath(exe);
-    settings.clientName = exe.substr(settings.installFolder.size() + 1);
-    settings.web = webState.configWeb;
-    settings.version = webState.configVersion;
-    return settings;
-}
-
 // The remembered refusal: "<version> <seconds since 1970>", in the runtime
 // folder the client chose, whichever install it updates: a folder others
 // can write must not be able to hold an update back.
@@ -277,29 +266,60 @@ int64_t secondsNow()
         .count();
 }
 
-bool refusedLately(const std::string& version)
+// Why a version is held back: the word the note keeps and what the log says.
+enum class RefusalReason {
+    FailedChecks,     // the package failed a check
+    EndedBeforeStart, // its client ended before it had started
+};
+struct RefusalWording {
+    RefusalReason reason;
+    const char* noteWord;
+    const char* logged;
+};
+constexpr RefusalWording kRefusalWordings[] = {
+    {RefusalReason::FailedChecks, "checks", "failed its checks lately"},
+    {RefusalReason::EndedBeforeStart, "start", "ended before it had started when last tried"},
+};
+
+const RefusalWording& wordingFor(RefusalReason reason)
+{
+    for (const RefusalWording& wording : kRefusalWordings)
+        if (wording.reason == reason)
+            return wording;
+    return kRefusalWordings[0];
+}
+
+// Why `version` is held back now; nothing when it is not. A note without a
+// known reason (an older one) says the checks failed.
+std::optional<RefusalReason> refusedLately(const std::string& version)
 {
     std::string text, error;
     if (!readRegularFile(refusedUpdateNote(), kMaxRefusedNoteBytes, text, error)) {
         if (!error.empty())
             logLine("Update check: ", error);
-        return false;
+        return std::nullopt;
     }
     std::istringstream fields(text);
-    std::string refused;
+    std::string refused, word;
     int64_t when = 0;
     if (!(fields >> refused >> when) || refused != version)
-        return false;
+        return std::nullopt;
     int64_t age = secondsNow() - when;
     // A time ahead of the clock is not trusted to hold anything back.
-    return age >= 0 && age < std::chrono::duration_cast<std::chrono::seconds>(kRefusedVersionPause).count();
+    if (age < 0 || age >= std::chrono::duration_cast<std::chrono::seconds>(kRefusedVersionPause).count())
+        return std::nullopt;
+    fields >> word;
+    for (const RefusalWording& wording : kRefusalWordings)
+        if (word == wording.noteWord)
+            return wording.reason;
+    return RefusalReason::FailedChecks;
 }
 
-void rememberRefused(const std::string& version)
+void rememberRefused(const std::string& version, RefusalReason reason)
 {
     std::string error;
-    if (!writeFileAtomically(refusedUpdateNote(), version + " " + std::to_string(secondsNow()) + "\n", 0600,
-                             error))
+    std::string note = version + " " + std::to_string(secondsNow()) + " " + wordingFor(reason).noteWord + "\n";
+    if (!writeFileAtomically(refusedUpdateNote(), note, 0600, error))
         logLine("Update: ", error);
 }
 
@@ -441,15 +461,46 @@ bool swapBack(const UpdateSettings& settings, const std::string& staging, std::s
     return moveRuntimeFolder(staging, install, error);
 }
 
+void logGoingBack(const std::string& version)
+{
+    logLine("Update: ZORV ", version, " ended before it had started; putting back the install before it.");
+}
+
+// The install in place is a whole one that is on trial no more: the one
+// before a failed release is back.
+bool previousInstallInPlace(const UpdateSettings& settings)
+{
+    return holdsWholeInstall(settings, settings.installFolder) && !readReleaseTrial(settings.installFolder).onTrial;
+}
+
+// The updater saw the release fail. A later start may not get as far as its
+// own recovery (a client that can't start at all never does), so the swap
+// back is tried more than once before the updater gives up; each failure is
+// logged. A swap that failed part way may have put the install back all the
+// same (putRight): then only the runtime folder is left to bring.
+bool putPreviousInstallBack(const UpdateSettings& settings, const std::string& staging)
+{
+    for (int attempt = 0; attempt < kSwapBackAttempts; ++attempt) {
+        std::string error;
+        if (swapBack(settings, staging, error))
+            return true;
+        logLine("Update: ", error);
+        if (previousInstallInPlace(settings)) {
+            bringRuntimeBack(settings, AttemptLayout(folderOfPath(staging)));
+            return true;
+        }
+    }
+    logLine("Update: could not put back the install before this release; the next start tries again.");
+    return false;
+}
+
 // Starts the install's client with "--updated" on its command line and the
-// arguments handed over.
+// arguments handed over. It makes its install folder its working folder.
 bool startInstalledClient(const UpdateSettings& settings, const std::vector<std::string>& arguments,
                           HandedOverClient& client, std::string& error)
 {
     std::vector<std::string> handed {kUpdatedFlag};
     handed.insert(handed.end(), arguments.begin(), arguments.end());
-    // It runs in its own folder, not in the one this process started from.
-    changeDirectory(settings.installFolder);
     return startClientWithHandover(settings.installFolder + "/" + settings.clientName, {kUpdatedFlag}, handed,
                                    client, error, environmentTokenForClient());
 }
@@ -477,27 +528,28 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
         return true;
     }
 
+    // The trial is marked tried by the new client itself once it runs, and
+    // by nothing here: an updater cut off before the client exists leaves a
+    // release that the next start tries.
     HandedOverClient client;
-    noteReleaseTried(install, true);
     if (!startInstalledClient(settings, arguments, client, error)) {
-        std::string ignored;
-        swapBack(settings, staging, ignored);
-        changeDirectory(install);
+        // Never tried: should the swap back fail, the release stays on
+        // trial and the install before it is kept for it.
+        if (!putPreviousInstallBack(settings, staging))
+            attempt.keep();
         return false;
     }
     // The new client waits for this lock; from here on it is its.
     releaseSingleInstance();
     reach(settings, UpdateStep::ClientStarted);
-    // Nothing more is logged from here: the new client has the log files.
+    // The new client has the log files too; both append, so lines from here
+    // follow its own.
     switch (waitForClientStart(client)) {
     case ClientStart::Started:
         endReleaseTrial(install);
         return true;
     case ClientStart::EndedEarly:
         // Closed while it started: not a failure, the next start tries again.
-        noteReleaseTried(install, false);
-        attempt.keep();
-        return true;
     case ClientStart::Abandoned:
         // It runs on unwatched and ends the trial itself.
         attempt.keep();
@@ -505,12 +557,15 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
     case ClientStart::Failed:
         break;
     }
-    rememberRefused(version);
-    if (!swapBack(settings, staging, error)) {
-        // A later start finds the failed trial and finishes going back.
+    logGoingBack(version);
+    rememberRefused(version, RefusalReason::EndedBeforeStart);
+    noteReleaseFailed(install);
+    if (!putPreviousInstallBack(settings, staging)) {
         attempt.keep();
         return true;
     }
+    // The install put back is this process's own: should its client not
+    // start, this one runs on as it.
     HandedOverClient previous;
     if (!startInstalledClient(settings, arguments, previous, error))
         return false;
@@ -548,7 +603,10 @@ enum class GoingBack {
 };
 
 // A release that ended before its frame loop gives way to the install that
-// ran before it, which is remembered as a refused package is.
+// ran before it, which is remembered as a refused package is. Once that
+// install is found, every failure is logged and leaves the release on
+// trial, failed, for a later start: the release that failed is never kept
+// as the install.
 GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<LockedAttempt>& attempts,
                               const std::string& version)
 {
@@ -560,27 +618,29 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
         // leaves nothing under names recovery does not look at.
         const std::string& staging = attempt.layout.install;
         if (previous != staging) {
+            if (holdsRuntimeFolder(staging)) {
+                logLine("Update: ", staging, " holds a runtime folder; not putting ", previous, " in its place.");
+                return GoingBack::Failed;
+            }
             std::error_code failure;
-            if (holdsRuntimeFolder(staging))
-                continue;
             fs::remove_all(staging, failure);
-            if (failure || ::rename(previous.c_str(), staging.c_str()) != 0)
-                continue;
+            if (failure) {
+                logLine("Update: could not remove ", staging, ": ", failure.message());
+                return GoingBack::Failed;
+            }
+            if (::rename(previous.c_str(), staging.c_str()) != 0) {
+                logLine("Update: could not rename ", previous, " to ", staging, ": ", std::strerror(errno));
+                return GoingBack::Failed;
+            }
             previous = staging;
         }
-        logLine("Update: ZORV ", version, " ended before it had started; putting back the install before it.");
+        logGoingBack(version);
         // Remembered before the swap, so that going back cut off part way
-        // still keeps the release from being fetched again. Start-up has not
-        // chosen the runtime folder yet: chosen here, in the install in place
-        // (putRight may have moved folders under the working folder), it is
-        // either the user's own folder or the install's runtime/, which the
-        // swap carries into the install put back, where the next start reads.
-        changeDirectory(settings.installFolder);
-        if (usableVersionText(version)) {
-            if (!webState.runtimeFolderDescriptor.valid())
-                chooseRuntimeFolder();
-            rememberRefused(version);
-        }
+        // still keeps the release from being fetched again. The runtime
+        // folder is the user's own or the install's runtime/, which the swap
+        // carries into the install put back, where the next start reads.
+        if (usableVersionText(version))
+            rememberRefused(version, RefusalReason::EndedBeforeStart);
         std::string error;
         if (!swapCarryingRuntime(settings, previous, std::nullopt, error)) {
             logLine("Update: ", error);
@@ -589,6 +649,20 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
         return GoingBack::WentBack;
     }
     return GoingBack::NothingToGoBackTo;
+}
+
+// Attempt folders of this user's beside the install that another process
+// holds locked, which may keep the install before the release.
+bool attemptsHeldElsewhere(const std::string& installFolder, size_t lockedHere)
+{
+    std::string parent = folderOfPath(installFolder);
+    size_t ours = 0;
+    for (const std::string& leftover : namedLike(parent.empty() ? "/" : parent, attemptPrefix(installFolder))) {
+        struct stat info {};
+        if (::lstat(leftover.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
+            ++ours;
+    }
+    return ours > lockedHere;
 }
 
 }
@@ -630,8 +704,8 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
         logLine("Update check: the website's version text is not usable.");
         return false;
     }
-    if (refusedLately(version)) {
-        logLine("Update check: ZORV ", version, " failed its checks lately; it is not fetched again yet.");
+    if (std::optional<RefusalReason> refused = refusedLately(version)) {
+        logLine("Update check: ZORV ", version, " ", wordingFor(*refused).logged, "; it is not fetched again yet.");
         return false;
     }
     if (!canReplaceFolder(settings.installFolder)) {
@@ -667,7 +741,7 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
                                                &attempt, &cancelled);
     Preparation prepared = waitForPreparation(task, cancelled, splash->isOpen() ? &*splash : nullptr);
     if (prepared.packageAtFault)
-        rememberRefused(version);
+        rememberRefused(version, RefusalReason::FailedChecks);
     bool mustEnd = false;
     if (!prepared.ok)
         error = prepared.error;
@@ -680,25 +754,38 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
     return mustEnd;
 }
 
-UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const std::vector<std::string>& arguments)
+UpdateRecovery putRightInterruptedUpdates(const UpdateSettings& settings)
 {
     UpdateRecovery recovery;
     recovery.settings = settings;
-    const std::string& install = settings.installFolder;
-    std::vector<LockedAttempt> attempts = lockLeftovers(install);
-    for (const LockedAttempt& attempt : attempts)
+    if (settings.installFolder.empty())
+        return recovery;
+    for (const LockedAttempt& attempt : lockLeftovers(settings.installFolder))
         putRight(settings, attempt.layout);
+    return recovery;
+}
 
+void settleReleaseTrial(UpdateRecovery& recovery, const std::vector<std::string>& arguments)
+{
+    const UpdateSettings& settings = recovery.settings;
+    const std::string& install = settings.installFolder;
+    if (install.empty())
+        return;
+    std::vector<LockedAttempt> attempts = lockLeftovers(install);
     recovery.trial = joinReleaseTrial(install, hasArgument(arguments, kUpdatedFlag));
     // The install before the release stays while the release is tried, and
     // while going back to it has not worked yet.
     bool keepPrevious = recovery.trial.part == TrialPart::Ours || recovery.trial.part == TrialPart::Running;
+    bool wentBack = false;
     if (recovery.trial.part == TrialPart::Failed) {
         GoingBack back = revertFailedRelease(settings, attempts, recovery.trial.version);
-        // With nothing to go back to, the release in place is the install.
+        // With nothing to go back to, the release in place is the install;
+        // an attempt another process holds may yet hold the install before it.
+        if (back == GoingBack::NothingToGoBackTo && attemptsHeldElsewhere(install, attempts.size()))
+            back = GoingBack::Failed;
         if (back == GoingBack::NothingToGoBackTo)
             endReleaseTrial(install);
-        recovery.mustEnd = back == GoingBack::WentBack;
+        wentBack = back == GoingBack::WentBack;
         keepPrevious = back == GoingBack::Failed;
         recovery.trial = {};
     }
@@ -712,28 +799,43 @@ UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const s
         logLine("Update: clearing what an interrupted update left in ", attempt.layout.folder, ".");
         removeAttemptFolder(attempt.layout.folder);
     }
+    if (!wentBack)
+        return;
+    // The install put back runs in this one's place and takes the
+    // one-client lock; its lines follow this start's in the log.
+    HandedOverClient previous;
+    std::string error;
+    releaseSingleInstance();
+    recovery.mustEnd = startInstalledClient(settings, arguments, previous, error);
+    if (recovery.mustEnd)
+        leaveClientRunning(previous);
+    else
+        logLine("Update: ", error);
+}
 
-    // Folders may have moved under the working folder; relative paths name
-    // what is in place now.
-    changeDirectory(install);
-    if (recovery.mustEnd) {
-        HandedOverClient previous;
-        std::string error;
-        recovery.mustEnd = startInstalledClient(settings, arguments, previous, error);
-        if (recovery.mustEnd)
-            leaveClientRunning(previous);
-        else
-            logLine("Update: ", error);
-    }
+UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const std::vector<std::string>& arguments)
+{
+    UpdateRecovery recovery = putRightInterruptedUpdates(settings);
+    settleReleaseTrial(recovery, arguments);
     return recovery;
 }
 
-UpdateRecovery recoverUpdatesAtStartup(int argc, char** argv)
+UpdateRecovery putRightUpdatesAtStartup()
 {
-    if (!webState.installed)
+    std::string installFolder = installFolderOfClient();
+    if (installFolder.empty())
         return {};
+    UpdateSettings settings;
+    settings.installFolder = installFolder;
+    settings.clientName = executablePath().substr(installFolder.size() + 1);
+    return putRightInterruptedUpdates(settings);
+}
+
+bool settleReleaseAtStartup(UpdateRecovery& recovery, int argc, char** argv)
+{
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    return recoverInterruptedUpdates(installedClientSettings(), arguments);
+    settleReleaseTrial(recovery, arguments);
+    return recovery.mustEnd;
 }
 
 void confirmReleaseStarted(UpdateRecovery& recovery)
@@ -761,6 +863,9 @@ bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv)
     // executable's own path with them.
     if (recovery.settings.installFolder.empty())
         return false;
+    UpdateSettings settings = recovery.settings;
+    settings.web = webState.configWeb;
+    settings.version = webState.configVersion;
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    return updateInstall(recovery.settings, arguments);
+    return updateInstall(settings, arguments);
 }

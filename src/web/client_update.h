@@ -20,7 +20,9 @@
 // given. The new release is on trial (platform/release_trial.h) until one of
 // its clients reaches its frame loop: until then the previous install is
 // kept, and it is put back when the new client fails before that, whether
-// the updater sees the failure or a later start finds it.
+// the updater sees the failure or a later start finds it. A client closed
+// while it starts (SIGTERM, SIGINT, SIGHUP: a closed terminal) has not
+// failed.
 //
 // Everything an attempt makes lies in one private folder beside the install,
 // ".<install name>.update-XXXXXX", locked while the attempt runs: the
@@ -77,7 +79,8 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
 
 // What a start's recovery leaves to the rest of the start.
 struct UpdateRecovery {
-    // The install whose leftovers were put right; empty when none was.
+    // The install whose leftovers were put right; empty when none was (its
+    // website and version are not needed for that).
     UpdateSettings settings;
     // A client of the install in place was started in this one's place (the
     // release this process runs from failed its trial): end with 0.
@@ -89,26 +92,37 @@ struct UpdateRecovery {
     bool keptPrevious = false;
 };
 
+// Start-up's first two steps for an install, around choosing the runtime
+// folder and opening the log.
+//
 // Puts right what earlier, interrupted updates of this install left beside
-// it, for a start of the install's client with `arguments` (after the
-// program name): a whole install goes back in place when the install folder
-// is missing or holds nothing but a runtime folder, a runtime folder found
-// anywhere an attempt can have put it goes back into the install, a release
-// whose trial failed gives way to the install before it (remembered like a
-// refused package, and that install's client started in this one's place),
-// and the attempts' folders (downloads, unpacked packages, previous installs)
-// are removed, except one that still holds a runtime folder, and the previous
-// install while the release in place is still on trial. An attempt still
-// running is left alone. Called at start-up before anything reads the
-// runtime folder.
+// it: a whole install goes back in place when the install folder is missing
+// or holds nothing but a runtime folder, and a runtime folder found anywhere
+// an attempt can have put it goes back into the install. An attempt still
+// running is left alone. Called before anything reads the runtime folder.
+UpdateRecovery putRightInterruptedUpdates(const UpdateSettings& settings);
+// Settles the trial of the release in place, for a start of the install's
+// client with `arguments` (after the program name), once the runtime folder
+// is chosen and the log is open, so that what it does is in the log of the
+// install that then runs: this start joins the trial; a release whose trial
+// failed gives way to the install before it (remembered like a refused
+// package, and that install's client started in this one's place:
+// `mustEnd`); the attempts' folders (downloads, unpacked packages, previous
+// installs) are removed, except one that still holds a runtime folder, and
+// the previous install while the release in place is still on trial.
+void settleReleaseTrial(UpdateRecovery& recovery, const std::vector<std::string>& arguments);
+// Both, one after the other.
 UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const std::vector<std::string>& arguments);
-// The same for the install this executable lies in, when it is installed.
-UpdateRecovery recoverUpdatesAtStartup(int argc, char** argv);
+// The same two steps for the install this executable lies in, when it lies
+// in one (nothing otherwise). The second is true when this process must end.
+UpdateRecovery putRightUpdatesAtStartup();
+bool settleReleaseAtStartup(UpdateRecovery& recovery, int argc, char** argv);
 // Called once at start-up with the process's arguments, after the logs are
 // redirected, for the install recovery put right (none when the client is
-// not installed). True means this process must end (exit code 0): a client
-// was started in its place, or a close request came after the swap; false
-// means start-up goes on, whatever happened.
+// not installed), with the website and version "zorv.cfg" gave. True means
+// this process must end (exit code 0): a client was started in its place,
+// or a close request came after the swap; false means start-up goes on,
+// whatever happened.
 bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv);
 
 // A client of the release in place has reached its frame loop: the release

@@ -79,7 +79,7 @@ void readConfigFile(const char* path)
     }
 }
 
-void prepareRuntimeEnvironment()
+std::string installFolderOfClient()
 {
     prepareRuntimeEnvironmentFor(executablePath());
 }
@@ -87,9 +87,16 @@ void prepareRuntimeEnvironment()
 void prepareRuntimeEnvironmentFor(const std::string& exe)
 {
     if (exe.empty())
-        return;
+        return {};
     std::string folder = folderOfPath(exe);
-    if (!pathExists(folder + "/shaders/vertex.glsl"))
+    return pathExists(folder + "/shaders/vertex.glsl") ? folder : std::string();
+}
+
+void prepareRuntimeEnvironment()
+{
+    std::string exe = executablePath();
+    std::string folder = installFolderOfClient();
+    if (folder.empty())
         return;
 
     webState.installed = true;

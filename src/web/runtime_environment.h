@@ -5,10 +5,14 @@
 #include <string>
 #include <sys/types.h>
 
-// The very first step of the client: when the executable lies in an install
-// folder (one with shaders/vertex.glsl), that folder becomes the working
-// directory, the runtime folders are created, the "zorv" URL scheme is
-// registered for the user and "zorv.cfg" is read.
+// The folder the executable lies in when it is an install folder (one with
+// shaders/vertex.glsl); "" otherwise.
+std::string installFolderOfClient();
+
+// Start-up's step once what interrupted updates left is put right: when the
+// executable lies in an install folder, that folder becomes the working
+// directory (the only change of it), the runtime folders are created, the
+// "zorv" URL scheme is registered for the user and "zorv.cfg" is read.
 void prepareRuntimeEnvironment();
 // The same for the executable at `exe`. An install that an update has put
 // aside (liesInUpdateAttempt) is prepared as any other, but the scheme is

@@ -24,10 +24,12 @@ std::string loadSavedToken(const FileInFolder& file)
     return content.substr(0, content.find_first_of("\r\n"));
 }
 
-bool saveToken(const FileInFolder& file, const std::string& token)
+bool saveToken(const FileInFolder& file, const std::string& token, std::string& error)
 {
     std::string sealed;
-    std::string error;
-    return protectForUser(token, sealed) && sealed.size() <= kMaxSavedTokenBytes
-        && writeFileAtomically(file, sealed, 0600, error);
+    if (!protectForUser(token, sealed) || sealed.size() > kMaxSavedTokenBytes) {
+        error = "Could not seal the token for " + file.shown + ".";
+        return false;
+    }
+    return writeFileAtomically(file, sealed, 0600, error);
 }

@@ -17,6 +17,7 @@ constexpr size_t kMaxSavedTokenBytes = 8192;
 std::string loadSavedToken(const FileInFolder& file);
 
 // Seals the token for the current user and replaces the file with it in one
-// step (owner-only). False, with the old file untouched, when sealing or
-// writing fails or the sealed token would not be read back.
-bool saveToken(const FileInFolder& file, const std::string& token);
+// step (owner-only). False, with the old file untouched and an English
+// reason naming the file, when sealing or writing fails or the sealed token
+// would not be read back.
+bool saveToken(const FileInFolder& file, const std::string& token, std::string& error);

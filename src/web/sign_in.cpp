@@ -1,5 +1,6 @@
 #include "web/sign_in.h"
 
+#include "platform/log_lines.h"
 #include "web/avatar_download.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
@@ -45,8 +46,9 @@ bool acceptTokenAnswers(const std::string& token, const std::string& fallbackNam
     copyToBuffer(webState.username, name.empty() ? fallbackName : name);
 
     // A token that cannot be saved still signs in for this session.
-    if (remember)
-        saveToken(runtimeFile(kSavedTokenFile), token);
+    std::string saveError;
+    if (remember && !saveToken(runtimeFile(kSavedTokenFile), token, saveError))
+        logLine("WARNING: The token was not saved: ", saveError);
     applyAvatarAnswer(answers.avatar);
     return true;
 }

@@ -149,16 +149,18 @@ void readAvatar(AvatarData& avatar, std::istream& in)
     avatar.items = items == kNoItems ? "" : items;
 }
 
-void saveAvatar(const AvatarData& avatar, const FileInFolder& file)
+bool saveAvatar(const AvatarData& avatar, const FileInFolder& file, std::string& error)
 {
     // Replaced in one step: a link planted in its place is replaced, not
     // followed, and a failed write leaves the last avatar whole.
     std::ostringstream text;
     writeAvatar(avatar, text);
-    std::string error;
-    if (text.str().size() > kMaxAvatarFileBytes || !writeFileAtomically(file, text.str(), 0644, error))
-        return;
-    logLine("Avatar saved to ", file.shown);
+    if (text.str().size() > kMaxAvatarFileBytes) {
+        error = "Not writing " + file.shown + ": the avatar is larger than " + std::to_string(kMaxAvatarFileBytes)
+            + " bytes.";
+        return false;
+    }
+    return writeFileAtomically(file, text.str(), 0644, error);
 }
 
 void writeAvatar(const AvatarData& avatar, std::ostream& out)

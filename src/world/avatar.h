@@ -45,8 +45,8 @@ constexpr size_t kMaxAvatarFileBytes = 65536;
 // (logged) leaves the avatar as it was.
 void loadAvatar(AvatarData& avatar, const FileInFolder& file);
 // Replaces the avatar file in one step; an avatar whose file would pass the
-// cap is not saved.
-void saveAvatar(const AvatarData& avatar, const FileInFolder& file);
+// cap is not saved. False with an English reason naming the file.
+bool saveAvatar(const AvatarData& avatar, const FileInFolder& file, std::string& error);
 // The avatar file's text, read and written.
 void readAvatar(AvatarData& avatar, std::istream& in);
 void writeAvatar(const AvatarData& avatar, std::ostream& out);

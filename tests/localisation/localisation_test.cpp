@@ -58,9 +58,10 @@ TEST_F(LocalisationTest, LanguageFileSelectsEnglishOnlyForLeadingEn)
     }
     EXPECT_FALSE(readLanguageFile(dir.file("absent.txt")));
 
-    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), true));
+    std::string error;
+    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), true, error)) << error;
     EXPECT_EQ(readWholeFile(dir.file(kLanguageFile)), "en");
-    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), false));
+    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), false, error));
     EXPECT_EQ(readWholeFile(dir.file(kLanguageFile)), "vi");
 
     // A link planted under the file's name is replaced, not written through.
@@ -68,7 +69,7 @@ TEST_F(LocalisationTest, LanguageFileSelectsEnglishOnlyForLeadingEn)
     writeWholeFile(dir.file("target"), precious);
     ::unlink(dir.file(kLanguageFile).c_str());
     ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file(kLanguageFile).c_str()), 0);
-    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), true));
+    ASSERT_TRUE(writeLanguageFile(dir.file(kLanguageFile), true, error));
     EXPECT_EQ(readWholeFile(dir.file("target")), precious);
     EXPECT_TRUE(readLanguageFile(dir.file(kLanguageFile)));
 }

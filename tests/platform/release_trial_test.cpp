@@ -35,7 +35,10 @@ TEST(ReleaseTrial, FirstStartTriesLaterStartsFindItRunningOrFailed)
     EXPECT_EQ(joinReleaseTrial(folder.path(), true).part, TrialPart::Ours);
 
     // Closed while it started: the next start tries again.
-    noteReleaseTried(folder.path(), false);
+    {
+        ReleaseTrial closing = joinReleaseTrial(folder.path(), true);
+        withdrawReleaseTry(closing);
+    }
     EXPECT_FALSE(readReleaseTrial(folder.path()).tried);
     EXPECT_EQ(joinReleaseTrial(folder.path(), false).part, TrialPart::Ours);
 

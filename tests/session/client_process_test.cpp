@@ -358,6 +358,19 @@ void offerUpdate(const ClientFolder& folder, TestWebsite& website, const std::st
     website.setAnswer("GET", "/downloads/ZORV-Linux.tar.gz.sig", package);
 }
 
+// The 2.0 release of `folder`'s install, offered by `website`: the built
+// client with only the vertex shader, so its renderer fails at start-up.
+void offerReleaseThatDiesAtStart(const ClientFolder& folder, TestWebsite& website)
+{
+    offerUpdate(folder, website, makeTarGz({
+        {"zorv-client", ArchiveEntry::File, readWholeFile(ZORV_CLIENT_PATH), 0755},
+        {"shaders", ArchiveEntry::Folder, "", 0755},
+        {"shaders/vertex.glsl", ArchiveEntry::File, readWholeFile(folder.dir.file("shaders/vertex.glsl"))},
+        {"zorv.cfg", ArchiveEntry::File, "web=" + website.base() + "\nversion=2.0\n"},
+    }));
+    website.setClientVersion("2.0");
+}
+
 }
 
 // The installed client's update check against a real test website: the same
@@ -546,13 +559,7 @@ void releaseThatDiesGivesWay(bool othersWriteRuntime)
     writeWholeFile(folder.dir.file("runtime/client/language.txt"), "en\n");
     if (othersWriteRuntime)
         std::filesystem::permissions(folder.dir.file("runtime/client"), std::filesystem::perms::all);
-    offerUpdate(folder, website, makeTarGz({
-        {"zorv-client", ArchiveEntry::File, readWholeFile(ZORV_CLIENT_PATH), 0755},
-        {"shaders", ArchiveEntry::Folder, "", 0755},
-        {"shaders/vertex.glsl", ArchiveEntry::File, readWholeFile(folder.dir.file("shaders/vertex.glsl"))},
-        {"zorv.cfg", ArchiveEntry::File, "web=" + website.base() + "\nversion=2.0\n"},
-    }));
-    website.setClientVersion("2.0");
+    offerReleaseThatDiesAtStart(folder, website);
 
     ChildProcess updater;
     ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
@@ -595,6 +602,84 @@ void releaseThatDiesGivesWay(bool othersWriteRuntime)
     EXPECT_EQ(again.wait(15s), 0);
 }
 
+}
+
+namespace {
+
+// One run of the test below with `closing` sent to the process group.
+void closedWhileTheReleaseStarts(int closing)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    offerReleaseThatDiesAtStart(folder, website);
+    // The new client's start waits on the launch link's ticket, so the
+    // signal finds it starting.
+    WebAnswer slow;
+    slow.delayMs = 10000;
+    slow.body = "{}";
+    website.setAnswer("POST", "/api/launch/redeem", slow);
+
+    // In a process group of its own, as a terminal starts it.
+    ChildProcess updater;
+    ASSERT_TRUE(updater.start({"/usr/bin/setsid", folder.exe, "zorv://join?ticket=t&web=" + website.base()},
+                              folder.dir.path(), folder.environment()));
+    pid_t release = -1;
+    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
+    ASSERT_EQ(::kill(-updater.pid(), closing), 0);
+    EXPECT_EQ(updater.wait(15s), 0) << folder.log();
+    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 15s)) << folder.log();
+    // Nothing failed: the release is in place, on trial and not tried, and
+    // nothing holds it back.
+    EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=2.0"), std::string::npos);
+    EXPECT_EQ(readWholeFile(folder.dir.file("release-on-trial.txt")), "2.0\n") << folder.log();
+    EXPECT_FALSE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
+
+    // The next start tries the release; its client dies at start-up.
+    ChildProcess tried;
+    ASSERT_TRUE(tried.start({folder.exe}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(tried.wait(30s), 255) << folder.log();
+    EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to open fragment shader")) << folder.log();
+
+    // The start after it goes back, and its lines are in the log of the
+    // install that then runs, before that install's own.
+    const std::string wentBack = "Update: ZORV 2.0 ended before it had started; putting back the install before it.\n";
+    ChildProcess back;
+    ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), folder.environment()));
+    EXPECT_EQ(back.wait(30s), 0) << folder.log();
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
+    EXPECT_LT(folder.log().find(wentBack), folder.log().find("Starting Client...")) << folder.log();
+
+    // A later start says why it leaves the release alone.
+    const std::string held = "Update check: ZORV 2.0 ended before it had started when last tried; "
+                             "it is not fetched again yet.\n";
+    ChildProcess later;
+    ASSERT_TRUE(later.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop...") && folder.logHas(held); }, 30s))
+        << folder.log();
+    EXPECT_FALSE(folder.logHas("failed its checks")) << folder.log();
+    later.signal(SIGTERM);
+    EXPECT_EQ(later.wait(15s), 0);
+}
+
+}
+
+// Ctrl+C in the terminal (SIGINT), or the terminal closed (SIGHUP), while
+// the updater starts the new release reaches the whole process group,
+// updater and new client alike: a close request to each, no failure of the
+// release, which the next start tries again. That release's client dies at
+// start-up, so the start after it goes back to the install before it; what
+// going back did is in the log of the install that then runs, and every
+// later start gives the real reason for leaving the release alone.
+TEST(ClientProcess, ClosedWhileTheReleaseStartsIsNoFailure)
+{
+    for (int closing : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(closing == SIGINT ? "SIGINT" : "SIGHUP");
+        closedWhileTheReleaseStarts(closing);
+    }
 }
 
 // A release whose client dies at start-up (its renderer finds no shaders)

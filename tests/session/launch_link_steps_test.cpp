@@ -194,7 +194,8 @@ TEST_F(LaunchLinkTest, HostileLinksMakeNoRequestAndKeepTheSavedToken)
         {"own website, plain encoding", urlEncode(own + "/"), ""},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(saveToken(runtimeFile(kSavedTokenFile), "player-token"));
+        std::string saveError;
+        ASSERT_TRUE(saveToken(runtimeFile(kSavedTokenFile), "player-token", saveError)) << saveError;
         std::string link = "zorv://launch?ticket=T1&web=" + c.web;
         std::string saved = loadSavedToken(runtimeFile(kSavedTokenFile));
         std::string error;

@@ -13,6 +13,7 @@
 #include "web/web_state.h"
 #include "world/character.h"
 
+#include <filesystem>
 #include <imgui_internal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -341,6 +342,18 @@ TEST_F(SettingsPageTest, LanguageButtonSwitchesAndWritesTheLanguageFile)
     ASSERT_TRUE(clickItem(contentItem("Tiếng Việt##language"), kContentRight - 60, drawMenu));
     EXPECT_TRUE(localisationState.englishUi);
     EXPECT_EQ(readWholeFile(dir.file("runtime/client/language.txt")), "en");
+
+    // A file that can't be written (a folder in its place) keeps the choice
+    // for this run, and the log says which file was not written.
+    std::filesystem::remove(dir.file("runtime/client/language.txt"));
+    std::filesystem::create_directories(dir.file("runtime/client/language.txt/in-the-way"));
+    testing::internal::CaptureStdout();
+    bool clicked = clickItem(contentItem("English##language"), kContentRight - 60, drawMenu);
+    std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(localisationState.englishUi);
+    EXPECT_NE(log.find("WARNING: The language was not saved: "), std::string::npos) << log;
+    EXPECT_NE(log.find("runtime/client/language.txt"), std::string::npos) << log;
 }
 
 TEST_F(SettingsPageTest, SensitivityRightClickResetsAndTogglesFlipSwitches)

@@ -43,6 +43,9 @@ namespace {
 constexpr const char* kPackagePath = "/downloads/ZORV-Linux.tar.gz";
 constexpr const char* kSignaturePath = "/downloads/ZORV-Linux.tar.gz.sig";
 constexpr const char* kOldClient = "the old client";
+// What a client's start does first when it tries a release (its recovery
+// joins the trial); a stand-in that dies after it has failed the release.
+constexpr const char* kMarksItsTry = "printf 'tried\\n' >> \"$(dirname \"$0\")/release-on-trial.txt\"; ";
 
 // An install folder "zorv" inside a folder of its own (so leftovers beside
 // it show), holding a stand-in client, shaders, the update key and the
@@ -127,7 +130,7 @@ protected:
         offerVersion("2.0");
         makeOldClientARecorder();
         previousClient = readWholeFile(install + "/zorv-client");
-        offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
+        offerSigned(packageWithClient("2.0", std::string(kMarksItsTry) + "touch \"$(dirname \"$0\")/ran\"; exit 3"));
         ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
         ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
     }
@@ -724,7 +727,7 @@ TEST_F(ClientUpdateTest, ReleaseThatDiesAtStartWithTheUpdaterGoneGivesWayToThePr
     offerVersion("2.0");
     makeOldClientARecorder();
     const std::string recorder = readWholeFile(install + "/zorv-client");
-    offerSigned(packageWithClient("2.0", "touch \"$(dirname \"$0\")/ran\"; exit 3"));
+    offerSigned(packageWithClient("2.0", std::string(kMarksItsTry) + "touch \"$(dirname \"$0\")/ran\"; exit 3"));
     struct Case {
         UpdateStep killedAt;
         int triesBeforeIt; // starts of the release that die before the one that goes back
@@ -901,7 +904,8 @@ TEST_F(ClientUpdateTest, PreviousInstallStaysWhileTheReleaseIsTried)
     ASSERT_TRUE(fs::exists(install + "/zorv.cfg"));
     std::string error;
     ASSERT_TRUE(startReleaseTrial(install, "2.0", error)) << error;
-    noteReleaseTried(install, true);
+    // As the recorder's own start marks it.
+    writeWholeFile(install + "/" + kReleaseTrialFile, readWholeFile(install + "/" + kReleaseTrialFile) + "tried\n");
 
     // The updater started it to try the release.
     UpdateRecovery trying = normalStart({"--updated", "--token", "t"});
@@ -938,7 +942,7 @@ TEST_F(ClientUpdateTest, LeavingATrialTakesBackOnlyTheTryThisProcessHolds)
 
     settings.version = "2.0";
     offerVersion("3.0");
-    offerSigned(packageWithClient("3.0", "sleep 1"));
+    offerSigned(packageWithClient("3.0", std::string(kMarksItsTry) + "sleep 1"));
     settings.atStep = [](UpdateStep step) {
         if (step == UpdateStep::ClientStarted)
             requestClose();
@@ -946,7 +950,7 @@ TEST_F(ClientUpdateTest, LeavingATrialTakesBackOnlyTheTryThisProcessHolds)
     EXPECT_TRUE(updateInstall(settings, {}));
     clearCloseRequest();
     ASSERT_EQ(readReleaseTrial(install).version, "3.0");
-    ASSERT_TRUE(readReleaseTrial(install).tried);
+    ASSERT_TRUE(eventually([&] { return readReleaseTrial(install).tried; }, 10s));
 
     leaveReleaseTrial(trying);
     EXPECT_TRUE(readReleaseTrial(install).tried);
@@ -1073,9 +1077,10 @@ TEST_F(ClientUpdateTest, CloseRequestDuringUnpackOrSwapStartsNothing)
 
 // A release whose client fails before it has started leaves the previous
 // install in place, started with the same arguments, and is not fetched
-// again for a day; one that ends cleanly while it starts (closed) stays in
-// place, with the install before it kept until a start of the release has
-// reached its frame loop.
+// again for a day; one that ends cleanly while it starts (closed), or is
+// ended by a close request (SIGTERM, Ctrl+C's SIGINT, a closed terminal's
+// SIGHUP) before it could take it as one, stays in place, with the install
+// before it kept until a start of the release has reached its frame loop.
 TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
 {
     offerVersion("2.0");
@@ -1085,7 +1090,9 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
         const char* script;
         bool kept;
     };
-    const Case cases[] = {{"exit 3", false}, {"kill -KILL $$", false}, {"exit 0", true}};
+    const Case cases[] = {{"exit 3", false},       {"kill -KILL $$", false}, {"kill -SEGV $$", false},
+                          {"exit 0", true},        {"kill -TERM $$", true},  {"kill -INT $$", true},
+                          {"kill -HUP $$", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         std::string archive = packageWithClient("2.0", c.script);
@@ -1102,7 +1109,9 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
             EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
             confirmReleaseStarted(recovery);
             expectWholeInstall(true);
-            break;
+            restoreOldInstall();
+            makeOldClientARecorder();
+            continue;
         }
         EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
         EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
@@ -1112,6 +1121,145 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
         fs::remove(install + "/" + kRecordedArgumentsFile);
         fs::remove(refusedNote());
     }
+}
+
+// The updater cut off after it started the new client, whose start is cut
+// off in turn before it has marked its try (Ctrl+C to both, a closed
+// terminal): nothing has failed, and the next start tries the release.
+TEST_F(ClientUpdateTest, ReleaseWhoseStartWasCutOffBeforeItsTryIsTriedAgain)
+{
+    offerVersion("2.0");
+    offerSigned(packageWithClient("2.0", "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 30"));
+    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
+    ASSERT_TRUE(eventually([&] { return readWholeFile(install + "/pid").find('\n') != std::string::npos; }, 10s));
+    pid_t client = std::stoi(readWholeFile(install + "/pid"));
+    ASSERT_EQ(::kill(client, SIGINT), 0);
+    ASSERT_TRUE(eventually([&] { return ::kill(client, 0) != 0; }, 10s));
+
+    UpdateRecovery again = normalStart();
+    EXPECT_FALSE(again.mustEnd);
+    EXPECT_EQ(again.trial.part, TrialPart::Ours);
+    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
+    EXPECT_FALSE(remembersRefusal());
+    EXPECT_EQ(beside().size(), 2u);
+}
+
+// A release whose client can't start at all (so no later start gets as far
+// as its own recovery) and a swap back whose renames fail: the updater,
+// which saw the failure, tries the swap again and puts the install before
+// it back, whose client runs; when every try fails it logs that and leaves
+// the trial failed, so a start that can run its recovery goes back.
+TEST_F(ClientUpdateTest, SwapBackThatFailsIsTriedAgainByTheUpdater)
+{
+    offerVersion("2.0");
+    makeOldClientARecorder();
+    const std::string recorder = readWholeFile(install + "/zorv-client");
+    struct Case {
+        const char* name;
+        int failedSwapBacks; // swap backs whose second rename fails (EIO)
+        bool wentBack;
+    };
+    const Case cases[] = {{"one rename fails", 1, true}, {"every try fails", 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        offerSigned(packageWithClient("2.0", "exit 3"));
+        settings.folderSwap.withoutExchange = true;
+        auto exchanges = std::make_shared<int>(-1);
+        settings.folderSwap.beforeRename = [&c, exchanges](int rename) {
+            if (rename == 0)
+                ++*exchanges;
+            return *exchanges == 0 || *exchanges > c.failedSwapBacks || rename != 1;
+        };
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(updateInstall(settings, {"--connect", "zorv://x"}));
+        std::string log = testing::internal::GetCapturedStdout();
+        settings.folderSwap = {};
+        EXPECT_NE(log.find("Update: Could not rename " + install + ": Input/output error"), std::string::npos) << log;
+        EXPECT_TRUE(remembersRefusal());
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        if (c.wentBack) {
+            EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+            EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+            ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+            EXPECT_EQ(recordedArguments(install), (std::vector<std::string> {"--updated", "--connect", "zorv://x"}));
+            fs::remove(install + "/" + kRecordedArgumentsFile);
+            fs::remove(refusedNote());
+            continue;
+        }
+        EXPECT_NE(log.find("could not put back the install before this release"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
+        EXPECT_TRUE(readReleaseTrial(install).tried);
+        EXPECT_TRUE(normalStart().mustEnd);
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+    }
+}
+
+// Going back finds the install before the failed release parked, and the
+// name it goes back under taken by a runtime folder that can't be brought
+// back: the start logs why and leaves the release on trial, failed, with
+// the install before it kept; the failed release never becomes the
+// install. Once that is cleared, a start goes back.
+TEST_F(ClientUpdateTest, GoingBackThatCannotTakeItsNameKeepsTheReleaseFailed)
+{
+    std::string recorder;
+    ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
+    std::string attempt;
+    for (const auto& item : fs::directory_iterator(root.path()))
+        if (item.path().filename() != "zorv")
+            attempt = item.path().string();
+    ASSERT_FALSE(attempt.empty());
+    fs::rename(attempt + "/install", attempt + "/install.swap");
+    fs::create_directories(attempt + "/install/runtime/client");
+    writeWholeFile(attempt + "/install/runtime/client/auth_token.txt", "other");
+
+    testing::internal::CaptureStdout();
+    UpdateRecovery refused = normalStart();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(refused.mustEnd);
+    EXPECT_NE(log.find("Update: " + attempt + "/install holds a runtime folder; not putting " + attempt
+                       + "/install.swap in its place."),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
+    EXPECT_TRUE(onTrial());
+    EXPECT_TRUE(fs::exists(attempt + "/install.swap/zorv-client"));
+
+    fs::remove_all(attempt + "/install");
+    EXPECT_TRUE(normalStart().mustEnd);
+    EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+    EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+}
+
+// The note that holds a release back says why, and the check says it: a
+// release whose client ended before it had started is not logged as one that
+// failed its checks. A note without a reason (an older one) still holds the
+// release back as failed checks.
+TEST_F(ClientUpdateTest, RefusedReleaseIsLoggedWithItsReason)
+{
+    offerVersion("2.0");
+    makeOldClientARecorder();
+    offerSigned(packageWithClient("2.0", "exit 3"));
+    ASSERT_TRUE(updateInstall(settings, {}));
+    struct Case {
+        std::string note;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {readWholeFile(refusedNote()), "Update check: ZORV 2.0 ended before it had started when last tried; "
+                                       "it is not fetched again yet.\n"},
+        {freshNote("2.0"), "Update check: ZORV 2.0 failed its checks lately; it is not fetched again yet.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        writeWholeFile(refusedNote(), c.note);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(updateInstall(settings, {}));
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, c.logged);
+    }
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
 }
 
 TEST(SplashTexts, FirstSetLocaleVariablePicksVietnamese)

@@ -180,7 +180,8 @@ TEST_F(OwnRuntimeFolderTest, SwappingTheStateFolderAfterItWasChosenChangesNothin
     writeWholeFile(state.file("zorv/client/auth_token.txt"), "their-token\n");
 
     EXPECT_EQ(loadSavedToken(runtimeFile(kSavedTokenFile)), "players-token");
-    saveAvatar(AvatarData {}, runtimeFile(kAvatarFile));
+    std::string error;
+    EXPECT_TRUE(saveAvatar(AvatarData {}, runtimeFile(kAvatarFile), error)) << error;
     EXPECT_TRUE(std::filesystem::exists(state.file("players/client/avatar.txt")));
     EXPECT_FALSE(std::filesystem::exists(state.file("zorv/client/avatar.txt")));
     EXPECT_EQ(runtimeFile(kAvatarFile).shown, state.file("zorv/client/avatar.txt"));

@@ -27,6 +27,7 @@ protected:
 
     TempDir dir;
     std::string path = dir.file("auth_token.txt");
+    std::string error;
 };
 
 }
@@ -34,7 +35,7 @@ protected:
 TEST_F(SavedTokenTest, RoundTripIsSealedAndOwnerOnly)
 {
     std::string token = "secret-token-\xC3\xA9\r\n-with-line-breaks";
-    ASSERT_TRUE(saveToken(path, token));
+    ASSERT_TRUE(saveToken(path, token, error));
     EXPECT_EQ(loadSavedToken(path), token);
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(modeOf(keyFile()), 0600u);
@@ -43,7 +44,7 @@ TEST_F(SavedTokenTest, RoundTripIsSealedAndOwnerOnly)
 
     // A second save replaces the file and keeps the key.
     std::string key = readWholeFile(keyFile());
-    ASSERT_TRUE(saveToken(path, "second"));
+    ASSERT_TRUE(saveToken(path, "second", error));
     EXPECT_EQ(loadSavedToken(path), "second");
     EXPECT_EQ(readWholeFile(keyFile()), key);
 }
@@ -74,7 +75,7 @@ TEST_F(SavedTokenTest, PlainFilesGiveTheirFirstLine)
 
 TEST_F(SavedTokenTest, SealedFilesThatCannotBeOpenedAreNoToken)
 {
-    ASSERT_TRUE(saveToken(path, "good"));
+    ASSERT_TRUE(saveToken(path, "good", error));
     std::string sealed = readWholeFile(path);
 
     // Altered bytes, a cut-off file and another user's key all fail to open.
@@ -105,13 +106,13 @@ TEST_F(SavedTokenTest, PlantedFilesAreNoToken)
 
     // The player's own sealed token elsewhere is not taken through a link.
     std::string target = dir.file("other-file.txt");
-    ASSERT_TRUE(saveToken(target, "good"));
+    ASSERT_TRUE(saveToken(target, "good", error));
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
     EXPECT_EQ(loadSavedToken(path), "");
     ::unlink(path.c_str());
 
     // A token too long to be read back is not saved in the first place.
-    EXPECT_FALSE(saveToken(path, std::string(kMaxSavedTokenBytes, 't')));
+    EXPECT_FALSE(saveToken(path, std::string(kMaxSavedTokenBytes, 't'), error));
     EXPECT_FALSE(std::filesystem::exists(path));
     writeWholeFile(path, std::string(kMaxSavedTokenBytes + 1, 't'));
     EXPECT_EQ(loadSavedToken(path), "");
@@ -119,11 +120,11 @@ TEST_F(SavedTokenTest, PlantedFilesAreNoToken)
 
 TEST_F(SavedTokenTest, KeyOthersCanReadIsNotUsed)
 {
-    ASSERT_TRUE(saveToken(path, "good"));
+    ASSERT_TRUE(saveToken(path, "good", error));
     ::chmod(keyFile().c_str(), 0644);
     EXPECT_EQ(loadSavedToken(path), "");
     std::string before = readWholeFile(path);
-    EXPECT_FALSE(saveToken(path, "other"));
+    EXPECT_FALSE(saveToken(path, "other", error));
     EXPECT_EQ(readWholeFile(path), before);
 }
 
@@ -132,11 +133,13 @@ TEST_F(SavedTokenTest, FailedSaveKeepsTheOldFile)
     writeWholeFile(path, "old-token\n");
     // The configuration folder cannot be made under a regular file.
     writeWholeFile(dir.file("config"), "not a folder");
-    EXPECT_FALSE(saveToken(path, "new"));
+    EXPECT_FALSE(saveToken(path, "new", error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(readWholeFile(path), "old-token\n");
 
     ::setenv("XDG_CONFIG_HOME", dir.file("config2").c_str(), 1);
-    EXPECT_FALSE(saveToken(dir.file("no-such-folder/auth_token.txt"), "new"));
+    EXPECT_FALSE(saveToken(dir.file("no-such-folder/auth_token.txt"), "new", error));
+    EXPECT_NE(error.find(dir.file("no-such-folder/auth_token.txt")), std::string::npos) << error;
     EXPECT_EQ(loadSavedToken(path), "old-token");
 }
 

@@ -7,6 +7,7 @@
 
 #include "web_test_support.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -58,6 +59,31 @@ TEST_F(SignInTest, AcceptedTokenBecomesTheSession)
     EXPECT_EQ(saved.leftLegColor, worldState.ownAvatar.leftLegColor);
     EXPECT_EQ(saved.face, "classic");
     EXPECT_EQ(saved.items, "");
+}
+
+// A token or avatar that can't be written (here a folder stands in each
+// file's place) still signs in for this session, and the log says which
+// file was not written.
+TEST_F(SignInTest, FilesThatCannotBeWrittenAreLoggedWithTheirPaths)
+{
+    website.setDefaultAnswers();
+    std::filesystem::create_directories(tokenFile() + "/in-the-way");
+    std::filesystem::create_directories(dir.file("runtime/client/avatar.txt/in-the-way"));
+    std::string error;
+    testing::internal::CaptureStdout();
+    bool signedIn = signIn("tok", true, error);
+    std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(signedIn) << error;
+    EXPECT_STREQ(webState.authToken, "tok");
+    for (const char* logged : {"WARNING: The token was not saved: ", "WARNING: The avatar was not saved: "}) {
+        size_t line = log.find(logged);
+        ASSERT_NE(line, std::string::npos) << log;
+        std::string rest = log.substr(line, log.find('\n', line) - line);
+        std::string path = std::string(logged).find("token") != std::string::npos ? "runtime/client/auth_token.txt"
+                                                                                  : "runtime/client/avatar.txt";
+        EXPECT_NE(rest.find(path), std::string::npos) << rest;
+    }
+    EXPECT_EQ(log.find("Avatar saved to"), std::string::npos) << log;
 }
 
 TEST_F(SignInTest, FallbackNameAndRememberFalse)

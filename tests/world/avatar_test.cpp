@@ -11,7 +11,8 @@ TEST(AvatarFile, RoundTripAndItsRules)
 {
     TempDir dir;
     AvatarData start;
-    saveAvatar(start, dir.file("avatar.txt"));
+    std::string error;
+    ASSERT_TRUE(saveAvatar(start, dir.file("avatar.txt"), error)) << error;
     EXPECT_EQ(readWholeFile(dir.file("avatar.txt")),
               "0.8 0.6 0.4\n0.2 0.4 0.8\n0.8 0.6 0.4\n0.8 0.6 0.4\n0.2 0.6 0.2\n0.2 0.6 0.2\nclassic\n-\n");
     AvatarData loaded;
@@ -111,7 +112,8 @@ TEST(AvatarFile, SavingReplacesAPlantedLinkInsteadOfFollowingIt)
     ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("avatar.txt").c_str()), 0);
     AvatarData avatar;
     avatar.face = "wink";
-    saveAvatar(avatar, dir.file("avatar.txt"));
+    std::string error;
+    ASSERT_TRUE(saveAvatar(avatar, dir.file("avatar.txt"), error)) << error;
     EXPECT_EQ(readWholeFile(dir.file("target")), precious);
     AvatarData loaded;
     loadAvatar(loaded, dir.file("avatar.txt"));
@@ -139,7 +141,9 @@ TEST(AvatarFile, PlantedAvatarFilesLeaveTheAvatarAsItWas)
 
     AvatarData longList;
     longList.items = std::string(kMaxAvatarFileBytes, 'x');
-    saveAvatar(longList, path);
+    std::string error;
+    EXPECT_FALSE(saveAvatar(longList, path, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(path));
     writeWholeFile(path, theirs + std::string(kMaxAvatarFileBytes, ' '));
     AvatarData loaded;
