@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     std::string ended;
     int quietFrames = 0;
     ScriptCallbacks callbacks;
-    callbacks.output = [&](const std::string& line) {
+    callbacks.output = [&](const std::string& line, uint64_t) {
         if (line.rfind("[Quiet] frame", 0) == 0)
             ++quietFrames;
         else if (line.rfind("[Flood] ended", 0) == 0 || line.rfind("Script error in Flood", 0) == 0)

@@ -305,8 +305,8 @@ void RuntimeCore::advanceTween(int id, float dt)
             lua_pop(L, 1);
         });
         if (!written) {
-            if (prepared && callbacks.output)
-                callbacks.output("Tween stopped: " + failure);
+            if (prepared)
+                writeOutput("Tween stopped: " + failure);
             stop();
             return;
         }
