@@ -35,6 +35,10 @@ const Flood kFloods[] = {
     {"delayed-tasks", "task.delay(1e9, f)", false, 0},
     {"finished-tasks", "task.spawn(f)", false, 2000000},
     {"unanswered-invokes", "task.spawn(function() remote:InvokeServer(i) end)", false, 0},
+    // A hundred prints, each of a hundred copies of a 4 MB string: a 400 MB
+    // line each time, of which the log could take none.
+    {"print-copies", "copies = copies or table.create(100, string.rep('x', 4e6)) print(table.unpack(copies))",
+     false, 100},
 };
 
 std::string floodSource(const Flood& flood)
