@@ -35,6 +35,10 @@ const Flood kFloods[] = {
     {"delayed-tasks", "task.delay(1e9, f)", false, 0},
     {"finished-tasks", "task.spawn(f)", false, 2000000},
     {"unanswered-invokes", "task.spawn(function() remote:InvokeServer(i) end)", false, 0},
+    // A hundred prints, each of a hundred copies of a 4 MB string: a 400 MB
+    // line each time, of which the log could take none.
+    {"print-copies", "copies = copies or table.create(100, string.rep('x', 4e6)) print(table.unpack(copies))",
+     false, 100},
 };
 
 std::string floodSource(const Flood& flood)
@@ -87,7 +91,7 @@ int main(int argc, char** argv)
     std::string ended;
     int quietFrames = 0;
     ScriptCallbacks callbacks;
-    callbacks.output = [&](const std::string& line) {
+    callbacks.output = [&](const std::string& line, uint64_t) {
         if (line.rfind("[Quiet] frame", 0) == 0)
             ++quietFrames;
         else if (line.rfind("[Flood] ended", 0) == 0 || line.rfind("Script error in Flood", 0) == 0)

@@ -7,6 +7,7 @@
 
 #include "app/frame_loop.h"
 #include "script/script_runtime.h"
+#include "script/script_state.h"
 
 #include "audio/sound_manager.h"
 #include "graphics/frame_pacer.h"
@@ -115,6 +116,9 @@ void endFrame(Window& window, FramePacer& pacer, bool shown)
 void shutdownClient()
 {
     sessionState.game.scriptRuntime.reset();
+    // The scripts' log allowance lasts the client's run; the log hears now
+    // what it left out and had not told yet.
+    finishScriptLog();
     shutdownAudio();
     saveInterfaceSettings();
 }

@@ -12,8 +12,13 @@ void outputWithPrefix(lua_State* L, const char* afterName)
     RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->callbacks.output)
         return;
-    std::string line = "[" + runtime->scriptNameOf(L) + "] " + afterName + joinArgs(L);
-    runtime->callbacks.output(line);
+    OutputLine line;
+    line.append("[");
+    line.append(runtime->scriptNameOf(L));
+    line.append("] ");
+    line.append(afterName);
+    joinArgs(L, line);
+    runtime->writeOutput(line);
 }
 
 int printToOutput(lua_State* L)
@@ -36,19 +41,19 @@ int gameTimeNow(lua_State* L)
 
 } // namespace
 
-std::string joinArgs(lua_State* L)
+void joinArgs(lua_State* L, OutputLine& line)
 {
-    std::string joined;
     int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {
+        // Every argument is converted, past the built part too: its length
+        // counts, and a __tostring runs as it always has.
         size_t length = 0;
         const char* text = luaL_tolstring(L, i, &length);
         if (i > 1)
-            joined += '\t';
-        joined.append(text, length);
+            line.append("\t");
+        line.append(std::string_view(text, length));
         lua_pop(L, 1);
     }
-    return joined;
 }
 
 void registerOutputGlobals(lua_State* L)

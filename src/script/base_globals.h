@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "script/output_line.h"
 
 struct lua_State;
 
@@ -8,5 +8,5 @@ struct lua_State;
 void registerOutputGlobals(lua_State* L);
 
 // Every argument from 1 to the top as print shows it (__tostring applies),
-// joined with tabs.
-std::string joinArgs(lua_State* L);
+// joined with tabs, appended to the line.
+void joinArgs(lua_State* L, OutputLine& line);

@@ -109,7 +109,7 @@ int requestDataStore(lua_State* L)
         raiseInScript(L, "DataStores are not available on this server");
     if (!runtime->threadRefs.count(L))
         raiseInScript(L, "DataStore calls must run directly in a script or task thread");
-    if (runtime->pendingDataRequests.size() >= kMaxPendingRequests)
+    if (runtime->pendingDataRequests.size() >= kMaxPendingDataStoreRequests)
         raiseInScript(L, "too many DataStore requests at once; wait for some to finish");
     DataStoreRequest request;
     request.op = checkText(L, 1);
@@ -137,6 +137,7 @@ int requestDataStore(lua_State* L)
     // request may be left waiting on its behalf.
     if (!lua_isyieldable(L))
         return lua_yield(L, 0);
+    runtime->forgetReplyWait(L);
     std::future<DataStoreResult> result = runtime->callbacks.dataStoreRequest(request);
     // A future without a shared state could never become ready; treat it as
     // a backend failure rather than leave the thread waiting for ever.
@@ -147,6 +148,7 @@ int requestDataStore(lua_State* L)
     }
     runtime->pendingDataRequests.push_back({L, std::move(result)});
     runtime->awaitingReply.insert(L);
+    runtime->chargeHost(kWaitingDataRequestBytes);
     return lua_yield(L, 0);
 }
 
@@ -167,6 +169,7 @@ void RuntimeCore::pollDataStore()
         DataStoreResult result = entry.result.get();
         pendingDataRequests.erase(pendingDataRequests.begin() + index);
         awaitingReply.erase(thread);
+        releaseHost(kWaitingDataRequestBytes);
         deliverToWaitingThread(thread, "delivering a data store result", [&] {
             lua_checkstack(thread, 2);
             std::string payload;

@@ -109,11 +109,15 @@ int fireClient(lua_State* L)
     return 0;
 }
 
+namespace {
+
 // A script may end a thread that waits for a reply itself (coroutine.close
-// on one it named, to give up on the call). Its slot is given back once the
-// bound is reached, since a server that never answers would otherwise hold
-// it for the runtime's life; a reply that comes later finds no call.
-void forgetEndedInvokes(RuntimeCore* runtime)
+// on one it named, to give up on the call). Its call is forgotten when
+// InvokeServer next looks (nextEndedInvokeSweep) or finds the heap full,
+// since a server that never answers would otherwise hold the thread for the
+// runtime's life; a reply that comes later finds no call. Returns how many
+// were forgotten.
+size_t forgetEndedInvokes(RuntimeCore* runtime)
 {
     std::vector<lua_State*> ended;
     for (const auto& [requestId, thread] : runtime->pendingInvokes) {
@@ -123,7 +127,25 @@ void forgetEndedInvokes(RuntimeCore* runtime)
     }
     for (lua_State* thread : ended)
         runtime->closeThread(thread);
+    return ended.size();
 }
+
+// Room on the heap for one more waiting call, or the memory error at the
+// caller's line.
+void makeRoomForACall(lua_State* L, RuntimeCore* runtime)
+{
+    if (runtime->pendingInvokes.size() >= runtime->nextEndedInvokeSweep) {
+        forgetEndedInvokes(runtime);
+        runtime->nextEndedInvokeSweep = std::max(kFirstEndedInvokeSweep, 2 * runtime->pendingInvokes.size());
+    }
+    if (runtime->roomForHost(kWaitingInvokeBytes))
+        return;
+    if (forgetEndedInvokes(runtime) > 0 && runtime->roomForHost(kWaitingInvokeBytes))
+        return;
+    raiseAtCaller(L, "not enough memory");
+}
+
+} // namespace
 
 int invokeRemote(lua_State* L)
 {
@@ -137,10 +159,6 @@ int invokeRemote(lua_State* L)
         raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
         raiseAtCaller(L, "InvokeServer must run directly in a script or task thread");
-    if (runtime->pendingInvokes.size() >= kMaxPendingRequests)
-        forgetEndedInvokes(runtime);
-    if (runtime->pendingInvokes.size() >= kMaxPendingRequests)
-        raiseAtCaller(L, "Too many InvokeServer calls waiting for the server; wait for some to be answered");
     const InstanceRecord& record = recordOf(L, remoteIndex);
     if (!isRemote(record.className))
         raiseAtCaller(L, kNotARemote);
@@ -151,9 +169,12 @@ int invokeRemote(lua_State* L)
     // nothing may wait for a reply on its behalf then.
     if (!lua_isyieldable(L))
         return lua_yield(L, 0);
+    runtime->forgetReplyWait(L);
+    makeRoomForACall(L, runtime);
     unsigned requestId = runtime->nextRequestId++;
     runtime->pendingInvokes[requestId] = L;
     runtime->awaitingReply.insert(L);
+    runtime->chargeHost(kWaitingInvokeBytes);
     if (runtime->callbacks.invokeServer)
         runtime->callbacks.invokeServer(name, requestId, payload);
     return lua_yield(L, 0);
@@ -247,8 +268,7 @@ void RuntimeCore::remoteReceived(const std::string& name, const std::string& pay
         lua_settop(L, top);
     });
     if (!decodes) {
-        if (callbacks.output)
-            callbacks.output("Dropped malformed RemoteEvent '" + name + "'");
+        writeOutput("Dropped malformed RemoteEvent '" + name + "'");
         return;
     }
     // Each handler decodes afresh, so each gets its own copies of tables.
@@ -272,6 +292,7 @@ void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::st
     lua_State* thread = pending->second;
     pendingInvokes.erase(pending);
     awaitingReply.erase(thread);
+    releaseHost(kWaitingInvokeBytes);
     deliverToWaitingThread(thread, "delivering a remote function reply", [&] {
         lua_checkstack(thread, 3);
         lua_pushboolean(thread, ok);

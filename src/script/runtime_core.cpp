@@ -256,6 +256,6 @@ void RuntimeCore::writeRefused()
         std::string line = std::string("Script error while ") + work.what + ": " + work.message;
         if (work.count > 1)
             line += " (" + std::to_string(work.count) + " " + work.skipped + ")";
-        callbacks.output(line);
+        writeOutput(line);
     }
 }

@@ -6,6 +6,7 @@
 #include "script/child_index.h"
 #include "script/data_store.h"
 #include "script/instance_record.h"
+#include "script/output_line.h"
 #include "script/script_callbacks.h"
 #include "script/script_limits.h"
 #include "script/script_ref.h"
@@ -94,6 +95,16 @@ struct PendingDataRequest {
     lua_State* thread = nullptr;
     std::future<DataStoreResult> result;
 };
+
+// One entry of a map or set of threads, as the heap is charged for it.
+constexpr uint64_t kThreadEntryBytes =
+    2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;
+// What a thread waiting for a reply is charged to the heap while it waits,
+// beside the thread itself: its entry in awaitingReply, and its entry in
+// pendingInvokes or its place in pendingDataRequests. The heap, not a count,
+// bounds how many calls wait.
+constexpr uint64_t kWaitingInvokeBytes = 2 * kThreadEntryBytes;
+constexpr uint64_t kWaitingDataRequestBytes = kThreadEntryBytes + sizeof(PendingDataRequest);
 
 struct SignalConnection {
     int id = 0;
@@ -222,7 +233,16 @@ public:
     // the kept spare.
     size_t threadsInUse() const { return threadRefs.size() - (spareHandlerThread ? 1 : 0); }
     void closeThread(lua_State* thread);
+    // Gives up the reply a thread waits for, if any: a reply that comes
+    // later finds no call. A thread a script resumed in the middle of its
+    // wait (coroutine.resume on it) gives it up this way when it asks again,
+    // so a thread waits for one reply at most and a reply never resumes it
+    // in the middle of another call.
+    void forgetReplyWait(lua_State* thread);
     void reportError(lua_State* thread);
+    // To the output slot, when it is set.
+    void writeOutput(const OutputLine& line);
+    void writeOutput(const std::string& line);
     std::string scriptNameOf(lua_State* thread) const;
 
     // Runs work on the main state inside a protected call, for the host's own
@@ -543,6 +563,10 @@ public:
     std::vector<PendingDataRequest> pendingDataRequests;
     std::map<unsigned, lua_State*> pendingInvokes;
     unsigned nextRequestId = 1;
+    // pendingInvokes' size at which InvokeServer next looks for calls whose
+    // thread a script ended (forgetEndedInvokes): twice what is left after
+    // each look, so a look costs each call a constant on average.
+    size_t nextEndedInvokeSweep = kFirstEndedInvokeSweep;
     std::map<lua_State*, std::pair<int, int>> serverInvokes;
     std::unordered_set<lua_State*> awaitingReply;
 
@@ -560,7 +584,7 @@ private:
     // run out (past the first entry when atLeastOne is set); the rest stay
     // for the next step.
     void runDueThreads(bool atLeastOne);
-    void reportScriptError(lua_State* thread, const std::string& message);
+    void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
     void giveStarterTools(int playerId);

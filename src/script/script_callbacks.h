@@ -3,6 +3,7 @@
 #include "script/data_store.h"
 #include "world/character.h"
 
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <glm/vec3.hpp>
@@ -30,7 +31,10 @@ struct ScriptCallbacks {
     std::function<void(int playerId, const HumanoidState&)> humanoidChanged;
     std::function<void(int playerId, const glm::vec3&)> moveCharacter;
     std::function<void(const std::string&)> chatLine;
-    std::function<void(const std::string&)> output;
+    // A line of script output: its start, and how many bytes after it the
+    // runtime counted without building (0 for a line built whole; a line
+    // longer than the log can ever take is built only in part).
+    std::function<void(const std::string& line, uint64_t restBytes)> output;
     std::function<void(int playerId, const std::string& message)> kickPlayer;
     std::function<void(const std::string& name, const std::string& payload, int targetPlayer)> fireRemote;
     std::function<void(const std::string& name, unsigned requestId, const std::string& payload)> invokeServer;

@@ -29,10 +29,14 @@ constexpr uint64_t kHostAllocationOverhead = 48;
 // The text a std::string holds outside itself, 0 while it fits inside.
 uint64_t heapTextBytes(const std::string& text);
 
-// The most requests of one kind a runtime keeps waiting for an answer (data
-// store calls, InvokeServer calls). Each holds a suspended thread; a script
-// that asks without end would otherwise hold memory for the runtime's life.
-constexpr size_t kMaxPendingRequests = 64;
+// The most data store requests a runtime keeps waiting for the backend: each
+// is work for a backend shared by every server, and the host holds its
+// future. InvokeServer calls have no count: each waiting one is charged to
+// the heap, which bounds them.
+constexpr size_t kMaxPendingDataStoreRequests = 64;
+// How many InvokeServer calls may wait before the first look for calls whose
+// thread was ended (RuntimeCore::nextEndedInvokeSweep).
+constexpr size_t kFirstEndedInvokeSweep = 64;
 
 //-----------------------------------------------------------------------------
 // [SECTION] Run time

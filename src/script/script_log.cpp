@@ -30,7 +30,7 @@ ScriptLogBudget::ScriptLogBudget(const ScriptLogLimits& limits)
 {
 }
 
-std::string ScriptLogBudget::offer(const std::string& line, double now)
+std::string ScriptLogBudget::offer(const std::string& line, double now, uint64_t restBytes)
 {
     if (!started_) {
         started_ = true;
@@ -44,8 +44,8 @@ std::string ScriptLogBudget::offer(const std::string& line, double now)
     byteAllowance_ = std::min(limits_.burstBytes, byteAllowance_ + elapsed * limits_.bytesPerSecond);
     lineAllowance_ = std::min(limits_.burstLines, lineAllowance_ + elapsed * limits_.linesPerSecond);
 
-    const uint64_t cost = uint64_t(line.size()) + 1;
-    const bool fits = double(cost) <= byteAllowance_ && lineAllowance_ >= 1.0 &&
+    const uint64_t cost = uint64_t(line.size()) + restBytes + 1;
+    const bool fits = restBytes == 0 && double(cost) <= byteAllowance_ && lineAllowance_ >= 1.0 &&
                       cost <= limits_.bytesPerGame - std::min(written_, limits_.bytesPerGame);
     if (!fits) {
         if (leftOutLines_ == 0)
@@ -69,11 +69,9 @@ std::string ScriptLogBudget::offer(const std::string& line, double now)
     return text;
 }
 
-std::string ScriptLogBudget::finishGame()
+std::string ScriptLogBudget::finish()
 {
-    std::string notice = takeNotice(lastNotice_);
-    *this = ScriptLogBudget(limits_);
-    return notice;
+    return takeNotice(lastNotice_);
 }
 
 std::string ScriptLogBudget::takeNotice(double now)

@@ -9,7 +9,13 @@
 // most once an interval either way), and when the game ends. Error reports
 // are lines like any other here, so a storm of them is held to the same
 // allowance as a print flood.
+//
+// The allowance is the client's whole run. A run plays one game (leaving it
+// closes the client), and nothing a server sends starts it again: not a new
+// world, which makes a new runtime, nor a kick and the player's reconnect.
+// A server could otherwise renew the burst and the total at will.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +34,11 @@ struct ScriptLogLimits {
 // of a thousand at start), far below what fills a disk: 16 MB per game.
 constexpr ScriptLogLimits kScriptLogLimits {64.0 * 1024, 256.0 * 1024, 200.0, 1000.0, 16ull * 1024 * 1024, 10.0};
 
+// The longest line the log can ever take: with its line break it fills the
+// whole burst. Whoever makes a line out of script values builds no more than
+// this and counts the rest (ScriptLogBudget::offer's restBytes).
+constexpr size_t kLongestScriptLogLine = size_t(kScriptLogLimits.burstBytes) - 1;
+
 class ScriptLogBudget {
 public:
     ScriptLogBudget() = default;
@@ -36,13 +47,15 @@ public:
     // What the log gets for a line offered at `now` (seconds on the game
     // clock, which never goes back): the line and a line break, after the
     // notice of what was left out before it when there is one; only a notice
-    // when one is due although the line is left out; or nothing.
-    std::string offer(const std::string& line, double now);
+    // when one is due although the line is left out; or nothing. restBytes
+    // are the bytes of the line past `line` that were never built: such a
+    // line is left out, and counted at its whole size.
+    std::string offer(const std::string& line, double now, uint64_t restBytes = 0);
     // The notice of what was left out and not yet told (empty when nothing
-    // was); the next line starts a new game with the whole allowance.
-    std::string finishGame();
+    // was), for the client's end. The allowance stays as it is.
+    std::string finish();
 
-    // Bytes of script lines the log got this game, notices aside.
+    // Bytes of script lines the log got in this run, notices aside.
     uint64_t bytesWritten() const { return written_; }
 
 private:

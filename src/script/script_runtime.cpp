@@ -5,7 +5,6 @@
 #include "script/script_runtime.h"
 
 #include "script/runtime_core.h"
-#include "script/script_state.h"
 
 ScriptRuntime::ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks,
                              ScriptSide side, int localPlayerId)
@@ -13,15 +12,7 @@ ScriptRuntime::ScriptRuntime(std::deque<Part>& parts, PhysicsWorld& physics, Scr
 {
 }
 
-ScriptRuntime::~ScriptRuntime()
-{
-    const bool client = core_->isClient;
-    core_.reset();
-    // A client runtime lives for one game, and the log's allowance for
-    // scripts is per game.
-    if (client)
-        finishScriptLog();
-}
+ScriptRuntime::~ScriptRuntime() = default;
 
 void ScriptRuntime::addScript(const ScriptRecord& record)
 {

@@ -23,9 +23,9 @@ void resetScriptState()
     scriptState = ScriptState {};
 }
 
-void appendScriptOutput(const std::string& line)
+void appendScriptOutput(const std::string& line, uint64_t restBytes)
 {
-    writeToLog(scriptState.scriptLog.offer(line, gameClockSeconds()));
+    writeToLog(scriptState.scriptLog.offer(line, gameClockSeconds(), restBytes));
     std::deque<std::string>& lines = scriptState.scriptOutputLines;
     lines.push_back(line.substr(0, kScriptOutputEntryBytes));
     while (lines.size() > kScriptOutputEntries)
@@ -34,5 +34,5 @@ void appendScriptOutput(const std::string& line)
 
 void finishScriptLog()
 {
-    writeToLog(scriptState.scriptLog.finishGame());
+    writeToLog(scriptState.scriptLog.finish());
 }

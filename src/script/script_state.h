@@ -28,9 +28,9 @@ struct ScriptState {
     // Kept for the whole process; an entry may span lines (an error and its
     // traceback).
     std::deque<std::string> scriptOutputLines;
-    // What the client's scripts have written to the log this game, and what
-    // was left out. The client runs one game's runtime at a time; its end
-    // (finishScriptLog) starts the next game's allowance.
+    // What the client's scripts have written to the log in this run, and
+    // what was left out. It outlives every runtime: the rate and the total
+    // hold across the new worlds and reconnects a server may bring about.
     ScriptLogBudget scriptLog;
     // Game time at which the last script error reached the chat; kept across
     // runtimes so a new world doesn't reopen the throttle.
@@ -54,8 +54,8 @@ constexpr size_t kScriptOutputEntryBytes = 300;
 
 // The client runtime's output sink: its first 300 bytes to
 // scriptState.scriptOutputLines, always; the whole line to standard output
-// (the log) while scriptState.scriptLog lets it through.
-void appendScriptOutput(const std::string& line);
-// The end of a game's scripts: the log is told what was left out and not yet
-// told, and the next game starts with a whole allowance.
+// (the log) while scriptState.scriptLog lets it through. restBytes are the
+// bytes of the line the runtime did not build (ScriptLogBudget::offer).
+void appendScriptOutput(const std::string& line, uint64_t restBytes = 0);
+// The client's end: the log is told what was left out and not yet told.
 void finishScriptLog();

@@ -35,11 +35,9 @@ bool nativeStackHasRoomForAResume()
 
 // What the runtime keeps about a thread it made, charged to the heap while
 // the thread lives: its entries in threadRefs, threadScripts and queuedWakes,
-// a place in `waiting` and `wakingNow`, and one reply it may wait for
-// (awaitingReply and pendingInvokes or serverInvokes).
-constexpr uint64_t kMapEntryBytes =
-    2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;
-constexpr uint64_t kThreadHostBytes = 5 * kMapEntryBytes + 2 * sizeof(WaitingThread);
+// and a place in `waiting` and `wakingNow`. A reply it waits for is charged
+// while it waits (kWaitingInvokeBytes, kWaitingDataRequestBytes).
+constexpr uint64_t kThreadHostBytes = 3 * kThreadEntryBytes + 2 * sizeof(WaitingThread);
 
 constexpr double kChatErrorInterval = 2.0;
 constexpr size_t kChatErrorBytes = 200;
@@ -100,11 +98,18 @@ void RuntimeCore::closeThread(lua_State* thread)
             if (entry.thread == thread)
                 entry.thread = nullptr;
     }
-    if (awaitingReply.erase(thread)) {
+    forgetReplyWait(thread);
+}
+
+void RuntimeCore::forgetReplyWait(lua_State* thread)
+{
+    if (!awaitingReply.erase(thread))
+        return;
+    const size_t invokes =
         std::erase_if(pendingInvokes, [thread](const auto& entry) { return entry.second == thread; });
-        std::erase_if(pendingDataRequests,
-                      [thread](const PendingDataRequest& request) { return request.thread == thread; });
-    }
+    const size_t requests = std::erase_if(
+        pendingDataRequests, [thread](const PendingDataRequest& request) { return request.thread == thread; });
+    releaseHost(invokes * kWaitingInvokeBytes + requests * kWaitingDataRequestBytes);
 }
 
 std::string RuntimeCore::scriptNameOf(lua_State* thread) const
@@ -118,27 +123,48 @@ std::string RuntimeCore::scriptNameOf(lua_State* thread) const
 void RuntimeCore::reportError(lua_State* thread)
 {
     // Read without converting in place: a conversion would allocate, and the
-    // heap may be exactly what ran out.
-    std::string message = "unknown error";
+    // heap may be exactly what ran out. A string is read where it lies: it
+    // may be as large as the heap.
     if (lua_type(thread, -1) == LUA_TSTRING) {
         size_t length = 0;
         const char* text = lua_tolstring(thread, -1, &length);
-        message.assign(text, length);
+        reportScriptError(thread, std::string_view(text, length));
     } else if (lua_type(thread, -1) == LUA_TNUMBER) {
-        message = numberText(lua_tonumber(thread, -1));
+        reportScriptError(thread, numberText(lua_tonumber(thread, -1)));
+    } else {
+        reportScriptError(thread, "unknown error");
     }
-    reportScriptError(thread, message);
 }
 
-void RuntimeCore::reportScriptError(lua_State* thread, const std::string& message)
+void RuntimeCore::reportScriptError(lua_State* thread, std::string_view message)
 {
-    std::string text = "Script error in " + scriptNameOf(thread) + ": " + message;
-    if (callbacks.output)
-        callbacks.output(text + "\n" + lua_debugtrace(thread));
+    const std::string head = "Script error in " + scriptNameOf(thread) + ": ";
+    if (callbacks.output) {
+        OutputLine line;
+        line.append(head);
+        line.append(message);
+        line.append("\n");
+        line.append(lua_debugtrace(thread));
+        writeOutput(line);
+    }
     if (callbacks.chatLine && std::fabs(gameTime - scriptState.lastErrorPopupTime) >= kChatErrorInterval) {
         scriptState.lastErrorPopupTime = gameTime;
+        std::string text = head;
+        text.append(message.substr(0, kChatErrorBytes - std::min(kChatErrorBytes, text.size())));
         callbacks.chatLine(text.substr(0, kChatErrorBytes));
     }
+}
+
+void RuntimeCore::writeOutput(const OutputLine& line)
+{
+    if (callbacks.output)
+        callbacks.output(line.text(), line.restBytes());
+}
+
+void RuntimeCore::writeOutput(const std::string& line)
+{
+    if (callbacks.output)
+        callbacks.output(line, 0);
 }
 
 int RuntimeCore::resumeTimed(lua_State* thread, int nargs, std::string& refusal)

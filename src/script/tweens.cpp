@@ -327,8 +327,7 @@ void RuntimeCore::advanceTween(int id, float dt)
             return;
         }
         if (!runAsScriptCode(thread, 3, failure)) {
-            if (callbacks.output)
-                callbacks.output("Tween stopped: " + failure);
+            writeOutput("Tween stopped: " + failure);
             stop();
             return;
         }

@@ -79,12 +79,9 @@ void readConfigFile(const char* path)
     }
 }
 
-std::string installFolderOfClient()
-{
-    prepareRuntimeEnvironmentFor(executablePath());
-}
+namespace {
 
-void prepareRuntimeEnvironmentFor(const std::string& exe)
+std::string installFolderOfClient(const std::string& exe)
 {
     if (exe.empty())
         return {};
@@ -92,10 +89,21 @@ void prepareRuntimeEnvironmentFor(const std::string& exe)
     return pathExists(folder + "/shaders/vertex.glsl") ? folder : std::string();
 }
 
+} // namespace
+
+std::string installFolderOfClient()
+{
+    return installFolderOfClient(executablePath());
+}
+
 void prepareRuntimeEnvironment()
 {
-    std::string exe = executablePath();
-    std::string folder = installFolderOfClient();
+    prepareRuntimeEnvironmentFor(executablePath());
+}
+
+void prepareRuntimeEnvironmentFor(const std::string& exe)
+{
+    std::string folder = installFolderOfClient(exe);
     if (folder.empty())
         return;
 

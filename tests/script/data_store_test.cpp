@@ -245,6 +245,36 @@ TEST_F(DataStores, ThreadClosedWhileWaitingIsNeverResumed)
     EXPECT_TRUE(runtime->core().awaitingReply.empty());
 }
 
+// A thread resumed by a script in the middle of its request that asks
+// again gives the first request up: its result finds no request, and the
+// second result answers the second request.
+TEST_F(DataStores, AThreadResumedInTheMiddleOfARequestWaitsForItsNewOne)
+{
+    run("Warm", kStore);
+    const uint64_t hostBefore = *runtime->core().hostBytes;
+    run("Resumer", std::string(kStore) + R"(
+        local waiter
+        task.spawn(function()
+            waiter = coroutine.running()
+            print("first", store:GetAsync("one"))
+            print("second", store:GetAsync("two"))
+        end)
+        coroutine.resume(waiter, true, "forced")
+        waiter = nil
+    )");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(takeLines(), std::vector<std::string>({"first\tforced"}));
+    EXPECT_EQ(runtime->core().pendingDataRequests.size(), 1u);
+    // A string "a": count 1, string tag 4, length 1.
+    answer(0, true, hexEncode(bytes({1, 4, 1, 0, 'a'})));
+    answer(1, true, hexEncode(bytes({1, 4, 1, 0, 'b'})));
+    step(0.1f, 2);
+    EXPECT_EQ(takeLines(), std::vector<std::string>({"second\tb"}));
+    EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
+    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_EQ(*runtime->core().hostBytes, hostBefore);
+}
+
 TEST(HexText, EncodesAndDecodes)
 {
     EXPECT_EQ(hexEncode("abc"), "616263");

@@ -240,7 +240,7 @@ TEST_F(InstanceMethods, DestroyingTwiceIsHarmlessForEveryKind)
     int notices = 0;
     std::vector<int> noticesAtPrint;
     ScriptCallbacks callbacks;
-    callbacks.output = [&](const std::string& line) {
+    callbacks.output = [&](const std::string& line, uint64_t) {
         output.push_back(line);
         noticesAtPrint.push_back(notices);
     };

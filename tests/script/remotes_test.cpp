@@ -168,16 +168,59 @@ TEST_F(Remotes, InvokeServerWaitsForItsOwnReply)
     EXPECT_TRUE(runtime->core().awaitingReply.empty());
 }
 
+// Ordinary games start many calls at once: every one waits and every one
+// is answered, in any order, and what they held is given back.
+TEST_F(Remotes, BurstsOfInvokesAllWaitAndAllAreAnswered)
+{
+    run("Warm", "local ask = game.ReplicatedStorage.Ask");
+    const uint64_t hostBefore = *runtime->core().hostBytes;
+    for (int calls : {80, 500, 5000}) {
+        SCOPED_TRACE(calls);
+        output.clear();
+        invokes.clear();
+        run("Burst", "local ask = game.ReplicatedStorage.Ask\n"
+                     "answered = 0\n"
+                     "for i = 1, " + std::to_string(calls) + " do\n"
+                     "  task.spawn(function() if ask:InvokeServer(i) == i then answered += 1 end end)\n"
+                     "end\n"
+                     "task.spawn(function() while answered < " + std::to_string(calls) + " do wait() end\n"
+                     "  print('all answered', answered) end)");
+        EXPECT_TRUE(output.empty()) << allOutput();
+        ASSERT_EQ(invokes.size(), size_t(calls));
+        EXPECT_EQ(runtime->core().pendingInvokes.size(), size_t(calls));
+        for (size_t i = invokes.size(); i-- > 0;)
+            runtime->invokeReplyReceived(invokes[i].requestId, true, payloadOf(std::to_string(i + 1)));
+        step(0.1f);
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"all answered\t" + std::to_string(calls)});
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+        EXPECT_EQ(*runtime->core().hostBytes, hostBefore);
+    }
+}
+
 // A server that never answers can't make the client keep threads without
-// end: past 64 waiting calls InvokeServer raises in the calling script, and
-// each reply gives its slot back.
-TEST_F(Remotes, UnansweredInvokesAreBoundedAndRepliesFreeTheirSlots)
+// end: each waiting call is charged to the script heap, and a flood of them
+// meets its cap with the memory error. Replies give it all back, and so
+// does the runtime's end.
+TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
 {
     const std::string flood = R"(
         local ask = game.ReplicatedStorage.Ask
-        for i = 1, 64 do task.spawn(function() ask:InvokeServer(i) end) end
-        print("65th", pcall(ask.InvokeServer, ask, 65))
-        ask:InvokeServer(66)
+        local refused
+        local made = 0
+        while not refused do
+            for i = 1, 2000 do
+                task.spawn(function()
+                    local ok, err = pcall(ask.InvokeServer, ask, i)
+                    if not ok then refused = err end
+                end)
+                if refused then break end
+                made += 1
+            end
+            task.wait()
+        end
+        print("refused after", made, refused)
     )";
     const uint64_t hostBefore = *runtime->core().hostBytes;
     uint64_t hostAfterReplies = 0;
@@ -185,14 +228,16 @@ TEST_F(Remotes, UnansweredInvokesAreBoundedAndRepliesFreeTheirSlots)
         output.clear();
         invokes.clear();
         run("Flood", flood);
-        ASSERT_EQ(invokes.size(), 64u) << allOutput();
-        EXPECT_EQ(runtime->core().pendingInvokes.size(), 64u);
-        ASSERT_EQ(output.size(), 2u) << allOutput();
-        EXPECT_EQ(output[0], "[Flood] 65th\tfalse\tToo many InvokeServer calls waiting for the server; "
-                             "wait for some to be answered");
-        EXPECT_EQ(output[1].rfind("Script error in Flood: Flood:5: Too many InvokeServer calls", 0), 0u)
-            << output[1];
-        EXPECT_GT(*runtime->core().hostBytes, hostBefore);
+        for (int frame = 0; frame < 600 && output.empty(); ++frame)
+            step(1.0f / 60.0f);
+        ASSERT_EQ(output.size(), 1u) << allOutput().substr(0, 2000);
+        EXPECT_EQ(output[0].rfind("[Flood] refused after\t", 0), 0u) << output[0];
+        EXPECT_NE(output[0].find("not enough memory"), std::string::npos) << output[0];
+        // Far more than any game keeps waiting.
+        EXPECT_GT(runtime->core().pendingInvokes.size(), 10000u);
+        EXPECT_EQ(runtime->core().pendingInvokes.size(), invokes.size());
+        EXPECT_GT(*runtime->core().hostBytes - hostBefore,
+                  runtime->core().pendingInvokes.size() * kWaitingInvokeBytes);
 
         for (const SentInvoke& invoke : invokes)
             runtime->invokeReplyReceived(invoke.requestId, true, payloadOf("1"));
@@ -206,16 +251,50 @@ TEST_F(Remotes, UnansweredInvokesAreBoundedAndRepliesFreeTheirSlots)
             EXPECT_EQ(*runtime->core().hostBytes, hostAfterReplies);
     }
 
-    // A slot also comes back when its thread goes: the runtime's end takes
-    // every waiting call with it.
+    // The runtime's end takes every waiting call with it.
+    output.clear();
     run("Flood", flood);
-    EXPECT_EQ(runtime->core().pendingInvokes.size(), 64u);
+    for (int frame = 0; frame < 600 && output.empty(); ++frame)
+        step(1.0f / 60.0f);
+    EXPECT_GT(runtime->core().pendingInvokes.size(), 10000u);
     rebuild(recordingCallbacks());
     EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
 }
 
+// A script may resume a thread in the middle of its call. The call is given
+// up when the thread asks again: the first reply finds no call, and the
+// second answers the second call, not the first.
+TEST_F(Remotes, AThreadResumedInTheMiddleOfACallWaitsForItsNewCall)
+{
+    run("Warm", "local ask = game.ReplicatedStorage.Ask");
+    const uint64_t hostBefore = *runtime->core().hostBytes;
+    run("Resumer", R"(
+        local ask = game.ReplicatedStorage.Ask
+        local waiter
+        task.spawn(function()
+            waiter = coroutine.running()
+            print("first", ask:InvokeServer("one"))
+            print("second", ask:InvokeServer("two"))
+        end)
+        coroutine.resume(waiter, true, {n = 1, "forced"})
+        waiter = nil
+    )");
+    ASSERT_EQ(invokes.size(), 2u);
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"first\tforced"});
+    EXPECT_EQ(runtime->core().pendingInvokes.size(), 1u);
+    runtime->invokeReplyReceived(invokes[0].requestId, true, payloadOf("'reply to one'"));
+    EXPECT_TRUE(takeLines().empty());
+    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
+    runtime->invokeReplyReceived(invokes[1].requestId, true, payloadOf("'reply to two'"));
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"second\treply to two"});
+    EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+    EXPECT_EQ(*runtime->core().hostBytes, hostBefore);
+}
+
 // A script that gives up on a call by closing the thread that waits for it
-// gets the call's slot back once the bound is reached, not only when a
+// gets what the call held back as more calls are made, not only when a
 // reply comes; a later reply to a call given up is dropped.
 TEST_F(Remotes, ACallWhoseThreadWasClosedGivesItsSlotBack)
 {

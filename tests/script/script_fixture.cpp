@@ -37,7 +37,7 @@ int ScriptFixture::addPart(const std::string& name, int parent)
 ScriptCallbacks ScriptFixture::recordingCallbacks()
 {
     ScriptCallbacks callbacks;
-    callbacks.output = [this](const std::string& line) { output.push_back(line); };
+    callbacks.output = [this](const std::string& line, uint64_t) { output.push_back(line); };
     callbacks.chatLine = [this](const std::string& line) { chat.push_back(line); };
     return callbacks;
 }

@@ -84,8 +84,8 @@ TEST(ScriptLogBudget, ABurstPastTheAllowanceIsCutAndCountedWhenLinesGoThroughAga
     EXPECT_EQ(budget.offer("later", 1.0), "Script output: 10 lines (100 bytes) left out\nlater\n");
     // A line longer than the whole burst never fits; it is counted whole.
     EXPECT_EQ(budget.offer(std::string(1500, 'x'), 100.0), "");
-    EXPECT_EQ(budget.finishGame(), "Script output: 1 line (1.5 KB) left out\n");
-    EXPECT_EQ(budget.finishGame(), "");
+    EXPECT_EQ(budget.finish(), "Script output: 1 line (1.5 KB) left out\n");
+    EXPECT_EQ(budget.finish(), "");
 }
 
 TEST(ScriptLogBudget, AFloodGetsANoticeEveryIntervalAndStaysWithinTheRate)
@@ -97,18 +97,18 @@ TEST(ScriptLogBudget, AFloodGetsANoticeEveryIntervalAndStaysWithinTheRate)
     for (int tick = 0; tick <= 6000; ++tick)
         for (int i = 0; i < 10; ++i, ++offered)
             log += budget.offer(std::string(49, 'a' + i), tick * 0.01);
-    log += budget.finishGame();
+    log += budget.finish();
     LeftOut leftOut = leftOutIn(log);
     const uint64_t scriptLines = linesOf(log).size() - leftOut.notices;
     EXPECT_EQ(scriptLines + leftOut.lines, uint64_t(offered));
     EXPECT_LE(scriptLines * 50, 1000u + 60 * 100u);
-    EXPECT_EQ(budget.bytesWritten(), 0u); // finishGame started over
+    EXPECT_EQ(budget.bytesWritten(), scriptLines * 50);
     // One notice per 10 s while cut, and one at the end.
     EXPECT_GE(leftOut.notices, 6);
     EXPECT_LE(leftOut.notices, 7);
 }
 
-TEST(ScriptLogBudget, TheGameTotalHoldsWhateverTheRateAndTheNextGameStartsAnew)
+TEST(ScriptLogBudget, TheTotalHoldsWhateverTheRateAndTheClientsEndLeavesItSpent)
 {
     ScriptLogLimits limits = kSmallLimits;
     limits.bytesPerSecond = limits.burstBytes = 1e12;
@@ -120,8 +120,19 @@ TEST(ScriptLogBudget, TheGameTotalHoldsWhateverTheRateAndTheNextGameStartsAnew)
     EXPECT_EQ(budget.bytesWritten(), 5000u);
     // Nothing went through since, and the first line left out is 9 s old.
     EXPECT_EQ(leftOutIn(log).notices, 0);
-    EXPECT_EQ(budget.finishGame(), "Script output: 10 lines (1000 bytes) left out\n");
-    EXPECT_EQ(budget.offer("next game", 61.0), "next game\n");
+    EXPECT_EQ(budget.finish(), "Script output: 10 lines (1000 bytes) left out\n");
+    EXPECT_EQ(budget.offer("later", 1000.0), "");
+    EXPECT_EQ(budget.bytesWritten(), 5000u);
+}
+
+// A line its maker built only in part never reaches the log, however much
+// room there is, and is counted at its whole size.
+TEST(ScriptLogBudget, ALineBuiltInPartIsLeftOutAndCountedWhole)
+{
+    ScriptLogBudget budget(kSmallLimits);
+    EXPECT_EQ(budget.offer("start", 0.0, 3000000), "");
+    EXPECT_EQ(budget.offer("whole", 0.0), "Script output: 1 line (2.9 MB) left out\nwhole\n");
+    EXPECT_EQ(budget.bytesWritten(), 6u);
 }
 
 // Two hours at five prints a second of 120 bytes each, after a start-up burst
@@ -136,7 +147,7 @@ TEST(ScriptLogBudget, OrdinaryOutputIsNeverCut)
     for (int i = 1; i <= 2 * 3600 * 5; ++i)
         logged += budget.offer(line, i * 0.2).size();
     EXPECT_EQ(logged, (500 + 2 * 3600 * 5) * 120u);
-    EXPECT_EQ(budget.finishGame(), "");
+    EXPECT_EQ(budget.finish(), "");
 }
 
 // A client runtime whose output goes to the client's sink, on a game clock
@@ -161,12 +172,21 @@ protected:
         }
     }
 
-    // Ends the game: the runtime's end writes its last notice.
+    // Ends the client: the runtime goes, then the log gets its last notice.
     std::string endGame(const std::string& logSoFar)
     {
         testing::internal::CaptureStdout();
         runtime.reset();
+        finishScriptLog();
         return logSoFar + testing::internal::GetCapturedStdout();
+    }
+
+    // A new world from the server: a new runtime, with the client's sink.
+    void newWorld()
+    {
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.output = appendScriptOutput;
+        rebuild(callbacks);
     }
 
     // The most script lines of the log (notices aside) that `seconds` of
@@ -213,13 +233,109 @@ TEST_F(ScriptLogFlood, APrintFloodKeepsTheLogWithinTheRateAndCountsTheRest)
     EXPECT_EQ(scriptState.scriptOutputLines.back().rfind("[Flood] 24000\txxx", 0), 0u);
     EXPECT_EQ(scriptState.scriptOutputLines.back().size(), kScriptOutputEntryBytes);
 
-    // The next game starts with the whole allowance, at the same moment.
-    ScriptCallbacks callbacks = recordingCallbacks();
-    callbacks.output = appendScriptOutput;
-    rebuild(callbacks);
+    // A new world at the same moment gets no new burst.
+    newWorld();
     testing::internal::CaptureStdout();
-    run("Next", "print('first line of the next game')");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Next] first line of the next game\n");
+    run("Next", "print(string.rep('n', 100000))");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(scriptState.scriptOutputLines.back(), "[Next] " + std::string(kScriptOutputEntryBytes - 7, 'n'));
+}
+
+// What a server can send again and again (a world, and with it a new
+// runtime whose script prints all it may) renews nothing: the log holds to
+// the rate, and in the long run to the total.
+TEST_F(ScriptLogFlood, NewWorldsRenewNeitherTheRateNorTheTotal)
+{
+    const std::string source = "print(string.rep('w', 200000))";
+    struct Case {
+        const char* name;
+        int worlds;
+        double secondsApart;
+        double bound; // bytes of script lines the log may get
+    } cases[] = {
+        // 150 worlds in two and a half seconds.
+        {"a burst of worlds", 150, 1.0 / 60.0, byteBound(150.0 / 60.0)},
+        // 250 worlds, each after the allowance has had time to fill again.
+        {"worlds for an hour", 250, 15.0, double(kScriptLogLimits.bytesPerGame)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime.reset();
+        resetScriptState();
+        std::string log;
+        for (int world = 0; world < c.worlds; ++world) {
+            clock += c.secondsApart;
+            newWorld();
+            testing::internal::CaptureStdout();
+            run("World", source);
+            log += testing::internal::GetCapturedStdout();
+        }
+        log = endGame(log);
+        LeftOut leftOut = leftOutIn(log);
+        const size_t printed = linesOf(log).size() - leftOut.notices;
+        EXPECT_GE(printed, 1u);
+        EXPECT_EQ(printed + leftOut.lines, size_t(c.worlds));
+        EXPECT_LE(double(printed) * 200009.0, c.bound);
+        EXPECT_EQ(scriptState.scriptLog.bytesWritten(), printed * 200009u);
+        EXPECT_LE(double(log.size()), c.bound + leftOut.notices * 64.0);
+    }
+}
+
+// Values far larger than any line the log takes, printed, warned or raised
+// at once: the runtime builds no more than the longest line the log could
+// ever take, hands over how many bytes it only counted, and the log's count
+// line names the whole size. __tostring runs for each argument as before.
+TEST_F(ScriptLogFlood, HugeLinesAreBuiltOnlyAsFarAsTheLogCouldTakeAndCountedWhole)
+{
+    struct Case {
+        const char* name;
+        const char* source;
+        uint64_t lineBytes; // the whole line; 0: at least minBytes
+        uint64_t minBytes;
+        const char* start;
+        const char* after; // a line printed after it, or nothing
+    } cases[] = {
+        {"a hundred copies of 4 MB", "print(table.unpack(table.create(100, string.rep('x', 4e6))))",
+         7 + 100 * 4000000ull + 99, 0, "[Huge] xxxx", ""},
+        {"two thousand copies of 16 MB", "warn(table.unpack(table.create(2000, string.rep('w', 16e6))))",
+         16 + 2000 * 16000000ull + 1999, 0, "[Huge] warning: wwww", ""},
+        {"values with __tostring among them", R"(
+            local calls = 0
+            local named = setmetatable({}, {__tostring = function() calls += 1 return "named" end})
+            local big = string.rep("b", 3e6)
+            print(big, named, big, named, 12.5)
+            print("calls", calls)
+         )", 7 + 2 * 3000000ull + 5 + 5 + 4 + 4, 0, "[Huge] bbbb", "[Huge] calls\t2\n"},
+        {"an error of 30 MB", "error(string.rep('e', 3e7), 0)", 0, 22 + 30000000ull + 1,
+         "Script error in Huge: eeee", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime.reset();
+        resetScriptState();
+        std::vector<std::pair<size_t, uint64_t>> handed;
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.output = [&](const std::string& line, uint64_t restBytes) {
+            handed.emplace_back(line.size(), restBytes);
+            appendScriptOutput(line, restBytes);
+        };
+        rebuild(callbacks);
+        testing::internal::CaptureStdout();
+        run("Huge", c.source);
+        std::string log = endGame(testing::internal::GetCapturedStdout());
+
+        ASSERT_EQ(handed.size(), *c.after ? 2u : 1u);
+        EXPECT_LE(handed[0].first, kLongestScriptLogLine);
+        const uint64_t whole = handed[0].first + handed[0].second;
+        if (c.lineBytes)
+            EXPECT_EQ(whole, c.lineBytes);
+        else
+            EXPECT_GE(whole, c.minBytes);
+        EXPECT_EQ(log, leftOutNotice(1, whole + 1) + c.after);
+        const std::string& entry = scriptState.scriptOutputLines.front();
+        EXPECT_EQ(entry.size(), kScriptOutputEntryBytes);
+        EXPECT_EQ(entry.rfind(c.start, 0), 0u);
+    }
 }
 
 // Every frame a tree of tasks each of which fails: thousands of error

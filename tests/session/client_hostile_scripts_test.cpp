@@ -327,3 +327,35 @@ TEST_F(ClientHostileScripts, RunawayConversionsInTweensKeepTheFramesAndTheCloseR
     EXPECT_LE(longestFrameGap(start, closing), kLongestFrameGap);
     expectClosesAtOnce();
 }
+
+// A server that sends the world again and again, each time with a script
+// that prints all the allowance's burst would take: every world makes a new
+// runtime, and none renews the allowance. The log gets one burst and the
+// rate, and, when the client ends, the count of what was left out.
+TEST_F(ClientHostileScripts, NewWorldsDoNotRenewTheScriptsLogAllowance)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const uintmax_t before = logSize();
+    const Clock::time_point start = Clock::now();
+    constexpr int kWorlds = 100;
+    // What the client logs of each world itself (its arrival, the character).
+    constexpr double kWorldLogBytes = 256.0;
+    for (int world = 0; world < kWorlds; ++world) {
+        ASSERT_TRUE(server.send(testserver::worldState(testserver::DemoGame::world())));
+        sendScript("World", "print(string.rep('w', 200000))");
+    }
+    ASSERT_TRUE(server.send(testserver::worldState(testserver::DemoGame::world())));
+    sendScript("Last", "print('last world')");
+    ASSERT_TRUE(logShows("[Last] last world\n", 30s)) << folder.log().substr(before, 2000);
+    expectClosesAtOnce();
+    const double seconds = secondsSince(start);
+
+    EXPECT_LE(double(logSize() - before),
+              kBurstBytes + seconds * kBytesPerSecond + kOtherLogBytes + kWorlds * kWorldLogBytes);
+    const std::string flooded = folder.log().substr(before);
+    const size_t lines = occurrences(flooded, "[World] www");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LT(lines, size_t(kWorlds));
+    EXPECT_NE(flooded.find(") left out\n"), std::string::npos)
+        << flooded.substr(flooded.size() - std::min<size_t>(flooded.size(), 2000));
+}

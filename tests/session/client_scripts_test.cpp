@@ -149,25 +149,31 @@ TEST(ScriptOutput, KeepsTheNewestSixtyEntriesCutTo300Bytes)
     scriptState.scriptOutputLines.clear();
 }
 
-// The client's own runtime keeps its scripts' log within the allowance, and
-// leaving the game says what was left out.
-TEST_F(ClientScripts, AGamesFloodOfPrintsIsCutInTheLogAndCountedWhenTheGameEnds)
+// The client's own runtime keeps its scripts' log within the allowance; the
+// runtime of the next world from the server gets no new one, and the
+// client's end says what was left out.
+TEST_F(ClientScripts, AGamesFloodOfPrintsIsCutInTheLogAndCountedWhenTheClientEnds)
 {
     setGameClockForTesting([] { return 50.0; });
     createClientScripts(parts, physics);
     testing::internal::CaptureStdout();
     sessionState.game.scriptRuntime->addScript({"Flood", -1, "for i = 1, 5000 do print(i) end", true});
     resetScriptRuntime();
+    createClientScripts(parts, physics);
+    sessionState.game.scriptRuntime->addScript({"Next", -1, "print('next world')", true});
+    resetScriptRuntime();
+    finishScriptLog();
     std::string log = testing::internal::GetCapturedStdout();
     setGameClockForTesting(nullptr);
 
     const size_t burst = size_t(kScriptLogLimits.burstLines);
     EXPECT_NE(log.find("[Flood] " + std::to_string(burst) + "\n"), std::string::npos);
     EXPECT_EQ(log.find("[Flood] " + std::to_string(burst + 1) + "\n"), std::string::npos);
+    EXPECT_EQ(log.find("[Next]"), std::string::npos);
     const std::string lastLine = log.substr(log.rfind('\n', log.size() - 2) + 1);
-    EXPECT_EQ(lastLine.rfind("Script output: " + std::to_string(5000 - burst) + " lines (", 0), 0u) << lastLine;
+    EXPECT_EQ(lastLine.rfind("Script output: " + std::to_string(5000 - burst + 1) + " lines (", 0), 0u) << lastLine;
     EXPECT_TRUE(lastLine.ends_with(" left out\n")) << lastLine;
-    EXPECT_EQ(scriptState.scriptOutputLines.back(), "[Flood] 5000");
+    EXPECT_EQ(scriptState.scriptOutputLines.back(), "[Next] next world");
 }
 
 TEST_F(ClientScripts, RemoteSendsCarryTheNameFieldAndPayload)
