@@ -55,10 +55,13 @@ bool shadersPresent()
     return vertex.is_open();
 }
 
-// The error box of main's fatal handler.
-void showFatalError(const char* text)
+// main's fatal handler: the box's caption (and `shown`) speak the player's
+// language; the line on standard error, which also reaches the terminal the
+// client was started from, stays in English like the rest of the logs.
+void showFatalError(const std::string& reason, const std::string& shown)
 {
-    showErrorBox(translate("ZORV stopped because of an error"), text ? text : "");
+    logFatalLine("ERROR: ZORV stopped because of an error: ", reason);
+    showErrorBox(translate("ZORV stopped because of an error"), shown);
 }
 
 // Everything from "Starting Client..." to the end runs here, inside main's
@@ -70,7 +73,9 @@ int runClient(int argc, char** argv, ClientHandover& handover, UpdateRecovery& r
     if (!shadersPresent()) {
         logLine("CRITICAL ERROR: shaders/vertex.glsl not found in current directory!");
         logLine("Please ensure the 'shaders' folder is next to the executable.");
-        showErrorBox("ZORV", "The 'shaders' folder is missing. Reinstall ZORV from the website.");
+        const char* reason = "The 'shaders' folder is missing. Reinstall ZORV from the website.";
+        logFatalLine("ERROR: ", reason);
+        showErrorBox("ZORV", reason);
         return -1;
     }
 
@@ -225,10 +230,10 @@ int main(int commandLineCount, char** commandLine)
         exitCode = runClient(argc, argv, handover, recovery);
     } catch (const std::exception& error) {
         logLine("CRITICAL ERROR: ", error.what());
-        showFatalError(error.what());
+        showFatalError(error.what(), error.what());
     } catch (...) {
         logLine("CRITICAL ERROR: Unknown.");
-        showFatalError(translate("Unknown error.").c_str());
+        showFatalError("Unknown error.", translate("Unknown error."));
     }
     if (exitCode == 0)
         leaveReleaseTrial(recovery);

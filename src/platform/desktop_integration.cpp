@@ -5,7 +5,6 @@
 #include "platform/process_paths.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
@@ -98,7 +97,6 @@ std::string userMessagesLocale()
 
 void showErrorBox(const std::string& caption, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     if (!displayAvailable() || !desktopIntegrationAllowed())
         return;
 

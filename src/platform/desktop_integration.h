@@ -32,8 +32,10 @@ std::string userMessagesLocale();
 // [SECTION] The error box
 //-----------------------------------------------------------------------------
 
-// A modal error box. The text always goes to standard error first; a desktop
-// dialog is shown only when a display exists and the desktop may be touched.
+// A modal error box, shown only when a display exists and the desktop may be
+// touched. It writes no log line: the caller logs the error in English (the
+// caption is often in the player's language), with logFatalLine where the
+// error ends the client, so it is never lost with the box.
 void showErrorBox(const std::string& caption, const std::string& text);
 
 //-----------------------------------------------------------------------------

@@ -1,14 +1,65 @@
 #include "platform/log_lines.h"
 
+#include "platform/owned_descriptor.h"
 #include "platform/private_files.h"
+#include "platform/whole_transfer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Where standard error pointed before redirectLogs, for fatal lines.
+OwnedDescriptor& startingErrorStream()
+{
+    static OwnedDescriptor descriptor;
+    return descriptor;
+}
+
+bool sameFile(int first, int second)
+{
+    struct stat a {}, b {};
+    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Keeps a copy of standard error's descriptor before it is pointed at
+// `logFd`. Closed on exec: the programs the client starts get only their own
+// streams.
+void keepStartingErrorStream(int logFd)
+{
+    OwnedDescriptor& kept = startingErrorStream();
+    if (kept.valid())
+        return;
+    OwnedDescriptor copy(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+    if (copy.valid() && !sameFile(copy, logFd))
+        kept = std::move(copy);
+}
+
+// A reader that went away must not turn a fatal error into a death by
+// SIGPIPE: the signal is held back for the write and a pending one dropped.
+void writeWithoutSigpipe(int fd, const std::string& text)
+{
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool written = transferWhole(text.size(), [&](size_t done) {
+        return ::write(fd, text.data() + done, text.size() - done);
+    });
+    if (!written && errno == EPIPE) {
+        timespec now {};
+        while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 // Opening the file first and only then replacing the descriptor keeps the
 // original stream intact when the file cannot be opened (freopen would have
@@ -27,7 +78,11 @@ bool redirectStream(FILE* stream, int targetFd, const FileInFolder& file, LogSta
         std::fflush(stream);
         return false;
     }
+    if (targetFd == STDERR_FILENO)
+        keepStartingErrorStream(fd);
     bool ok = ::dup2(fd, targetFd) >= 0;
+    if (!ok && targetFd == STDERR_FILENO)
+        startingErrorStream().reset();
     if (!ok)
         message += "Could not redirect to " + file.shown + ": " + std::strerror(errno) + ". ";
     ::close(fd);
@@ -52,4 +107,19 @@ bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std:
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     return outOk && errOk;
+}
+
+void writeFatalLine(const std::string& line)
+{
+    std::string shown = line;
+    size_t end = shown.size() - (shown.ends_with('\n') ? 1 : 0);
+    for (size_t i = 0; i < end; ++i) {
+        auto byte = static_cast<unsigned char>(shown[i]);
+        if (byte < 0x20 || byte == 0x7f)
+            shown[i] = '?';
+    }
+    std::fputs(shown.c_str(), stderr);
+    const OwnedDescriptor& terminal = startingErrorStream();
+    if (terminal.valid())
+        writeWithoutSigpipe(terminal, shown);
 }

@@ -38,6 +38,20 @@ void logErrorLine(const Args&... args)
     std::fputs(joinLogText(args...).c_str(), stderr);
 }
 
+// An error that ends the client: a line on standard error, as logErrorLine
+// writes, which also reaches where standard error pointed before
+// redirectLogs (the terminal the client was started from), since someone
+// who started it by hand looks there, not in a log file. Only these lines
+// go there; control characters in them are shown as '?', so a reason can't
+// drive the terminal.
+void writeFatalLine(const std::string& line);
+
+template <typename... Args>
+void logFatalLine(const Args&... args)
+{
+    writeFatalLine(joinLogText(args...));
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Where the lines go
 //-----------------------------------------------------------------------------
@@ -61,6 +75,8 @@ void holdEarlyLogLines();
 // (or, when it can't be opened, where they would have gone). The files are opened without following links (only a
 // regular file of this user's is written). A stream whose file cannot be
 // opened stays where it was, so its lines still go somewhere; the failure is
-// reported in `message`.
+// reported in `message`. Where standard error pointed before is kept, closed
+// on exec, for logFatalLine, unless that is the error log itself (a client
+// an update started inherits its predecessor's logs).
 bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std::string& message,
                   LogStart start = LogStart::Rewrite);

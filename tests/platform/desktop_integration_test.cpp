@@ -50,7 +50,8 @@ TEST(DesktopIntegration, ErrorBoxRunsADialogOnlyWhenTheDesktopIsAllowed)
         ScopedVariable setting("ZORV_NO_DESKTOP", "1");
         ::testing::internal::CaptureStderr();
         showErrorBox("ZORV", "switched off");
-        EXPECT_NE(::testing::internal::GetCapturedStderr().find("ZORV: switched off"), std::string::npos);
+        // The caller logs the error in English; the box adds no second line.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(readWholeFile(marker), "");
     }
     {

@@ -3,8 +3,10 @@
 #include "support/temp_dir.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,20 @@ std::string capturedFromChild(Body body)
     ::close(pipeEnds[0]);
     ::waitpid(pid, nullptr, 0);
     return out;
+}
+
+// How many pipes (the terminal stands for one in the tests) a program
+// exec'd now would find open beside its three streams.
+int pipesLeftOpenAcrossExec()
+{
+    int count = 0;
+    for (int fd = 3; fd < 1024; ++fd) {
+        struct stat status {};
+        int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC) && ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+            ++count;
+    }
+    return count;
 }
 
 }
@@ -113,4 +129,73 @@ TEST(LogRedirect, AppendingKeepsTheEarlierRunsLines)
         std::fputs("Starting Client...\n", stdout);
     });
     EXPECT_EQ(readWholeFile(dir.file("out.txt")), "Updating ZORV from 1 to 2\nStarting Client...\n");
+}
+
+// A line that ends the client reaches the terminal it was started from as
+// well as the error log; other lines stay in the logs, and the programs it
+// starts don't inherit the terminal's copy.
+TEST(FatalLine, ReachesTheStreamFromBeforeTheRedirectionToo)
+{
+    TempDir dir;
+    std::string leaked = capturedFromChild([&] {
+        int inheritedBefore = pipesLeftOpenAcrossExec();
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
+        logLine("progress");
+        logErrorLine("ERROR: not fatal");
+        // A reason with a terminal's escape sequence and a second line.
+        logFatalLine("ERROR: stopped: \x1b]0;title\x07 broken\nmore");
+        // Whatever the client starts has only its own streams.
+        logLine("pipes added across exec: ", pipesLeftOpenAcrossExec() - inheritedBefore);
+        ::_exit(0);
+    });
+    const std::string fatal = "ERROR: stopped: ?]0;title? broken?more\n";
+    EXPECT_EQ(leaked, fatal);
+    EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: not fatal\n" + fatal);
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\npipes added across exec: 0\n");
+}
+
+// A client an update started inherits its predecessor's logs as its streams
+// and appends to the same files: the line is written there once.
+TEST(FatalLine, OnceWhenTheStartingStreamIsTheErrorLog)
+{
+    TempDir dir;
+    writeWholeFile(dir.file("err.txt"), "earlier\n");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int log = ::open(dir.file("err.txt").c_str(), O_WRONLY | O_APPEND);
+        ::dup2(log, STDERR_FILENO);
+        ::close(log);
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message, LogStart::Append);
+        logFatalLine("ERROR: stopped");
+        ::_exit(0);
+    }
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(readWholeFile(dir.file("err.txt")), "earlier\nERROR: stopped\n");
+}
+
+// A terminal or pipe whose reader has gone must not turn the fatal error
+// into a death by SIGPIPE: the client still ends with its own code.
+TEST(FatalLine, AGoneReaderDoesNotKillTheProcess)
+{
+    TempDir dir;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            ::_exit(1);
+        ::close(pipeEnds[0]);
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        ::close(pipeEnds[1]);
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
+        logFatalLine("ERROR: stopped");
+        ::_exit(7);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
 }

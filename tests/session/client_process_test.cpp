@@ -1,6 +1,7 @@
 // The built client as a black box: start-up, exit codes, logs and the
 // one-client-per-install rule.
 #include "client_folder.h"
+#include "localisation/localisation.h"
 #include "platform/client_handover.h"
 #include "web/command_line.h"
 #include "support/child_process.h"
@@ -8,6 +9,7 @@
 #include "support/update_package.h"
 #include "test_website.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -29,18 +31,54 @@ std::string folderOfExe(const std::string& exe)
 
 }
 
+// What the client's error log and its own standard error hold after a
+// start that ended at once: the one line that says why, in English, in both.
 TEST(ClientProcess, MissingShadersEndsWithMinusOneAndTheTwoLogLines)
 {
     ClientFolder folder(false);
+    const std::string terminal = folder.dir.file("terminal.txt");
     ChildProcess client;
-    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(client.start({folder.exe}, folder.dir.path(), folder.environment(), terminal));
     EXPECT_EQ(client.wait(20s), 255);
     EXPECT_EQ(folder.log(),
               "Starting Client...\n"
               "CRITICAL ERROR: shaders/vertex.glsl not found in current directory!\n"
               "Please ensure the 'shaders' folder is next to the executable.\n");
-    EXPECT_NE(folder.errorLog().find("The 'shaders' folder is missing. Reinstall ZORV from the website."),
-              std::string::npos);
+    const std::string why = "ERROR: The 'shaders' folder is missing. Reinstall ZORV from the website.\n";
+    EXPECT_EQ(folder.errorLog(), why);
+    EXPECT_EQ(readWholeFile(terminal), why);
+}
+
+// Started by hand where there is no display, the client says why on the
+// terminal it was started from, not only in its log, and in English though
+// its interface is in Vietnamese; a token and a launch link it was given
+// appear in neither.
+TEST(ClientProcess, WithoutADisplayItSaysWhyOnItsStandardError)
+{
+    ClientFolder folder(true);
+    auto environment = folder.environment();
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    environment["ZORV_TOKEN"] = "token-never-shown-8c1f";
+    // A website that refuses at once: the link is tried, and fails, first.
+    const std::string web = "http://127.0.0.1:1";
+    const std::string terminal = folder.dir.file("terminal.txt");
+    ChildProcess client;
+    ASSERT_TRUE(client.start({folder.exe, "--web", web, "zorv://join?ticket=ticket-never-shown-3a9d&web=" + web},
+                             folder.dir.path(), environment, terminal));
+    EXPECT_EQ(client.wait(20s), 255);
+
+    const std::string shown = readWholeFile(terminal);
+    const std::string why = "ERROR: ZORV stopped because of an error: Failed to initialize GLFW: ";
+    EXPECT_EQ(shown.rfind(why, 0), 0u) << shown;
+    EXPECT_NE(shown.find("DISPLAY"), std::string::npos) << shown;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+    EXPECT_NE(folder.errorLog().find(shown), std::string::npos) << folder.errorLog();
+    EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to initialize GLFW: ")) << folder.log();
+    for (const std::string& text : {folder.errorLog(), shown}) {
+        EXPECT_EQ(text.find(translationTable().at("ZORV stopped because of an error")), std::string::npos) << text;
+        EXPECT_EQ(text.find("never-shown"), std::string::npos) << text;
+    }
 }
 
 TEST(ClientProcess, DrawsWithTheFontsBesideItself)
