@@ -6,6 +6,7 @@
 
 #include "session/session_state.h"
 #include "support/temp_dir.h"
+#include "ui/debug_overlay.h"
 #include "ui/interface_setup.h"
 #include "ui/interface_state.h"
 #include "ui/menu_screens.h"
@@ -180,3 +181,47 @@ TEST_F(InterfaceWindowTest, SettingsFileReplacesAPlantedLinkAndIsReadAtTheNextSt
     EXPECT_EQ(position.y, 123.0f);
 }
 
+// A settings file written before the overlay's display size was kept beside
+// its place: the place is the player's choice on the window they play in,
+// so it stays where it is on a window of the same size, and a smaller window
+// only brings it inside, collapsed or not. The size is kept from then on.
+TEST_F(InterfaceWindowTest, OverlayPlaceKeptWithoutItsDisplaySizeCountsAsChosenOnThisWindow)
+{
+    struct Case {
+        int width, height;
+        bool collapsed;
+        ImVec2 place;
+    };
+    const Case cases[] = {
+        {1280, 720, false, {612, 284}},
+        {640, 480, false, {640 - 400, 480 - 300}},
+        {640, 480, true, {640 - 400, 480 - 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.collapsed ? ", collapsed" : ""));
+        closeWindow();
+        writeWholeFile(runtimeFolder.file("imgui.ini"), std::string("[Window][Debug Info]\nPos=612,284\nSize=400,300\n"
+                                                                    "Collapsed=") +
+                                                            (c.collapsed ? "1" : "0") + "\n\n");
+        resetScreens();
+        openWindow(c.width, c.height);
+        interfaceState.debugOverlayVisible = true;
+        auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
+        for (int i = 0; i < 5; ++i)
+            frame(draw);
+        ImGuiWindow* overlay = windowNamed("Debug Info");
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->Collapsed, c.collapsed);
+        EXPECT_EQ(overlay->Pos.x, c.place.x);
+        EXPECT_EQ(overlay->Pos.y, c.place.y);
+        EXPECT_EQ(overlay->SizeFull.x, 400.0f);
+        EXPECT_EQ(overlay->SizeFull.y, 300.0f);
+
+        saveInterfaceSettings();
+        std::string saved = readWholeFile(runtimeFolder.file("imgui.ini"));
+        EXPECT_NE(saved.find("[DebugOverlay][Display]\nSize=" + std::to_string(c.width) + "," +
+                             std::to_string(c.height) + "\n"),
+                  std::string::npos)
+            << saved;
+    }
+}
