@@ -2,6 +2,7 @@
 #include "ui/text_drawing.h"
 
 #include "localisation/localisation.h"
+#include "ui/fitted_text.h"
 #include "ui/interface_state.h"
 #include "ui/theme.h"
 
@@ -33,9 +34,9 @@ void centeredText(const std::string& text, bool bold, float size)
 
 void drawDialogHeader(const std::string& title, const std::string& subtitle)
 {
-    std::string shownTitle = translate(title);
+    // A title holding the player's name can be wider than its dialog.
     ImGui::PushFont(interfaceState.boldFont, 28.0f);
-    ImGui::TextUnformatted(shownTitle.c_str(), shownTitle.c_str() + shownTitle.size());
+    fittedTextLine(translate(title));
     ImGui::PopFont();
     ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
     wrappedText(translate(subtitle));
