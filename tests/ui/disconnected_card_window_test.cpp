@@ -152,8 +152,10 @@ TEST_F(DisconnectedCardWindowTest, WholeReasonReadsAboveTheButtonsInsideTheWindo
         ASSERT_GE(lowest, 0) << "no reason text drawn";
         EXPECT_LT(static_cast<float>(lowest), buttonsTop) << "reason text under the buttons";
 
-        // The buttons answer the mouse: Quit closes the client.
-        mouseTo(quit);
+        // The buttons answer the mouse: Quit closes the client. Pressed
+        // below its top edge, where pointAt stopped.
+        mouseTo({quit.x, quit.y + 10.0f});
+        frame(draw);
         frame(draw);
         mouseButton(GLFW_PRESS);
         frame(draw);
