@@ -101,6 +101,7 @@ void InterfaceWindowTest::closeWindow()
 
 void InterfaceWindowTest::openWindow(int width, int height)
 {
+    mouseInWindow = false;
     window = std::make_unique<Window>(width, height, "interface tests");
     uiScale = startInterface(window->handle);
     target = std::make_unique<FrameTarget>(width, height);
@@ -119,9 +120,29 @@ void InterfaceWindowTest::resetScreens()
     resetInterfaceState();
 }
 
+namespace {
+
+// Calls the callback GLFW holds for `window`, as an event of the display would.
+template <typename Callback, typename... Args>
+void sendToInstalled(Callback (*swap)(GLFWwindow*, Callback), GLFWwindow* window, Args... args)
+{
+    Callback installed = swap(window, nullptr);
+    swap(window, installed);
+    if (installed != nullptr)
+        installed(window, args...);
+}
+
+}
+
 void InterfaceWindowTest::frame(const std::function<void()>& draw)
 {
     window->pollEvents();
+    if (mouseInWindow) {
+        sendToInstalled(glfwSetWindowFocusCallback, window->handle, GLFW_TRUE);
+        sendToInstalled(glfwSetCursorEnterCallback, window->handle, GLFW_TRUE);
+        sendToInstalled(glfwSetCursorPosCallback, window->handle, static_cast<double>(mouse.x),
+                        static_cast<double>(mouse.y));
+    }
     beginInterfaceFrame();
     draw();
     target->bind();
@@ -143,21 +164,18 @@ void InterfaceWindowTest::tapKey(int glfwKey)
 
 void InterfaceWindowTest::mouseTo(ImVec2 point)
 {
+    mouseInWindow = true;
+    mouse = point;
     // In the window first: the back end then takes the position from the
     // events, not from where the display's own pointer is.
-    GLFWcursorenterfun enter = glfwSetCursorEnterCallback(window->handle, nullptr);
-    glfwSetCursorEnterCallback(window->handle, enter);
-    enter(window->handle, GLFW_TRUE);
-    GLFWcursorposfun installed = glfwSetCursorPosCallback(window->handle, nullptr);
-    glfwSetCursorPosCallback(window->handle, installed);
-    installed(window->handle, point.x, point.y);
+    sendToInstalled(glfwSetCursorEnterCallback, window->handle, GLFW_TRUE);
+    sendToInstalled(glfwSetCursorPosCallback, window->handle, static_cast<double>(point.x),
+                    static_cast<double>(point.y));
 }
 
 void InterfaceWindowTest::mouseButton(int action)
 {
-    GLFWmousebuttonfun installed = glfwSetMouseButtonCallback(window->handle, nullptr);
-    glfwSetMouseButtonCallback(window->handle, installed);
-    installed(window->handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
+    sendToInstalled(glfwSetMouseButtonCallback, window->handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
 }
 
 ImGuiWindow* InterfaceWindowTest::windowNamed(const std::string& prefix)

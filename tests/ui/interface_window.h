@@ -63,6 +63,10 @@ protected:
     void frame(const std::function<void()>& draw);
     void key(int glfwKey, int action);
     void tapKey(int glfwKey);
+    // The test's mouse: in the window at `point` from now on. Each frame
+    // tells the back end again, after the display's own events, so another
+    // program's windows coming and going on the display (which moves the
+    // focus and the display's pointer out of this window) do not move it.
     void mouseTo(ImVec2 point);
     void mouseButton(int action);
 
@@ -76,6 +80,8 @@ protected:
                  float x = -1.0f);
 
     TempDir runtimeFolder;
+    bool mouseInWindow = false;
+    ImVec2 mouse {-1.0f, -1.0f};
     std::unique_ptr<Window> window;
     std::unique_ptr<FrameTarget> target;
     float uiScale = 1.0f;
