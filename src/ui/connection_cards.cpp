@@ -145,4 +145,3 @@ void drawDisconnectedCard(float uiScale)
     ImGui::End();
     ImGui::PopStyleVar();
 }
-
