@@ -4,6 +4,7 @@
 #include "session/game_connection.h"
 #include "session/session_state.h"
 #include "ui/fitting_scale.h"
+#include "ui/interface_state.h"
 #include "ui/key_edges.h"
 #include "ui/layers.h"
 #include "ui/text_drawing.h"
@@ -11,13 +12,52 @@
 #include "ui/widgets.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <cmath>
 #include <imgui.h>
 #include <string>
 
 namespace {
 
+// The card's width and its height at the least; a longer reason makes it
+// taller, up to the window's height.
 constexpr ImVec2 kDisconnectedCard {420.0f, 214.0f};
+constexpr float kTitleSize = 22.0f;
+constexpr float kButtonHeight = 44.0f;
+// From the buttons' top to the card's bottom edge.
+constexpr float kButtonsBottom = 66.0f;
+
+struct CardLayout {
+    float cardHeight = 0.0f;
+    float reasonHeight = 0.0f;
+};
+
+// The card's height for `reason` at the scale `u` it is drawn at, with the
+// current font and style, and the room left for the reason.
+CardLayout layOutCard(const std::string& reason, float u)
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushFont(interfaceState.boldFont, kTitleSize);
+    float titleHeight = ImGui::GetTextLineHeightWithSpacing();
+    ImGui::PopFont();
+    // A pixel short of the card's content width: the library places the
+    // card on whole pixels, which may take a fraction off the width it wraps at.
+    float wrapWidth = (kDisconnectedCard.x - 2.0f * kCenteredCardPadding.x) * u - 1.0f;
+    float textHeight =
+        ImGui::CalcTextSize(reason.c_str(), reason.c_str() + reason.size(), false, wrapWidth).y;
+    // Above the reason: the padding and the title; below it: a gap, the
+    // buttons and the padding under them.
+    float above = kCenteredCardPadding.y * u + titleHeight;
+    float below = style.ItemSpacing.y + kButtonsBottom * u;
+    float display = ImGui::GetIO().DisplaySize.y;
+    float smallest = kDisconnectedCard.y * u;
+    float tallest = std::max(smallest, display - 2.0f * kCardMargin * u);
+
+    CardLayout layout;
+    layout.cardHeight = std::clamp(above + textHeight + below, smallest, tallest);
+    layout.reasonHeight = layout.cardHeight - above - below;
+    return layout;
+}
 
 void reconnect()
 {
@@ -75,18 +115,24 @@ void drawDisconnectedCard(float uiScale)
     const float u = scale.value;
     if (beginFullscreenWindow("Disconnected", true, 1.0f)) {
         dimBackground(0.65f);
-        beginCenteredCard("DisconnectedCard", {kDisconnectedCard.x * u, kDisconnectedCard.y * u}, 0.0f, u);
-        centeredText("Disconnected", true, 22.0f);
-
-        ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
-        ImGui::PushTextWrapPos(ImGui::GetContentRegionAvail().x);
         std::string reason = translate(sessionState.disconnectMessage);
+        CardLayout layout = layOutCard(reason, u);
+        beginCenteredCard("DisconnectedCard", {kDisconnectedCard.x * u, layout.cardHeight}, 0.0f, u);
+        centeredText("Disconnected", true, kTitleSize);
+
+        // The reason has a region of its own: what the card has no room for
+        // scrolls there, and nothing of it runs under the buttons.
+        ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
+        ImGui::BeginChild("Reason", {0.0f, layout.reasonHeight}, ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
+        ImGui::PushTextWrapPos(0.0f);
         ImGui::TextUnformatted(reason.c_str(), reason.c_str() + reason.size());
         ImGui::PopTextWrapPos();
+        ImGui::EndChild();
         ImGui::PopStyleColor();
 
-        ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 66.0f * u);
-        ImVec2 buttonSize {(ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) * 0.5f, 44.0f * u};
+        ImGui::SetCursorPosY(ImGui::GetWindowHeight() - kButtonsBottom * u);
+        ImVec2 buttonSize {(ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) * 0.5f,
+                           kButtonHeight * u};
         bool quitPressed = colorButton("Quit", buttonSize, palette::ghost);
         ImGui::SameLine(0.0f, -1.0f);
         bool reconnectPressed = colorButton("Reconnect", buttonSize, palette::accent);

@@ -69,13 +69,18 @@ void keepInside(ImVec2 display)
 // A place kept from a different display size that would cover the rest
 // of the HUD goes back into the area the overlay first opens in, as near
 // its old place as that area lets; a place the player chose on this display
-// size stays where it is.
+// size stays where it is. So does a place kept without its display size (a
+// settings file from before the size was kept): the player chose it, most
+// likely on the window they still use.
 void fitToDisplay(const HudBox& area, ImVec2 display)
 {
-    if (interfaceState.debugOverlayDisplay.x == display.x && interfaceState.debugOverlayDisplay.y == display.y)
+    ImVec2 chosenOn = interfaceState.debugOverlayDisplay;
+    if (chosenOn.x == display.x && chosenOn.y == display.y)
         return;
     interfaceState.debugOverlayDisplay = display;
     ImGui::MarkIniSettingsDirty();
+    if (chosenOn.x <= 0.0f || chosenOn.y <= 0.0f)
+        return;
     ImVec2 position = ImGui::GetWindowPos();
     ImVec2 size = ImGui::GetCurrentWindow()->SizeFull;
     // The settings file keeps whole pixels.

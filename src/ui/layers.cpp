@@ -26,7 +26,7 @@ bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u)
     ImGui::PushStyleColor(ImGuiCol_Border, palette::border);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 18.0f * u);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {24.0f * u, 22.0f * u});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kCenteredCardPadding.x * u, kCenteredCardPadding.y * u});
     bool open = ImGui::BeginChild(id, size, ImGuiChildFlags_Borders | ImGuiChildFlags_AlwaysUseWindowPadding,
                                   ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar(3);

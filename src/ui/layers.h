@@ -8,7 +8,8 @@
 // window or child in every case.
 
 // A bordered child card of `size` centred on the display (shifted down by
-// yOffset), padded (24u, 22u).
+// yOffset), padded by kCenteredCardPadding times u.
+constexpr ImVec2 kCenteredCardPadding {24.0f, 22.0f};
 bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u);
 // A window over the whole display without background or decoration. The
 // style alpha stays pushed for everything drawn inside: the caller pops one

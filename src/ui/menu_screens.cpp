@@ -186,9 +186,11 @@ void drawPlayMenu(float uiScale)
     const float u = scale.value;
     drawBackdrop();
     if (beginCenteredDialog("PlayMenu", kDialogWidth, u)) {
-        // A token given on the command line is checked on this screen.
+        // A token given on the command line is checked on this screen. Until
+        // the website has answered, the session's name is not the player's:
+        // the greeting names no one.
         bool busy = signInUnderWay();
-        drawDialogHeader(translate("Hi, ") + sessionUserName(),
+        drawDialogHeader(busy ? "ZORV" : translate("Hi, ") + sessionUserName(),
                          "Pick a game on the website and press Play to launch it here.");
         ImGui::BeginDisabled(busy);
         const char* gamesLabel = busy ? "Signing in...##games" : "Open game list";

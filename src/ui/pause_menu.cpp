@@ -61,6 +61,8 @@ constexpr ControlsRow kControlsRows[] = {
     {"Pause menu", "Esc"},
 };
 
+// The sidebar's entries are in the player's language; the content's title
+// above the page stays in English in every language.
 const char* const kPageTitles[] = {"Players", "Settings", "Controls"};
 
 //-----------------------------------------------------------------------------
@@ -176,7 +178,7 @@ bool drawPanel(float uiScale, float slide)
     ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
     int page = std::clamp(interfaceState.pauseMenuPage, 0, 2);
     ImGui::PushFont(interfaceState.boldFont, 22);
-    ImGui::TextUnformatted(translate(kPageTitles[page]).c_str());
+    ImGui::TextUnformatted(kPageTitles[page]);
     ImGui::PopFont();
     ImGui::Spacing();
     if (page == 0)

@@ -56,7 +56,8 @@ std::vector<PlayerListRow> groupedRows(const std::vector<int>& ids)
         if (!sessionState.game.teamsByPlayer.count(id))
             neutral.push_back(PlayerListRow {id});
     if (!neutral.empty()) {
-        rows.push_back(PlayerListRow {-1, translate("Neutral")});
+        // Untranslated, like the team names above it.
+        rows.push_back(PlayerListRow {-1, "Neutral"});
         rows.insert(rows.end(), neutral.begin(), neutral.end());
     }
     return rows;
@@ -192,7 +193,8 @@ void drawPlayerList(float uiScale)
     {
         const float size = 15 * fontScale;
         const float textY = y + (kPlayerListHeader * u - size) / 2;
-        const std::string title = translate("Players");
+        // The list's title stays in English in every language.
+        const std::string title = "Players";
         const ImVec2 titlePos(x + 14 * u, textY);
         const ImVec2 titleSize = bold->CalcTextSizeA(size, FLT_MAX, 0.0f, title.c_str());
         drawList->AddText(bold, size, titlePos, white, title.c_str());

@@ -2,6 +2,7 @@
 #include "ui/text_drawing.h"
 
 #include "localisation/localisation.h"
+#include "ui/fitted_text.h"
 #include "ui/interface_state.h"
 #include "ui/theme.h"
 
@@ -33,9 +34,9 @@ void centeredText(const std::string& text, bool bold, float size)
 
 void drawDialogHeader(const std::string& title, const std::string& subtitle)
 {
-    std::string shownTitle = translate(title);
+    // A title holding the player's name can be wider than its dialog.
     ImGui::PushFont(interfaceState.boldFont, 28.0f);
-    ImGui::TextUnformatted(shownTitle.c_str(), shownTitle.c_str() + shownTitle.size());
+    fittedTextLine(translate(title));
     ImGui::PopFont();
     ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
     wrappedText(translate(subtitle));
@@ -47,8 +48,26 @@ void drawErrorLine()
 {
     if (!sessionState.errorShown)
         return;
+    std::string text = translate(sessionState.errorText);
+    // A website can word an error at length: one taller than the window has
+    // room for below the dialog's buttons scrolls in a region of its own
+    // rather than run out of the dialog.
+    float width = ImGui::GetContentRegionAvail().x;
+    // A pixel narrower: the window sits on whole pixels and may wrap a fraction sooner.
+    float height = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size(), false, width - 1.0f).y;
+    // The library fits a window to its contents up to the display less a
+    // safe margin; the padding under the text is the one above the first line.
+    float tallest = ImGui::GetIO().DisplaySize.y - 2.0f * ImGui::GetStyle().DisplaySafeAreaPadding.y;
+    float room = tallest - ImGui::GetCursorPosY() - ImGui::GetCursorStartPos().y;
     ImGui::PushStyleColor(ImGuiCol_Text, palette::danger);
-    wrappedText(translate(sessionState.errorText));
+    if (height <= room) {
+        wrappedText(text);
+    } else {
+        ImGui::BeginChild("ErrorLine", {0.0f, std::max(room, ImGui::GetTextLineHeight())}, ImGuiChildFlags_None,
+                          ImGuiWindowFlags_NoBackground);
+        wrappedText(text);
+        ImGui::EndChild();
+    }
     ImGui::PopStyleColor();
 }
 

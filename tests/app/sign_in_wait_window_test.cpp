@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -150,4 +152,50 @@ TEST_F(SignInWaitWindowTest, StartUpTokenCheckDrawsTheScreenBusyFromTheFirstWait
         EXPECT_FALSE(signInUnderWay());
         EXPECT_EQ(sessionState.appState, c.screen);
     }
+}
+
+// A token from the command line is checked on the play menu: until the
+// website has answered, the greeting names no one, neither the session's
+// start name nor the one to come; then it greets the name the website gave.
+TEST_F(SignInWaitWindowTest, PlayMenuGreetsNoOneUntilTheWebsiteHasAnswered)
+{
+    WebAnswer slow;
+    slow.delayMs = 1000;
+    slow.body = R"({"success":true,"username":"tester"})";
+    website.setAnswer("POST", "/api/verify", slow);
+    sessionState.appState = AppState::PlayMenu;
+    copyToBuffer(webState.authToken, "given-token");
+
+    static std::vector<std::string> shownWhileBusy;
+    static int busyFrames;
+    shownWhileBusy.clear();
+    busyFrames = 0;
+    setRequestWaitHook([] {
+        int before = ImGui::GetFrameCount();
+        drawWaitingFrame();
+        if (ImGui::GetFrameCount() == before)
+            return;
+        ++busyFrames;
+        for (const PlacedText& placed : placedTexts())
+            shownWhileBusy.push_back(placed.text);
+    });
+    checkTokenAtStartup(true, "");
+    setRequestWaitHook(nullptr);
+    ASSERT_GT(busyFrames, 0);
+    bool busyShown = false;
+    for (const std::string& text : shownWhileBusy) {
+        busyShown = busyShown || text == "Signing in...";
+        EXPECT_EQ(text.find("Guest"), std::string::npos) << text;
+        EXPECT_EQ(text.find("tester"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Hi, "), std::string::npos) << text;
+    }
+    EXPECT_TRUE(busyShown);
+
+    ASSERT_FALSE(signInUnderWay());
+    EXPECT_STREQ(webState.username, "tester");
+    drawWaitingFrame();
+    bool greeted = false;
+    for (const PlacedText& placed : placedTexts())
+        greeted = greeted || placed.text == "Hi, tester";
+    EXPECT_TRUE(greeted);
 }

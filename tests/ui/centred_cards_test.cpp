@@ -80,7 +80,9 @@ TEST_F(CentredCardsTest, EveryCardAndItsButtonsStayInsideTheWindowAtEverySizeAnd
 }
 
 // The menu screens' dialogs, signed in and with an error shown (their
-// tallest): whole, inside the window, nothing cut off at the bottom.
+// tallest): whole, inside the window, nothing cut off at the bottom. An
+// error as long as the line holds (the website words some) scrolls in its
+// own region where the window has no room for it.
 TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScale)
 {
     struct Dialog {
@@ -92,23 +94,34 @@ TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScal
         {"PlayerLogin", drawPasswordLogin},
         {"PlayMenu", drawPlayMenu},
     };
-    for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
-        for (float uiScale : {1.0f, 1.85f, 2.0f})
-            for (const Dialog& dialog : dialogs) {
-                SCOPED_TRACE(testing::Message() << dialog.window << " in " << display.x << "x" << display.y
-                                                << " at " << uiScale);
-                useClientLook(uiScale);
-                io->DisplaySize = display;
-                copyToBuffer(webState.authToken, "token");
-                copyToBuffer(webState.username, "Ann");
-                showErrorLine("The website login could not be verified.");
-                auto draw = [&] { dialog.draw(uiScale); };
-                for (int i = 0; i < 10; ++i)
-                    frame(draw);
-                ImGuiWindow* window = windowNamed(dialog.window);
-                ASSERT_NE(window, nullptr);
-                expectInside(window, display);
-                // Less than a pixel: rounding.
-                EXPECT_LT(window->ScrollMax.y, 1.0f) << "the dialog's last rows are cut off";
-            }
+    std::string longest;
+    while (longest.size() + 10 <= sizeof(sessionState.errorText) - 1)
+        longest += "Too long. ";
+    for (const std::string& error : {std::string("The website login could not be verified."), longest})
+        for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
+            for (float uiScale : {1.0f, 1.85f, 2.0f})
+                for (const Dialog& dialog : dialogs) {
+                    SCOPED_TRACE(testing::Message() << dialog.window << " in " << display.x << "x" << display.y
+                                                    << " at " << uiScale << " with " << error.size()
+                                                    << " bytes of error");
+                    useClientLook(uiScale);
+                    io->DisplaySize = display;
+                    copyToBuffer(webState.authToken, "token");
+                    copyToBuffer(webState.username, "Ann");
+                    showErrorLine(error);
+                    auto draw = [&] { dialog.draw(uiScale); };
+                    for (int i = 0; i < 10; ++i)
+                        frame(draw);
+                    ImGuiWindow* window = windowNamed(dialog.window);
+                    ASSERT_NE(window, nullptr);
+                    expectInside(window, display);
+                    // Less than a pixel: rounding.
+                    EXPECT_LT(window->ScrollMax.y, 1.0f) << "the dialog's last rows are cut off";
+                    if (ImGuiWindow* region = windowNamed(std::string(window->Name) + "/ErrorLine")) {
+                        if (region->Active) {
+                            EXPECT_TRUE(window->Rect().Contains(region->Rect()));
+                            EXPECT_GT(region->Size.y, 0.0f);
+                        }
+                    }
+                }
 }

@@ -237,3 +237,32 @@ TEST_F(FittedTextTest, EveryButtonLabelOfEveryScreenFitsItsButton)
 }
 
 }
+
+// The play menu's greeting holds the player's name, up to 31 bytes: it
+// fits the dialog, smaller or cut short, and the dialog keeps its width.
+TEST_F(FittedTextTest, PlayMenuGreetingWithTheLongestNameFitsTheDialog)
+{
+    for (float uiScale : {1.0f, 1.85f}) {
+        for (bool english : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "scale " << uiScale << (english ? ", English" : ", Vietnamese"));
+            useClientLook(uiScale);
+            localisationState.englishUi = english;
+            copyToBuffer(webState.username, std::string(31, 'W'));
+            for (int i = 0; i < 10; ++i)
+                frame([&] { drawPlayMenu(uiScale); });
+            const std::string greeting = translate("Hi, ") + "W";
+            bool found = false;
+            for (const PlacedText& text : placedTexts()) {
+                if (text.text.rfind(greeting, 0) != 0)
+                    continue;
+                found = true;
+                EXPECT_LE(text.max.x, text.roomMax.x + 0.5f) << "over by " << text.max.x - text.roomMax.x;
+            }
+            EXPECT_TRUE(found) << "no greeting";
+            ImGuiWindow* dialog = windowNamed("PlayMenu");
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_LE(dialog->ContentSize.x, dialog->Size.x - 2.0f * dialog->WindowPadding.x + 0.5f);
+            resetScreenState();
+        }
+    }
+}

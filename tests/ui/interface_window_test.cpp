@@ -2,174 +2,28 @@
 // as the client starts them, input arriving through the GLFW callbacks they
 // installed, and frames drawn by Mesa and read back.
 
-#include "graphics/window.h"
-#include "session/session_reset.h"
+#include "interface_window.h"
+
 #include "session/session_state.h"
-#include "support/display.h"
 #include "support/temp_dir.h"
-#include "support/window_keys.h"
-#include "ui/fonts.h"
+#include "ui/debug_overlay.h"
 #include "ui/interface_setup.h"
 #include "ui/interface_state.h"
 #include "ui/menu_screens.h"
 #include "ui/pause_menu.h"
 #include "ui/screens.h"
-#include "web/runtime_environment.h"
-#include "web/web_state.h"
 
 #include <GLFW/glfw3.h>
-#include <cstdlib>
 #include <epoxy/gl.h>
 #include <filesystem>
-#include <functional>
-#include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-// A colour framebuffer the frames are drawn into, so they can be read back
-// whatever the window system does with a hidden window.
-class FrameTarget {
-public:
-    FrameTarget()
-    {
-        glGenFramebuffers(1, &framebuffer_);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    }
-    ~FrameTarget()
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteRenderbuffers(1, &colour_);
-    }
-    FrameTarget(const FrameTarget&) = delete;
-    FrameTarget& operator=(const FrameTarget&) = delete;
-
-    void bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_); }
-
-    // Red channel of every pixel, rows from the top of the screen down.
-    std::vector<int> readRed() const
-    {
-        std::vector<unsigned char> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        std::vector<int> red(static_cast<size_t>(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                red[static_cast<size_t>(y) * kWidth + x] =
-                    rgba[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
-        return red;
-    }
-
-private:
-    GLuint framebuffer_ = 0;
-    GLuint colour_ = 0;
-};
-
-class InterfaceWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!haveDisplay())
-            GTEST_SKIP() << "no display (run under xvfb-run -a)";
-        // A hint set after the library starts survives the window's own
-        // start, so the window stays hidden.
-        std::string error;
-        ASSERT_TRUE(startWindowLibrary(error)) << error;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        // The interface's settings file goes to a runtime folder of the test's own.
-        webState.runtimeFolder = runtimeFolder.path();
-        window = std::make_unique<Window>(kWidth, kHeight, "interface tests");
-        uiScale = startInterface(window->handle);
-        target = std::make_unique<FrameTarget>();
-        resetScreens();
-    }
-    void TearDown() override
-    {
-        resetScreens();
-        if (!window)
-            return;
-        target.reset();
-        stopInterface();
-        window.reset();
-        glfwDefaultWindowHints();
-        webState.runtimeFolder = kWorkingRuntimeFolder;
-    }
-
-    static void resetScreens()
-    {
-        resetSessionState();
-        resetInterfaceState();
-    }
-
-    // One frame as the frame loop runs it, drawn into the frame target.
-    void frame(const std::function<void()>& draw)
-    {
-        window->pollEvents();
-        beginInterfaceFrame();
-        draw();
-        target->bind();
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        renderInterfaceFrame();
-    }
-
-    void key(int glfwKey, int action) { sendWindowKey(window->handle, glfwKey, action); }
-    void tapKey(int glfwKey) { tapWindowKey(window->handle, glfwKey); }
-    void mouseTo(ImVec2 point)
-    {
-        GLFWcursorposfun installed = glfwSetCursorPosCallback(window->handle, nullptr);
-        glfwSetCursorPosCallback(window->handle, installed);
-        installed(window->handle, point.x, point.y);
-    }
-    void mouseButton(int action)
-    {
-        GLFWmousebuttonfun installed = glfwSetMouseButtonCallback(window->handle, nullptr);
-        glfwSetMouseButtonCallback(window->handle, installed);
-        installed(window->handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
-    }
-
-    // Moves the mouse down the middle of the screen until the item `label`
-    // of window `windowName` is hovered; false when it never is.
-    bool pointAt(const char* windowName, const char* label, const std::function<void()>& draw, ImVec2& found)
-    {
-        ImGuiID id = 0;
-        auto drawAndFindId = [&] {
-            draw();
-            ImGui::Begin(windowName);
-            id = ImGui::GetID(label);
-            ImGui::End();
-        };
-        for (int settle = 0; settle < 3; ++settle)
-            frame(drawAndFindId);
-        for (float y = 1.0f; y < kHeight; y += 3.0f) {
-            mouseTo({kWidth / 2.0f, y});
-            frame(drawAndFindId);
-            if (ImGui::GetHoveredID() == id) {
-                found = {kWidth / 2.0f, y};
-                return true;
-            }
-        }
-        return false;
-    }
-
-    TempDir runtimeFolder;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<FrameTarget> target;
-    float uiScale = 1.0f;
-};
 
 TEST_F(InterfaceWindowTest, EnterTappedWithinOneFrameSubmitsThePasswordScreen)
 {
@@ -325,4 +179,49 @@ TEST_F(InterfaceWindowTest, SettingsFileReplacesAPlantedLinkAndIsReadAtTheNextSt
     });
     EXPECT_EQ(position.x, 321.0f);
     EXPECT_EQ(position.y, 123.0f);
+}
+
+// A settings file written before the overlay's display size was kept beside
+// its place: the place is the player's choice on the window they play in,
+// so it stays where it is on a window of the same size, and a smaller window
+// only brings it inside, collapsed or not. The size is kept from then on.
+TEST_F(InterfaceWindowTest, OverlayPlaceKeptWithoutItsDisplaySizeCountsAsChosenOnThisWindow)
+{
+    struct Case {
+        int width, height;
+        bool collapsed;
+        ImVec2 place;
+    };
+    const Case cases[] = {
+        {1280, 720, false, {612, 284}},
+        {640, 480, false, {640 - 400, 480 - 300}},
+        {640, 480, true, {640 - 400, 480 - 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.collapsed ? ", collapsed" : ""));
+        closeWindow();
+        writeWholeFile(runtimeFolder.file("imgui.ini"), std::string("[Window][Debug Info]\nPos=612,284\nSize=400,300\n"
+                                                                    "Collapsed=") +
+                                                            (c.collapsed ? "1" : "0") + "\n\n");
+        resetScreens();
+        openWindow(c.width, c.height);
+        interfaceState.debugOverlayVisible = true;
+        auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
+        for (int i = 0; i < 5; ++i)
+            frame(draw);
+        ImGuiWindow* overlay = windowNamed("Debug Info");
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->Collapsed, c.collapsed);
+        EXPECT_EQ(overlay->Pos.x, c.place.x);
+        EXPECT_EQ(overlay->Pos.y, c.place.y);
+        EXPECT_EQ(overlay->SizeFull.x, 400.0f);
+        EXPECT_EQ(overlay->SizeFull.y, 300.0f);
+
+        saveInterfaceSettings();
+        std::string saved = readWholeFile(runtimeFolder.file("imgui.ini"));
+        EXPECT_NE(saved.find("[DebugOverlay][Display]\nSize=" + std::to_string(c.width) + "," +
+                             std::to_string(c.height) + "\n"),
+                  std::string::npos)
+            << saved;
+    }
 }

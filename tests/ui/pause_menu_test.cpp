@@ -85,17 +85,24 @@ TEST_F(PauseMenuTest, PanelHeightFollowsTheDisplayUpTo440)
     }
 }
 
-// Each page's title is in the player's language, as its sidebar entry is.
-TEST_F(PauseMenuTest, PageTitlesAreTranslated)
+// The sidebar's entries are in the player's language; the title over the
+// page's content stays in English.
+TEST_F(PauseMenuTest, PageTitlesStayEnglishBesideTranslatedSidebarEntries)
 {
     localisationState.englishUi = false;
     openMenu();
+    const char* const titles[] = {"Players", "Settings", "Controls"};
     for (int page = 0; page < 3; ++page) {
+        const std::string title = titles[page];
+        SCOPED_TRACE(title);
         interfaceState.pauseMenuPage = page;
         std::string text = frameText(drawMenu);
-        const char* title = page == 0 ? "Players" : page == 1 ? "Settings" : "Controls";
-        EXPECT_NE(text.find(translate(title)), std::string::npos) << title;
-        EXPECT_EQ(text.find(title), std::string::npos) << title;
+        EXPECT_NE(text.find(title + "\n"), std::string::npos) << text;
+        ASSERT_NE(translate(title), title);
+        bool sidebarTranslated = false;
+        for (const PlacedText& placed : placedTexts())
+            sidebarTranslated = sidebarTranslated || placed.text == translate(title);
+        EXPECT_TRUE(sidebarTranslated);
     }
 }
 

@@ -29,23 +29,27 @@ std::vector<int> playerIdsOf(const std::vector<PlayerListRow>& rows)
     return ids;
 }
 
-// The list's own words are in the player's language: its title and the
-// header of the players on no team.
-TEST_F(PlayerListTest, TitleAndNeutralHeaderAreTranslated)
+// The list's title and the header of the players on no team stay in
+// English, as team names stay as the game names them; the overflow row's
+// word is in the player's language.
+TEST_F(PlayerListTest, TitleAndNeutralHeaderStayEnglishAndTheOverflowWordIsTranslated)
 {
     localisationState.englishUi = false;
-    listPlayer(1, "Me");
-    listPlayer(2, "Mai");
+    for (int id = 1; id <= 12; ++id)
+        listPlayer(id, "P" + std::to_string(id));
     sessionState.connection.localPlayerId = 1;
     sessionState.game.teamsByPlayer[2] = TeamInfo {"Red", {1.0f, 0.0f, 0.0f}};
     frame([] { drawPlayerList(1.0f); });
     bool titled = false;
     for (const PlacedText& text : placedTexts())
-        titled = titled || text.text == translate("Players");
+        titled = titled || text.text == "Players";
     EXPECT_TRUE(titled);
-    std::vector<PlayerListRow> rows = playerListRows(10);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[2].label, "Trung lập");
+    std::vector<PlayerListRow> rows = playerListRows(5);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].label, "Red");
+    EXPECT_EQ(rows[2].label, "Neutral");
+    EXPECT_TRUE(rows[4].isOverflow);
+    EXPECT_EQ(rows[4].label, "+10 nữa");
 }
 
 TEST_F(PlayerListTest, LocalPlayerFirstAndOverflowCountsHiddenPlayers)

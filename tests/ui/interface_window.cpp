@@ -1,0 +1,210 @@
+#include "interface_window.h"
+
+#include "session/session_reset.h"
+#include "support/display.h"
+#include "support/screen_capture.h"
+#include "support/window_keys.h"
+#include "ui/interface_setup.h"
+#include "ui/interface_state.h"
+#include "web/web_state.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui_internal.h>
+
+FrameTarget::FrameTarget(int width, int height) : width(width), height(height)
+{
+    glGenFramebuffers(1, &framebuffer_);
+    glGenRenderbuffers(1, &colour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+}
+
+FrameTarget::~FrameTarget()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &colour_);
+}
+
+void FrameTarget::bind() const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+std::vector<unsigned char> FrameTarget::readRgb() const
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(static_cast<size_t>(y) * width + x) * 3 + c] =
+                    rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4 + c];
+    return rgb;
+}
+
+std::vector<int> FrameTarget::readRed() const
+{
+    std::vector<unsigned char> rgb = readRgb();
+    std::vector<int> red(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < red.size(); ++i)
+        red[i] = rgb[i * 3];
+    return red;
+}
+
+bool FrameTarget::savePng(const std::string& path) const
+{
+    ScreenCapture capture;
+    capture.width = width;
+    capture.height = height;
+    std::vector<unsigned char> rgb = readRgb();
+    capture.rgb.assign(rgb.begin(), rgb.end());
+    return capture.savePng(path);
+}
+
+void InterfaceWindowTest::SetUp()
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    // A hint set after the library starts survives the window's own
+    // start, so the window stays hidden.
+    std::string error;
+    ASSERT_TRUE(startWindowLibrary(error)) << error;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    // The interface's settings file goes to a runtime folder of the test's own.
+    webState.runtimeFolder = runtimeFolder.path();
+    resetScreens();
+    openWindow(1280, 720);
+}
+
+void InterfaceWindowTest::TearDown()
+{
+    resetScreens();
+    if (!window)
+        return;
+    closeWindow();
+    glfwDefaultWindowHints();
+    webState.runtimeFolder = kWorkingRuntimeFolder;
+}
+
+void InterfaceWindowTest::closeWindow()
+{
+    target.reset();
+    stopInterface();
+    window.reset();
+}
+
+void InterfaceWindowTest::openWindow(int width, int height)
+{
+    mouseInWindow = false;
+    window = std::make_unique<Window>(width, height, "interface tests");
+    uiScale = startInterface(window->handle);
+    target = std::make_unique<FrameTarget>(width, height);
+}
+
+void InterfaceWindowTest::useScale(float scale)
+{
+    ImGui::GetStyle().ScaleAllSizes(scale / uiScale);
+    ImGui::GetStyle().FontScaleMain = scale;
+    uiScale = scale;
+}
+
+void InterfaceWindowTest::resetScreens()
+{
+    resetSessionState();
+    resetInterfaceState();
+}
+
+namespace {
+
+// Calls the callback GLFW holds for `window`, as an event of the display would.
+template <typename Callback, typename... Args>
+void sendToInstalled(Callback (*swap)(GLFWwindow*, Callback), GLFWwindow* window, Args... args)
+{
+    Callback installed = swap(window, nullptr);
+    swap(window, installed);
+    if (installed != nullptr)
+        installed(window, args...);
+}
+
+}
+
+void InterfaceWindowTest::frame(const std::function<void()>& draw)
+{
+    window->pollEvents();
+    if (mouseInWindow) {
+        sendToInstalled(glfwSetWindowFocusCallback, window->handle, GLFW_TRUE);
+        sendToInstalled(glfwSetCursorEnterCallback, window->handle, GLFW_TRUE);
+        sendToInstalled(glfwSetCursorPosCallback, window->handle, static_cast<double>(mouse.x),
+                        static_cast<double>(mouse.y));
+    }
+    beginInterfaceFrame();
+    draw();
+    target->bind();
+    glViewport(0, 0, target->width, target->height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderInterfaceFrame();
+}
+
+void InterfaceWindowTest::key(int glfwKey, int action)
+{
+    sendWindowKey(window->handle, glfwKey, action);
+}
+
+void InterfaceWindowTest::tapKey(int glfwKey)
+{
+    tapWindowKey(window->handle, glfwKey);
+}
+
+void InterfaceWindowTest::mouseTo(ImVec2 point)
+{
+    mouseInWindow = true;
+    mouse = point;
+    // In the window first: the back end then takes the position from the
+    // events, not from where the display's own pointer is.
+    sendToInstalled(glfwSetCursorEnterCallback, window->handle, GLFW_TRUE);
+    sendToInstalled(glfwSetCursorPosCallback, window->handle, static_cast<double>(point.x),
+                    static_cast<double>(point.y));
+}
+
+void InterfaceWindowTest::mouseButton(int action)
+{
+    sendToInstalled(glfwSetMouseButtonCallback, window->handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
+}
+
+ImGuiWindow* InterfaceWindowTest::windowNamed(const std::string& prefix)
+{
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (std::string(window->Name).rfind(prefix, 0) == 0)
+            return window;
+    return nullptr;
+}
+
+bool InterfaceWindowTest::pointAt(const char* windowName, const char* label, const std::function<void()>& draw,
+                                  ImVec2& found, float x)
+{
+    for (int settle = 0; settle < 3; ++settle)
+        frame(draw);
+    ImGuiWindow* owner = windowNamed(windowName);
+    if (owner == nullptr)
+        return false;
+    ImGuiID id = owner->GetID(label);
+    if (x < 0.0f)
+        x = target->width / 2.0f;
+    for (float y = 1.0f; y < target->height; y += 3.0f) {
+        mouseTo({x, y});
+        frame(draw);
+        frame(draw); // the hovered window follows the mouse a frame late
+        if (ImGui::GetHoveredID() == id) {
+            found = {x, y};
+            return true;
+        }
+    }
+    return false;
+}
