@@ -525,6 +525,9 @@ public:
     // By tween number, in creation order.
     std::map<int, TweenState> tweens;
     int nextTweenId = 0;
+    // The tween at which the step's time ran out in the last pass over the
+    // tweens, where the next pass begins (0: from the first).
+    int firstTweenToWrite = 0;
     // Tweens that may have become unreachable since the last release.
     std::vector<int> idleTweens;
     // The data store names handed out, by number (a DataStore reference's
@@ -588,8 +591,9 @@ private:
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
     void giveStarterTools(int playerId);
-    // One step of one playing tween.
-    void advanceTween(int id, float dt);
+    // One step of one playing tween; false when the step's time ran out
+    // before its writes.
+    bool advanceTween(int id, float dt);
     void freeTween(std::map<int, TweenState>::iterator tween);
 };
 

@@ -252,24 +252,36 @@ const InstanceKind& tweenKind()
 
 void RuntimeCore::stepTweens(float dt)
 {
-    // Writes and Completed listeners run script code that may create tweens,
-    // which get higher numbers and are stepped in this pass too, or drop
-    // some; so the next tween is looked up again every time.
-    for (auto tween = tweens.begin(); tween != tweens.end();) {
-        const int id = tween->first;
-        if (tween->second.playing)
-            advanceTween(id, dt);
-        tween = tweens.upper_bound(id);
-    }
+    // A pass begins where the step's time ran out in the last one: begun
+    // from the first tween each time, tweens whose slow writes take the
+    // whole budget would keep the ones after them from ever moving or
+    // completing. Writes and Completed listeners run script code that may
+    // create tweens, which get higher numbers and are stepped in this pass
+    // too, or drop some; so the next tween is looked up again every time.
+    const int first = firstTweenToWrite;
+    firstTweenToWrite = 0;
+    bool cut = false;
+    auto pass = [&](std::map<int, TweenState>::iterator tween, int end) {
+        while (tween != tweens.end() && tween->first < end) {
+            const int id = tween->first;
+            if (tween->second.playing && !advanceTween(id, dt) && !cut) {
+                cut = true;
+                firstTweenToWrite = id;
+            }
+            tween = tweens.upper_bound(id);
+        }
+    };
+    pass(tweens.lower_bound(first), std::numeric_limits<int>::max());
+    pass(tweens.begin(), first);
 }
 
-void RuntimeCore::advanceTween(int id, float dt)
+bool RuntimeCore::advanceTween(int id, float dt)
 {
     TweenState& tween = tweens.at(id);
     tween.elapsed += dt;
     const double t = tween.elapsed - double(tween.info.delayTime);
     if (t < 0.0)
-        return;
+        return true;
     bool finished = false;
     const float alpha = tweenAlpha(tween.info, t, finished);
     const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
@@ -291,7 +303,7 @@ void RuntimeCore::advanceTween(int id, float dt)
         // what the step's time leaves waits: the elapsed time is kept, so
         // the next step writes where the tween then stands, and completes it.
         if (stepBudgetUsed())
-            return;
+            return false;
         // On a thread of the tween's script, like the script's own writes:
         // whatever script code the write reaches runs under that script's
         // limits, never on the main state.
@@ -324,16 +336,17 @@ void RuntimeCore::advanceTween(int id, float dt)
             if (thread)
                 closeThread(thread);
             stop();
-            return;
+            return true;
         }
         if (!runAsScriptCode(thread, 3, failure)) {
             writeOutput("Tween stopped: " + failure);
             stop();
-            return;
+            return true;
         }
     }
     if (finished && stop())
         fireCompleted(this, id, kPlaybackCompleted);
+    return true;
 }
 
 //-----------------------------------------------------------------------------

@@ -1060,6 +1060,35 @@ TEST_F(HostileLoad, SlowConversionsInTweensSlowTheGameNotTheFrames)
     EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
 }
 
+// Two endless tweens whose writes each take more than a step's time, in
+// turns so that one of them writes in every step: a tween made after them
+// still gets its turn, moves and completes, instead of waiting behind them
+// for as long as they play.
+TEST_F(HostileLoad, SlowTweensLeaveTheTweensAfterThemTheirTurn)
+{
+    run("Hog", R"(
+        local TS = game:GetService("TweenService")
+        local function hog()
+            local slow = setmetatable({}, {__tostring = function() busy(0.3) return "slow" end})
+            -- Overshooting easing: the goal is written for most of each pass.
+            local info = TweenInfo.new(1, Enum.EasingStyle.Back, Enum.EasingDirection.Out, -1)
+            TS:Create(Instance.new("TextLabel"), info, {Text = slow}):Play()
+        end
+        hog()
+        task.delay(0.5, hog)
+    )");
+    step(0.1f, 10);
+    run("Later", R"(
+        local label = Instance.new("TextLabel")
+        local tween = game:GetService("TweenService"):Create(label, TweenInfo.new(0.2), {Text = "moved"})
+        tween.Completed:Connect(function(state) print("completed", state.Name, label.Text) end)
+        tween:Play()
+    )");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_LE(timedStep(0.1f), 0.3 + 1e-9) << "step " << i;
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"completed\tCompleted\tmoved"});
+}
+
 // A conversion run from the step sees itself on a thread, so setfenv(0)
 // there changes that thread alone: no later script starts from the globals
 // it put in.
