@@ -223,10 +223,11 @@ public:
     // Runs host work that may reach script code (a setter converting a
     // script's value calls its __tostring) as script code: the thread holds
     // a function and its nargs arguments, and runs under the run-time limit
-    // and the close check like any resume. Its error is the caller's to
-    // report: false with its text in `error`. The thread is closed or kept
-    // as the spare.
-    bool runAsScriptCode(lua_State* thread, int nargs, std::string& error);
+    // and the close check like any resume. Its error goes to the output as
+    // "<what>: <error>", one line built only as far as the log could take
+    // (an error may be as large as the heap), and it returns false. The
+    // thread is closed or kept as the spare.
+    bool runAsScriptCode(lua_State* thread, int nargs, const char* what);
     // The script threadScripts names for a thread, -1 when none.
     int scriptIndexOf(lua_State* thread) const;
     // The threads scripts still run or wait in: every one referenced but

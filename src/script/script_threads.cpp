@@ -255,10 +255,11 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
     return false;
 }
 
-bool RuntimeCore::runAsScriptCode(lua_State* thread, int nargs, std::string& error)
+bool RuntimeCore::runAsScriptCode(lua_State* thread, int nargs, const char* what)
 {
     const int owner = scriptIndexOf(thread);
-    const int status = resumeTimed(thread, nargs, error);
+    std::string refusal;
+    const int status = resumeTimed(thread, nargs, refusal);
     if (status == LUA_OK) {
         if (keepAsSpare(thread))
             spareHandlerScript = owner;
@@ -266,19 +267,25 @@ bool RuntimeCore::runAsScriptCode(lua_State* thread, int nargs, std::string& err
             closeThread(thread);
         return true;
     }
-    if (status == LUA_YIELD) {
-        error = "attempt to yield where the host waits for the result";
-    } else if (status != kResumeRefused) {
-        // Read without converting, as reportError does.
-        error = "error";
-        if (lua_type(thread, -1) == LUA_TSTRING) {
-            size_t length = 0;
-            const char* text = lua_tolstring(thread, -1, &length);
-            error.assign(text, length);
-        } else if (lua_type(thread, -1) == LUA_TNUMBER) {
-            error = numberText(lua_tonumber(thread, -1));
-        }
+    // The error may be as large as the heap: read where it lies, without
+    // converting, and built only as far as the log could take it.
+    OutputLine line;
+    line.append(what);
+    line.append(": ");
+    if (status == kResumeRefused) {
+        line.append(refusal);
+    } else if (status == LUA_YIELD) {
+        line.append("attempt to yield where the host waits for the result");
+    } else if (lua_type(thread, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(thread, -1, &length);
+        line.append(std::string_view(text, length));
+    } else if (lua_type(thread, -1) == LUA_TNUMBER) {
+        line.append(numberText(lua_tonumber(thread, -1)));
+    } else {
+        line.append("error");
     }
+    writeOutput(line);
     closeThread(thread);
     return false;
 }

@@ -331,15 +331,13 @@ bool RuntimeCore::advanceTween(int id, float dt)
                 lua_pop(thread, 1);
             }
         });
-        std::string failure;
         if (!prepared) {
             if (thread)
                 closeThread(thread);
             stop();
             return true;
         }
-        if (!runAsScriptCode(thread, 3, failure)) {
-            writeOutput("Tween stopped: " + failure);
+        if (!runAsScriptCode(thread, 3, "Tween stopped")) {
             stop();
             return true;
         }

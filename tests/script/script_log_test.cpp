@@ -282,9 +282,10 @@ TEST_F(ScriptLogFlood, NewWorldsRenewNeitherTheRateNorTheTotal)
 }
 
 // Values far larger than any line the log takes, printed, warned or raised
-// at once: the runtime builds no more than the longest line the log could
-// ever take, hands over how many bytes it only counted, and the log's count
-// line names the whole size. __tostring runs for each argument as before.
+// (by a script or in a tween's write) at once: the runtime builds no more
+// than the longest line the log could ever take, hands over how many bytes
+// it only counted, and the log's count line names the whole size.
+// __tostring runs for each argument as before.
 TEST_F(ScriptLogFlood, HugeLinesAreBuiltOnlyAsFarAsTheLogCouldTakeAndCountedWhole)
 {
     struct Case {
@@ -294,6 +295,7 @@ TEST_F(ScriptLogFlood, HugeLinesAreBuiltOnlyAsFarAsTheLogCouldTakeAndCountedWhol
         uint64_t minBytes;
         const char* start;
         const char* after; // a line printed after it, or nothing
+        bool step = false; // the line comes from the step after the script ran
     } cases[] = {
         {"a hundred copies of 4 MB", "print(table.unpack(table.create(100, string.rep('x', 4e6))))",
          7 + 100 * 4000000ull + 99, 0, "[Huge] xxxx", ""},
@@ -308,6 +310,11 @@ TEST_F(ScriptLogFlood, HugeLinesAreBuiltOnlyAsFarAsTheLogCouldTakeAndCountedWhol
          )", 7 + 2 * 3000000ull + 5 + 5 + 4 + 4, 0, "[Huge] bbbb", "[Huge] calls\t2\n"},
         {"an error of 30 MB", "error(string.rep('e', 3e7), 0)", 0, 22 + 30000000ull + 1,
          "Script error in Huge: eeee", ""},
+        {"a tween's error of 30 MB", R"(
+            local huge = string.rep("t", 3e7)
+            local evil = setmetatable({}, {__tostring = function() error(huge, 0) end})
+            game:GetService("TweenService"):Create(Instance.new("TextLabel"), TweenInfo.new(0), {Text = evil}):Play()
+         )", 15 + 30000000ull, 0, "Tween stopped: tttt", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,6 +329,8 @@ TEST_F(ScriptLogFlood, HugeLinesAreBuiltOnlyAsFarAsTheLogCouldTakeAndCountedWhol
         rebuild(callbacks);
         testing::internal::CaptureStdout();
         run("Huge", c.source);
+        if (c.step)
+            runtime->step(0.1f);
         std::string log = endGame(testing::internal::GetCapturedStdout());
 
         ASSERT_EQ(handed.size(), *c.after ? 2u : 1u);
