@@ -135,6 +135,9 @@ struct TweenState {
     TweenInfo info;
     double elapsed = 0.0;
     bool playing = false;
+    // Counts Play calls, so a step that ran script code can tell the tween
+    // was played again meanwhile.
+    int plays = 0;
     // Reference userdata naming this tween that the collector hasn't freed.
     int liveRefs = 0;
     // What it is charged to the heap as (chargeHost).

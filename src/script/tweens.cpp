@@ -188,6 +188,7 @@ int playTween(lua_State* L)
     }
     tween.elapsed = 0.0;
     tween.playing = true;
+    ++tween.plays;
     return 0;
 }
 
@@ -287,6 +288,7 @@ bool RuntimeCore::advanceTween(int id, float dt)
     const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
     const int targetRef = tween.targetRef;
     const int owner = tween.ownerScript;
+    const int plays = tween.plays;
     // The writes run script code, which may change or drop this tween once
     // it stops; work on copies and look it up again afterwards.
     const std::vector<TweenGoal> goals = tween.goals;
@@ -341,6 +343,12 @@ bool RuntimeCore::advanceTween(int id, float dt)
             stop();
             return true;
         }
+        // The write's script code may have cancelled the tween, played it
+        // again or let it go: the copies would then write moves it no longer
+        // makes, from references that may have been released.
+        auto current = tweens.find(id);
+        if (current == tweens.end() || !current->second.playing || current->second.plays != plays)
+            return true;
     }
     if (finished && stop())
         fireCompleted(this, id, kPlaybackCompleted);

@@ -227,6 +227,47 @@ TEST_F(Tweens, ErrorsOfCreatePlayAndWrites)
     EXPECT_EQ(takeLines(), (Lines {"good done\t1", "Enum.PlaybackState.Completed"}));
 }
 
+// A write's own script code cancels its tween or plays it again: the goals
+// after it in that step are left as they stand, not written from what the
+// tween no longer does.
+TEST_F(Tweens, AWriteThatStopsOrReplaysItsTweenEndsThatStepsWrites)
+{
+    // The goals are written in the table's order, which the order they were
+    // put in changes.
+    const char* goalOrders[] = {
+        "goals.Text = evil goals.Visible = false goals.ZIndex = 5",
+        "goals.ZIndex = 5 goals.Visible = false goals.Text = evil",
+    };
+    for (const char* action : {"tween:Cancel()", "tween:Play()"}) {
+        for (const char* goals : goalOrders) {
+            SCOPED_TRACE(std::string(action) + ", " + goals);
+            rebuild(recordingCallbacks());
+            run("Writes", std::string(R"(
+                local label = Instance.new("TextLabel", game.ReplicatedStorage)
+                local tween
+                local acted = false
+                local evil = setmetatable({}, {__tostring = function()
+                    if not acted then
+                        acted = true
+                        print(label.Visible, label.ZIndex)
+                        )") + action + R"(
+                    end
+                    return "x"
+                end})
+                local goals = {}
+                )" + goals + R"(
+                tween = game:GetService("TweenService"):Create(label, TweenInfo.new(0), goals)
+                tween:Play()
+            )");
+            step(0.1f);
+            const std::vector<std::string> seen = takeLines();
+            ASSERT_EQ(seen.size(), 1u) << allOutput();
+            run("Check", "local label = game.ReplicatedStorage.TextLabel print(label.Visible, label.ZIndex)");
+            EXPECT_EQ(takeLines(), seen);
+        }
+    }
+}
+
 TEST_F(Tweens, EmptyGoalsCompleteAfterTheDuration)
 {
     run("Empty", R"(
