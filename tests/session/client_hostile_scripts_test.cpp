@@ -328,6 +328,42 @@ TEST_F(ClientHostileScripts, RunawayConversionsInTweensKeepTheFramesAndTheCloseR
     expectClosesAtOnce();
 }
 
+// Twenty tweens whose writes each convert a text for 0.9 s, inside the
+// run-time limit, played at once and again as each completes: every step
+// has more writes than its time, so what it leaves waits for the frames
+// after, in turns, and each tween keeps completing.
+TEST_F(ClientHostileScripts, SlowConversionsInManyTweensKeepTheFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    sendScript("Slow", R"(
+        local TS = game:GetService("TweenService")
+        local rounds = {}
+        for i = 1, 20 do
+            rounds[i] = 0
+            local slow = setmetatable({}, {__tostring = function()
+                local start = os.clock()
+                while os.clock() - start < 0.9 do end
+                return "slow"
+            end})
+            local tween = TS:Create(Instance.new("TextLabel"), TweenInfo.new(0), {Text = slow})
+            tween.Completed:Connect(function()
+                rounds[i] += 1
+                if rounds[i] == 2 and i == 20 then print("the last tween completed twice") end
+                tween:Play()
+            end)
+            tween:Play()
+        end
+        print("playing")
+    )");
+    ASSERT_TRUE(logShows("[Slow] playing\n", 10s)) << folder.log();
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(logShows("[Slow] the last tween completed twice\n", 120s)) << folder.log();
+    EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
+    EXPECT_EQ(occurrences(folder.log(), "Script error"), 0u) << folder.log();
+    EXPECT_EQ(occurrences(folder.log(), "Tween stopped"), 0u) << folder.log();
+    expectClosesAtOnce();
+}
+
 // A server that sends the world again and again, each time with a script
 // that prints all the allowance's burst would take: every world makes a new
 // runtime, and none renews the allowance. The log gets one burst and the
