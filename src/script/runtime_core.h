@@ -128,6 +128,7 @@ struct TweenGoal {
 // reference to it or to its Completed signal: nothing could play it again.
 struct TweenState {
     int targetRef = 0;
+    script::Ref target;
     // The script that made it (-1: none known): its writes run on a thread
     // of that script's, like the script's own assignments.
     int ownerScript = -1;
@@ -598,6 +599,8 @@ private:
     // One step of one playing tween; false when the step's time ran out
     // before its writes.
     bool advanceTween(int id, float dt);
+    // Whether writing a goal of a tween of `target` may reach script code.
+    bool writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal);
     void freeTween(std::map<int, TweenState>::iterator tween);
 };
 

@@ -125,6 +125,7 @@ int createTween(lua_State* L)
     if (!kindOf(target.kind).tweenable)
         luaL_error(L, "only parts and GUI objects can be tweened");
     TweenState tween;
+    tween.target = target;
     tween.ownerScript = runtime->scriptIndexOf(L);
     tween.info = checkTweenInfo(L, 3);
     luaL_checktype(L, 4, LUA_TTABLE);
@@ -276,6 +277,24 @@ void RuntimeCore::stepTweens(float dt)
     pass(tweens.begin(), first);
 }
 
+bool RuntimeCore::writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal)
+{
+    // Only a script's own table or proxy can carry a metamethod written in
+    // Luau (the runtime's values are tagged userdata with native ones), and
+    // a Value's write starts its Changed handlers.
+    auto scriptMade = [this](int ref) {
+        if (ref == 0)
+            return false;
+        lua_getref(luaState, ref);
+        const int type = lua_type(luaState, -1);
+        const bool made = type == LUA_TTABLE || (type == LUA_TUSERDATA && lua_userdatatag(luaState, -1) == 0);
+        lua_pop(luaState, 1);
+        return made;
+    };
+    return scriptMade(goal.goalRef) || scriptMade(goal.startRef) ||
+           (target.kind == script::Object && hasConnections(SignalId::Changed, target.id));
+}
+
 bool RuntimeCore::advanceTween(int id, float dt)
 {
     TweenState& tween = tweens.at(id);
@@ -287,6 +306,7 @@ bool RuntimeCore::advanceTween(int id, float dt)
     const float alpha = tweenAlpha(tween.info, t, finished);
     const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
     const int targetRef = tween.targetRef;
+    const script::Ref target = tween.target;
     const int owner = tween.ownerScript;
     const int plays = tween.plays;
     // The writes run script code, which may change or drop this tween once
@@ -301,10 +321,12 @@ bool RuntimeCore::advanceTween(int id, float dt)
         return true;
     };
     for (const TweenGoal& goal : goals) {
-        // A write may run script code (a __tostring, Changed handlers), and
-        // what the step's time leaves waits: the elapsed time is kept, so
+        // A write that may run script code (a __tostring, Changed handlers)
+        // waits once the step's time is used: the elapsed time is kept, so
         // the next step writes where the tween then stands, and completes it.
-        if (stepBudgetUsed())
+        // Any other write takes next to no time, and goes on as the game's
+        // own slow handlers take every step's time.
+        if (writeMayRunScriptCode(target, goal) && stepBudgetUsed())
             return false;
         // On a thread of the tween's script, like the script's own writes:
         // whatever script code the write reaches runs under that script's

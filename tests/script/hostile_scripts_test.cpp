@@ -1089,6 +1089,29 @@ TEST_F(HostileLoad, SlowTweensLeaveTheTweensAfterThemTheirTurn)
     EXPECT_EQ(takeLines(), std::vector<std::string> {"completed\tCompleted\tmoved"});
 }
 
+// A game whose own loop takes every step's time: a tween of plain values,
+// whose writes can run no script code, still moves and completes in step
+// instead of waiting for a step with time left, which never comes.
+TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
+{
+    run("Game", R"(
+        task.spawn(function()
+            while true do
+                task.wait()
+                busy(0.3)
+            end
+        end)
+        local TS = game:GetService("TweenService")
+        local label = Instance.new("TextLabel")
+        label.BackgroundTransparency = 0
+        local fade = TS:Create(label, TweenInfo.new(0.5, Enum.EasingStyle.Linear), {BackgroundTransparency = 1})
+        fade.Completed:Connect(function() print("faded", label.BackgroundTransparency) end)
+        fade:Play()
+    )");
+    step(0.1f, 8);
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"faded\t1"});
+}
+
 // A conversion run from the step sees itself on a thread, so setfenv(0)
 // there changes that thread alone: no later script starts from the globals
 // it put in.
