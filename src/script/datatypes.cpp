@@ -69,7 +69,7 @@ const DatatypeRegistration kConstructorTables[] = {
 };
 
 constexpr int kFirstTag = kVector3Tag;
-constexpr int kTagCount = kUDimTag - kVector3Tag + 1;
+constexpr int kTagCount = kLastDatatypeTag - kVector3Tag + 1;
 
 // One type's member rows by atom.
 struct MemberIndex {

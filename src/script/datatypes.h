@@ -44,6 +44,8 @@ enum DatatypeTag : int {
     kCFrameTag,
     kUDim2Tag,
     kUDimTag,
+    // Tags from kVector3Tag to this one are datatypes.
+    kLastDatatypeTag = kUDimTag,
 };
 
 // True when the value at a stack index is a datatype value of that tag.

@@ -280,16 +280,18 @@ void RuntimeCore::stepTweens(float dt)
 bool RuntimeCore::writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal)
 {
     // Only a script's own table or proxy can carry a metamethod written in
-    // Luau (the runtime's values are tagged userdata with native ones), and
-    // a Value's write starts its Changed handlers.
+    // Luau: object references and datatype values are userdata of the
+    // runtime's tags with native metatables. A Value's write starts its
+    // Changed handlers.
     auto scriptMade = [this](int ref) {
         if (ref == 0)
             return false;
         lua_getref(luaState, ref);
         const int type = lua_type(luaState, -1);
-        const bool made = type == LUA_TTABLE || (type == LUA_TUSERDATA && lua_userdatatag(luaState, -1) == 0);
+        const int tag = type == LUA_TUSERDATA ? lua_userdatatag(luaState, -1) : 0;
+        const bool runtimeValue = tag == kInstanceTag || (tag >= kVector3Tag && tag <= kLastDatatypeTag);
         lua_pop(luaState, 1);
-        return made;
+        return type == LUA_TTABLE || (type == LUA_TUSERDATA && !runtimeValue);
     };
     return scriptMade(goal.goalRef) || scriptMade(goal.startRef) ||
            (target.kind == script::Object && hasConnections(SignalId::Changed, target.id));

@@ -1042,22 +1042,30 @@ TEST_F(HostileLoad, AConversionRunningAwayIsTimedAndClosedLikeTheScript)
 // tweens then stand.
 TEST_F(HostileLoad, SlowConversionsInTweensSlowTheGameNotTheFrames)
 {
-    run("Slow", R"(
-        local TS = game:GetService("TweenService")
-        for i = 1, 5 do
-            local label = Instance.new("TextLabel")
-            label.Name = "Label" .. i
-            label.Parent = game.ReplicatedStorage
-            local slow = setmetatable({}, {__tostring = function() busy(0.9) record(i) return "done" end})
-            TS:Create(label, TweenInfo.new(0), {Text = slow}):Play()
-        end
-    )");
-    for (int i = 0; i < 6; ++i)
-        EXPECT_LE(timedStep(0.1f), 0.9 + 1e-9) << "step " << i;
-    EXPECT_EQ(recordedIds(), (std::vector<int> {1, 2, 3, 4, 5}));
-    EXPECT_EQ(printed("for i = 1, 5 do print(game.ReplicatedStorage['Label' .. i].Text) end"),
-              std::vector<std::string>(5, "done"));
-    EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+    // The value's metatable on a table, or on a proxy userdata.
+    const char* holders[] = {"setmetatable({}, meta)", "newproxy(true)"};
+    for (const char* holder : holders) {
+        SCOPED_TRACE(holder);
+        rebuildLoaded();
+        run("Slow", std::string(R"(
+            local TS = game:GetService("TweenService")
+            for i = 1, 5 do
+                local label = Instance.new("TextLabel")
+                label.Name = "Label" .. i
+                label.Parent = game.ReplicatedStorage
+                local meta = {}
+                local slow = )") + holder + R"(
+                getmetatable(slow).__tostring = function() busy(0.9) record(i) return "done" end
+                TS:Create(label, TweenInfo.new(0), {Text = slow}):Play()
+            end
+        )");
+        for (int i = 0; i < 6; ++i)
+            EXPECT_LE(timedStep(0.1f), 0.9 + 1e-9) << "step " << i;
+        EXPECT_EQ(recordedIds(), (std::vector<int> {1, 2, 3, 4, 5}));
+        EXPECT_EQ(printed("for i = 1, 5 do print(game.ReplicatedStorage['Label' .. i].Text) end"),
+                  std::vector<std::string>(5, "done"));
+        EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+    }
 }
 
 // Two endless tweens whose writes each take more than a step's time, in
