@@ -191,6 +191,7 @@ void openLogs(int argc, char** argv, const ClientHandover& handover, bool tokenO
 
 int main(int commandLineCount, char** commandLine)
 {
+    keepStandardStreamsOpen();
     // Ctrl+C, a closed terminal and SIGTERM close the client from here on,
     // however early they come.
     installCloseRequestHandler();

@@ -29,6 +29,14 @@ bool sameFile(int first, int second)
     return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Nobody reads what goes there: a copy of it would only take a descriptor.
+bool isNullDevice(int fd)
+{
+    struct stat stream {}, null {};
+    return ::fstat(fd, &stream) == 0 && S_ISCHR(stream.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           S_ISCHR(null.st_mode) && stream.st_rdev == null.st_rdev;
+}
+
 // Keeps a copy of standard error's descriptor before it is pointed at
 // `logFd`. Closed on exec: the programs the client starts get only their own
 // streams.
@@ -38,7 +46,7 @@ void keepStartingErrorStream(int logFd)
     if (kept.valid())
         return;
     OwnedDescriptor copy(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
-    if (copy.valid() && !sameFile(copy, logFd))
+    if (copy.valid() && !sameFile(copy, logFd) && !isNullDevice(copy))
         kept = std::move(copy);
 }
 
@@ -90,6 +98,20 @@ bool redirectStream(FILE* stream, int targetFd, const FileInFolder& file, LogSta
     return ok;
 }
 
+}
+
+void keepStandardStreamsOpen()
+{
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free number is this one, the ones below being open.
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
 }
 
 void holdEarlyLogLines()

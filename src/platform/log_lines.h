@@ -62,7 +62,13 @@ enum class LogStart {
     Append,  // after the lines of the run that started this one
 };
 
-// Called first thing in main: what standard output gets until redirectLogs
+// A process started with standard input, output or error closed would hand
+// that number to the next file it opens, and a log line or the redirection
+// would then write into, or close, that file. Each closed one is opened on
+// /dev/null, before anything else is opened.
+void keepStandardStreamsOpen();
+
+// Called at the start of main: what standard output gets until redirectLogs
 // (up to kHeldLogBytes) is held in the process and written into the log
 // file once it is open, not wherever the process's output went. Start-up's
 // first steps (an interrupted update put right) run before the folder that
@@ -77,6 +83,6 @@ void holdEarlyLogLines();
 // opened stays where it was, so its lines still go somewhere; the failure is
 // reported in `message`. Where standard error pointed before is kept, closed
 // on exec, for logFatalLine, unless that is the error log itself (a client
-// an update started inherits its predecessor's logs).
+// an update started inherits its predecessor's logs) or /dev/null.
 bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std::string& message,
                   LogStart start = LogStart::Rewrite);

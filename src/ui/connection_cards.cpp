@@ -20,7 +20,8 @@
 namespace {
 
 // The card's width and its height at the least; a longer reason makes it
-// taller, up to the window's height.
+// taller, up to the window's height. A window smaller than that at scale 1
+// (the fitting scale goes no lower) narrows and shortens the card to fit it.
 constexpr ImVec2 kDisconnectedCard {420.0f, 214.0f};
 constexpr float kTitleSize = 22.0f;
 constexpr float kButtonHeight = 44.0f;
@@ -28,34 +29,40 @@ constexpr float kButtonHeight = 44.0f;
 constexpr float kButtonsBottom = 66.0f;
 
 struct CardLayout {
-    float cardHeight = 0.0f;
+    ImVec2 card;
     float reasonHeight = 0.0f;
 };
 
-// The card's height for `reason` at the scale `u` it is drawn at, with the
-// current font and style, and the room left for the reason.
+// The card's size for `reason` at the scale `u` it is drawn at, with the
+// current font and style, and the room left for the reason: a line of it
+// at the least, since a child region of no height would fill the card.
 CardLayout layOutCard(const std::string& reason, float u)
 {
     const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const ImVec2 room {display.x - 2.0f * kCardMargin * u, display.y - 2.0f * kCardMargin * u};
+    CardLayout layout;
+    // Room for the padding and two buttons of a few pixels.
+    float narrowest = 2.0f * kCenteredCardPadding.x * u + style.ItemSpacing.x + 8.0f;
+    layout.card.x = std::max(std::min(kDisconnectedCard.x * u, room.x), narrowest);
+
     ImGui::PushFont(interfaceState.boldFont, kTitleSize);
     float titleHeight = ImGui::GetTextLineHeightWithSpacing();
     ImGui::PopFont();
     // A pixel short of the card's content width: the library places the
     // card on whole pixels, which may take a fraction off the width it wraps at.
-    float wrapWidth = (kDisconnectedCard.x - 2.0f * kCenteredCardPadding.x) * u - 1.0f;
+    float wrapWidth = layout.card.x - 2.0f * kCenteredCardPadding.x * u - 1.0f;
     float textHeight =
         ImGui::CalcTextSize(reason.c_str(), reason.c_str() + reason.size(), false, wrapWidth).y;
     // Above the reason: the padding and the title; below it: a gap, the
     // buttons and the padding under them.
     float above = kCenteredCardPadding.y * u + titleHeight;
     float below = style.ItemSpacing.y + kButtonsBottom * u;
-    float display = ImGui::GetIO().DisplaySize.y;
-    float smallest = kDisconnectedCard.y * u;
-    float tallest = std::max(smallest, display - 2.0f * kCardMargin * u);
+    float least = std::max(std::min(kDisconnectedCard.y * u, room.y), above + ImGui::GetTextLineHeight() + below);
+    float tallest = std::max(least, room.y);
 
-    CardLayout layout;
-    layout.cardHeight = std::clamp(above + textHeight + below, smallest, tallest);
-    layout.reasonHeight = layout.cardHeight - above - below;
+    layout.card.y = std::clamp(above + textHeight + below, least, tallest);
+    layout.reasonHeight = layout.card.y - above - below;
     return layout;
 }
 
@@ -117,7 +124,7 @@ void drawDisconnectedCard(float uiScale)
         dimBackground(0.65f);
         std::string reason = translate(sessionState.disconnectMessage);
         CardLayout layout = layOutCard(reason, u);
-        beginCenteredCard("DisconnectedCard", {kDisconnectedCard.x * u, layout.cardHeight}, 0.0f, u);
+        beginCenteredCard("DisconnectedCard", layout.card, 0.0f, u);
         centeredText("Disconnected", true, kTitleSize);
 
         // The reason has a region of its own: what the card has no room for

@@ -199,3 +199,36 @@ TEST(FatalLine, AGoneReaderDoesNotKillTheProcess)
     EXPECT_EQ(WEXITSTATUS(status), 7);
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
 }
+
+// Started with its standard streams closed (by a launcher, or `2>&-`), a
+// process hands their numbers to the files it opens next: the logs' lines
+// must land in the logs, not in another file of the client's, and the
+// redirection must leave that file open.
+TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDeviceFirst)
+{
+    TempDir dir;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        keepStandardStreamsOpen();
+        // Stands for the files opened before the logs: the runtime folder,
+        // the single-instance lock.
+        int other = ::open(dir.file("other.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
+        logLine("progress");
+        logErrorLine("ERROR: not fatal");
+        logFatalLine("ERROR: stopped");
+        bool written = ::write(other, "mine", 4) == 4;
+        ::_exit(other > STDERR_FILENO && written ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\n");
+    EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: not fatal\nERROR: stopped\n");
+    EXPECT_EQ(readWholeFile(dir.file("other.txt")), "mine");
+}

@@ -81,6 +81,23 @@ TEST(ClientProcess, WithoutADisplayItSaysWhyOnItsStandardError)
     }
 }
 
+// Started with its standard output and error closed, the client still
+// writes both logs, reads its own folder, and says why it stopped.
+TEST(ClientProcess, StartedWithItsStreamsClosedItStillLogsWhyItStopped)
+{
+    ClientFolder folder(true);
+    auto environment = folder.environment();
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    ChildProcess client;
+    ASSERT_TRUE(client.start({"/bin/sh", "-c", "exec \"$0\" >&- 2>&-", folder.exe}, folder.dir.path(), environment));
+    EXPECT_EQ(client.wait(20s), 255);
+    EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to initialize GLFW: ")) << folder.log();
+    EXPECT_EQ(folder.log().find("WARNING"), std::string::npos) << folder.log();
+    EXPECT_EQ(folder.errorLog().rfind("ERROR: ZORV stopped because of an error: Failed to initialize GLFW: ", 0), 0u)
+        << folder.errorLog();
+}
+
 TEST(ClientProcess, DrawsWithTheFontsBesideItself)
 {
     ClientFolder folder(true);

@@ -12,6 +12,7 @@
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
+#include <functional>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <string>
@@ -45,6 +46,32 @@ int lowestReasonRow(const std::vector<unsigned char>& rgb, int width, const ImGu
 
 class DisconnectedCardWindowTest : public InterfaceWindowTest {
 protected:
+    // The card and its reason region lie inside the window, the reason
+    // wrapped and above the buttons, both of which the mouse finds.
+    void expectCardInside(ImVec2 display, const std::function<void()>& draw)
+    {
+        ImGuiWindow* card = windowNamed("Disconnected/DisconnectedCard");
+        ImGuiWindow* reason = reasonRegion();
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(reason, nullptr);
+        EXPECT_GE(card->Pos.x, 0.0f);
+        EXPECT_GE(card->Pos.y, 0.0f);
+        EXPECT_LE(card->Pos.x + card->Size.x, display.x);
+        EXPECT_LE(card->Pos.y + card->Size.y, display.y);
+        EXPECT_TRUE(card->Rect().Contains(reason->Rect()));
+        EXPECT_GT(reason->Size.y, 0.0f);
+        EXPECT_LE(reason->ContentSize.x, reason->Size.x);
+        for (float part : {0.25f, 0.75f}) {
+            ImVec2 button;
+            ASSERT_TRUE(pointAt(card->Name, part < 0.5f ? "Quit" : "Reconnect", draw, button,
+                                card->Pos.x + card->Size.x * part));
+            EXPECT_LE(reason->Rect().Max.y, button.y);
+            EXPECT_LE(button.y + 10.0f, display.y);
+        }
+        mouseTo({-100.0f, -100.0f});
+        frame(draw);
+    }
+
     static ImGuiWindow* reasonRegion()
     {
         for (ImGuiWindow* window : GImGui->Windows)
@@ -162,5 +189,68 @@ TEST_F(DisconnectedCardWindowTest, WholeReasonReadsAboveTheButtonsInsideTheWindo
         mouseButton(GLFW_RELEASE);
         frame(draw);
         EXPECT_TRUE(glfwWindowShouldClose(window->handle));
+    }
+}
+
+// A hostile server's kick reason is raw bytes: broken UTF-8, control
+// characters, direction marks, line breaks or one word without a break (the
+// wire takes 127 bytes; a reconnect's own error may be longer). The card
+// draws any of them wrapped inside itself, inside the window, with the
+// buttons under it.
+TEST_F(DisconnectedCardWindowTest, HostileReasonsStayInsideTheCardAtEverySize)
+{
+    const std::pair<const char*, std::string> reasons[] = {
+        {"broken UTF-8",
+         std::string("\xff\xfe\xc3\x28 \xe2\x82 \xf0\x9f\x98 \xc0\xaf\xed\xa0\x80", 22) + std::string(100, '\x80')},
+        {"control characters", "a\x01\x02\x1b[31mred\x7f\r\tb\x08\x0b\x0c" + std::string(100, '\x07')},
+        {"direction marks",
+         "\xe2\x80\xae" "evil\xe2\x80\xac \xe2\x80\x8fmark \xe2\x81\xa6iso\xe2\x81\xa9 " + std::string(40, 'x')},
+        {"127 line breaks", std::string(127, '\n')},
+        {"64 KB of line breaks", std::string(65536, '\n')},
+        {"a 64 KB word", std::string(65536, 'W')},
+    };
+    // Down to a window smaller than the card at scale 1.
+    const std::pair<ImVec2, float> sizes[] = {
+        {{320, 240}, 1.0f}, {{640, 480}, 1.85f}, {{1280, 720}, 1.0f}, {{1280, 720}, 1.85f}};
+    for (const auto& [size, scale] : sizes) {
+        closeWindow();
+        resetScreens();
+        openWindow(static_cast<int>(size.x), static_cast<int>(size.y));
+        useScale(scale);
+        localisationState.englishUi = scale == 1.0f;
+        sessionState.appState = AppState::InGame;
+        auto draw = [&] { drawDisconnectedCard(uiScale); };
+        for (const auto& [what, text] : reasons) {
+            SCOPED_TRACE(testing::Message() << what << " in " << size.x << "x" << size.y << " at " << scale);
+            sessionState.disconnectMessage = translate("Removed from the game: ") + text;
+            for (int i = 0; i < 3; ++i)
+                frame(draw);
+            expectCardInside(size, draw);
+        }
+    }
+}
+
+// The window made smaller, down to less than the card's own size, while the
+// card shows a reason taller than any window: the card follows it.
+TEST_F(DisconnectedCardWindowTest, FollowsTheWindowResizedUnderIt)
+{
+    sessionState.appState = AppState::InGame;
+    sessionState.disconnectMessage = hugeReason();
+    auto draw = [&] { drawDisconnectedCard(uiScale); };
+    for (int i = 0; i < 3; ++i)
+        frame(draw);
+    for (ImVec2 size : {ImVec2(640, 480), ImVec2(320, 240), ImVec2(1280, 720)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        glfwSetWindowSize(window->handle, static_cast<int>(size.x), static_cast<int>(size.y));
+        // The display answers the resize within some frames.
+        auto resized = [&] { return ImGui::GetIO().DisplaySize.x == size.x && ImGui::GetIO().DisplaySize.y == size.y; };
+        for (int i = 0; i < 200 && !resized(); ++i) {
+            glfwPollEvents();
+            frame(draw);
+        }
+        ASSERT_EQ(ImGui::GetIO().DisplaySize.x, size.x);
+        ASSERT_EQ(ImGui::GetIO().DisplaySize.y, size.y);
+        frame(draw);
+        expectCardInside(size, draw);
     }
 }
