@@ -46,6 +46,7 @@ struct WaitingThread {
     double startTime = 0.0;
     int nargs = -1;
     int deferredFire = 0; // a key of RuntimeCore::deferredFires, 0: none
+    unsigned heldReply = 0; // a key of RuntimeCore::heldReplies, 0: none
 };
 
 // Where a fire stands: the handlers of the signal's list after previousId,
@@ -70,6 +71,18 @@ struct DeferredFire {
 // RuntimeCore::deferredFires and its place in wakingNow.
 constexpr uint64_t kDeferredFireBytes =
     sizeof(std::pair<const int, DeferredFire>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
+
+// The server's reply to an InvokeServer call that came once the host's time
+// between two steps was used: its thread gets it early in the next step.
+// The call stays in pendingInvokes until then, so a thread ended meanwhile
+// forgets it as always, and a second reply for the same call finds it held.
+struct HeldReply {
+    bool ok = false;
+    std::string payloadOrError;
+};
+// What one is charged to the heap as while it waits, beside its text.
+constexpr uint64_t kHeldReplyBytes =
+    sizeof(std::pair<const unsigned, HeldReply>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
 
 // Host work refused while a step ran or a fire started handlers: one line
 // reports each kind with how often it happened (RuntimeCore::reportRefused).
@@ -208,6 +221,8 @@ public:
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
     void remoteReceived(const std::string& name, const std::string& payload, int playerId);
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
+    // Hands a reply to the thread still waiting for it (none: nothing).
+    void deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError);
     void toolAction(int playerId, int toolIndex);
 
     // Threads: every entry into script code goes through resume.
@@ -308,6 +323,13 @@ public:
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }
+    // Whether work starting now is the host's own between two steps (a
+    // server's message, input), timed in hostFireSeconds; and for such
+    // work, whether it must wait for the next step: the host's time since
+    // the last step is used, or what was left earlier still waits, ahead of
+    // it. A script the server sends and a reply to InvokeServer wait whole.
+    bool hostWorkTimed() const { return fireMayWait() && !stepping && !hostFiring; }
+    bool hostWorkMustWait() const;
     // Starts the handlers of a fire in order (the first one whatever the
     // budget when startFirst is set); false when the budget cut it short,
     // with `walk` at the last handler tried.
@@ -484,6 +506,7 @@ public:
     // What is left of fires that a step's budget cut short, by the key their
     // wakingNow entry names.
     std::unordered_map<int, DeferredFire> deferredFires;
+    std::unordered_map<unsigned, HeldReply> heldReplies;
     int nextDeferredFire = 1;
     // Host work refused since the last report, and the game time of that
     // report.
@@ -599,6 +622,19 @@ inline RuntimeCore* runtimeOf(lua_State* L)
 {
     return static_cast<RuntimeCore*>(lua_callbacks(L)->userdata);
 }
+
+// Times the host's own work between two steps (hostFireSeconds) while it
+// lives; made only where hostWorkTimed() holds.
+class HostWorkTiming {
+public:
+    explicit HostWorkTiming(RuntimeCore& runtime);
+    ~HostWorkTiming();
+    HostWorkTiming(const HostWorkTiming&) = delete;
+    HostWorkTiming& operator=(const HostWorkTiming&) = delete;
+
+private:
+    RuntimeCore& runtime_;
+};
 
 // coroutine.running is the one way a script can get hold of a thread it
 // didn't make itself: coroutine.create and wrap make new ones, and

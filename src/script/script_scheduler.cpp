@@ -100,6 +100,24 @@ bool RuntimeCore::stepBudgetUsed() const
            (hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
 }
 
+bool RuntimeCore::hostWorkMustWait() const
+{
+    return !wakingNow.empty() || hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+}
+
+HostWorkTiming::HostWorkTiming(RuntimeCore& runtime)
+    : runtime_(runtime)
+{
+    runtime_.hostFiring = true;
+    runtime_.hostFireStart = nowSeconds();
+}
+
+HostWorkTiming::~HostWorkTiming()
+{
+    runtime_.hostFireSeconds += nowSeconds() - runtime_.hostFireStart;
+    runtime_.hostFiring = false;
+}
+
 void RuntimeCore::runDueThreads(bool atLeastOne)
 {
     size_t done = 0;
@@ -114,6 +132,15 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
             deferredFires.erase(deferred);
             releaseHost(kDeferredFireBytes);
             wakingNow[done].deferredFire = 0;
+            continue;
+        }
+        if (entry.heldReply != 0) {
+            wakingNow[done].heldReply = 0;
+            auto held = heldReplies.find(entry.heldReply);
+            const HeldReply reply = std::move(held->second);
+            heldReplies.erase(held);
+            releaseHost(kHeldReplyBytes + heapTextBytes(reply.payloadOrError));
+            deliverInvokeReply(entry.heldReply, reply.ok, reply.payloadOrError);
             continue;
         }
         if (!entry.thread)

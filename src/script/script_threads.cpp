@@ -321,6 +321,19 @@ void RuntimeCore::addScript(const ScriptRecord& record)
         closeThread(thread);
         return;
     }
+    if (!hostWorkTimed()) {
+        resume(thread, 0);
+        return;
+    }
+    // Sent between two steps, a script starts within the host's time like
+    // an event's handlers; once that is used it starts early in the next
+    // step, after what waits there already.
+    if (hostWorkMustWait()) {
+        wakingNow.push_back({thread, gameTime, gameTime, 0});
+        ++queuedWakes[thread];
+        return;
+    }
+    HostWorkTiming timing(*this);
     resume(thread, 0);
 }
 

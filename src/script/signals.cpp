@@ -36,22 +36,10 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
 {
     FireWalk walk {signalId, objectId, 0, 0};
     bool finished = true;
-    if (fireMayWait() && !stepping && !hostFiring) {
+    if (hostWorkTimed()) {
         // The host's own: timed against what its fires took since the last
         // step, and behind any rest already waiting for the next.
-        struct Timing {
-            RuntimeCore& runtime;
-            explicit Timing(RuntimeCore& r) : runtime(r)
-            {
-                runtime.hostFiring = true;
-                runtime.hostFireStart = nowSeconds();
-            }
-            ~Timing()
-            {
-                runtime.hostFireSeconds += nowSeconds() - runtime.hostFireStart;
-                runtime.hostFiring = false;
-            }
-        } timing(*this);
+        HostWorkTiming timing(*this);
         if (wakingNow.empty()) {
             finished = walkFire(walk, pushArgs, false);
         } else if (hasConnections(signalId, objectId)) {

@@ -164,7 +164,9 @@ TEST_F(HostileTimeLimit, ACallerStartingRunawaysForeverIsEndedToo)
     EXPECT_LE(outputCount(kRunawayText), 3) << allOutput();
     EXPECT_EQ(runtime->core().overBudgetDepth, 0);
     EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+    // Sent in the same frame, it starts with the next step.
     run("After", "print('after')");
+    step(1.0f / 60.0f);
     EXPECT_TRUE(outputContains("[After] after"));
 }
 
@@ -616,6 +618,8 @@ TEST_F(HostileLoad, SlowHostCallsAreTimedToo)
         {"local v = Instance.new('IntValue') v.Changed:Connect(function() busy(1.5) end) v.Value = 1", 1.5},
     };
     for (const Case& c : cases) {
+        // Each in a frame of its own.
+        step(1.0f / 60.0f);
         now = 0.0;
         output.clear();
         run("Test", c.source);
@@ -915,6 +919,137 @@ TEST_F(HostileLoad, EventsFromOutsideAStepKeepToAStepsTime)
         EXPECT_EQ(recordedIds(), expected);
         EXPECT_TRUE(runtime->core().deferredFires.empty());
     }
+}
+
+// The rest of what the host starts between two steps keeps to a step's time
+// as events do: scripts the server sends, its replies to InvokeServer, the
+// data store's answers, and events of twenty kinds, one each. Sent in one
+// burst, twenty of them that each run 0.9 s hold the host's call or the
+// step for one of them; the rest run in the steps that follow, in order,
+// none twice.
+TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
+{
+    struct Path {
+        const char* name;
+        const char* setup; // makes twenty waiters that each run `work(i)`
+        std::function<void()> burst; // sets all twenty going
+        ScriptSide side = ScriptSide::Client;
+    };
+    static std::string noValues;
+    const Path paths[] = {
+        {"scripts sent", "",
+         [this] {
+             for (int i = 1; i <= 20; ++i)
+                 run("Sent" + std::to_string(i), "busy(0.9) record(" + std::to_string(i) + ")");
+         }},
+        {"InvokeServer replies",
+         "local ask = Instance.new('RemoteFunction') ask.Name = 'Ask' "
+         "ask.Parent = game:GetService('ReplicatedStorage') "
+         "for i = 1, 20 do task.spawn(function() ask:InvokeServer() work(i) end) end",
+         [this] {
+             std::vector<unsigned> ids;
+             for (const auto& [id, thread] : runtime->core().pendingInvokes)
+                 ids.push_back(id);
+             ASSERT_EQ(ids.size(), 20u);
+             for (unsigned id : ids)
+                 runtime->invokeReplyReceived(id, true, noValues);
+         }},
+        {"data store answers",
+         "local store = game:GetService('DataStoreService'):GetDataStore('Scores') "
+         "for i = 1, 20 do task.spawn(function() store:GetAsync('k') work(i) end) end",
+         [this] { runtime->step(1.0f / 60.0f); }, ScriptSide::Server},
+        {"events of twenty kinds",
+         "for i = 1, 20 do local event = Instance.new('RemoteEvent') event.Name = 'Ping' .. i "
+         "event.Parent = game:GetService('ReplicatedStorage') event.OnClientEvent:Connect(function() work(i) end) "
+         "end",
+         [this] {
+             for (int i = 1; i <= 20; ++i)
+                 runtime->remoteReceived("Ping" + std::to_string(i), noValues, -1);
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.dataStoreRequest = [](const DataStoreRequest&) {
+            std::promise<DataStoreResult> answer;
+            answer.set_value({true, ""});
+            return answer.get_future();
+        };
+        rebuild(callbacks, path.side);
+        installLoadGlobals();
+        records.clear();
+        writeValues(runtime->core().luaState, 1, 0, &runtime->core(), noValues, true);
+        run("Setup", std::string("local function work(i) busy(0.9) record(i) end ") + path.setup);
+        ASSERT_TRUE(records.empty()) << allOutput();
+        const double before = now;
+        path.burst();
+        EXPECT_LE(now - before, 0.9 + 1e-9) << allOutput();
+        for (int i = 0; i < 70 && records.size() < 20; ++i)
+            EXPECT_LE(timedStep(1.0f / 60.0f), 0.9 + 1e-9) << "step " << i;
+        std::vector<int> expected;
+        for (int i = 1; i <= 20; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(recordedIds(), expected) << allOutput();
+        step(1.0f / 60.0f, 3);
+        EXPECT_EQ(records.size(), 20u);
+        EXPECT_TRUE(runtime->core().wakingNow.empty());
+    }
+}
+
+// Replies held for the next step reach only a thread still waiting, once
+// each: a second reply for the same call, and one for a thread a script
+// ended meanwhile, go nowhere, and every held byte is given back: the heap
+// ends as it does when the same replies go through at once.
+TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
+{
+    static std::string noValues;
+    uint64_t hostAfter[2] = {};
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "at once");
+        rebuildLoaded();
+        writeValues(runtime->core().luaState, 1, 0, &runtime->core(), noValues, true);
+        run("Setup", R"(
+            local storage = game:GetService('ReplicatedStorage')
+            local ask = Instance.new('RemoteFunction') ask.Name = 'Ask' ask.Parent = storage
+            local close = Instance.new('RemoteEvent') close.Name = 'Close' close.Parent = storage
+            local held = {}
+            for i = 1, 3 do
+                task.spawn(function() held[i] = coroutine.running() ask:InvokeServer() record(i) end)
+            end
+            close.OnClientEvent:Connect(function() coroutine.close(held[2]) end)
+        )");
+        step(1.0f / 60.0f);
+        std::vector<unsigned> ids;
+        for (const auto& [id, thread] : runtime->core().pendingInvokes)
+            ids.push_back(id);
+        ASSERT_EQ(ids.size(), 3u);
+        const uint64_t hostBefore = *runtime->core().hostBytes;
+
+        // The frame's time goes to a busy script; what comes after it waits.
+        if (held)
+            run("Busy", "busy(0.3)");
+        runtime->remoteReceived("Close", noValues, -1);
+        for (unsigned id : ids)
+            runtime->invokeReplyReceived(id, true, std::string(1000, 'x'));
+        runtime->invokeReplyReceived(ids[0], true, noValues);
+        if (held) {
+            EXPECT_TRUE(records.empty());
+            EXPECT_EQ(runtime->core().heldReplies.size(), 3u);
+            EXPECT_GT(*runtime->core().hostBytes, hostBefore + 3 * 1000);
+        }
+
+        step(1.0f / 60.0f, 3);
+        EXPECT_EQ(recordedIds(), (std::vector<int> {1, 3})) << allOutput();
+        EXPECT_TRUE(runtime->core().heldReplies.empty());
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        // A reply after all that finds no call.
+        runtime->invokeReplyReceived(ids[1], true, noValues);
+        step(1.0f / 60.0f);
+        EXPECT_EQ(records.size(), 2u);
+        hostAfter[held] = *runtime->core().hostBytes;
+    }
+    EXPECT_EQ(hostAfter[true], hostAfter[false]);
 }
 
 // Changes of one Value made after a busy thread took the step's time (a

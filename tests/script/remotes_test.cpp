@@ -211,10 +211,12 @@ TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
         local made = 0
         while not refused do
             for i = 1, 2000 do
-                task.spawn(function()
+                -- The thread's own charge may be what meets the cap first.
+                local started, err = pcall(task.spawn, function()
                     local ok, err = pcall(ask.InvokeServer, ask, i)
                     if not ok then refused = err end
                 end)
+                if not started then refused = err end
                 if refused then break end
                 made += 1
             end
