@@ -66,6 +66,8 @@ struct FireWalk {
 struct DeferredFire {
     FireWalk walk;
     std::function<int(lua_State*)> pushArgs;
+    // Runs once the last handler has started (or the fire was dropped).
+    std::function<void()> whenDone;
 };
 // What one is charged to the heap as while it waits: its entry in
 // RuntimeCore::deferredFires and its place in wakingNow.
@@ -318,8 +320,10 @@ public:
     // handlers already waiting waits behind them whole, so fires keep their
     // order.
     using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
-    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-              FreezeArgs freeze = nullptr);
+    // Returns the key of the rest in deferredFires, 0 when every handler
+    // started.
+    int fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
+             FreezeArgs freeze = nullptr);
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }
@@ -506,6 +510,9 @@ public:
     // What is left of fires that a step's budget cut short, by the key their
     // wakingNow entry names.
     std::unordered_map<int, DeferredFire> deferredFires;
+    // Players whose PlayerRemoving handlers wait for a later step, by the
+    // key of that rest: they stay among the players until it has run.
+    std::map<int, int> playersLeaving;
     std::unordered_map<unsigned, HeldReply> heldReplies;
     int nextDeferredFire = 1;
     // Host work refused since the last report, and the game time of that
@@ -610,6 +617,8 @@ private:
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
+    // What a player's leaving takes away, after PlayerRemoving's handlers.
+    void removePlayer(int playerId);
     void giveStarterTools(int playerId);
     // One step of one playing tween.
     void advanceTween(int id, float dt);

@@ -129,9 +129,12 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
             // keeps its place at the front.
             if (!walkFire(deferred->second.walk, deferred->second.pushArgs, atLeastOne && done == 0))
                 break;
+            const std::function<void()> whenDone = std::move(deferred->second.whenDone);
             deferredFires.erase(deferred);
             releaseHost(kDeferredFireBytes);
             wakingNow[done].deferredFire = 0;
+            if (whenDone)
+                whenDone();
             continue;
         }
         if (entry.heldReply != 0) {

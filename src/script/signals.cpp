@@ -31,8 +31,8 @@ constexpr uint64_t kSignalListBytes =
 // [SECTION] Firing
 //-----------------------------------------------------------------------------
 
-void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-                       FreezeArgs freeze)
+int RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
+                      FreezeArgs freeze)
 {
     FireWalk walk {signalId, objectId, 0, 0};
     bool finished = true;
@@ -50,8 +50,9 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
     } else {
         finished = walkFire(walk, pushArgs, false);
     }
+    int key = 0;
     if (!finished) {
-        const int key = nextDeferredFire++;
+        key = nextDeferredFire++;
         deferredFires.emplace(key, DeferredFire {walk, freeze ? freeze(*this, objectId) : pushArgs});
         chargeHost(kDeferredFireBytes);
         // Early in the next step, after what is already waiting there.
@@ -59,6 +60,7 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
     }
     if (!stepping && !refusedWork.empty())
         reportRefused();
+    return key;
 }
 
 bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>& pushArgs, bool startFirst)

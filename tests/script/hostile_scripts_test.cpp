@@ -1052,6 +1052,38 @@ TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
     EXPECT_EQ(hostAfter[true], hostAfter[false]);
 }
 
+// PlayerRemoving's handlers that the host's time leaves for later steps
+// still see the player leaving, as the first ones did: its name, and its
+// place among the players until the last handler has started. One who
+// joins again under the same id meanwhile is not taken away by the old
+// departure.
+TEST_F(HostileLoad, PlayerRemovingHandlersLeftForLaterStepsStillSeeThePlayer)
+{
+    for (bool rejoins : {false, true}) {
+        SCOPED_TRACE(rejoins ? "rejoins" : "leaves");
+        rebuildLoaded();
+        runtime->playerAdded(7, "Leaver", 70);
+        run("Watch", R"(
+            local players = game:GetService('Players')
+            for i = 1, 3 do
+                players.PlayerRemoving:Connect(function(player)
+                    busy(0.3)
+                    record(i, (player.Name == 'Leaver' and 1 or 0) + (players:FindFirstChild('Leaver') and 10 or 0))
+                end)
+            end
+        )");
+        runtime->playerRemoving(7);
+        ASSERT_EQ(records.size(), 1u);
+        if (rejoins)
+            runtime->playerAdded(7, "Leaver", 70);
+        step(1.0f / 60.0f, 4);
+        ASSERT_EQ(recordedIds(), (std::vector<int> {1, 2, 3})) << allOutput();
+        for (const auto& [id, seen] : records)
+            EXPECT_EQ(seen, 11.0) << "handler " << id;
+        EXPECT_EQ(runtime->core().players.count(7), rejoins ? 1u : 0u);
+    }
+}
+
 // Changes of one Value made after a busy thread took the step's time (a
 // tween's moves, which then wait for the next step, as the rest of a fire
 // would): each handler gets the value its own change set, not what the
