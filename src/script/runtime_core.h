@@ -510,6 +510,16 @@ public:
     // What is left of fires that a step's budget cut short, by the key their
     // wakingNow entry names.
     std::unordered_map<int, DeferredFire> deferredFires;
+    // Debris:AddItem's entries by the game time they fall due (equal
+    // times in the order added), and how many name each item. They are the
+    // host's own, not a thread each: giving memory back later must work at
+    // the heap's cap, where no thread can be made. An item's first entry
+    // is charged without asking for room (there are no more of those than
+    // objects and parts); any further one asks like any other host record.
+    std::multimap<double, script::Ref> debrisItems;
+    std::map<std::pair<int, int>, int> debrisEntries;
+    // False when the heap has no room for the entry.
+    bool addDebris(const script::Ref& item, double lifetime);
     // Players whose PlayerRemoving handlers wait for a later step, by the
     // key of that rest: they stay among the players until it has run.
     std::map<int, int> playersLeaving;
@@ -617,6 +627,8 @@ private:
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
+    // Destroys the Debris items whose time has come, those with a Parent.
+    void expireDebris();
     // What a player's leaving takes away, after PlayerRemoving's handlers.
     void removePlayer(int playerId);
     void giveStarterTools(int playerId);

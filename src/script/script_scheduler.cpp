@@ -208,6 +208,7 @@ void RuntimeCore::step(float dt)
     }
     waiting.resize(kept);
     runDueThreads(false);
+    expireDebris();
 
     releaseUnreachableRecords();
     pollDataStore();

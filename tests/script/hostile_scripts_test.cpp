@@ -814,6 +814,38 @@ TEST_F(HostileCapFloods, WhatGivesMemoryBackWorksAtTheCap)
     }
 }
 
+// Debris is how a script has the client drop what it made later, the heap
+// at its cap or not: items added at the cap are destroyed in their time.
+TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
+{
+    run("Flood", R"(
+        local debris = game:GetService('Debris')
+        local items = {}
+        for i = 1, 20 do
+            local item = Instance.new('Folder') item.Name = 'Item' .. i item.Parent = workspace
+            items[i] = item
+        end
+        local chain
+        local function fill(size)
+            while true do chain = {table.create(size, 0), chain} end
+        end
+        for _, size in {65536, 4096, 256, 16, 1, 0} do pcall(fill, size) end
+        local filled = not pcall(fill, 0)
+        local added = 0
+        for i, item in items do
+            if pcall(debris.AddItem, debris, item, 0.5) then added += 1 end
+        end
+        chain = nil
+        record(filled and 1 or 0)
+        record(added)
+    )");
+    ASSERT_EQ(recordedIds(), (std::vector<int> {1, 20})) << allOutput();
+    step(0.25f, 4);
+    run("Check", "local left = 0 for i = 1, 20 do if workspace:FindFirstChild('Item' .. i) then left += 1 end end "
+                 "record(left)");
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1, 20, 0})) << allOutput();
+}
+
 // The heap's one collection a step may be spent before a flood lets go of
 // its memory in the same step; a script the server sends right after that
 // step comes only once, and must still run.
