@@ -497,7 +497,7 @@ public:
     // The host's fires between two steps: the time they took, and while
     // one runs, when it began. Many events in one frame (a burst of the
     // server's messages) share one step's time, not one each.
-    double hostFireSeconds = 0.0;
+    double* hostFireSeconds = nullptr; // this side's in scriptState
     bool hostFiring = false;
     double hostFireStart = 0.0;
     // Steps begun, and the step in which a refused heap was last collected

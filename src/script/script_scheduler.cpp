@@ -97,12 +97,12 @@ bool RuntimeCore::stepBudgetUsed() const
     if (stepping)
         return nowSeconds() - stepStart >= kStepScriptBudgetSeconds || closeRequested();
     return hostFiring &&
-           (hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
+           (*hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
 }
 
 bool RuntimeCore::hostWorkMustWait() const
 {
-    return !wakingNow.empty() || hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+    return !wakingNow.empty() || *hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
 }
 
 HostWorkTiming::HostWorkTiming(RuntimeCore& runtime)
@@ -114,7 +114,7 @@ HostWorkTiming::HostWorkTiming(RuntimeCore& runtime)
 
 HostWorkTiming::~HostWorkTiming()
 {
-    runtime_.hostFireSeconds += nowSeconds() - runtime_.hostFireStart;
+    *runtime_.hostFireSeconds += nowSeconds() - runtime_.hostFireStart;
     runtime_.hostFiring = false;
 }
 
@@ -182,7 +182,7 @@ void RuntimeCore::step(float dt)
     unsteppedTime += dt;
     stepping = true;
     stepStart = nowSeconds();
-    hostFireSeconds = 0.0;
+    *hostFireSeconds = 0.0;
     ++stepCount;
 
     // What earlier steps left over goes first. While some is still left,

@@ -130,7 +130,9 @@ TEST_F(HostileTimeLimit, AChildsOverrunDoesNotEndItsCaller)
     for (const Case& c : cases) {
         RacingClock clock(0.01);
         output.clear();
+        // Each in a frame of its own: the last one's took its time.
         rebuild(recordingCallbacks());
+        step(1.0f / 60.0f);
         run("Test", c.source);
         EXPECT_EQ(outputCount(kRunawayText), 1) << c.source << "\n" << allOutput();
         EXPECT_TRUE(outputContains(std::string("[Test] ") + c.printedAfter)) << c.source << "\n" << allOutput();
@@ -1026,6 +1028,23 @@ TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
         EXPECT_EQ(records.size(), 20u);
         EXPECT_TRUE(runtime->core().wakingNow.empty());
     }
+}
+
+// The host's time between two steps is the frame's, not a runtime's: a
+// new world, which brings a new runtime, gives the server no new time in
+// the same frame. Its scripts start with the new runtime's first step.
+TEST_F(HostileLoad, ANewRuntimeGetsNoNewHostTimeBeforeItsFirstStep)
+{
+    run("Busy", "busy(0.9)");
+    rebuildLoaded();
+    const double before = now;
+    run("Next", "busy(0.9) record(1)");
+    run("After", "busy(0.9) record(2)");
+    EXPECT_EQ(now, before);
+    EXPECT_TRUE(records.empty());
+    for (int i = 0; i < 4 && records.size() < 2; ++i)
+        EXPECT_LE(timedStep(1.0f / 60.0f), 0.9 + 1e-9);
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1, 2})) << allOutput();
 }
 
 // Replies held for the next step reach only a thread still waiting, once
