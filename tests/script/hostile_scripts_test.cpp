@@ -1125,6 +1125,9 @@ TEST_F(HostileLoad, PlayerRemovingHandlersLeftForLaterStepsStillSeeThePlayer)
         )");
         runtime->playerRemoving(7);
         ASSERT_EQ(records.size(), 1u);
+        // To the host the player is gone: the same id listed again joins.
+        EXPECT_FALSE(runtime->hasPlayer(7));
+        EXPECT_TRUE(runtime->playerIds().empty());
         if (rejoins)
             runtime->playerAdded(7, "Leaver", 70);
         step(1.0f / 60.0f, 4);
