@@ -111,6 +111,11 @@ struct PendingDataRequest {
     std::future<DataStoreResult> result;
 };
 
+// A script's record in RuntimeCore::scripts, with room to spare in the
+// list, as the heap is charged for it beside its name; it stays for the
+// runtime's life.
+constexpr uint64_t kScriptRecordBytes = 2 * sizeof(ScriptRecord);
+
 // One entry of a map or set of threads, as the heap is charged for it.
 constexpr uint64_t kThreadEntryBytes =
     2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;

@@ -1100,7 +1100,8 @@ TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
         EXPECT_EQ(records.size(), 2u);
         hostAfter[held] = *runtime->core().hostBytes;
     }
-    EXPECT_EQ(hostAfter[true], hostAfter[false]);
+    // The busy script's record stays.
+    EXPECT_EQ(hostAfter[true], hostAfter[false] + kScriptRecordBytes);
 }
 
 // PlayerRemoving's handlers that the host's time leaves for later steps
