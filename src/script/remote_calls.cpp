@@ -292,8 +292,10 @@ void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::st
     if (hostWorkTimed()) {
         const uint64_t heldBytes = kHeldReplyBytes + heapTextBytes(payloadOrError);
         // Held at the heap cap, replies would grow without a bound; such a
-        // reply goes to its thread at once instead.
-        if (hostWorkMustWait() && roomForHost(heldBytes)) {
+        // reply goes to its thread at once instead. No collection is tried
+        // for room: a burst of replies would run one each.
+        const bool room = heldBytes <= kScriptHeapLimit && *heapBytes <= kScriptHeapLimit - heldBytes;
+        if (hostWorkMustWait() && room) {
             heldReplies.emplace(requestId, HeldReply {ok, payloadOrError});
             chargeHost(heldBytes);
             wakingNow.push_back({nullptr, gameTime, gameTime, 0, 0, requestId});

@@ -848,6 +848,39 @@ TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
     EXPECT_EQ(recordedIds(), (std::vector<int> {1, 20, 0})) << allOutput();
 }
 
+// Replies the server sends once the frame's time is used are held for the
+// next step, unless the heap is at its cap: then each goes to its thread
+// at once, and a burst of them costs no full collection each.
+TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
+{
+    static std::string noValues;
+    writeValues(runtime->core().luaState, 1, 0, &runtime->core(), noValues, true);
+    run("Flood", R"(
+        local ask = Instance.new('RemoteFunction') ask.Name = 'Ask'
+        ask.Parent = game:GetService('ReplicatedStorage')
+        for i = 1, 200 do task.spawn(function() ask:InvokeServer() end) end
+        local chain
+        for _, size in {65536, 4096, 256, 16, 1, 0} do
+            pcall(function() while true do chain = {table.create(size, 0), chain} end end)
+        end
+        busy(0.3)
+        task.wait(1e6)
+        print(chain)
+    )");
+    std::vector<unsigned> ids;
+    for (const auto& [id, thread] : runtime->core().pendingInvokes)
+        ids.push_back(id);
+    ASSERT_EQ(ids.size(), 200u);
+    const uint64_t collections = runtime->core().fullCollections;
+    for (unsigned id : ids)
+        runtime->invokeReplyReceived(id, true, std::string(1000, 'x'));
+    EXPECT_LE(runtime->core().fullCollections - collections, 2u);
+    // Those held while there was room go in the next step.
+    step(1.0f / 60.0f);
+    EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+    EXPECT_TRUE(runtime->core().heldReplies.empty());
+}
+
 // The heap's one collection a step may be spent before a flood lets go of
 // its memory in the same step; a script the server sends right after that
 // step comes only once, and must still run.
