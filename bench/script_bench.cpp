@@ -33,6 +33,10 @@ public:
             parts.push_back(part);
         }
         runtime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
+        // The timed calls run outside any step, as the host's own work, and
+        // that time is the side's until its next step, whatever the runtime:
+        // a step first, so the scripts added next start at once.
+        runtime->step(0.0f);
         lua_State* L = runtime->core().luaState;
         lua_setreadonly(L, LUA_GLOBALSINDEX, false);
         lua_pushlightuserdata(L, this);

@@ -156,9 +156,13 @@ void RuntimeCore::pollDataStore()
 {
     // A thread resumed here may issue a new request; it waits for the next
     // step, so only the entries present now are looked at.
+    // Each answer's thread may run as long as any script, so answers keep
+    // to the step's time like its other work: what is left is ready at the
+    // next step. One goes through each step whatever the time.
     size_t remaining = pendingDataRequests.size();
     size_t index = 0;
-    while (index < pendingDataRequests.size() && remaining > 0) {
+    bool delivered = false;
+    while (index < pendingDataRequests.size() && remaining > 0 && !(delivered && stepBudgetUsed())) {
         --remaining;
         PendingDataRequest& entry = pendingDataRequests[index];
         if (entry.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -170,6 +174,7 @@ void RuntimeCore::pollDataStore()
         pendingDataRequests.erase(pendingDataRequests.begin() + index);
         awaitingReply.erase(thread);
         releaseHost(kWaitingDataRequestBytes);
+        delivered = true;
         deliverToWaitingThread(thread, "delivering a data store result", [&] {
             lua_checkstack(thread, 2);
             std::string payload;

@@ -13,14 +13,6 @@ inline constexpr const char* helpersSource = R"luau(
 local task, warn, tostring, error, table = task, warn, tostring, error, table
 local helpers = {}
 
-function helpers.addItem(item, lifetime)
-	task.delay(lifetime, function()
-		if item.Parent ~= nil then
-			item:Destroy()
-		end
-	end)
-end
-
 function helpers.waitForChild(instance, name, timeout)
 	local child = instance:FindFirstChild(name)
 	if child ~= nil then

@@ -22,6 +22,13 @@ using script::Ref;
 
 void RuntimeCore::playerAdded(int playerId, const std::string& name, int userId)
 {
+    // Back under the same id before the handlers of the last departure
+    // ran: that departure ends now, not later with the new player.
+    if (auto leaving = playersLeaving.find(playerId); leaving != playersLeaving.end()) {
+        deferredFires.at(leaving->second).whenDone = nullptr;
+        playersLeaving.erase(leaving);
+        removePlayer(playerId);
+    }
     PlayerInfo& player = players[playerId];
     player.name = name;
     player.userId = userId;
@@ -75,13 +82,27 @@ void RuntimeCore::giveStarterTools(int playerId)
 
 void RuntimeCore::playerRemoving(int playerId)
 {
-    if (!players.count(playerId))
+    if (!players.count(playerId) || playersLeaving.contains(playerId))
         return;
-    // Handlers still see the player.
-    fire(SignalId::PlayerRemoving, 0, [playerId](lua_State* L) {
+    // Handlers still see the player, those the host's time leaves for a
+    // later step too: the player goes once the last has started.
+    const int rest = fire(SignalId::PlayerRemoving, 0, [playerId](lua_State* L) {
         pushRef(L, script::Player, playerId, 0);
         return 1;
     });
+    if (rest == 0) {
+        removePlayer(playerId);
+        return;
+    }
+    playersLeaving[playerId] = rest;
+    deferredFires.at(rest).whenDone = [this, playerId] {
+        playersLeaving.erase(playerId);
+        removePlayer(playerId);
+    };
+}
+
+void RuntimeCore::removePlayer(int playerId)
+{
     players.erase(playerId);
     treeChanged();
     std::erase_if(touching, [playerId](const std::pair<int, int>& contact) { return contact.second == playerId; });

@@ -286,6 +286,30 @@ void RuntimeCore::remoteReceived(const std::string& name, const std::string& pay
 
 void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError)
 {
+    // A reply for no call, or a second one for a call whose first is held.
+    if (!pendingInvokes.contains(requestId) || heldReplies.contains(requestId))
+        return;
+    if (hostWorkTimed()) {
+        const uint64_t heldBytes = kHeldReplyBytes + heapTextBytes(payloadOrError);
+        // Held at the heap cap, replies would grow without a bound; such a
+        // reply goes to its thread at once instead. No collection is tried
+        // for room: a burst of replies would run one each.
+        const bool room = heldBytes <= kScriptHeapLimit && *heapBytes <= kScriptHeapLimit - heldBytes;
+        if (hostWorkMustWait() && room) {
+            heldReplies.emplace(requestId, HeldReply {ok, payloadOrError});
+            chargeHost(heldBytes);
+            wakingNow.push_back({nullptr, gameTime, gameTime, 0, 0, requestId});
+            return;
+        }
+        HostWorkTiming timing(*this);
+        deliverInvokeReply(requestId, ok, payloadOrError);
+        return;
+    }
+    deliverInvokeReply(requestId, ok, payloadOrError);
+}
+
+void RuntimeCore::deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError)
+{
     auto pending = pendingInvokes.find(requestId);
     if (pending == pendingInvokes.end())
         return;

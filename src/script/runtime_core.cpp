@@ -82,6 +82,7 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     markStaleAfter(this->callbacks.toolChanged, this);
     heapBytes = isClient ? &scriptState.clientScriptHeapBytes : &scriptState.serverScriptHeapBytes;
     hostBytes = isClient ? &scriptState.clientScriptHostBytes : &scriptState.serverScriptHostBytes;
+    hostFireSeconds = isClient ? &scriptState.clientHostWorkSeconds : &scriptState.serverHostWorkSeconds;
     *heapBytes = 0;
     *hostBytes = 0;
     luaState = lua_newstate(scriptAlloc, heapBytes);

@@ -46,6 +46,7 @@ struct WaitingThread {
     double startTime = 0.0;
     int nargs = -1;
     int deferredFire = 0; // a key of RuntimeCore::deferredFires, 0: none
+    unsigned heldReply = 0; // a key of RuntimeCore::heldReplies, 0: none
 };
 
 // Where a fire stands: the handlers of the signal's list after previousId,
@@ -65,11 +66,25 @@ struct FireWalk {
 struct DeferredFire {
     FireWalk walk;
     std::function<int(lua_State*)> pushArgs;
+    // Runs once the last handler has started (or the fire was dropped).
+    std::function<void()> whenDone;
 };
 // What one is charged to the heap as while it waits: its entry in
 // RuntimeCore::deferredFires and its place in wakingNow.
 constexpr uint64_t kDeferredFireBytes =
     sizeof(std::pair<const int, DeferredFire>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
+
+// The server's reply to an InvokeServer call that came once the host's time
+// between two steps was used: its thread gets it early in the next step.
+// The call stays in pendingInvokes until then, so a thread ended meanwhile
+// forgets it as always, and a second reply for the same call finds it held.
+struct HeldReply {
+    bool ok = false;
+    std::string payloadOrError;
+};
+// What one is charged to the heap as while it waits, beside its text.
+constexpr uint64_t kHeldReplyBytes =
+    sizeof(std::pair<const unsigned, HeldReply>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
 
 // Host work refused while a step ran or a fire started handlers: one line
 // reports each kind with how often it happened (RuntimeCore::reportRefused).
@@ -95,6 +110,11 @@ struct PendingDataRequest {
     lua_State* thread = nullptr;
     std::future<DataStoreResult> result;
 };
+
+// A script's record in RuntimeCore::scripts, with room to spare in the
+// list, as the heap is charged for it beside its name; it stays for the
+// runtime's life.
+constexpr uint64_t kScriptRecordBytes = 2 * sizeof(ScriptRecord);
 
 // One entry of a map or set of threads, as the heap is charged for it.
 constexpr uint64_t kThreadEntryBytes =
@@ -212,6 +232,8 @@ public:
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
     void remoteReceived(const std::string& name, const std::string& payload, int playerId);
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
+    // Hands a reply to the thread still waiting for it (none: nothing).
+    void deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError);
     void toolAction(int playerId, int toolIndex);
 
     // Threads: every entry into script code goes through resume.
@@ -308,11 +330,20 @@ public:
     // handlers already waiting waits behind them whole, so fires keep their
     // order.
     using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
-    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-              FreezeArgs freeze = nullptr);
+    // Returns the key of the rest in deferredFires, 0 when every handler
+    // started.
+    int fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
+             FreezeArgs freeze = nullptr);
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }
+    // Whether work starting now is the host's own between two steps (a
+    // server's message, input), timed in hostFireSeconds; and for such
+    // work, whether it must wait for the next step: the host's time since
+    // the last step is used, or what was left earlier still waits, ahead of
+    // it. A script the server sends and a reply to InvokeServer wait whole.
+    bool hostWorkTimed() const { return fireMayWait() && !stepping && !hostFiring; }
+    bool hostWorkMustWait() const;
     // Starts the handlers of a fire in order (the first one whatever the
     // budget when startFirst is set); false when the budget cut it short,
     // with `walk` at the last handler tried.
@@ -476,7 +507,7 @@ public:
     // The host's fires between two steps: the time they took, and while
     // one runs, when it began. Many events in one frame (a burst of the
     // server's messages) share one step's time, not one each.
-    double hostFireSeconds = 0.0;
+    double* hostFireSeconds = nullptr; // this side's in scriptState
     bool hostFiring = false;
     double hostFireStart = 0.0;
     // Steps begun, and the step in which a refused heap was last collected
@@ -489,6 +520,20 @@ public:
     // What is left of fires that a step's budget cut short, by the key their
     // wakingNow entry names.
     std::unordered_map<int, DeferredFire> deferredFires;
+    // Debris:AddItem's entries by the game time they fall due (equal
+    // times in the order added), and how many name each item. They are the
+    // host's own, not a thread each: giving memory back later must work at
+    // the heap's cap, where no thread can be made. An item's first entry
+    // is charged without asking for room (there are no more of those than
+    // objects and parts); any further one asks like any other host record.
+    std::multimap<double, script::Ref> debrisItems;
+    std::map<std::pair<int, int>, int> debrisEntries;
+    // False when the heap has no room for the entry.
+    bool addDebris(const script::Ref& item, double lifetime);
+    // Players whose PlayerRemoving handlers wait for a later step, by the
+    // key of that rest: they stay among the players until it has run.
+    std::map<int, int> playersLeaving;
+    std::unordered_map<unsigned, HeldReply> heldReplies;
     int nextDeferredFire = 1;
     // Host work refused since the last report, and the game time of that
     // report.
@@ -595,6 +640,10 @@ private:
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
+    // Destroys the Debris items whose time has come, those with a Parent.
+    void expireDebris();
+    // What a player's leaving takes away, after PlayerRemoving's handlers.
+    void removePlayer(int playerId);
     void giveStarterTools(int playerId);
     // One step of one playing tween; false when the step's time ran out
     // before its writes.
@@ -610,6 +659,19 @@ inline RuntimeCore* runtimeOf(lua_State* L)
 {
     return static_cast<RuntimeCore*>(lua_callbacks(L)->userdata);
 }
+
+// Times the host's own work between two steps (hostFireSeconds) while it
+// lives; made only where hostWorkTimed() holds.
+class HostWorkTiming {
+public:
+    explicit HostWorkTiming(RuntimeCore& runtime);
+    ~HostWorkTiming();
+    HostWorkTiming(const HostWorkTiming&) = delete;
+    HostWorkTiming& operator=(const HostWorkTiming&) = delete;
+
+private:
+    RuntimeCore& runtime_;
+};
 
 // coroutine.running is the one way a script can get hold of a thread it
 // didn't make itself: coroutine.create and wrap make new ones, and

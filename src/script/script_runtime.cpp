@@ -40,14 +40,15 @@ void ScriptRuntime::playerRemoving(int playerId)
 
 bool ScriptRuntime::hasPlayer(int playerId) const
 {
-    return core_->players.count(playerId) != 0;
+    return core_->players.count(playerId) != 0 && !core_->playersLeaving.contains(playerId);
 }
 
 std::vector<int> ScriptRuntime::playerIds() const
 {
     std::vector<int> ids;
     for (const auto& entry : core_->players)
-        ids.push_back(entry.first);
+        if (!core_->playersLeaving.contains(entry.first))
+            ids.push_back(entry.first);
     return ids;
 }
 

@@ -97,7 +97,25 @@ bool RuntimeCore::stepBudgetUsed() const
     if (stepping)
         return nowSeconds() - stepStart >= kStepScriptBudgetSeconds || closeRequested();
     return hostFiring &&
-           (hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
+           (*hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
+}
+
+bool RuntimeCore::hostWorkMustWait() const
+{
+    return !wakingNow.empty() || *hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+}
+
+HostWorkTiming::HostWorkTiming(RuntimeCore& runtime)
+    : runtime_(runtime)
+{
+    runtime_.hostFiring = true;
+    runtime_.hostFireStart = nowSeconds();
+}
+
+HostWorkTiming::~HostWorkTiming()
+{
+    *runtime_.hostFireSeconds += nowSeconds() - runtime_.hostFireStart;
+    runtime_.hostFiring = false;
 }
 
 void RuntimeCore::runDueThreads(bool atLeastOne)
@@ -111,9 +129,21 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
             // keeps its place at the front.
             if (!walkFire(deferred->second.walk, deferred->second.pushArgs, atLeastOne && done == 0))
                 break;
+            const std::function<void()> whenDone = std::move(deferred->second.whenDone);
             deferredFires.erase(deferred);
             releaseHost(kDeferredFireBytes);
             wakingNow[done].deferredFire = 0;
+            if (whenDone)
+                whenDone();
+            continue;
+        }
+        if (entry.heldReply != 0) {
+            wakingNow[done].heldReply = 0;
+            auto held = heldReplies.find(entry.heldReply);
+            const HeldReply reply = std::move(held->second);
+            heldReplies.erase(held);
+            releaseHost(kHeldReplyBytes + heapTextBytes(reply.payloadOrError));
+            deliverInvokeReply(entry.heldReply, reply.ok, reply.payloadOrError);
             continue;
         }
         if (!entry.thread)
@@ -152,7 +182,7 @@ void RuntimeCore::step(float dt)
     unsteppedTime += dt;
     stepping = true;
     stepStart = nowSeconds();
-    hostFireSeconds = 0.0;
+    *hostFireSeconds = 0.0;
     ++stepCount;
 
     // What earlier steps left over goes first. While some is still left,
@@ -178,6 +208,7 @@ void RuntimeCore::step(float dt)
     }
     waiting.resize(kept);
     runDueThreads(false);
+    expireDebris();
 
     releaseUnreachableRecords();
     pollDataStore();

@@ -20,6 +20,12 @@ struct ScriptState {
     // not only its Luau values.
     uint64_t clientScriptHostBytes = 0;
     uint64_t serverScriptHostBytes = 0;
+    // The time each side's scripts took in the host's own work since that
+    // side's last step (RuntimeCore::hostFireSeconds). Kept here, not by the
+    // runtime: a new world makes a new runtime, and must not bring the
+    // server a new frame's time within the same frame.
+    double clientHostWorkSeconds = 0.0;
+    double serverHostWorkSeconds = 0.0;
     // Set when a heap request was refused. Luau paces its collector by
     // growth, so a heap stuck at the cap would never be collected: the
     // runtime runs a full collection at its next safe point instead.

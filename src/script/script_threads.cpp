@@ -298,7 +298,18 @@ int RuntimeCore::scriptIndexOf(lua_State* thread) const
 
 void RuntimeCore::addScript(const ScriptRecord& record)
 {
-    scripts.push_back(record);
+    // A server may send scripts for the whole game: the record stays for
+    // the runtime's life, so it is charged, and keeps no source, which
+    // nothing reads once compiled. Refused at the cap, nothing is kept.
+    const uint64_t recordBytes = kScriptRecordBytes + heapTextBytes(record.name);
+    if (!roomForHost(recordBytes)) {
+        noteRefused("starting a script", "times", "not enough memory");
+        if (!stepping)
+            writeRefused();
+        return;
+    }
+    scripts.push_back({record.name, record.partIndex, std::string(), record.isLocal});
+    chargeHost(recordBytes);
     int index = int(scripts.size()) - 1;
 
     // A script comes once: refused for memory, it would never run, although
@@ -328,6 +339,19 @@ void RuntimeCore::addScript(const ScriptRecord& record)
         closeThread(thread);
         return;
     }
+    if (!hostWorkTimed()) {
+        resume(thread, 0);
+        return;
+    }
+    // Sent between two steps, a script starts within the host's time like
+    // an event's handlers; once that is used it starts early in the next
+    // step, after what waits there already.
+    if (hostWorkMustWait()) {
+        wakingNow.push_back({thread, gameTime, gameTime, 0});
+        ++queuedWakes[thread];
+        return;
+    }
+    HostWorkTiming timing(*this);
     resume(thread, 0);
 }
 

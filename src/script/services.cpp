@@ -2,6 +2,7 @@
 // the data stores they hand out.
 //
 // [SECTION] Methods
+// [SECTION] Debris
 // [SECTION] Kind rows
 // [SECTION] Place in the tree
 #include "script/data_store.h"
@@ -9,7 +10,9 @@
 #include "script/enums.h"
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
+#include "script/script_limits.h"
 #include "script/script_refs.h"
+#include "script/script_scheduler.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
 #include "world/part.h"
@@ -160,12 +163,64 @@ int addDebrisItem(lua_State* L)
 {
     const script::Ref item = checkInstance(L, 2);
     const double lifetime = luaL_optnumber(L, 3, kDefaultDebrisLifetime);
-    pushHelper(L, "addItem");
-    pushRef(L, item);
-    lua_pushnumber(L, lifetime);
-    lua_call(L, 2, 0);
+    if (!runtimeOf(L)->addDebris(item, lifetime))
+        luaL_error(L, "not enough memory");
     return 0;
 }
+
+// What an entry is charged to the heap as: its node in debrisItems, and a
+// share of its item's node in debrisEntries.
+constexpr uint64_t kDebrisEntryBytes = sizeof(std::pair<const double, script::Ref>) + 4 * sizeof(void*) +
+                                       kHostAllocationOverhead + sizeof(std::pair<const std::pair<int, int>, int>) +
+                                       4 * sizeof(void*) + kHostAllocationOverhead;
+
+} // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Debris
+//-----------------------------------------------------------------------------
+
+bool RuntimeCore::addDebris(const script::Ref& item, double lifetime)
+{
+    // Only objects and parts can be destroyed; the item of another kind
+    // would never go, so it isn't kept.
+    if (!kindOf(item.kind).destroy)
+        return true;
+    // As task.delay waits: at least a frame, and never for a time that
+    // isn't a number.
+    const double wait = lifetime >= kMinimumWait ? lifetime : kMinimumWait;
+    const std::pair<int, int> key {item.kind, item.id};
+    auto named = debrisEntries.find(key);
+    if (named != debrisEntries.end() && !roomForHost(kDebrisEntryBytes))
+        return false;
+    debrisItems.emplace(gameTime + wait, script::Ref {item.kind, item.id, 0});
+    ++debrisEntries[key];
+    chargeHost(kDebrisEntryBytes);
+    return true;
+}
+
+void RuntimeCore::expireDebris()
+{
+    // Destroying may start handlers that add more; those wait for a later
+    // step even when already due.
+    const double now = gameTime;
+    std::vector<script::Ref> due;
+    for (auto entry = debrisItems.begin(); entry != debrisItems.end() && entry->first <= now;) {
+        due.push_back(entry->second);
+        entry = debrisItems.erase(entry);
+    }
+    for (const script::Ref& item : due) {
+        auto named = debrisEntries.find({item.kind, item.id});
+        if (--named->second == 0)
+            debrisEntries.erase(named);
+        releaseHost(kDebrisEntryBytes);
+        const InstanceKind& kind = kindOf(item.kind);
+        if (script::Ref parent; kind.parent(*this, item, parent))
+            kind.destroy(this, item);
+    }
+}
+
+namespace {
 
 //-----------------------------------------------------------------------------
 // [SECTION] Kind rows

@@ -31,27 +31,15 @@ constexpr uint64_t kSignalListBytes =
 // [SECTION] Firing
 //-----------------------------------------------------------------------------
 
-void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-                       FreezeArgs freeze)
+int RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
+                      FreezeArgs freeze)
 {
     FireWalk walk {signalId, objectId, 0, 0};
     bool finished = true;
-    if (fireMayWait() && !stepping && !hostFiring) {
+    if (hostWorkTimed()) {
         // The host's own: timed against what its fires took since the last
         // step, and behind any rest already waiting for the next.
-        struct Timing {
-            RuntimeCore& runtime;
-            explicit Timing(RuntimeCore& r) : runtime(r)
-            {
-                runtime.hostFiring = true;
-                runtime.hostFireStart = nowSeconds();
-            }
-            ~Timing()
-            {
-                runtime.hostFireSeconds += nowSeconds() - runtime.hostFireStart;
-                runtime.hostFiring = false;
-            }
-        } timing(*this);
+        HostWorkTiming timing(*this);
         if (wakingNow.empty()) {
             finished = walkFire(walk, pushArgs, false);
         } else if (hasConnections(signalId, objectId)) {
@@ -62,8 +50,9 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
     } else {
         finished = walkFire(walk, pushArgs, false);
     }
+    int key = 0;
     if (!finished) {
-        const int key = nextDeferredFire++;
+        key = nextDeferredFire++;
         deferredFires.emplace(key, DeferredFire {walk, freeze ? freeze(*this, objectId) : pushArgs});
         chargeHost(kDeferredFireBytes);
         // Early in the next step, after what is already waiting there.
@@ -71,6 +60,7 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
     }
     if (!stepping && !refusedWork.empty())
         reportRefused();
+    return key;
 }
 
 bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>& pushArgs, bool startFirst)

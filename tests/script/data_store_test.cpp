@@ -272,7 +272,8 @@ TEST_F(DataStores, AThreadResumedInTheMiddleOfARequestWaitsForItsNewOne)
     EXPECT_EQ(takeLines(), std::vector<std::string>({"second\tb"}));
     EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
     EXPECT_TRUE(runtime->core().awaitingReply.empty());
-    EXPECT_EQ(*runtime->core().hostBytes, hostBefore);
+    // All but the script's record, which stays.
+    EXPECT_EQ(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes);
 }
 
 TEST(HexText, EncodesAndDecodes)

@@ -12,6 +12,7 @@
 #include <lualib.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -305,6 +306,39 @@ TEST_F(HostMemory, AFreedTweenGivesBackItsConnectionsAndEveryByte)
     runtime.reset();
     EXPECT_EQ(hostBytes(), 0u);
     EXPECT_EQ(heapBytes(), 0u);
+}
+
+
+// A game server may send scripts for as long as the game lasts, each up to
+// a message's size. What the runtime keeps of one once it started is small
+// and charged to the heap, so the client's memory doesn't grow with every
+// source sent, and at the cap a script is refused before anything is kept.
+TEST_F(HostMemory, ScriptsSentKeepNoSourceAndMeetTheCap)
+{
+    auto heldBy = [this](int scripts) {
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < scripts; ++i)
+            run("Sent", "-- " + std::to_string(i) + std::string(60000, 'x') + "\nlocal x = 1");
+        const size_t after = mallinfo2().uordblks;
+        return after > before ? after - before : 0;
+    };
+    // Once for the runtime's own first allocations.
+    heldBy(10);
+    EXPECT_LT(heldBy(300), 2u * 1024 * 1024);
+
+    run("Filler", R"(
+        local chain
+        for _, size in {65536, 4096, 256, 16, 1, 0} do
+            pcall(function() while true do chain = {table.create(size, 0), chain} end end)
+        end
+        task.wait(1e6)
+        print(chain)
+    )");
+    const size_t scriptsBefore = runtime->core().scripts.size();
+    EXPECT_LT(heldBy(300), 2u * 1024 * 1024);
+    // What a collection finds free may take a few.
+    EXPECT_LT(runtime->core().scripts.size() - scriptsBefore, 10u);
+    EXPECT_TRUE(outputContains("Script error while starting a script: not enough memory")) << allOutput().substr(0, 2000);
 }
 
 } // namespace

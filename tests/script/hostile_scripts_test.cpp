@@ -130,7 +130,9 @@ TEST_F(HostileTimeLimit, AChildsOverrunDoesNotEndItsCaller)
     for (const Case& c : cases) {
         RacingClock clock(0.01);
         output.clear();
+        // Each in a frame of its own: the last one's took its time.
         rebuild(recordingCallbacks());
+        step(1.0f / 60.0f);
         run("Test", c.source);
         EXPECT_EQ(outputCount(kRunawayText), 1) << c.source << "\n" << allOutput();
         EXPECT_TRUE(outputContains(std::string("[Test] ") + c.printedAfter)) << c.source << "\n" << allOutput();
@@ -164,7 +166,9 @@ TEST_F(HostileTimeLimit, ACallerStartingRunawaysForeverIsEndedToo)
     EXPECT_LE(outputCount(kRunawayText), 3) << allOutput();
     EXPECT_EQ(runtime->core().overBudgetDepth, 0);
     EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+    // Sent in the same frame, it starts with the next step.
     run("After", "print('after')");
+    step(1.0f / 60.0f);
     EXPECT_TRUE(outputContains("[After] after"));
 }
 
@@ -616,6 +620,8 @@ TEST_F(HostileLoad, SlowHostCallsAreTimedToo)
         {"local v = Instance.new('IntValue') v.Changed:Connect(function() busy(1.5) end) v.Value = 1", 1.5},
     };
     for (const Case& c : cases) {
+        // Each in a frame of its own.
+        step(1.0f / 60.0f);
         now = 0.0;
         output.clear();
         run("Test", c.source);
@@ -810,6 +816,71 @@ TEST_F(HostileCapFloods, WhatGivesMemoryBackWorksAtTheCap)
     }
 }
 
+// Debris is how a script has the client drop what it made later, the heap
+// at its cap or not: items added at the cap are destroyed in their time.
+TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
+{
+    run("Flood", R"(
+        local debris = game:GetService('Debris')
+        local items = {}
+        for i = 1, 20 do
+            local item = Instance.new('Folder') item.Name = 'Item' .. i item.Parent = workspace
+            items[i] = item
+        end
+        local chain
+        local function fill(size)
+            while true do chain = {table.create(size, 0), chain} end
+        end
+        for _, size in {65536, 4096, 256, 16, 1, 0} do pcall(fill, size) end
+        local filled = not pcall(fill, 0)
+        local added = 0
+        for i, item in items do
+            if pcall(debris.AddItem, debris, item, 0.5) then added += 1 end
+        end
+        chain = nil
+        record(filled and 1 or 0)
+        record(added)
+    )");
+    ASSERT_EQ(recordedIds(), (std::vector<int> {1, 20})) << allOutput();
+    step(0.25f, 4);
+    run("Check", "local left = 0 for i = 1, 20 do if workspace:FindFirstChild('Item' .. i) then left += 1 end end "
+                 "record(left)");
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1, 20, 0})) << allOutput();
+}
+
+// Replies the server sends once the frame's time is used are held for the
+// next step, unless the heap is at its cap: then each goes to its thread
+// at once, and a burst of them costs no full collection each.
+TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
+{
+    static std::string noValues;
+    writeValues(runtime->core().luaState, 1, 0, &runtime->core(), noValues, true);
+    run("Flood", R"(
+        local ask = Instance.new('RemoteFunction') ask.Name = 'Ask'
+        ask.Parent = game:GetService('ReplicatedStorage')
+        for i = 1, 200 do task.spawn(function() ask:InvokeServer() end) end
+        local chain
+        for _, size in {65536, 4096, 256, 16, 1, 0} do
+            pcall(function() while true do chain = {table.create(size, 0), chain} end end)
+        end
+        busy(0.3)
+        task.wait(1e6)
+        print(chain)
+    )");
+    std::vector<unsigned> ids;
+    for (const auto& [id, thread] : runtime->core().pendingInvokes)
+        ids.push_back(id);
+    ASSERT_EQ(ids.size(), 200u);
+    const uint64_t collections = runtime->core().fullCollections;
+    for (unsigned id : ids)
+        runtime->invokeReplyReceived(id, true, std::string(1000, 'x'));
+    EXPECT_LE(runtime->core().fullCollections - collections, 2u);
+    // Those held while there was room go in the next step.
+    step(1.0f / 60.0f);
+    EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+    EXPECT_TRUE(runtime->core().heldReplies.empty());
+}
+
 // The heap's one collection a step may be spent before a flood lets go of
 // its memory in the same step; a script the server sends right after that
 // step comes only once, and must still run.
@@ -914,6 +985,190 @@ TEST_F(HostileLoad, EventsFromOutsideAStepKeepToAStepsTime)
                 expected.push_back(100 * round + i);
         EXPECT_EQ(recordedIds(), expected);
         EXPECT_TRUE(runtime->core().deferredFires.empty());
+    }
+}
+
+// The rest of what the host starts between two steps keeps to a step's time
+// as events do: scripts the server sends, its replies to InvokeServer, the
+// data store's answers, and events of twenty kinds, one each. Sent in one
+// burst, twenty of them that each run 0.9 s hold the host's call or the
+// step for one of them; the rest run in the steps that follow, in order,
+// none twice.
+TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
+{
+    struct Path {
+        const char* name;
+        const char* setup; // makes twenty waiters that each run `work(i)`
+        std::function<void()> burst; // sets all twenty going
+        ScriptSide side = ScriptSide::Client;
+    };
+    static std::string noValues;
+    const Path paths[] = {
+        {"scripts sent", "",
+         [this] {
+             for (int i = 1; i <= 20; ++i)
+                 run("Sent" + std::to_string(i), "busy(0.9) record(" + std::to_string(i) + ")");
+         }},
+        {"InvokeServer replies",
+         "local ask = Instance.new('RemoteFunction') ask.Name = 'Ask' "
+         "ask.Parent = game:GetService('ReplicatedStorage') "
+         "for i = 1, 20 do task.spawn(function() ask:InvokeServer() work(i) end) end",
+         [this] {
+             std::vector<unsigned> ids;
+             for (const auto& [id, thread] : runtime->core().pendingInvokes)
+                 ids.push_back(id);
+             ASSERT_EQ(ids.size(), 20u);
+             for (unsigned id : ids)
+                 runtime->invokeReplyReceived(id, true, noValues);
+         }},
+        {"data store answers",
+         "local store = game:GetService('DataStoreService'):GetDataStore('Scores') "
+         "for i = 1, 20 do task.spawn(function() store:GetAsync('k') work(i) end) end",
+         [this] { runtime->step(1.0f / 60.0f); }, ScriptSide::Server},
+        {"events of twenty kinds",
+         "for i = 1, 20 do local event = Instance.new('RemoteEvent') event.Name = 'Ping' .. i "
+         "event.Parent = game:GetService('ReplicatedStorage') event.OnClientEvent:Connect(function() work(i) end) "
+         "end",
+         [this] {
+             for (int i = 1; i <= 20; ++i)
+                 runtime->remoteReceived("Ping" + std::to_string(i), noValues, -1);
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.dataStoreRequest = [](const DataStoreRequest&) {
+            std::promise<DataStoreResult> answer;
+            answer.set_value({true, ""});
+            return answer.get_future();
+        };
+        rebuild(callbacks, path.side);
+        installLoadGlobals();
+        records.clear();
+        writeValues(runtime->core().luaState, 1, 0, &runtime->core(), noValues, true);
+        run("Setup", std::string("local function work(i) busy(0.9) record(i) end ") + path.setup);
+        ASSERT_TRUE(records.empty()) << allOutput();
+        const double before = now;
+        path.burst();
+        EXPECT_LE(now - before, 0.9 + 1e-9) << allOutput();
+        for (int i = 0; i < 70 && records.size() < 20; ++i)
+            EXPECT_LE(timedStep(1.0f / 60.0f), 0.9 + 1e-9) << "step " << i;
+        std::vector<int> expected;
+        for (int i = 1; i <= 20; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(recordedIds(), expected) << allOutput();
+        step(1.0f / 60.0f, 3);
+        EXPECT_EQ(records.size(), 20u);
+        EXPECT_TRUE(runtime->core().wakingNow.empty());
+    }
+}
+
+// The host's time between two steps is the frame's, not a runtime's: a
+// new world, which brings a new runtime, gives the server no new time in
+// the same frame. Its scripts start with the new runtime's first step.
+TEST_F(HostileLoad, ANewRuntimeGetsNoNewHostTimeBeforeItsFirstStep)
+{
+    run("Busy", "busy(0.9)");
+    rebuildLoaded();
+    const double before = now;
+    run("Next", "busy(0.9) record(1)");
+    run("After", "busy(0.9) record(2)");
+    EXPECT_EQ(now, before);
+    EXPECT_TRUE(records.empty());
+    for (int i = 0; i < 4 && records.size() < 2; ++i)
+        EXPECT_LE(timedStep(1.0f / 60.0f), 0.9 + 1e-9);
+    EXPECT_EQ(recordedIds(), (std::vector<int> {1, 2})) << allOutput();
+}
+
+// Replies held for the next step reach only a thread still waiting, once
+// each: a second reply for the same call, and one for a thread a script
+// ended meanwhile, go nowhere, and every held byte is given back: the heap
+// ends as it does when the same replies go through at once.
+TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
+{
+    static std::string noValues;
+    uint64_t hostAfter[2] = {};
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "at once");
+        rebuildLoaded();
+        writeValues(runtime->core().luaState, 1, 0, &runtime->core(), noValues, true);
+        run("Setup", R"(
+            local storage = game:GetService('ReplicatedStorage')
+            local ask = Instance.new('RemoteFunction') ask.Name = 'Ask' ask.Parent = storage
+            local close = Instance.new('RemoteEvent') close.Name = 'Close' close.Parent = storage
+            local held = {}
+            for i = 1, 3 do
+                task.spawn(function() held[i] = coroutine.running() ask:InvokeServer() record(i) end)
+            end
+            close.OnClientEvent:Connect(function() coroutine.close(held[2]) end)
+        )");
+        step(1.0f / 60.0f);
+        std::vector<unsigned> ids;
+        for (const auto& [id, thread] : runtime->core().pendingInvokes)
+            ids.push_back(id);
+        ASSERT_EQ(ids.size(), 3u);
+        const uint64_t hostBefore = *runtime->core().hostBytes;
+
+        // The frame's time goes to a busy script; what comes after it waits.
+        if (held)
+            run("Busy", "busy(0.3)");
+        runtime->remoteReceived("Close", noValues, -1);
+        for (unsigned id : ids)
+            runtime->invokeReplyReceived(id, true, std::string(1000, 'x'));
+        runtime->invokeReplyReceived(ids[0], true, noValues);
+        if (held) {
+            EXPECT_TRUE(records.empty());
+            EXPECT_EQ(runtime->core().heldReplies.size(), 3u);
+            EXPECT_GT(*runtime->core().hostBytes, hostBefore + 3 * 1000);
+        }
+
+        step(1.0f / 60.0f, 3);
+        EXPECT_EQ(recordedIds(), (std::vector<int> {1, 3})) << allOutput();
+        EXPECT_TRUE(runtime->core().heldReplies.empty());
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        // A reply after all that finds no call.
+        runtime->invokeReplyReceived(ids[1], true, noValues);
+        step(1.0f / 60.0f);
+        EXPECT_EQ(records.size(), 2u);
+        hostAfter[held] = *runtime->core().hostBytes;
+    }
+    // The busy script's record stays.
+    EXPECT_EQ(hostAfter[true], hostAfter[false] + kScriptRecordBytes);
+}
+
+// PlayerRemoving's handlers that the host's time leaves for later steps
+// still see the player leaving, as the first ones did: its name, and its
+// place among the players until the last handler has started. One who
+// joins again under the same id meanwhile is not taken away by the old
+// departure.
+TEST_F(HostileLoad, PlayerRemovingHandlersLeftForLaterStepsStillSeeThePlayer)
+{
+    for (bool rejoins : {false, true}) {
+        SCOPED_TRACE(rejoins ? "rejoins" : "leaves");
+        rebuildLoaded();
+        runtime->playerAdded(7, "Leaver", 70);
+        run("Watch", R"(
+            local players = game:GetService('Players')
+            for i = 1, 3 do
+                players.PlayerRemoving:Connect(function(player)
+                    busy(0.3)
+                    record(i, (player.Name == 'Leaver' and 1 or 0) + (players:FindFirstChild('Leaver') and 10 or 0))
+                end)
+            end
+        )");
+        runtime->playerRemoving(7);
+        ASSERT_EQ(records.size(), 1u);
+        // To the host the player is gone: the same id listed again joins.
+        EXPECT_FALSE(runtime->hasPlayer(7));
+        EXPECT_TRUE(runtime->playerIds().empty());
+        if (rejoins)
+            runtime->playerAdded(7, "Leaver", 70);
+        step(1.0f / 60.0f, 4);
+        ASSERT_EQ(recordedIds(), (std::vector<int> {1, 2, 3})) << allOutput();
+        for (const auto& [id, seen] : records)
+            EXPECT_EQ(seen, 11.0) << "handler " << id;
+        EXPECT_EQ(runtime->core().players.count(7), rejoins ? 1u : 0u);
     }
 }
 

@@ -173,11 +173,13 @@ TEST_F(Remotes, InvokeServerWaitsForItsOwnReply)
 TEST_F(Remotes, BurstsOfInvokesAllWaitAndAllAreAnswered)
 {
     run("Warm", "local ask = game.ReplicatedStorage.Ask");
-    const uint64_t hostBefore = *runtime->core().hostBytes;
+    uint64_t hostBefore = *runtime->core().hostBytes;
     for (int calls : {80, 500, 5000}) {
         SCOPED_TRACE(calls);
         output.clear();
         invokes.clear();
+        // The script's record stays.
+        hostBefore += kScriptRecordBytes;
         run("Burst", "local ask = game.ReplicatedStorage.Ask\n"
                      "answered = 0\n"
                      "for i = 1, " + std::to_string(calls) + " do\n"
@@ -211,10 +213,12 @@ TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
         local made = 0
         while not refused do
             for i = 1, 2000 do
-                task.spawn(function()
+                -- The thread's own charge may be what meets the cap first.
+                local started, err = pcall(task.spawn, function()
                     local ok, err = pcall(ask.InvokeServer, ask, i)
                     if not ok then refused = err end
                 end)
+                if not started then refused = err end
                 if refused then break end
                 made += 1
             end
@@ -244,11 +248,12 @@ TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
         EXPECT_TRUE(runtime->core().awaitingReply.empty());
         EXPECT_EQ(runtime->core().threadsInUse(), 0u);
-        // The second round ends where the first did: nothing stays behind.
+        // The second round ends where the first did: nothing stays behind
+        // but the script's record.
         if (round == 0)
             hostAfterReplies = *runtime->core().hostBytes;
         else
-            EXPECT_EQ(*runtime->core().hostBytes, hostAfterReplies);
+            EXPECT_EQ(*runtime->core().hostBytes, hostAfterReplies + kScriptRecordBytes);
     }
 
     // The runtime's end takes every waiting call with it.
@@ -290,7 +295,8 @@ TEST_F(Remotes, AThreadResumedInTheMiddleOfACallWaitsForItsNewCall)
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
     EXPECT_TRUE(runtime->core().awaitingReply.empty());
     EXPECT_EQ(runtime->core().threadsInUse(), 0u);
-    EXPECT_EQ(*runtime->core().hostBytes, hostBefore);
+    // All but the script's record, which stays.
+    EXPECT_EQ(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes);
 }
 
 // A script that gives up on a call by closing the thread that waits for it

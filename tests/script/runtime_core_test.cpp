@@ -217,7 +217,7 @@ TEST_F(RuntimeCore, HelpersAreHiddenAndDataStoresBelongToServers)
 
     lua_State* L = runtime->core().luaState;
     lua_getref(L, runtime->core().helpersRef);
-    for (const char* name : {"addItem", "waitForChild", "getAsync", "setAsync", "removeAsync", "updateAsync",
+    for (const char* name : {"waitForChild", "getAsync", "setAsync", "removeAsync", "updateAsync",
                              "incrementAsync", "invokeServer", "dataRequest", "invoke"}) {
         lua_getfield(L, -1, name);
         EXPECT_TRUE(lua_isfunction(L, -1)) << name;

@@ -96,8 +96,10 @@ TEST_F(ScriptErrors, ARunawayLoopIsStoppedEvenInsidePcall)
             pcall(function() while true do end end)
         end
     )");
+    // Sent once Spinner took the frame's time, the others start a step
+    // each, and Calm wakes in the step after its start.
     run("Calm", "wait(0.1) print('calm')");
-    step(0.1f);
+    step(0.1f, 3);
     EXPECT_TRUE(outputContains("Script error in Spinner: " + kRunawayText + "\nSpinner:1")) << allOutput();
     EXPECT_TRUE(outputContains("Script error in Stubborn: " + kRunawayText)) << allOutput();
     EXPECT_TRUE(outputContains("[Calm] calm"));
@@ -227,7 +229,10 @@ TEST_F(ScriptErrors, HostileScriptsNeverCrashTheProcess)
         rebuild(recordingCallbacks());
         run("Hostile", source);
         step(1.0f / 60.0f, 3);
+        // A backlog the flood left runs first, a step's time at a time.
         run("After", "print('after')");
+        for (int frame = 0; frame < 600 && !outputContains("[After] after"); ++frame)
+            step(1.0f / 60.0f);
         EXPECT_TRUE(outputContains("[After] after")) << source << "\n" << allOutput();
         EXPECT_EQ(runtime->core().resumeDepth, 0) << source;
     }

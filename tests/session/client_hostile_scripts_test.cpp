@@ -241,6 +241,32 @@ TEST_F(ClientHostileScripts, SlowHandlersOfAServerEventKeepTheFrames)
     expectClosesAtOnce();
 }
 
+// Twenty scripts that each run 0.9 s as they start, sent in one burst:
+// the frame that receives them starts some and leaves the rest to the frames
+// after, in the order sent, so frames keep coming.
+TEST_F(ClientHostileScripts, ABurstOfSlowScriptsKeepsTheFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const size_t before = folder.log().size();
+    const Clock::time_point start = Clock::now();
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_NO_FATAL_FAILURE(sendScript("Slow" + std::to_string(i), R"(
+            local start = os.clock()
+            while os.clock() - start < 0.9 do end
+            print("ran")
+        )"));
+    ASSERT_TRUE(logShows("[Slow20] ran\n", 90s)) << folder.log().substr(before);
+    EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
+    const std::string ran = folder.log().substr(before);
+    size_t at = 0;
+    for (int i = 1; i <= 20; ++i) {
+        at = ran.find("[Slow" + std::to_string(i) + "] ran\n", at);
+        EXPECT_NE(at, std::string::npos) << "script " << i << " ran out of order or not at all\n" << ran;
+    }
+    EXPECT_EQ(occurrences(ran, "Script error"), 0u) << ran;
+    expectClosesAtOnce();
+}
+
 namespace {
 
 // A script that writes to the log all it can every frame for four seconds;
