@@ -94,6 +94,33 @@ TEST(ClientProcess, DrawsWithTheFontsBesideItself)
     EXPECT_EQ(client.wait(15s), 0);
 }
 
+// Ctrl+C (SIGINT) and a closed terminal (SIGHUP) close the client like its
+// window's close button, unless whoever started it ignores them (nohup, a
+// script's background job): then the client outlives its terminal as asked.
+TEST(ClientProcess, InterruptAndHangUpCloseItUnlessIgnoredAtItsStart)
+{
+    for (int closing : {SIGINT, SIGHUP}) {
+        for (bool ignored : {false, true}) {
+            SCOPED_TRACE(std::string(closing == SIGINT ? "SIGINT" : "SIGHUP") + (ignored ? " ignored" : ""));
+            ClientFolder folder(true);
+            std::string trap = ignored ? "trap '' " + std::to_string(closing) + "; " : "";
+            ChildProcess client;
+            ASSERT_TRUE(client.start({"/bin/sh", "-c", trap + "exec \"$0\"", folder.exe}, folder.dir.path(),
+                                     folder.environment()));
+            ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+            client.signal(closing);
+            if (!ignored) {
+                EXPECT_EQ(client.wait(15s), 0) << folder.log();
+                continue;
+            }
+            EXPECT_EQ(client.wait(1500ms), -1) << folder.log();
+            EXPECT_TRUE(client.running());
+            client.signal(SIGTERM);
+            EXPECT_EQ(client.wait(15s), 0);
+        }
+    }
+}
+
 // The updater logs its own lines before starting the new client with
 // "--updated"; those lines stay, and the new run's follow them.
 TEST(ClientProcess, UpdatedClientAppendsToTheLogs)
