@@ -451,6 +451,33 @@ bool swapCarryingRuntime(const UpdateSettings& settings, const std::string& stag
     return true;
 }
 
+// Brings `previous`, the install before the release, under the attempt's
+// usual name, from the name a swap cut off or failed part way parked it
+// under, so that a swap back starts from the names recovery looks at. What
+// stands under the usual name goes first, unless it holds a runtime folder.
+// False, logged, when that can't be done.
+bool gatherPreviousInstall(const std::string& previous, const AttemptLayout& attempt)
+{
+    const std::string& staging = attempt.install;
+    if (previous == staging)
+        return true;
+    if (holdsRuntimeFolder(staging)) {
+        logLine("Update: ", staging, " holds a runtime folder; not putting ", previous, " in its place.");
+        return false;
+    }
+    std::error_code failure;
+    fs::remove_all(staging, failure);
+    if (failure) {
+        logLine("Update: could not remove ", staging, ": ", failure.message());
+        return false;
+    }
+    if (::rename(previous.c_str(), staging.c_str()) != 0) {
+        logLine("Update: could not rename ", previous, " to ", staging, ": ", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 // Puts the previous install back in place, with the runtime folder.
 bool swapBack(const UpdateSettings& settings, const std::string& staging, std::string& error)
 {
@@ -480,13 +507,18 @@ bool previousInstallInPlace(const UpdateSettings& settings)
 // same (putRight): then only the runtime folder is left to bring.
 bool putPreviousInstallBack(const UpdateSettings& settings, const std::string& staging)
 {
+    const AttemptLayout layout(folderOfPath(staging));
     for (int attempt = 0; attempt < kSwapBackAttempts; ++attempt) {
+        // A try whose undoing rename failed too leaves the install parked.
+        std::string previous = previousInstallIn(settings, layout);
+        if (!previous.empty() && !gatherPreviousInstall(previous, layout))
+            continue;
         std::string error;
         if (swapBack(settings, staging, error))
             return true;
         logLine("Update: ", error);
         if (previousInstallInPlace(settings)) {
-            bringRuntimeBack(settings, AttemptLayout(folderOfPath(staging)));
+            bringRuntimeBack(settings, layout);
             return true;
         }
     }
@@ -616,24 +648,9 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
             continue;
         // Swapped from its usual name, so that a swap cut off part way
         // leaves nothing under names recovery does not look at.
-        const std::string& staging = attempt.layout.install;
-        if (previous != staging) {
-            if (holdsRuntimeFolder(staging)) {
-                logLine("Update: ", staging, " holds a runtime folder; not putting ", previous, " in its place.");
-                return GoingBack::Failed;
-            }
-            std::error_code failure;
-            fs::remove_all(staging, failure);
-            if (failure) {
-                logLine("Update: could not remove ", staging, ": ", failure.message());
-                return GoingBack::Failed;
-            }
-            if (::rename(previous.c_str(), staging.c_str()) != 0) {
-                logLine("Update: could not rename ", previous, " to ", staging, ": ", std::strerror(errno));
-                return GoingBack::Failed;
-            }
-            previous = staging;
-        }
+        if (!gatherPreviousInstall(previous, attempt.layout))
+            return GoingBack::Failed;
+        previous = attempt.layout.install;
         logGoingBack(version);
         // Remembered before the swap, so that going back cut off part way
         // still keeps the release from being fetched again. The runtime

@@ -1156,10 +1156,15 @@ TEST_F(ClientUpdateTest, SwapBackThatFailsIsTriedAgainByTheUpdater)
     const std::string recorder = readWholeFile(install + "/zorv-client");
     struct Case {
         const char* name;
-        int failedSwapBacks; // swap backs whose second rename fails (EIO)
+        int failedSwapBacks; // swap backs whose renames `failing` fail (EIO)
+        std::set<int> failing;
         bool wentBack;
     };
-    const Case cases[] = {{"one rename fails", 1, true}, {"every try fails", 1000, false}};
+    // A second rename whose undo fails too leaves the install before the
+    // release parked, and nothing under the name the swap starts from.
+    const Case cases[] = {{"one rename fails", 1, {1}, true},
+                          {"a rename and its undo fail", 1, {1, 2}, true},
+                          {"every try fails", 1000, {1}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         offerSigned(packageWithClient("2.0", "exit 3"));
@@ -1168,7 +1173,7 @@ TEST_F(ClientUpdateTest, SwapBackThatFailsIsTriedAgainByTheUpdater)
         settings.folderSwap.beforeRename = [&c, exchanges](int rename) {
             if (rename == 0)
                 ++*exchanges;
-            return *exchanges == 0 || *exchanges > c.failedSwapBacks || rename != 1;
+            return *exchanges == 0 || *exchanges > c.failedSwapBacks || c.failing.count(rename) == 0;
         };
         testing::internal::CaptureStdout();
         EXPECT_TRUE(updateInstall(settings, {"--connect", "zorv://x"}));
