@@ -839,8 +839,10 @@ UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const s
 
 UpdateRecovery putRightUpdatesAtStartup()
 {
+    // An install an update put aside is that update's to move or remove;
+    // a client started from it leaves every update alone.
     std::string installFolder = installFolderOfClient();
-    if (installFolder.empty())
+    if (installFolder.empty() || liesInUpdateAttempt(installFolder))
         return {};
     UpdateSettings settings;
     settings.installFolder = installFolder;
@@ -878,7 +880,10 @@ bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv)
 {
     // The install as recovery found it: folders it moved may have taken the
     // executable's own path with them.
-    if (recovery.settings.installFolder.empty())
+    if (!webState.installAside.empty())
+        logLine("Update check skipped: ", webState.installAside,
+                " lies in an update's folder, not at its install's path.");
+    if (recovery.settings.installFolder.empty() || !webState.installAside.empty())
         return false;
     UpdateSettings settings = recovery.settings;
     settings.web = webState.configWeb;

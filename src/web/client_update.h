@@ -114,7 +114,9 @@ void settleReleaseTrial(UpdateRecovery& recovery, const std::vector<std::string>
 // Both, one after the other.
 UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const std::vector<std::string>& arguments);
 // The same two steps for the install this executable lies in, when it lies
-// in one (nothing otherwise). The second is true when this process must end.
+// in one at its own path (nothing otherwise, nor for an install an update
+// put aside, which is that update's own). The second is true when this
+// process must end.
 UpdateRecovery putRightUpdatesAtStartup();
 bool settleReleaseAtStartup(UpdateRecovery& recovery, int argc, char** argv);
 // Called once at start-up with the process's arguments, after the logs are
@@ -122,7 +124,8 @@ bool settleReleaseAtStartup(UpdateRecovery& recovery, int argc, char** argv);
 // not installed), with the website and version "zorv.cfg" gave. True means
 // this process must end (exit code 0): a client was started in its place,
 // or a close request came after the swap; false means start-up goes on,
-// whatever happened.
+// whatever happened. An install an update put aside is not updated, and
+// the log says why.
 bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv);
 
 // A client of the release in place has reached its frame loop: the release

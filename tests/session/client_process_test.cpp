@@ -474,6 +474,48 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
     EXPECT_FALSE(folder.logHas("Starting Client...")) << folder.log();
 }
 
+// A client started from an install an update put aside (the install before
+// a release on trial, kept in the update's folder) leaves every update
+// alone: it neither checks for one, nor puts anything right, nor keeps
+// files in that folder, which would hold it back from being removed; the
+// log, in the user's own folder, says why.
+TEST(ClientProcess, InstallPutAsideByAnUpdateIsNotUpdatedNorKeepsFiles)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    offerUpdate(folder, website, makeTarGz(recorderInstallEntries("2.0")));
+    website.setClientVersion("2.0");
+    const std::string aside = folder.dir.file(".zorv.update-Q7x2Lp/install");
+    std::filesystem::create_directories(aside);
+    for (const char* name : {"zorv-client", "shaders", "assets", "fonts", "zorv.cfg", "update-key.pem"})
+        std::filesystem::copy(folder.dir.file(name), aside + "/" + name, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(ZORV_SOURCE_DIR) + "/sky", aside);
+    auto environment = folder.environment();
+    environment["XDG_STATE_HOME"] = folder.dir.file("state");
+    const std::string own = folder.dir.file("state/zorv/client");
+
+    ChildProcess client;
+    ASSERT_TRUE(client.start({aside + "/zorv-client"}, aside, environment));
+    auto log = [&] { return readWholeFile(own + "/client_log.txt"); };
+    ASSERT_TRUE(eventually([&] { return log().find("Starting Main Loop...") != std::string::npos; }, 20s)) << log();
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0);
+    const std::string shown = std::filesystem::canonical(aside).string();
+    EXPECT_NE(log().find("Update check skipped: " + shown + " lies in an update's folder, not at its install's path.\n"),
+              std::string::npos)
+        << log();
+    EXPECT_NE(log().find("WARNING: Not keeping the client's files in runtime/client: " + shown
+                         + " lies in an update's folder, which a later start moves or removes. Using " + own
+                         + " instead.\n"),
+              std::string::npos)
+        << log();
+    EXPECT_TRUE(website.requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(aside + "/runtime"));
+    EXPECT_FALSE(std::filesystem::exists(aside + "/" + kRecordedArgumentsFile));
+}
+
 // The client an update starts takes its arguments from the hand-over: the
 // token reaches the website, not the command line, and the client reports
 // once its main loop runs. A token its own command line carried anyway is
