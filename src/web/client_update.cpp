@@ -365,6 +365,17 @@ bool installFolderIsEmpty(const std::string& folder)
     return !failure;
 }
 
+// What stands at the install's path is missing, or a folder of this user's
+// or root's: whatever another user put there while a swap left the name
+// free is no install to put anything of this user's into.
+bool installNameIsOurs(const std::string& install)
+{
+    struct stat info {};
+    if (::lstat(install.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(info.st_mode) && (info.st_uid == ::getuid() || info.st_uid == 0);
+}
+
 // Puts a whole install from the attempt in place when the install folder is
 // missing or holds nothing but a runtime folder: the one that ran before the
 // update (not on trial) when there is one, else the new release.
@@ -401,6 +412,8 @@ void restoreInstall(const UpdateSettings& settings, const AttemptLayout& attempt
 void bringRuntimeBack(const UpdateSettings& settings, const AttemptLayout& attempt)
 {
     const std::string& install = settings.installFolder;
+    if (!installNameIsOurs(install))
+        return;
     for (const std::string& holder : attempt.runtimeHolders()) {
         removeEmptyFolders(holder + "/" + kRuntimeFolder);
         if (!holdsRuntimeFolder(holder))
@@ -416,6 +429,11 @@ void bringRuntimeBack(const UpdateSettings& settings, const AttemptLayout& attem
 // runtime folder in place again.
 void putRight(const UpdateSettings& settings, const AttemptLayout& attempt)
 {
+    if (!installNameIsOurs(settings.installFolder)) {
+        logLine("Update: ", settings.installFolder, " is not this user's own folder; leaving what an update left in ",
+                attempt.folder, " as it is.");
+        return;
+    }
     restoreInstall(settings, attempt);
     bringRuntimeBack(settings, attempt);
 }

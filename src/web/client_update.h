@@ -99,7 +99,8 @@ struct UpdateRecovery {
 // it: a whole install goes back in place when the install folder is missing
 // or holds nothing but a runtime folder, and a runtime folder found anywhere
 // an attempt can have put it goes back into the install. An attempt still
-// running is left alone. Called before anything reads the runtime folder.
+// running is left alone, and so is every attempt while another user's
+// folder (or anything but a folder) stands at the install's path. Called before anything reads the runtime folder.
 UpdateRecovery putRightInterruptedUpdates(const UpdateSettings& settings);
 // Settles the trial of the release in place, for a start of the install's
 // client with `arguments` (after the program name), once the runtime folder

@@ -892,6 +892,63 @@ TEST_F(ClientUpdateTest, GoingBackCutOffStillRemembersTheFailedRelease)
     EXPECT_EQ(requestsFor(kPackagePath), 1);
 }
 
+// A swap without a one-step exchange cut off where the install's name is
+// free, and another user takes it with a folder of their own (empty, or
+// holding a runtime folder with their files): no start puts the install
+// or the user's data into their folder, nor takes their files in. Once the
+// name is free again, a start puts everything back.
+TEST_F(ClientUpdateTest, InstallNameTakenByAnotherUserGetsNothingOfTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder another user's";
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    for (bool withRuntime : {false, true}) {
+        SCOPED_TRACE(withRuntime ? "their folder holds a runtime folder" : "their folder is empty");
+        FolderSwapProbe swap;
+        swap.withoutExchange = true;
+        swap.beforeRename = [](int rename) {
+            if (rename == 2)
+                ::_exit(7);
+            return true;
+        };
+        ASSERT_TRUE(updateKilledWhere([](UpdateStep) { return false; }, swap));
+        ASSERT_FALSE(fs::exists(install));
+        fs::create_directories(install);
+        if (withRuntime) {
+            fs::create_directories(install + "/runtime/client");
+            writeWholeFile(install + "/runtime/client/auth_token.txt", "theirs");
+            ASSERT_EQ(::chown((install + "/runtime/client").c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown((install + "/runtime").c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chown(install.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(install.c_str(), 0777), 0);
+
+        testing::internal::CaptureStdout();
+        putRightInterruptedUpdates(settings);
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("Update: " + install + " is not this user's own folder; leaving what an update left in "),
+                  std::string::npos)
+            << log;
+        struct stat theirs {};
+        ASSERT_EQ(::lstat(install.c_str(), &theirs), 0);
+        EXPECT_EQ(theirs.st_uid, 65534u);
+        std::vector<std::string> held;
+        for (const auto& item : fs::directory_iterator(install))
+            held.push_back(item.path().filename().string());
+        EXPECT_EQ(held, withRuntime ? std::vector<std::string> {"runtime"} : std::vector<std::string> {});
+        EXPECT_EQ(beside().size(), 2u);
+
+        fs::remove_all(install);
+        putRightInterruptedUpdates(settings);
+        UpdateRecovery recovery = normalStart();
+        confirmReleaseStarted(recovery);
+        expectWholeInstall(false);
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), kOldClient);
+        restoreOldInstall();
+    }
+}
+
 // While a client of the new release is starting, neither its own start nor
 // another one removes the install before it, or puts it back.
 TEST_F(ClientUpdateTest, PreviousInstallStaysWhileTheReleaseIsTried)
