@@ -555,6 +555,21 @@ bool startInstalledClient(const UpdateSettings& settings, const std::vector<std:
                                    client, error, environmentTokenForClient());
 }
 
+// Starts the install put back in this process's place; true when this
+// process must end. A close request that came meanwhile (Ctrl+C, a closed
+// terminal while going back) starts nothing: the next start runs it.
+bool handOverToInstallPutBack(const UpdateSettings& settings, const std::vector<std::string>& arguments,
+                              std::string& error)
+{
+    if (closeRequested())
+        return true;
+    HandedOverClient previous;
+    if (!startInstalledClient(settings, arguments, previous, error))
+        return false;
+    leaveClientRunning(previous);
+    return true;
+}
+
 // Swaps the unpacked package in, on trial, and starts it, keeping the
 // previous install until the new client has reported. True when this
 // process must end.
@@ -616,11 +631,7 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
     }
     // The install put back is this process's own: should its client not
     // start, this one runs on as it.
-    HandedOverClient previous;
-    if (!startInstalledClient(settings, arguments, previous, error))
-        return false;
-    leaveClientRunning(previous);
-    return true;
+    return handOverToInstallPutBack(settings, arguments, error);
 }
 
 // This user's private attempt folders beside the install that no attempt
@@ -838,13 +849,10 @@ void settleReleaseTrial(UpdateRecovery& recovery, const std::vector<std::string>
         return;
     // The install put back runs in this one's place and takes the
     // one-client lock; its lines follow this start's in the log.
-    HandedOverClient previous;
     std::string error;
     releaseSingleInstance();
-    recovery.mustEnd = startInstalledClient(settings, arguments, previous, error);
-    if (recovery.mustEnd)
-        leaveClientRunning(previous);
-    else
+    recovery.mustEnd = handOverToInstallPutBack(settings, arguments, error);
+    if (!recovery.mustEnd)
         logLine("Update: ", error);
 }
 

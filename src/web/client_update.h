@@ -83,7 +83,8 @@ struct UpdateRecovery {
     // website and version are not needed for that).
     UpdateSettings settings;
     // A client of the install in place was started in this one's place (the
-    // release this process runs from failed its trial): end with 0.
+    // release this process runs from failed its trial), or would have been
+    // but for a close request that came while going back: end with 0.
     bool mustEnd = false;
     // This process's part in the trial of the release it runs from.
     ReleaseTrial trial;

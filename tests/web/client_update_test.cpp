@@ -858,6 +858,50 @@ TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
     EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
 }
 
+// Ctrl+C or a closed terminal while a start goes back from a failed release,
+// or while the updater puts back the install before the release whose
+// client it saw fail: the install goes back all the same, but no client is
+// started in the closed one's place.
+TEST_F(ClientUpdateTest, CloseRequestWhileGoingBackStartsNoClient)
+{
+    for (bool byTheUpdater : {false, true}) {
+        SCOPED_TRACE(byTheUpdater ? "the updater swaps back" : "a start goes back");
+        std::string recorder;
+        FolderSwapProbe closing;
+        closing.withoutExchange = true;
+        auto exchanges = std::make_shared<int>(-1);
+        closing.beforeRename = [exchanges, byTheUpdater](int rename) {
+            if (rename == 0)
+                ++*exchanges;
+            if (*exchanges == (byTheUpdater ? 1 : 0) && rename == 1)
+                requestClose();
+            return true;
+        };
+        if (byTheUpdater) {
+            offerVersion("2.0");
+            makeOldClientARecorder();
+            recorder = readWholeFile(install + "/zorv-client");
+            offerSigned(packageWithClient("2.0", "exit 3"));
+            settings.folderSwap = closing;
+            EXPECT_TRUE(updateInstall(settings, {"--connect", "zorv://x"}));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
+            settings.folderSwap = closing;
+            EXPECT_TRUE(normalStart().mustEnd);
+        }
+        clearCloseRequest();
+        settings.folderSwap = {};
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        EXPECT_TRUE(remembersRefusal());
+        std::this_thread::sleep_for(500ms);
+        EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
+        fs::remove(refusedNote());
+        restoreOldInstall();
+    }
+}
+
 // Going back from a failed release, on a file system without a two-folder
 // exchange, cut off by a kill where the install folder is missing: the next
 // start puts the install before it back, and the release stays remembered
