@@ -394,7 +394,9 @@ TEST(ClientProcess, ClientInAnUpdatesFolderDoesNotRegisterTheScheme)
         SCOPED_TRACE(c.exe);
         ChildProcess client;
         ASSERT_TRUE(client.start({c.exe}, folder.dir.path(), folder.environment()));
-        std::string log = folderOfExe(c.exe) + "/runtime/client/client_log.txt";
+        // The client put aside keeps its files in the user's own folder.
+        std::string log = (c.registered ? folderOfExe(c.exe) + "/runtime" : folder.dir.file("xdg/state/zorv"))
+            + "/client/client_log.txt";
         ASSERT_TRUE(eventually([&] { return readWholeFile(log).find("Starting Client...") != std::string::npos; }, 20s))
             << readWholeFile(log);
         client.signal(SIGTERM);
