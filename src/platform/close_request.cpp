@@ -24,8 +24,15 @@ void installCloseRequestHandler()
     // (sockets, the single-instance lock, the updater) looks at the flag at
     // least every few hundred milliseconds.
     action.sa_flags = SA_RESTART;
-    for (int signal : kCloseSignals)
+    for (int signal : kCloseSignals) {
+        // Whoever started the client ignoring Ctrl+C or the terminal's end
+        // (nohup, a script's background job) wants it to outlive them; the
+        // signal stays ignored, here and in the clients it starts.
+        struct sigaction before {};
+        if (signal != SIGTERM && sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 bool isCloseSignal(int signal)

@@ -7,7 +7,8 @@
 // its terminal (SIGINT), its terminal closed (SIGHUP). The frame loop treats
 // it exactly like the window's close button. The handler is the first thing
 // main installs: a client ended by one of these before it has its handler
-// was closed, not failed.
+// was closed, not failed. SIGINT and SIGHUP ignored when the process started
+// (nohup, a script's background job) stay ignored.
 constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 void installCloseRequestHandler();
 bool isCloseSignal(int signal);

@@ -365,6 +365,17 @@ bool installFolderIsEmpty(const std::string& folder)
     return !failure;
 }
 
+// What stands at the install's path is missing, or a folder of this user's
+// or root's: whatever another user put there while a swap left the name
+// free is no install to put anything of this user's into.
+bool installNameIsOurs(const std::string& install)
+{
+    struct stat info {};
+    if (::lstat(install.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(info.st_mode) && (info.st_uid == ::getuid() || info.st_uid == 0);
+}
+
 // Puts a whole install from the attempt in place when the install folder is
 // missing or holds nothing but a runtime folder: the one that ran before the
 // update (not on trial) when there is one, else the new release.
@@ -401,6 +412,8 @@ void restoreInstall(const UpdateSettings& settings, const AttemptLayout& attempt
 void bringRuntimeBack(const UpdateSettings& settings, const AttemptLayout& attempt)
 {
     const std::string& install = settings.installFolder;
+    if (!installNameIsOurs(install))
+        return;
     for (const std::string& holder : attempt.runtimeHolders()) {
         removeEmptyFolders(holder + "/" + kRuntimeFolder);
         if (!holdsRuntimeFolder(holder))
@@ -416,6 +429,11 @@ void bringRuntimeBack(const UpdateSettings& settings, const AttemptLayout& attem
 // runtime folder in place again.
 void putRight(const UpdateSettings& settings, const AttemptLayout& attempt)
 {
+    if (!installNameIsOurs(settings.installFolder)) {
+        logLine("Update: ", settings.installFolder, " is not this user's own folder; leaving what an update left in ",
+                attempt.folder, " as it is.");
+        return;
+    }
     restoreInstall(settings, attempt);
     bringRuntimeBack(settings, attempt);
 }
@@ -451,6 +469,33 @@ bool swapCarryingRuntime(const UpdateSettings& settings, const std::string& stag
     return true;
 }
 
+// Brings `previous`, the install before the release, under the attempt's
+// usual name, from the name a swap cut off or failed part way parked it
+// under, so that a swap back starts from the names recovery looks at. What
+// stands under the usual name goes first, unless it holds a runtime folder.
+// False, logged, when that can't be done.
+bool gatherPreviousInstall(const std::string& previous, const AttemptLayout& attempt)
+{
+    const std::string& staging = attempt.install;
+    if (previous == staging)
+        return true;
+    if (holdsRuntimeFolder(staging)) {
+        logLine("Update: ", staging, " holds a runtime folder; not putting ", previous, " in its place.");
+        return false;
+    }
+    std::error_code failure;
+    fs::remove_all(staging, failure);
+    if (failure) {
+        logLine("Update: could not remove ", staging, ": ", failure.message());
+        return false;
+    }
+    if (::rename(previous.c_str(), staging.c_str()) != 0) {
+        logLine("Update: could not rename ", previous, " to ", staging, ": ", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 // Puts the previous install back in place, with the runtime folder.
 bool swapBack(const UpdateSettings& settings, const std::string& staging, std::string& error)
 {
@@ -480,13 +525,18 @@ bool previousInstallInPlace(const UpdateSettings& settings)
 // same (putRight): then only the runtime folder is left to bring.
 bool putPreviousInstallBack(const UpdateSettings& settings, const std::string& staging)
 {
+    const AttemptLayout layout(folderOfPath(staging));
     for (int attempt = 0; attempt < kSwapBackAttempts; ++attempt) {
+        // A try whose undoing rename failed too leaves the install parked.
+        std::string previous = previousInstallIn(settings, layout);
+        if (!previous.empty() && !gatherPreviousInstall(previous, layout))
+            continue;
         std::string error;
         if (swapBack(settings, staging, error))
             return true;
         logLine("Update: ", error);
         if (previousInstallInPlace(settings)) {
-            bringRuntimeBack(settings, AttemptLayout(folderOfPath(staging)));
+            bringRuntimeBack(settings, layout);
             return true;
         }
     }
@@ -503,6 +553,21 @@ bool startInstalledClient(const UpdateSettings& settings, const std::vector<std:
     handed.insert(handed.end(), arguments.begin(), arguments.end());
     return startClientWithHandover(settings.installFolder + "/" + settings.clientName, {kUpdatedFlag}, handed,
                                    client, error, environmentTokenForClient());
+}
+
+// Starts the install put back in this process's place; true when this
+// process must end. A close request that came meanwhile (Ctrl+C, a closed
+// terminal while going back) starts nothing: the next start runs it.
+bool handOverToInstallPutBack(const UpdateSettings& settings, const std::vector<std::string>& arguments,
+                              std::string& error)
+{
+    if (closeRequested())
+        return true;
+    HandedOverClient previous;
+    if (!startInstalledClient(settings, arguments, previous, error))
+        return false;
+    leaveClientRunning(previous);
+    return true;
 }
 
 // Swaps the unpacked package in, on trial, and starts it, keeping the
@@ -566,11 +631,7 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
     }
     // The install put back is this process's own: should its client not
     // start, this one runs on as it.
-    HandedOverClient previous;
-    if (!startInstalledClient(settings, arguments, previous, error))
-        return false;
-    leaveClientRunning(previous);
-    return true;
+    return handOverToInstallPutBack(settings, arguments, error);
 }
 
 // This user's private attempt folders beside the install that no attempt
@@ -616,24 +677,9 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
             continue;
         // Swapped from its usual name, so that a swap cut off part way
         // leaves nothing under names recovery does not look at.
-        const std::string& staging = attempt.layout.install;
-        if (previous != staging) {
-            if (holdsRuntimeFolder(staging)) {
-                logLine("Update: ", staging, " holds a runtime folder; not putting ", previous, " in its place.");
-                return GoingBack::Failed;
-            }
-            std::error_code failure;
-            fs::remove_all(staging, failure);
-            if (failure) {
-                logLine("Update: could not remove ", staging, ": ", failure.message());
-                return GoingBack::Failed;
-            }
-            if (::rename(previous.c_str(), staging.c_str()) != 0) {
-                logLine("Update: could not rename ", previous, " to ", staging, ": ", std::strerror(errno));
-                return GoingBack::Failed;
-            }
-            previous = staging;
-        }
+        if (!gatherPreviousInstall(previous, attempt.layout))
+            return GoingBack::Failed;
+        previous = attempt.layout.install;
         logGoingBack(version);
         // Remembered before the swap, so that going back cut off part way
         // still keeps the release from being fetched again. The runtime
@@ -803,13 +849,10 @@ void settleReleaseTrial(UpdateRecovery& recovery, const std::vector<std::string>
         return;
     // The install put back runs in this one's place and takes the
     // one-client lock; its lines follow this start's in the log.
-    HandedOverClient previous;
     std::string error;
     releaseSingleInstance();
-    recovery.mustEnd = startInstalledClient(settings, arguments, previous, error);
-    if (recovery.mustEnd)
-        leaveClientRunning(previous);
-    else
+    recovery.mustEnd = handOverToInstallPutBack(settings, arguments, error);
+    if (!recovery.mustEnd)
         logLine("Update: ", error);
 }
 
@@ -822,8 +865,10 @@ UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const s
 
 UpdateRecovery putRightUpdatesAtStartup()
 {
+    // An install an update put aside is that update's to move or remove;
+    // a client started from it leaves every update alone.
     std::string installFolder = installFolderOfClient();
-    if (installFolder.empty())
+    if (installFolder.empty() || liesInUpdateAttempt(installFolder))
         return {};
     UpdateSettings settings;
     settings.installFolder = installFolder;
@@ -861,7 +906,10 @@ bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv)
 {
     // The install as recovery found it: folders it moved may have taken the
     // executable's own path with them.
-    if (recovery.settings.installFolder.empty())
+    if (!webState.installAside.empty())
+        logLine("Update check skipped: ", webState.installAside,
+                " lies in an update's folder, not at its install's path.");
+    if (recovery.settings.installFolder.empty() || !webState.installAside.empty())
         return false;
     UpdateSettings settings = recovery.settings;
     settings.web = webState.configWeb;

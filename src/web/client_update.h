@@ -83,7 +83,8 @@ struct UpdateRecovery {
     // website and version are not needed for that).
     UpdateSettings settings;
     // A client of the install in place was started in this one's place (the
-    // release this process runs from failed its trial): end with 0.
+    // release this process runs from failed its trial), or would have been
+    // but for a close request that came while going back: end with 0.
     bool mustEnd = false;
     // This process's part in the trial of the release it runs from.
     ReleaseTrial trial;
@@ -99,7 +100,8 @@ struct UpdateRecovery {
 // it: a whole install goes back in place when the install folder is missing
 // or holds nothing but a runtime folder, and a runtime folder found anywhere
 // an attempt can have put it goes back into the install. An attempt still
-// running is left alone. Called before anything reads the runtime folder.
+// running is left alone, and so is every attempt while another user's
+// folder (or anything but a folder) stands at the install's path. Called before anything reads the runtime folder.
 UpdateRecovery putRightInterruptedUpdates(const UpdateSettings& settings);
 // Settles the trial of the release in place, for a start of the install's
 // client with `arguments` (after the program name), once the runtime folder
@@ -114,7 +116,9 @@ void settleReleaseTrial(UpdateRecovery& recovery, const std::vector<std::string>
 // Both, one after the other.
 UpdateRecovery recoverInterruptedUpdates(const UpdateSettings& settings, const std::vector<std::string>& arguments);
 // The same two steps for the install this executable lies in, when it lies
-// in one (nothing otherwise). The second is true when this process must end.
+// in one at its own path (nothing otherwise, nor for an install an update
+// put aside, which is that update's own). The second is true when this
+// process must end.
 UpdateRecovery putRightUpdatesAtStartup();
 bool settleReleaseAtStartup(UpdateRecovery& recovery, int argc, char** argv);
 // Called once at start-up with the process's arguments, after the logs are
@@ -122,7 +126,8 @@ bool settleReleaseAtStartup(UpdateRecovery& recovery, int argc, char** argv);
 // not installed), with the website and version "zorv.cfg" gave. True means
 // this process must end (exit code 0): a client was started in its place,
 // or a close request came after the swap; false means start-up goes on,
-// whatever happened.
+// whatever happened. An install an update put aside is not updated, and
+// the log says why.
 bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv);
 
 // A client of the release in place has reached its frame loop: the release

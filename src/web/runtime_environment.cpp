@@ -35,7 +35,9 @@ std::string chooseRuntimeFolder()
 {
     std::string reason;
     const std::string working = kWorkingRuntimeFolder;
-    if (folderKeptByUser(".", reason) && useRuntimeFolder(working, 0755, reason))
+    if (!webState.installAside.empty())
+        reason = webState.installAside + " lies in an update's folder, which a later start moves or removes.";
+    else if (folderKeptByUser(".", reason) && useRuntimeFolder(working, 0755, reason))
         return {};
 
     // Each folder refused says why, so a player whose files start over at
@@ -109,15 +111,19 @@ void prepareRuntimeEnvironmentFor(const std::string& exe)
 
     webState.installed = true;
     changeDirectory(folder);
-    makeDirectory("runtime");
-    makeDirectory("runtime/client");
     // Links the website opens must keep working: only an install at its own
-    // path is registered, never one an update has put aside.
-    if (liesInUpdateAttempt(folder))
+    // path is registered, never one an update has put aside. Nor does one
+    // put aside get a runtime folder, which would hold its update's folder
+    // back from being removed, or be carried into the install.
+    if (liesInUpdateAttempt(folder)) {
+        webState.installAside = folder;
         logLine("Not registering the zorv scheme for ", exe,
                 ": it lies in an update's folder, not at its install's path.");
-    else
+    } else {
+        makeDirectory("runtime");
+        makeDirectory("runtime/client");
         registerUrlScheme(exe);
+    }
 
     readConfigFile("zorv.cfg");
     if (!webState.configWeb.empty())

@@ -15,14 +15,14 @@ std::string installFolderOfClient();
 // "zorv" URL scheme is registered for the user and "zorv.cfg" is read.
 void prepareRuntimeEnvironment();
 // The same for the executable at `exe`. An install that an update has put
-// aside (liesInUpdateAttempt) is prepared as any other, but the scheme is
-// not registered for it.
+// aside (liesInUpdateAttempt) is noted in webState.installAside; it reads
+// its "zorv.cfg", but neither gets runtime folders nor the scheme.
 void prepareRuntimeEnvironmentFor(const std::string& exe);
 
 // Keeps kWorkingRuntimeFolder, created when missing, as the runtime folder
 // when nobody but this user (or root) can change it, the folder above it or
 // the working folder: anyone who could would plant links in place of the
-// client's files. Otherwise the user's own folder takes its place
+// client's files; never in an install put aside. Otherwise the user's own folder takes its place
 // ($XDG_STATE_HOME/zorv/client, else ~/.local/state/zorv/client, else a fresh
 // private temporary folder), each step of its path checked as it is opened
 // (openKeptFolder, which follows the user's own links). The folder chosen is

@@ -37,6 +37,9 @@ struct WebState {
     std::string configWeb;
     std::string configVersion;
     bool installed = false;
+    // The install lies in an update's folder (update_attempt.h), not at its
+    // own path: it is neither updated nor put right, and keeps no files.
+    std::string installAside;
     // Where the client's own files go (runtime_environment.h): the path as
     // messages give it, empty when there is nowhere safe to keep them, and
     // the folder itself, held open once it was checked, through which every

@@ -40,10 +40,12 @@ struct ClientFolder {
 
     std::map<std::string, std::string> environment() const
     {
-        // The client's per-user files (URL scheme entry, sealing key) stay
-        // inside the test folder.
+        // The client's per-user files (URL scheme entry, sealing key, its
+        // own folder where it refuses the install's) stay inside the test
+        // folder.
         return {{"XDG_RUNTIME_DIR", dir.file("xdg")}, {"XDG_DATA_HOME", dir.file("xdg/data")},
-                {"XDG_CONFIG_HOME", dir.file("xdg/config")}, {"ZORV_NO_DESKTOP", "1"}, {"ALSOFT_DRIVERS", "null"}};
+                {"XDG_CONFIG_HOME", dir.file("xdg/config")}, {"XDG_STATE_HOME", dir.file("xdg/state")},
+                {"ZORV_NO_DESKTOP", "1"}, {"ALSOFT_DRIVERS", "null"}};
     }
     std::string log() const { return readWholeFile(runtime + "/client_log.txt"); }
     std::string errorLog() const { return readWholeFile(runtime + "/client_error_log.txt"); }

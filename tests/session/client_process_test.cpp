@@ -111,6 +111,33 @@ TEST(ClientProcess, DrawsWithTheFontsBesideItself)
     EXPECT_EQ(client.wait(15s), 0);
 }
 
+// Ctrl+C (SIGINT) and a closed terminal (SIGHUP) close the client like its
+// window's close button, unless whoever started it ignores them (nohup, a
+// script's background job): then the client outlives its terminal as asked.
+TEST(ClientProcess, InterruptAndHangUpCloseItUnlessIgnoredAtItsStart)
+{
+    for (int closing : {SIGINT, SIGHUP}) {
+        for (bool ignored : {false, true}) {
+            SCOPED_TRACE(std::string(closing == SIGINT ? "SIGINT" : "SIGHUP") + (ignored ? " ignored" : ""));
+            ClientFolder folder(true);
+            std::string trap = ignored ? "trap '' " + std::to_string(closing) + "; " : "";
+            ChildProcess client;
+            ASSERT_TRUE(client.start({"/bin/sh", "-c", trap + "exec \"$0\"", folder.exe}, folder.dir.path(),
+                                     folder.environment()));
+            ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+            client.signal(closing);
+            if (!ignored) {
+                EXPECT_EQ(client.wait(15s), 0) << folder.log();
+                continue;
+            }
+            EXPECT_EQ(client.wait(1500ms), -1) << folder.log();
+            EXPECT_TRUE(client.running());
+            client.signal(SIGTERM);
+            EXPECT_EQ(client.wait(15s), 0);
+        }
+    }
+}
+
 // The updater logs its own lines before starting the new client with
 // "--updated"; those lines stay, and the new run's follow them.
 TEST(ClientProcess, UpdatedClientAppendsToTheLogs)
@@ -384,7 +411,9 @@ TEST(ClientProcess, ClientInAnUpdatesFolderDoesNotRegisterTheScheme)
         SCOPED_TRACE(c.exe);
         ChildProcess client;
         ASSERT_TRUE(client.start({c.exe}, folder.dir.path(), folder.environment()));
-        std::string log = folderOfExe(c.exe) + "/runtime/client/client_log.txt";
+        // The client put aside keeps its files in the user's own folder.
+        std::string log = (c.registered ? folderOfExe(c.exe) + "/runtime" : folder.dir.file("xdg/state/zorv"))
+            + "/client/client_log.txt";
         ASSERT_TRUE(eventually([&] { return readWholeFile(log).find("Starting Client...") != std::string::npos; }, 20s))
             << readWholeFile(log);
         client.signal(SIGTERM);
@@ -462,6 +491,48 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
     EXPECT_EQ(readWholeFile(folder.dir.file("command-line.txt")), folder.exe + "\n--updated\n");
     EXPECT_TRUE(folder.logHas("Updating ZORV from 1.0.0 to 2.0\n")) << folder.log();
     EXPECT_FALSE(folder.logHas("Starting Client...")) << folder.log();
+}
+
+// A client started from an install an update put aside (the install before
+// a release on trial, kept in the update's folder) leaves every update
+// alone: it neither checks for one, nor puts anything right, nor keeps
+// files in that folder, which would hold it back from being removed; the
+// log, in the user's own folder, says why.
+TEST(ClientProcess, InstallPutAsideByAnUpdateIsNotUpdatedNorKeepsFiles)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    offerUpdate(folder, website, makeTarGz(recorderInstallEntries("2.0")));
+    website.setClientVersion("2.0");
+    const std::string aside = folder.dir.file(".zorv.update-Q7x2Lp/install");
+    std::filesystem::create_directories(aside);
+    for (const char* name : {"zorv-client", "shaders", "assets", "fonts", "zorv.cfg", "update-key.pem"})
+        std::filesystem::copy(folder.dir.file(name), aside + "/" + name, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(ZORV_SOURCE_DIR) + "/sky", aside);
+    auto environment = folder.environment();
+    environment["XDG_STATE_HOME"] = folder.dir.file("state");
+    const std::string own = folder.dir.file("state/zorv/client");
+
+    ChildProcess client;
+    ASSERT_TRUE(client.start({aside + "/zorv-client"}, aside, environment));
+    auto log = [&] { return readWholeFile(own + "/client_log.txt"); };
+    ASSERT_TRUE(eventually([&] { return log().find("Starting Main Loop...") != std::string::npos; }, 20s)) << log();
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0);
+    const std::string shown = std::filesystem::canonical(aside).string();
+    EXPECT_NE(log().find("Update check skipped: " + shown + " lies in an update's folder, not at its install's path.\n"),
+              std::string::npos)
+        << log();
+    EXPECT_NE(log().find("WARNING: Not keeping the client's files in runtime/client: " + shown
+                         + " lies in an update's folder, which a later start moves or removes. Using " + own
+                         + " instead.\n"),
+              std::string::npos)
+        << log();
+    EXPECT_TRUE(website.requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(aside + "/runtime"));
+    EXPECT_FALSE(std::filesystem::exists(aside + "/" + kRecordedArgumentsFile));
 }
 
 // The client an update starts takes its arguments from the hand-over: the

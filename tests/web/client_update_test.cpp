@@ -858,6 +858,50 @@ TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
     EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
 }
 
+// Ctrl+C or a closed terminal while a start goes back from a failed release,
+// or while the updater puts back the install before the release whose
+// client it saw fail: the install goes back all the same, but no client is
+// started in the closed one's place.
+TEST_F(ClientUpdateTest, CloseRequestWhileGoingBackStartsNoClient)
+{
+    for (bool byTheUpdater : {false, true}) {
+        SCOPED_TRACE(byTheUpdater ? "the updater swaps back" : "a start goes back");
+        std::string recorder;
+        FolderSwapProbe closing;
+        closing.withoutExchange = true;
+        auto exchanges = std::make_shared<int>(-1);
+        closing.beforeRename = [exchanges, byTheUpdater](int rename) {
+            if (rename == 0)
+                ++*exchanges;
+            if (*exchanges == (byTheUpdater ? 1 : 0) && rename == 1)
+                requestClose();
+            return true;
+        };
+        if (byTheUpdater) {
+            offerVersion("2.0");
+            makeOldClientARecorder();
+            recorder = readWholeFile(install + "/zorv-client");
+            offerSigned(packageWithClient("2.0", "exit 3"));
+            settings.folderSwap = closing;
+            EXPECT_TRUE(updateInstall(settings, {"--connect", "zorv://x"}));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
+            settings.folderSwap = closing;
+            EXPECT_TRUE(normalStart().mustEnd);
+        }
+        clearCloseRequest();
+        settings.folderSwap = {};
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        EXPECT_TRUE(remembersRefusal());
+        std::this_thread::sleep_for(500ms);
+        EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
+        fs::remove(refusedNote());
+        restoreOldInstall();
+    }
+}
+
 // Going back from a failed release, on a file system without a two-folder
 // exchange, cut off by a kill where the install folder is missing: the next
 // start puts the install before it back, and the release stays remembered
@@ -890,6 +934,63 @@ TEST_F(ClientUpdateTest, GoingBackCutOffStillRemembersTheFailedRelease)
     EXPECT_TRUE(remembersRefusal());
     EXPECT_FALSE(updateInstall(settings, {}));
     EXPECT_EQ(requestsFor(kPackagePath), 1);
+}
+
+// A swap without a one-step exchange cut off where the install's name is
+// free, and another user takes it with a folder of their own (empty, or
+// holding a runtime folder with their files): no start puts the install
+// or the user's data into their folder, nor takes their files in. Once the
+// name is free again, a start puts everything back.
+TEST_F(ClientUpdateTest, InstallNameTakenByAnotherUserGetsNothingOfTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder another user's";
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    for (bool withRuntime : {false, true}) {
+        SCOPED_TRACE(withRuntime ? "their folder holds a runtime folder" : "their folder is empty");
+        FolderSwapProbe swap;
+        swap.withoutExchange = true;
+        swap.beforeRename = [](int rename) {
+            if (rename == 2)
+                ::_exit(7);
+            return true;
+        };
+        ASSERT_TRUE(updateKilledWhere([](UpdateStep) { return false; }, swap));
+        ASSERT_FALSE(fs::exists(install));
+        fs::create_directories(install);
+        if (withRuntime) {
+            fs::create_directories(install + "/runtime/client");
+            writeWholeFile(install + "/runtime/client/auth_token.txt", "theirs");
+            ASSERT_EQ(::chown((install + "/runtime/client").c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown((install + "/runtime").c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chown(install.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(install.c_str(), 0777), 0);
+
+        testing::internal::CaptureStdout();
+        putRightInterruptedUpdates(settings);
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("Update: " + install + " is not this user's own folder; leaving what an update left in "),
+                  std::string::npos)
+            << log;
+        struct stat theirs {};
+        ASSERT_EQ(::lstat(install.c_str(), &theirs), 0);
+        EXPECT_EQ(theirs.st_uid, 65534u);
+        std::vector<std::string> held;
+        for (const auto& item : fs::directory_iterator(install))
+            held.push_back(item.path().filename().string());
+        EXPECT_EQ(held, withRuntime ? std::vector<std::string> {"runtime"} : std::vector<std::string> {});
+        EXPECT_EQ(beside().size(), 2u);
+
+        fs::remove_all(install);
+        putRightInterruptedUpdates(settings);
+        UpdateRecovery recovery = normalStart();
+        confirmReleaseStarted(recovery);
+        expectWholeInstall(false);
+        EXPECT_EQ(readWholeFile(install + "/zorv-client"), kOldClient);
+        restoreOldInstall();
+    }
 }
 
 // While a client of the new release is starting, neither its own start nor
@@ -1156,10 +1257,15 @@ TEST_F(ClientUpdateTest, SwapBackThatFailsIsTriedAgainByTheUpdater)
     const std::string recorder = readWholeFile(install + "/zorv-client");
     struct Case {
         const char* name;
-        int failedSwapBacks; // swap backs whose second rename fails (EIO)
+        int failedSwapBacks; // swap backs whose renames `failing` fail (EIO)
+        std::set<int> failing;
         bool wentBack;
     };
-    const Case cases[] = {{"one rename fails", 1, true}, {"every try fails", 1000, false}};
+    // A second rename whose undo fails too leaves the install before the
+    // release parked, and nothing under the name the swap starts from.
+    const Case cases[] = {{"one rename fails", 1, {1}, true},
+                          {"a rename and its undo fail", 1, {1, 2}, true},
+                          {"every try fails", 1000, {1}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         offerSigned(packageWithClient("2.0", "exit 3"));
@@ -1168,7 +1274,7 @@ TEST_F(ClientUpdateTest, SwapBackThatFailsIsTriedAgainByTheUpdater)
         settings.folderSwap.beforeRename = [&c, exchanges](int rename) {
             if (rename == 0)
                 ++*exchanges;
-            return *exchanges == 0 || *exchanges > c.failedSwapBacks || rename != 1;
+            return *exchanges == 0 || *exchanges > c.failedSwapBacks || c.failing.count(rename) == 0;
         };
         testing::internal::CaptureStdout();
         EXPECT_TRUE(updateInstall(settings, {"--connect", "zorv://x"}));

@@ -81,6 +81,30 @@ TEST_F(HttpClientTest, EmptySlowAndDroppedAnswers)
     EXPECT_EQ(httpGet(website.base() + "/drop", ""), "");
 }
 
+// The test website answers one connection at a time: a client that gave up
+// on a slow answer and went must not hold the clients after it, as a start
+// whose short version check queues behind a launch link's slow ticket.
+TEST_F(HttpClientTest, AClientThatGaveUpDoesNotHoldTheWebsitesNextAnswer)
+{
+    WebAnswer slow;
+    slow.body = "{}";
+    slow.delayMs = 20000;
+    website.setAnswer("POST", "/api/launch/redeem", slow);
+    answer("GET", "/api/client/version", R"({"version":"2.0"})");
+    HttpRequest impatient;
+    impatient.url = website.base() + "/api/launch/redeem";
+    impatient.post = true;
+    impatient.limits = {std::chrono::milliseconds(300), 4096};
+    EXPECT_EQ(sendHttpRequest(impatient), "");
+
+    HttpRequest next;
+    next.url = website.base() + "/api/client/version";
+    next.limits = {std::chrono::seconds(5), 4096};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sendHttpRequest(next), R"({"version":"2.0"})");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
 TEST(HttpClient, UnusableAddressesGiveEmptyAnswers)
 {
     // A loopback port that nothing listens on: bind one, then close it.

@@ -355,6 +355,9 @@ TEST(RuntimeEnvironment, OnlyAnInstallAtItsOwnPathIsRegistered)
         const std::string refusal = "Not registering the zorv scheme for " + folder + "/zorv-client: it lies in an update's";
         EXPECT_EQ(log.find(refusal), c.registered ? std::string::npos : 0u)
             << log;
+        // Nor does an install put aside keep files there.
+        EXPECT_EQ(std::filesystem::exists(folder + "/runtime"), c.registered);
+        EXPECT_EQ(webState.installAside, c.registered ? "" : folder);
         resetWebState();
     }
 }

@@ -123,6 +123,13 @@ public:
         return true;
     }
 
+    // The client closed its end: it waits for no answer any more.
+    bool peerGone() const
+    {
+        pollfd waiting {socket_, POLLRDHUP, 0};
+        return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+
 private:
     int socket_;
     SSL* tls_;
@@ -423,8 +430,13 @@ void TestWebsite::handle(Connection& client)
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
     }
-    if (answer.delayMs > 0 && !waitWhileRunning(answer.delayMs, running_))
-        return;
+    // One connection at a time: a slow answer to a client that has given up
+    // and gone would hold every client after it.
+    for (int waited = 0; waited < answer.delayMs; waited += 10) {
+        if (!running_ || client.peerGone())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, answer.delayMs - waited)));
+    }
     if (answer.dropConnection)
         return;
     sendAnswer(client, answer);
