@@ -44,6 +44,22 @@ const char* folderRefusal(const struct stat& info, bool above)
     return nullptr;
 }
 
+// The one check of a folder shown as `shown` against folderRefusal, given
+// what examining it gave: `info`, or the errno `examineError` (0: none).
+bool examinedFolderKept(int examineError, const struct stat& info, bool above, const std::string& shown,
+                        std::string& reason)
+{
+    if (examineError != 0) {
+        reason = shown + " cannot be examined: " + std::strerror(examineError) + ".";
+        return false;
+    }
+    if (const char* refusal = folderRefusal(info, above)) {
+        reason = shown + " " + refusal + ".";
+        return false;
+    }
+    return true;
+}
+
 // The steps of a path, without empty ones and ".".
 std::vector<std::string> stepsOf(const std::string& path)
 {
@@ -305,29 +321,15 @@ bool readWholeRegularFile(const std::string& path, std::string& bytes)
 bool folderKeptByUser(const std::string& path, std::string& reason)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        reason = path + " cannot be examined: " + std::strerror(errno) + ".";
-        return false;
-    }
-    if (const char* refusal = folderRefusal(info, false)) {
-        reason = path + " " + refusal + ".";
-        return false;
-    }
-    return true;
+    int error = ::lstat(path.c_str(), &info) == 0 ? 0 : errno;
+    return examinedFolderKept(error, info, false, path, reason);
 }
 
 bool folderKeptByUser(int folder, const std::string& shown, std::string& reason)
 {
     struct stat info {};
-    if (::fstat(folder, &info) != 0) {
-        reason = shown + " cannot be examined: " + std::strerror(errno) + ".";
-        return false;
-    }
-    if (const char* refusal = folderRefusal(info, false)) {
-        reason = shown + " " + refusal + ".";
-        return false;
-    }
-    return true;
+    int error = ::fstat(folder, &info) == 0 ? 0 : errno;
+    return examinedFolderKept(error, info, false, shown, reason);
 }
 
 OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::string& reason)
@@ -350,14 +352,9 @@ OwnedDescriptor openKeptFolder(const std::string& path, mode_t createMode, std::
     int hops = 0;
     for (;;) {
         struct stat info {};
-        if (::fstat(folder, &info) != 0) {
-            reason = shown + " cannot be examined: " + std::strerror(errno) + ".";
+        int error = ::fstat(folder, &info) == 0 ? 0 : errno;
+        if (!examinedFolderKept(error, info, !pending.empty(), shown, reason))
             return {};
-        }
-        if (const char* refusal = folderRefusal(info, !pending.empty())) {
-            reason = shown + " " + refusal + ".";
-            return {};
-        }
         if (pending.empty())
             return folder;
         std::string step = pending.front();
