@@ -42,6 +42,16 @@ protected:
     std::vector<HumanoidState> reports;
 };
 
+// A data store whose every request is answered at once with `result`.
+auto dataStoreAnswering(DataStoreResult result)
+{
+    return [result](const DataStoreRequest&) {
+        std::promise<DataStoreResult> answer;
+        answer.set_value(result);
+        return answer.get_future();
+    };
+}
+
 bool isSound(const HumanoidState& state)
 {
     return std::isfinite(state.health) && std::isfinite(state.maxHealth) && state.maxHealth >= 1.0f &&
@@ -1037,11 +1047,7 @@ TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
         ScriptCallbacks callbacks = recordingCallbacks();
-        callbacks.dataStoreRequest = [](const DataStoreRequest&) {
-            std::promise<DataStoreResult> answer;
-            answer.set_value({true, ""});
-            return answer.get_future();
-        };
+        callbacks.dataStoreRequest = dataStoreAnswering({true, ""});
         rebuild(callbacks, path.side);
         installLoadGlobals();
         records.clear();
@@ -1518,11 +1524,7 @@ TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptCallbacks callbacks = recordingCallbacks();
-        callbacks.dataStoreRequest = [](const DataStoreRequest&) {
-            std::promise<DataStoreResult> answer;
-            answer.set_value({false, "backend down"});
-            return answer.get_future();
-        };
+        callbacks.dataStoreRequest = dataStoreAnswering({false, "backend down"});
         rebuild(callbacks, c.server ? ScriptSide::Server : ScriptSide::Client);
         attack();
         run("Victim", c.victim);
