@@ -13,7 +13,6 @@
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
 #include "platform/log_lines.h"
-#include "platform/process_paths.h"
 #include "platform/single_instance.h"
 #include "session/game_connection.h"
 #include "session/launch_link_steps.h"
@@ -36,12 +35,10 @@
 #include "world/world_state.h"
 
 #include <GLFW/glfw3.h>
-#include <deque>
 #include <epoxy/gl.h>
 #include <exception>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -158,7 +155,6 @@ int runClient(int argc, char** argv, ClientHandover& handover, UpdateRecovery& r
     runFrameLoop(objects);
     return 0;
 }
-
 
 // An installed client runs once per install.
 void keepOneClientPerInstall()
