@@ -41,6 +41,20 @@ std::string capturedFromChild(Body body)
     return out;
 }
 
+// Runs `body` in a child process that ends with the code `body` returns;
+// the child's wait status. For what changes a process's own standard
+// streams, which the test process must keep.
+template <typename Body>
+int statusOfChild(Body body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
 // How many pipes (the terminal stands for one in the tests) a program
 // exec'd now would find open beside its three streams.
 int pipesLeftOpenAcrossExec()
@@ -161,17 +175,15 @@ TEST(FatalLine, OnceWhenTheStartingStreamIsTheErrorLog)
 {
     TempDir dir;
     writeWholeFile(dir.file("err.txt"), "earlier\n");
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    statusOfChild([&] {
         int log = ::open(dir.file("err.txt").c_str(), O_WRONLY | O_APPEND);
         ::dup2(log, STDERR_FILENO);
         ::close(log);
         std::string message;
         redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message, LogStart::Append);
         logFatalLine("ERROR: stopped");
-        ::_exit(0);
-    }
-    ::waitpid(pid, nullptr, 0);
+        return 0;
+    });
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "earlier\nERROR: stopped\n");
 }
 
@@ -180,21 +192,18 @@ TEST(FatalLine, OnceWhenTheStartingStreamIsTheErrorLog)
 TEST(FatalLine, AGoneReaderDoesNotKillTheProcess)
 {
     TempDir dir;
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    int status = statusOfChild([&] {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
-            ::_exit(1);
+            return 1;
         ::close(pipeEnds[0]);
         ::dup2(pipeEnds[1], STDERR_FILENO);
         ::close(pipeEnds[1]);
         std::string message;
         redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
         logFatalLine("ERROR: stopped");
-        ::_exit(7);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+        return 7;
+    });
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 7);
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
@@ -207,8 +216,7 @@ TEST(FatalLine, AGoneReaderDoesNotKillTheProcess)
 TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDeviceFirst)
 {
     TempDir dir;
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    int status = statusOfChild([&] {
         ::close(STDIN_FILENO);
         ::close(STDOUT_FILENO);
         ::close(STDERR_FILENO);
@@ -222,10 +230,8 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDeviceFirst)
         logErrorLine("ERROR: not fatal");
         logFatalLine("ERROR: stopped");
         bool written = ::write(other, "mine", 4) == 4;
-        ::_exit(other > STDERR_FILENO && written ? 0 : 3);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+        return other > STDERR_FILENO && written ? 0 : 3;
+    });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\n");
