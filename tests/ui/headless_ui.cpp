@@ -73,14 +73,6 @@ void HeadlessUi::click(ImVec2 at, const std::function<void()>& draw)
     ui->click(at, draw);
 }
 
-ImGuiWindow* HeadlessUi::windowNamed(const std::string& prefix)
-{
-    for (ImGuiWindow* window : GImGui->Windows)
-        if (std::string(window->Name).rfind(prefix, 0) == 0)
-            return window;
-    return nullptr;
-}
-
 ImGuiID HeadlessUi::itemId(const std::string& windowPrefix, const std::string& label)
 {
     ImGuiWindow* window = windowNamed(windowPrefix);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/headless_interface.h"
+#include "support/interface_windows.h"
 #include "world/character.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -37,10 +38,8 @@ protected:
     // A left press and release at `at`, one frame each.
     void click(ImVec2 at, const std::function<void()>& draw);
 
-    // The window whose name starts with `prefix` (child windows carry their
-    // parent's name and a suffix).
-    static ImGuiWindow* windowNamed(const std::string& prefix);
-    // The id of the item `label` drawn directly in that window.
+    // The id of the item `label` drawn directly in the window
+    // windowNamed(`windowPrefix`) finds.
     static ImGuiID itemId(const std::string& windowPrefix, const std::string& label);
     // Moves the mouse down a vertical line at x until the item is hovered;
     // the point found, or (-1, -1).

@@ -178,14 +178,6 @@ void InterfaceWindowTest::mouseButton(int action)
     sendToInstalled(glfwSetMouseButtonCallback, window->handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
 }
 
-ImGuiWindow* InterfaceWindowTest::windowNamed(const std::string& prefix)
-{
-    for (ImGuiWindow* window : GImGui->Windows)
-        if (std::string(window->Name).rfind(prefix, 0) == 0)
-            return window;
-    return nullptr;
-}
-
 bool InterfaceWindowTest::pointAt(const char* windowName, const char* label, const std::function<void()>& draw,
                                   ImVec2& found, float x)
 {

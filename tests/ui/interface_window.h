@@ -5,6 +5,7 @@
 // callbacks they installed, and frames drawn by Mesa and read back.
 
 #include "graphics/window.h"
+#include "support/interface_windows.h"
 #include "support/temp_dir.h"
 
 #include <functional>
@@ -70,9 +71,6 @@ protected:
     void mouseTo(ImVec2 point);
     void mouseButton(int action);
 
-    // The window whose name starts with `prefix` (child windows carry their
-    // parent's name and a suffix).
-    static ImGuiWindow* windowNamed(const std::string& prefix);
     // Moves the mouse down a vertical line at x (the middle of the screen
     // when negative) until the item `label` of window `windowName` is
     // hovered; false when it never is.
