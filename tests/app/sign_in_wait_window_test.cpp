@@ -36,11 +36,14 @@ constexpr int kFramesBeforeClosing = 5;
 struct WaitingFrames {
     int drawn = 0;
     int busy = 0;
+    // Every text the waiting frames drew.
+    std::vector<std::string> shown;
+    // After this many frames the player closes the window (0: never).
+    int closeAfter = kFramesBeforeClosing;
 };
 WaitingFrames waiting;
 
-// The frame loop's own waiting frame, counted; after a few the player closes
-// the window.
+// The frame loop's own waiting frame, counted.
 void countedWaitingFrame()
 {
     int before = ImGui::GetFrameCount();
@@ -49,10 +52,11 @@ void countedWaitingFrame()
         return;
     ++waiting.drawn;
     for (const PlacedText& placed : placedTexts()) {
+        waiting.shown.push_back(placed.text);
         if (placed.text == "Signing in...")
             ++waiting.busy;
     }
-    if (waiting.drawn == kFramesBeforeClosing)
+    if (waiting.drawn == waiting.closeAfter)
         glfwSetWindowShouldClose(glfwGetCurrentContext(), GLFW_TRUE);
 }
 
@@ -166,30 +170,17 @@ TEST_F(SignInWaitWindowTest, PlayMenuGreetsNoOneUntilTheWebsiteHasAnswered)
     sessionState.appState = AppState::PlayMenu;
     copyToBuffer(webState.authToken, "given-token");
 
-    static std::vector<std::string> shownWhileBusy;
-    static int busyFrames;
-    shownWhileBusy.clear();
-    busyFrames = 0;
-    setRequestWaitHook([] {
-        int before = ImGui::GetFrameCount();
-        drawWaitingFrame();
-        if (ImGui::GetFrameCount() == before)
-            return;
-        ++busyFrames;
-        for (const PlacedText& placed : placedTexts())
-            shownWhileBusy.push_back(placed.text);
-    });
+    waiting.closeAfter = 0;
+    setRequestWaitHook(countedWaitingFrame);
     checkTokenAtStartup(true, "");
     setRequestWaitHook(nullptr);
-    ASSERT_GT(busyFrames, 0);
-    bool busyShown = false;
-    for (const std::string& text : shownWhileBusy) {
-        busyShown = busyShown || text == "Signing in...";
+    ASSERT_GT(waiting.drawn, 0);
+    EXPECT_GT(waiting.busy, 0);
+    for (const std::string& text : waiting.shown) {
         EXPECT_EQ(text.find("Guest"), std::string::npos) << text;
         EXPECT_EQ(text.find("tester"), std::string::npos) << text;
         EXPECT_EQ(text.find("Hi, "), std::string::npos) << text;
     }
-    EXPECT_TRUE(busyShown);
 
     ASSERT_FALSE(signInUnderWay());
     EXPECT_STREQ(webState.username, "tester");
