@@ -175,7 +175,7 @@ TEST_F(DisconnectedCardWindowTest, WholeReasonReadsAboveTheButtonsInsideTheWindo
         mouseTo({-100.0f, -100.0f});
         frame(draw);
         frame(draw);
-        int lowest = lowestReasonRow(target->readRgb(), c.width, card);
+        int lowest = lowestReasonRow(target->rgbRows(), c.width, card);
         ASSERT_GE(lowest, 0) << "no reason text drawn";
         EXPECT_LT(static_cast<float>(lowest), buttonsTop) << "reason text under the buttons";
 

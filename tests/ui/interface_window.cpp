@@ -2,7 +2,6 @@
 
 #include "session/session_reset.h"
 #include "support/display.h"
-#include "support/screen_capture.h"
 #include "support/window_keys.h"
 #include "ui/interface_setup.h"
 #include "ui/interface_state.h"
@@ -10,62 +9,6 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui_internal.h>
-
-FrameTarget::FrameTarget(int width, int height) : width(width), height(height)
-{
-    glGenFramebuffers(1, &framebuffer_);
-    glGenRenderbuffers(1, &colour_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-}
-
-FrameTarget::~FrameTarget()
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer_);
-    glDeleteRenderbuffers(1, &colour_);
-}
-
-void FrameTarget::bind() const
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-}
-
-std::vector<unsigned char> FrameTarget::readRgb() const
-{
-    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                rgb[(static_cast<size_t>(y) * width + x) * 3 + c] =
-                    rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4 + c];
-    return rgb;
-}
-
-std::vector<int> FrameTarget::readRed() const
-{
-    std::vector<unsigned char> rgb = readRgb();
-    std::vector<int> red(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < red.size(); ++i)
-        red[i] = rgb[i * 3];
-    return red;
-}
-
-bool FrameTarget::savePng(const std::string& path) const
-{
-    ScreenCapture capture;
-    capture.width = width;
-    capture.height = height;
-    std::vector<unsigned char> rgb = readRgb();
-    capture.rgb.assign(rgb.begin(), rgb.end());
-    return capture.savePng(path);
-}
 
 void InterfaceWindowTest::SetUp()
 {
@@ -104,7 +47,7 @@ void InterfaceWindowTest::openWindow(int width, int height)
     mouseInWindow = false;
     window = std::make_unique<Window>(width, height, "interface tests");
     uiScale = startInterface(window->handle);
-    target = std::make_unique<FrameTarget>(width, height);
+    target = std::make_unique<OffscreenTarget>(width, height);
 }
 
 void InterfaceWindowTest::useScale(float scale)
@@ -145,7 +88,7 @@ void InterfaceWindowTest::frame(const std::function<void()>& draw)
     }
     beginInterfaceFrame();
     draw();
-    target->bind();
+    glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
     glViewport(0, 0, target->width, target->height);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

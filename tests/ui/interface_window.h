@@ -4,6 +4,7 @@
 // back ends as the client starts them, input arriving through the GLFW
 // callbacks they installed, and frames drawn by Mesa and read back.
 
+#include "gl_test_support.h"
 #include "graphics/window.h"
 #include "support/interface_windows.h"
 #include "support/temp_dir.h"
@@ -16,31 +17,6 @@
 #include <vector>
 
 struct ImGuiWindow;
-
-// A colour framebuffer the frames are drawn into, so they can be read back
-// whatever the window system does with a hidden window.
-class FrameTarget {
-public:
-    FrameTarget(int width, int height);
-    ~FrameTarget();
-    FrameTarget(const FrameTarget&) = delete;
-    FrameTarget& operator=(const FrameTarget&) = delete;
-
-    void bind() const;
-    // Red, green and blue of every pixel, rows from the top of the screen down.
-    std::vector<unsigned char> readRgb() const;
-    // Red channel of every pixel, rows from the top of the screen down.
-    std::vector<int> readRed() const;
-    // The frame as a PNG file, for a person to look at.
-    bool savePng(const std::string& path) const;
-
-    const int width;
-    const int height;
-
-private:
-    GLuint framebuffer_ = 0;
-    GLuint colour_ = 0;
-};
 
 class InterfaceWindowTest : public ::testing::Test {
 protected:
@@ -60,7 +36,7 @@ protected:
 
     static void resetScreens();
 
-    // One frame as the frame loop runs it, drawn into the frame target.
+    // One frame as the frame loop runs it, drawn into the target.
     void frame(const std::function<void()>& draw);
     void key(int glfwKey, int action);
     void tapKey(int glfwKey);
@@ -81,6 +57,8 @@ protected:
     bool mouseInWindow = false;
     ImVec2 mouse {-1.0f, -1.0f};
     std::unique_ptr<Window> window;
-    std::unique_ptr<FrameTarget> target;
+    // The frames are drawn here, so they can be read back whatever the
+    // window system does with a hidden window.
+    std::unique_ptr<OffscreenTarget> target;
     float uiScale = 1.0f;
 };

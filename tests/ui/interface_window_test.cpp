@@ -69,6 +69,15 @@ TEST_F(InterfaceWindowTest, EscapeTappedWithinOneFrameOpensThePauseMenuAndTwoTap
     EXPECT_TRUE(interfaceState.pauseMenuOpen);
 }
 
+// The red channel of pixels given as RGB, in the same order.
+std::vector<int> redOf(const std::vector<unsigned char>& rgb)
+{
+    std::vector<int> red(rgb.size() / 3);
+    for (size_t i = 0; i < red.size(); ++i)
+        red[i] = rgb[i * 3];
+    return red;
+}
+
 // Sharpness across the vertical stem of an "l": the in-between greys on the
 // stem's edges, per edge, over the rows through the middle of the stem. A
 // glyph rasterised at the size drawn has at most about one partly covered
@@ -123,7 +132,7 @@ TEST_F(InterfaceWindowTest, TitleAt28PixelsIsAsSharpAsBodyTextAt17)
     };
     for (int i = 0; i < 3; ++i)
         frame(draw);
-    std::vector<int> red = target->readRed();
+    std::vector<int> red = redOf(target->rgbRows());
     double title = greysPerEdge(red, {90, 90, 150, 160});
     double body = greysPerEdge(red, {290, 90, 350, 160});
     ASSERT_GT(title, -1.0) << "the title's stem was not drawn";
@@ -133,7 +142,7 @@ TEST_F(InterfaceWindowTest, TitleAt28PixelsIsAsSharpAsBodyTextAt17)
 
     // The measure tells a stretched glyph apart: the body text's stem
     // scaled up by 28/17 with filtering, as a 17-pixel glyph drawn at 28 is.
-    target->bind();
+    glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
     const int srcLeft = 290, srcRight = 350, srcTop = 90, srcBottom = 160;
     const float stretch = 28.0f / 17.0f;
     const int dstLeft = 500, dstTop = 90;
@@ -141,7 +150,7 @@ TEST_F(InterfaceWindowTest, TitleAt28PixelsIsAsSharpAsBodyTextAt17)
     const int dstBottom = dstTop + static_cast<int>((srcBottom - srcTop) * stretch);
     glBlitFramebuffer(srcLeft, kHeight - srcBottom, srcRight, kHeight - srcTop, dstLeft, kHeight - dstBottom, dstRight,
                       kHeight - dstTop, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    red = target->readRed();
+    red = redOf(target->rgbRows());
     double stretched = greysPerEdge(red, {dstLeft, dstTop, dstRight, dstBottom});
     EXPECT_GT(stretched, title + 0.4) << "stretched " << stretched << " greys per edge, title " << title;
 }
