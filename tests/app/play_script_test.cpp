@@ -88,15 +88,19 @@ TEST(PlayScript, ReadsNoPlantedLogs)
 }
 
 // The client's own error log, in its own folder, is read: its last line
-// shows when the client did not say it on its standard error.
+// shows when the client did not say it on its standard error. What a game's
+// script put in that line can't drive the terminal: controls, U+009B (which
+// terminals take as ESC [) among them, show as '?'.
 TEST(PlayScript, ShowsTheLastErrorLineOfTheClientsOwnLog)
 {
     PlayFolder folder("mkdir -p build/runtime/client\n"
                       "echo 'Starting Client...' > build/runtime/client/client_log.txt\n"
-                      "printf 'ERROR: first\\nERROR: the last one\\n' > build/runtime/client/client_error_log.txt\n");
+                      "printf 'ERROR: first\\nERROR: the last one \\302\\2332J\\033]0;t\\007 caf\\303\\251\\n' "
+                      "> build/runtime/client/client_error_log.txt\n");
     int code = -1;
     std::string shown = folder.run(code);
     EXPECT_EQ(code, 3) << shown;
-    EXPECT_NE(shown.find("The client's last error: ERROR: the last one"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The client's last error: ERROR: the last one ?2J?]0;t? caf\xc3\xa9\n"), std::string::npos)
+        << shown;
     EXPECT_NE(shown.find("its logs are in build/runtime/client/"), std::string::npos) << shown;
 }
