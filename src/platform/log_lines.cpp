@@ -82,11 +82,11 @@ void writeWithoutSigpipe(int fd, const std::string& text)
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    // A terminal stopped with Ctrl+S, or a pipe to a program that reads
-    // nothing, would hold the client at its end for ever: each piece waits
+    // A pipe to a program that reads nothing (or a terminal that takes no
+    // more) would hold the client at its end for ever: each piece waits
     // until there is room for it, and the rest of the line is given up
-    // after kFatalLineWait (it is in the error log all the same). A piece
-    // no bigger than PIPE_BUF fits in a pipe that has room at all.
+    // after kFatalLineWaitSeconds (it is in the error log all the same). A
+    // piece no bigger than PIPE_BUF fits in a pipe that has room at all.
     timespec deadline {};
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += kFatalLineWaitSeconds;

@@ -203,9 +203,9 @@ TEST(FatalLine, AGoneReaderDoesNotKillTheProcess)
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
 }
 
-// A terminal stopped with Ctrl+S, or a pipe to a program that reads
-// nothing, takes no more: the fatal line gives up on it after a while, so
-// the client still ends, and the line is in the error log all the same.
+// A full pipe to a program that reads nothing takes no more: the fatal line
+// gives up on it after a while, so the client still ends, and the line is in
+// the error log all the same.
 TEST(FatalLine, AStreamThatTakesNothingDoesNotHoldTheProcess)
 {
     TempDir dir;
