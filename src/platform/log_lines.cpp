@@ -141,6 +141,10 @@ void keepStandardStreamsOpen()
             continue;
         // The lowest free number is this one, the ones below being open.
         int null = ::open("/dev/null", O_RDWR);
+        // A sandbox without /dev/null: the root folder, which takes no
+        // writes and gives nothing to read, holds the number instead.
+        if (null < 0)
+            null = ::open("/", O_RDONLY | O_DIRECTORY);
         if (null >= 0 && null != fd) {
             ::dup2(null, fd);
             ::close(null);

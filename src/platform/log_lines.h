@@ -67,7 +67,8 @@ enum class LogStart {
 // A process started with standard input, output or error closed would hand
 // that number to the next file it opens, and a log line or the redirection
 // would then write into, or close, that file. Each closed one is opened on
-// /dev/null, before anything else is opened.
+// /dev/null (on the root folder where there is none), before anything else
+// is opened.
 void keepStandardStreamsOpen();
 
 // Called at the start of main: what standard output gets until redirectLogs

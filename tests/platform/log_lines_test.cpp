@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,5 +280,40 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDeviceFirst)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\n");
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: not fatal\nERROR: stopped\n");
+    EXPECT_EQ(readWholeFile(dir.file("other.txt")), "mine");
+}
+
+// A sandbox may have no /dev/null at all. The closed streams still get
+// descriptors of their own (ones that take nothing), so the files opened
+// next don't take their numbers.
+TEST(StandardStreams, ClosedOnesAreHeldWithoutANullDeviceToo)
+{
+    TempDir dir;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // A /dev of its own, empty, seen by this child only.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+            ::_exit(42);
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        keepStandardStreamsOpen();
+        int other = ::open(dir.file("other.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
+        logLine("progress");
+        logFatalLine("ERROR: stopped");
+        bool written = ::write(other, "mine", 4) == 4;
+        ::_exit(other > STDERR_FILENO && written ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 42)
+        GTEST_SKIP() << "making a /dev without a null device takes a mount namespace, which this user can't make";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\n");
+    EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
     EXPECT_EQ(readWholeFile(dir.file("other.txt")), "mine");
 }
