@@ -4,12 +4,15 @@
 #include "platform/private_files.h"
 #include "platform/whole_transfer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,27 @@ void keepStartingErrorStream(int logFd)
         kept = std::move(copy);
 }
 
+// How long a fatal line waits for the stream from before the redirection
+// to take it.
+constexpr int kFatalLineWaitSeconds = 2;
+
+// True once `fd` can take a write without blocking, false when it still
+// can't at `deadline` (CLOCK_MONOTONIC).
+bool waitForRoom(int fd, const timespec& deadline)
+{
+    for (;;) {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        long long left = (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+        pollfd stream {fd, POLLOUT, 0};
+        int ready = ::poll(&stream, 1, static_cast<int>(std::max(left, 0LL)));
+        if (ready > 0)
+            return true; // an error or a gone reader shows in the write itself
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
 // A reader that went away must not turn a fatal error into a death by
 // SIGPIPE: the signal is held back for the write and a pending one dropped.
 void writeWithoutSigpipe(int fd, const std::string& text)
@@ -58,8 +82,18 @@ void writeWithoutSigpipe(int fd, const std::string& text)
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    bool written = transferWhole(text.size(), [&](size_t done) {
-        return ::write(fd, text.data() + done, text.size() - done);
+    // A pipe to a program that reads nothing (or a terminal that takes no
+    // more) would hold the client at its end for ever: each piece waits
+    // until there is room for it, and the rest of the line is given up
+    // after kFatalLineWaitSeconds (it is in the error log all the same). A
+    // piece no bigger than PIPE_BUF fits in a pipe that has room at all.
+    timespec deadline {};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += kFatalLineWaitSeconds;
+    bool written = transferWhole(text.size(), [&](size_t done) -> ssize_t {
+        if (!waitForRoom(fd, deadline))
+            return 0;
+        return ::write(fd, text.data() + done, std::min<size_t>(text.size() - done, PIPE_BUF));
     });
     if (!written && errno == EPIPE) {
         timespec now {};
@@ -107,6 +141,10 @@ void keepStandardStreamsOpen()
             continue;
         // The lowest free number is this one, the ones below being open.
         int null = ::open("/dev/null", O_RDWR);
+        // A sandbox without /dev/null: the root folder, which takes no
+        // writes and gives nothing to read, holds the number instead.
+        if (null < 0)
+            null = ::open("/", O_RDONLY | O_DIRECTORY);
         if (null >= 0 && null != fd) {
             ::dup2(null, fd);
             ::close(null);
@@ -133,13 +171,19 @@ bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std:
 
 void writeFatalLine(const std::string& line)
 {
-    std::string shown = line;
-    size_t end = shown.size() - (shown.ends_with('\n') ? 1 : 0);
+    std::string shown;
+    size_t end = line.size() - (line.ends_with('\n') ? 1 : 0);
     for (size_t i = 0; i < end; ++i) {
-        auto byte = static_cast<unsigned char>(shown[i]);
-        if (byte < 0x20 || byte == 0x7f)
-            shown[i] = '?';
+        auto byte = static_cast<unsigned char>(line[i]);
+        // U+0080 to U+009F, in UTF-8, are controls too: terminals take
+        // U+009B as ESC [.
+        auto next = i + 1 < end ? static_cast<unsigned char>(line[i + 1]) : 0;
+        bool twoByteControl = byte == 0xc2 && next >= 0x80 && next <= 0x9f;
+        if (twoByteControl)
+            ++i;
+        shown += byte < 0x20 || byte == 0x7f || twoByteControl ? '?' : line[i];
     }
+    shown += line.substr(end);
     std::fputs(shown.c_str(), stderr);
     const OwnedDescriptor& terminal = startingErrorStream();
     if (terminal.valid())

@@ -42,8 +42,10 @@ void logErrorLine(const Args&... args)
 // writes, which also reaches where standard error pointed before
 // redirectLogs (the terminal the client was started from), since someone
 // who started it by hand looks there, not in a log file. Only these lines
-// go there; control characters in them are shown as '?', so a reason can't
-// drive the terminal.
+// go there; control characters in them (U+0080 to U+009F too) are shown as
+// '?', so a reason can't drive the terminal. A stream there that takes
+// nothing (a stopped terminal, a pipe nobody reads) gets what it takes
+// within a few seconds, so the client still ends.
 void writeFatalLine(const std::string& line);
 
 template <typename... Args>
@@ -65,7 +67,8 @@ enum class LogStart {
 // A process started with standard input, output or error closed would hand
 // that number to the next file it opens, and a log line or the redirection
 // would then write into, or close, that file. Each closed one is opened on
-// /dev/null, before anything else is opened.
+// /dev/null (on the root folder where there is none), before anything else
+// is opened.
 void keepStandardStreamsOpen();
 
 // Called at the start of main: what standard output gets until redirectLogs

@@ -2,10 +2,13 @@
 
 #include "support/temp_dir.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,13 +160,15 @@ TEST(FatalLine, ReachesTheStreamFromBeforeTheRedirectionToo)
         redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
         logLine("progress");
         logErrorLine("ERROR: not fatal");
-        // A reason with a terminal's escape sequence and a second line.
-        logFatalLine("ERROR: stopped: \x1b]0;title\x07 broken\nmore");
+        // A reason with a terminal's escape sequence, its one-character
+        // form (U+009B, which terminals take as ESC [), letters of other
+        // languages, and a second line.
+        logFatalLine("ERROR: stopped: \x1b]0;title\x07 broken\xc2\x9b" "2J caf\xc3\xa9\xc2\xa0\xc2\x85\nmore");
         // Whatever the client starts has only its own streams.
         logLine("pipes added across exec: ", pipesLeftOpenAcrossExec() - inheritedBefore);
         ::_exit(0);
     });
-    const std::string fatal = "ERROR: stopped: ?]0;title? broken?more\n";
+    const std::string fatal = "ERROR: stopped: ?]0;title? broken?2J caf\xc3\xa9\xc2\xa0??more\n";
     EXPECT_EQ(leaked, fatal);
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: not fatal\n" + fatal);
     EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\npipes added across exec: 0\n");
@@ -209,6 +214,51 @@ TEST(FatalLine, AGoneReaderDoesNotKillTheProcess)
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
 }
 
+// A full pipe to a program that reads nothing takes no more: the fatal line
+// gives up on it after a while, so the client still ends, and the line is in
+// the error log all the same.
+TEST(FatalLine, AStreamThatTakesNothingDoesNotHoldTheProcess)
+{
+    TempDir dir;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Full to the brim, and blocking again as its starter left it.
+        int flags = ::fcntl(pipeEnds[1], F_GETFL);
+        ::fcntl(pipeEnds[1], F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (::write(pipeEnds[1], block.data(), block.size()) > 0) {
+        }
+        while (::write(pipeEnds[1], "x", 1) > 0) {
+        }
+        ::fcntl(pipeEnds[1], F_SETFL, flags);
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        ::close(pipeEnds[1]);
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
+        logFatalLine("ERROR: stopped");
+        ::_exit(7);
+    }
+    ::close(pipeEnds[1]);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 300 && !ended; ++waited) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            ::usleep(100 * 1000);
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(pipeEnds[0]);
+    ASSERT_TRUE(ended) << "the fatal line waited 30 s on a stream nobody reads";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
+}
+
 // Started with its standard streams closed (by a launcher, or `2>&-`), a
 // process hands their numbers to the files it opens next: the logs' lines
 // must land in the logs, not in another file of the client's, and the
@@ -236,5 +286,40 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDeviceFirst)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\n");
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: not fatal\nERROR: stopped\n");
+    EXPECT_EQ(readWholeFile(dir.file("other.txt")), "mine");
+}
+
+// A sandbox may have no /dev/null at all. The closed streams still get
+// descriptors of their own (ones that take nothing), so the files opened
+// next don't take their numbers.
+TEST(StandardStreams, ClosedOnesAreHeldWithoutANullDeviceToo)
+{
+    TempDir dir;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // A /dev of its own, empty, seen by this child only.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+            ::_exit(42);
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        keepStandardStreamsOpen();
+        int other = ::open(dir.file("other.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string message;
+        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
+        logLine("progress");
+        logFatalLine("ERROR: stopped");
+        bool written = ::write(other, "mine", 4) == 4;
+        ::_exit(other > STDERR_FILENO && written ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 42)
+        GTEST_SKIP() << "making a /dev without a null device takes a mount namespace, which this user can't make";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\n");
+    EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
     EXPECT_EQ(readWholeFile(dir.file("other.txt")), "mine");
 }
