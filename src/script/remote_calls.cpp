@@ -273,15 +273,19 @@ void RuntimeCore::remoteReceived(const std::string& name, const std::string& pay
     }
     // Each handler decodes afresh, so each gets its own copies of tables.
     // The payload is held by value: what a step's budget leaves of a fire
-    // runs in a later step, after the caller's bytes are gone.
-    fire(signal, index, [this, payload, playerId](lua_State* L) {
-        int count = 0;
-        if (!isClient) {
-            pushRef(L, script::Player, playerId, 0);
-            count = 1;
-        }
-        return count + std::max(readValues(L, payload, this), 0);
-    });
+    // runs in a later step, after the caller's bytes are gone. A server may
+    // send them faster than the handlers run, so what waits is charged.
+    fire(
+        signal, index,
+        [this, payload, playerId](lua_State* L) {
+            int count = 0;
+            if (!isClient) {
+                pushRef(L, script::Player, playerId, 0);
+                count = 1;
+            }
+            return count + std::max(readValues(L, payload, this), 0);
+        },
+        nullptr, heapTextBytes(payload));
 }
 
 void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError)
@@ -294,8 +298,7 @@ void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::st
         // Held at the heap cap, replies would grow without a bound; such a
         // reply goes to its thread at once instead. No collection is tried
         // for room: a burst of replies would run one each.
-        const bool room = heldBytes <= kScriptHeapLimit && *heapBytes <= kScriptHeapLimit - heldBytes;
-        if (hostWorkMustWait() && room) {
+        if (hostWorkMustWait() && roomWithoutCollecting(heldBytes)) {
             heldReplies.emplace(requestId, HeldReply {ok, payloadOrError});
             chargeHost(heldBytes);
             wakingNow.push_back({nullptr, gameTime, gameTime, 0, 0, requestId});

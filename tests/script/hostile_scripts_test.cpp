@@ -1063,6 +1063,49 @@ TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
     }
 }
 
+// A server's remote events that come once the frame's time is used wait
+// for the next step with their values: what they hold is charged to the
+// heap, so a burst of large ones can't make the client hold more than the
+// heap's cap; at the cap the rest are refused, not held.
+TEST_F(HostileLoad, RemoteEventsLeftForTheNextStepAreChargedWithTheirValues)
+{
+    constexpr int kEvents = 8000;
+    std::string payload;
+    lua_State* L = runtime->core().luaState;
+    // Three strings of the longest kind a payload carries.
+    for (char c : {'a', 'b', 'c'})
+        lua_pushstring(L, std::string(4000, c).c_str());
+    ASSERT_TRUE(writeValues(L, lua_gettop(L) - 2, lua_gettop(L), &runtime->core(), payload, true));
+    lua_pop(L, 3);
+    run("Setup", R"(
+        local ping = Instance.new('RemoteEvent') ping.Name = 'Ping'
+        ping.Parent = game:GetService('ReplicatedStorage')
+        ping.OnClientEvent:Connect(function(a, b, c) record(#a + #b + #c) end)
+    )");
+    run("Busy", "busy(0.3)");
+    const uint64_t before = *runtime->core().hostBytes;
+    for (int i = 0; i < kEvents; ++i)
+        runtime->remoteReceived("Ping", payload, -1);
+    EXPECT_TRUE(records.empty());
+    // Whatever waits is charged with its values, and the heap's cap holds.
+    EXPECT_GE(*runtime->core().hostBytes - before, runtime->core().deferredFires.size() * payload.size());
+    EXPECT_LE(*runtime->core().heapBytes, kScriptHeapLimit);
+    EXPECT_LT(runtime->core().deferredFires.size(), size_t(kEvents));
+    // The refused ones are counted on one line.
+    EXPECT_EQ(outputCount("not enough memory"), 1) << allOutput().substr(0, 2000);
+    // What waited runs, with its values, and gives back every byte.
+    const size_t held = runtime->core().deferredFires.size();
+    ASSERT_GT(held, 100u);
+    for (int i = 0; i < 100 && !runtime->core().wakingNow.empty(); ++i)
+        step(1.0f / 60.0f);
+    ASSERT_EQ(records.size(), held);
+    for (const auto& [length, unused] : records)
+        EXPECT_EQ(length, 12000);
+    // None of the payloads stays charged (a handler's spare thread may).
+    EXPECT_LT(*runtime->core().hostBytes - before, payload.size());
+    EXPECT_TRUE(runtime->core().deferredFires.empty());
+}
+
 // The host's time between two steps is the frame's, not a runtime's: a
 // new world, which brings a new runtime, gives the server no new time in
 // the same frame. Its scripts start with the new runtime's first step.
