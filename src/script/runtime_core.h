@@ -84,6 +84,8 @@ struct HeldReply {
     bool ok = false;
     std::string payloadOrError;
 };
+// What a reply held at the heap's cap carries instead of the server's.
+inline constexpr const char* kHeldReplyRefused = "not enough memory";
 // What one is charged to the heap as while it waits, beside its text.
 constexpr uint64_t kHeldReplyBytes =
     sizeof(std::pair<const unsigned, HeldReply>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);

@@ -849,8 +849,8 @@ TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
 }
 
 // Replies the server sends once the frame's time is used are held for the
-// next step, unless the heap is at its cap: then each goes to its thread
-// at once, and a burst of them costs no full collection each.
+// next step, those that find the heap at its cap without what they carry:
+// a burst of them costs no full collection each.
 TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
 {
     static std::string noValues;
@@ -879,6 +879,51 @@ TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
     step(1.0f / 60.0f);
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
     EXPECT_TRUE(runtime->core().heldReplies.empty());
+}
+
+// Replies that come once the frame's time is used wait for the next step
+// even with the heap at its cap: held without what they carry, each reaches
+// its thread as the failure a full heap gives. None runs script code in
+// time the frame no longer has.
+TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
+{
+    run("Flood", R"(
+        local ask = Instance.new('RemoteFunction') ask.Name = 'Ask'
+        ask.Parent = game:GetService('ReplicatedStorage')
+        for i = 1, 20 do
+            task.spawn(function()
+                local ok, message = pcall(ask.InvokeServer, ask)
+                busy(0.3)
+                record(i, ok and 0 or 1)
+            end)
+        end
+        local chain
+        for _, size in {65536, 4096, 256, 16, 1, 0} do
+            pcall(function() while true do chain = {table.create(size, 0), chain} end end)
+        end
+        task.wait(1e6)
+        print(chain)
+    )");
+    std::vector<unsigned> ids;
+    for (const auto& [id, thread] : runtime->core().pendingInvokes)
+        ids.push_back(id);
+    ASSERT_EQ(ids.size(), 20u);
+    // The frame's time goes to a busy script.
+    run("Busy", "busy(0.3)");
+    const double before = now;
+    for (unsigned id : ids)
+        runtime->invokeReplyReceived(id, false, "n");
+    EXPECT_EQ(now, before);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(runtime->core().heldReplies.size(), ids.size());
+    // One each step, each in its turn.
+    for (int i = 0; i < 30 && records.size() < ids.size(); ++i)
+        EXPECT_LE(timedStep(1.0f / 60.0f), 0.3 + 1e-9);
+    ASSERT_EQ(records.size(), ids.size()) << allOutput().substr(0, 2000);
+    for (const auto& [i, failed] : records)
+        EXPECT_EQ(failed, 1.0) << i;
+    EXPECT_TRUE(runtime->core().heldReplies.empty());
+    EXPECT_TRUE(runtime->core().pendingInvokes.empty());
 }
 
 // The heap's one collection a step may be spent before a flood lets go of
