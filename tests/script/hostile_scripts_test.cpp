@@ -848,6 +848,57 @@ TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
     EXPECT_EQ(recordedIds(), (std::vector<int> {1, 20, 0})) << allOutput();
 }
 
+// Debris given lifetimes that aren't plain numbers, the same item many
+// times, items destroyed or moved meanwhile: each goes at most once, in its
+// time or a frame's, none that never comes due is destroyed, and a runtime
+// that ends with items waiting leaves nothing charged.
+TEST_F(HostileLoad, DebrisTakesOddLifetimesAndRepeatedItems)
+{
+    run("Items", R"(
+        local debris = game:GetService('Debris')
+        local function item(name)
+            local folder = Instance.new('Folder') folder.Name = name folder.Parent = workspace
+            return folder
+        end
+        debris:AddItem(item('Nan'), 0 / 0)
+        debris:AddItem(item('Negative'), -1)
+        debris:AddItem(item('MinusInf'), -math.huge)
+        debris:AddItem(item('Inf'), math.huge)
+        debris:AddItem(item('Huge'), 1e308)
+        local many = item('Many')
+        for i = 1, 20000 do debris:AddItem(many, 0.5) end
+        local gone = item('Gone')
+        debris:AddItem(gone, 0.5)
+        gone:Destroy()
+        local moved = item('Moved')
+        debris:AddItem(moved, 0.5)
+        moved.Parent = nil
+        local part = Instance.new('Part') part.Name = 'Brick2' part.Parent = workspace
+        debris:AddItem(part, 0.5)
+        debris:AddItem(workspace, 0.1)
+        debris:AddItem(game:GetService('Players'), 0.1)
+    )");
+    auto present = [this] {
+        records.clear();
+        run("Check", R"(
+            for i, name in {'Nan', 'Negative', 'MinusInf', 'Inf', 'Huge', 'Many', 'Brick2'} do
+                if workspace:FindFirstChild(name) then record(i) end
+            end
+        )");
+        return recordedIds();
+    };
+    EXPECT_EQ(present(), (std::vector<int> {1, 2, 3, 4, 5, 6, 7})) << allOutput();
+    step(1.0f / 60.0f);
+    EXPECT_EQ(present(), (std::vector<int> {4, 5, 6, 7})) << allOutput();
+    step(0.5f);
+    EXPECT_EQ(present(), (std::vector<int> {4, 5})) << allOutput();
+    EXPECT_EQ(runtime->core().debrisItems.size(), 2u);
+    EXPECT_EQ(runtime->core().debrisEntries.size(), 2u);
+    EXPECT_FALSE(outputContains("Script error")) << allOutput();
+    rebuild(recordingCallbacks());
+    EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
+}
+
 // Replies the server sends once the frame's time is used are held for the
 // next step, those that find the heap at its cap without what they carry:
 // a burst of them costs no full collection each.
@@ -901,6 +952,8 @@ TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
         for _, size in {65536, 4096, 256, 16, 1, 0} do
             pcall(function() while true do chain = {table.create(size, 0), chain} end end)
         end
+        -- The frame's time goes to this script.
+        busy(0.3)
         task.wait(1e6)
         print(chain)
     )");
@@ -908,8 +961,6 @@ TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
     for (const auto& [id, thread] : runtime->core().pendingInvokes)
         ids.push_back(id);
     ASSERT_EQ(ids.size(), 20u);
-    // The frame's time goes to a busy script.
-    run("Busy", "busy(0.3)");
     const double before = now;
     for (unsigned id : ids)
         runtime->invokeReplyReceived(id, false, "n");
@@ -1258,6 +1309,45 @@ TEST_F(HostileLoad, PlayerRemovingHandlersLeftForLaterStepsStillSeeThePlayer)
             EXPECT_EQ(seen, 11.0) << "handler " << id;
         EXPECT_EQ(runtime->core().players.count(7), rejoins ? 1u : 0u);
     }
+}
+
+// The same player leaving and joining again many times in one frame, once
+// the frame's time is used: every departure's and arrival's handlers run
+// in order in later steps, the player is listed once at the end, and the
+// departures' rests give back all they were charged.
+TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
+{
+    run("Watch", R"(
+        local players = game:GetService('Players')
+        players.PlayerRemoving:Connect(function(player) record(1, player.Character and 1 or 0) end)
+        players.PlayerAdded:Connect(function(player) record(2) end)
+    )");
+    runtime->playerAdded(7, "Churn", 70);
+    records.clear();
+    const uint64_t hostBefore = *runtime->core().hostBytes;
+    run("Busy", "busy(0.3)");
+    constexpr int kRounds = 1000;
+    for (int i = 0; i < kRounds; ++i) {
+        runtime->playerRemoving(7);
+        runtime->playerAdded(7, "Churn", 70);
+    }
+    runtime->playerRemoving(7);
+    EXPECT_FALSE(runtime->hasPlayer(7));
+    for (int i = 0; i < 10 && !runtime->core().wakingNow.empty(); ++i)
+        step(1.0f / 60.0f);
+    std::vector<int> expected;
+    for (int i = 0; i < kRounds; ++i) {
+        expected.push_back(1);
+        expected.push_back(2);
+    }
+    expected.push_back(1);
+    EXPECT_EQ(recordedIds(), expected);
+    EXPECT_EQ(runtime->core().players.count(7), 0u);
+    EXPECT_TRUE(runtime->core().playersLeaving.empty());
+    EXPECT_TRUE(runtime->core().deferredFires.empty());
+    EXPECT_LE(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes + 1024);
+    runtime->playerAdded(7, "Churn", 70);
+    EXPECT_TRUE(runtime->hasPlayer(7));
 }
 
 // Changes of one Value made after a busy thread took the step's time (a
