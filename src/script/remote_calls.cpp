@@ -273,15 +273,19 @@ void RuntimeCore::remoteReceived(const std::string& name, const std::string& pay
     }
     // Each handler decodes afresh, so each gets its own copies of tables.
     // The payload is held by value: what a step's budget leaves of a fire
-    // runs in a later step, after the caller's bytes are gone.
-    fire(signal, index, [this, payload, playerId](lua_State* L) {
-        int count = 0;
-        if (!isClient) {
-            pushRef(L, script::Player, playerId, 0);
-            count = 1;
-        }
-        return count + std::max(readValues(L, payload, this), 0);
-    });
+    // runs in a later step, after the caller's bytes are gone. A server may
+    // send them faster than the handlers run, so what waits is charged.
+    fire(
+        signal, index,
+        [this, payload, playerId](lua_State* L) {
+            int count = 0;
+            if (!isClient) {
+                pushRef(L, script::Player, playerId, 0);
+                count = 1;
+            }
+            return count + std::max(readValues(L, payload, this), 0);
+        },
+        nullptr, heapTextBytes(payload));
 }
 
 void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError)
@@ -290,14 +294,19 @@ void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::st
     if (!pendingInvokes.contains(requestId) || heldReplies.contains(requestId))
         return;
     if (hostWorkTimed()) {
-        const uint64_t heldBytes = kHeldReplyBytes + heapTextBytes(payloadOrError);
-        // Held at the heap cap, replies would grow without a bound; such a
-        // reply goes to its thread at once instead. No collection is tried
-        // for room: a burst of replies would run one each.
-        const bool room = heldBytes <= kScriptHeapLimit && *heapBytes <= kScriptHeapLimit - heldBytes;
-        if (hostWorkMustWait() && room) {
-            heldReplies.emplace(requestId, HeldReply {ok, payloadOrError});
-            chargeHost(heldBytes);
+        if (hostWorkMustWait()) {
+            // Held whole at the heap cap, the server's replies would grow
+            // without a bound, and run at once they would take time the
+            // frame no longer has: such a reply waits without what it
+            // carries, and its thread gets the failure a full heap gives.
+            // There is one for each waiting call at most, so its record is
+            // charged without room. No collection is tried for room: a
+            // burst of replies would run one each.
+            HeldReply reply {false, kHeldReplyRefused};
+            if (roomWithoutCollecting(kHeldReplyBytes + heapTextBytes(payloadOrError)))
+                reply = {ok, payloadOrError};
+            chargeHost(kHeldReplyBytes + heapTextBytes(reply.payloadOrError));
+            heldReplies.emplace(requestId, std::move(reply));
             wakingNow.push_back({nullptr, gameTime, gameTime, 0, 0, requestId});
             return;
         }

@@ -175,15 +175,19 @@ void RuntimeCore::releaseHost(uint64_t bytes)
     *hostBytes -= bytes;
 }
 
+bool RuntimeCore::roomWithoutCollecting(uint64_t bytes) const
+{
+    return bytes <= kScriptHeapLimit && *heapBytes <= kScriptHeapLimit - bytes;
+}
+
 bool RuntimeCore::roomForHost(uint64_t bytes)
 {
-    auto fits = [&] { return bytes <= kScriptHeapLimit && *heapBytes <= kScriptHeapLimit - bytes; };
-    if (fits())
+    if (roomWithoutCollecting(bytes))
         return true;
     lua_gc(luaState, LUA_GCCOLLECT, 0);
     ++fullCollections;
     releaseUnreachableRecords();
-    if (fits())
+    if (roomWithoutCollecting(bytes))
         return true;
     scriptState.scriptHeapRefused = true;
     return false;

@@ -68,6 +68,8 @@ struct DeferredFire {
     std::function<int(lua_State*)> pushArgs;
     // Runs once the last handler has started (or the fire was dropped).
     std::function<void()> whenDone;
+    // What pushArgs holds outside itself, charged beside kDeferredFireBytes.
+    uint64_t heldBytes = 0;
 };
 // What one is charged to the heap as while it waits: its entry in
 // RuntimeCore::deferredFires and its place in wakingNow.
@@ -82,6 +84,8 @@ struct HeldReply {
     bool ok = false;
     std::string payloadOrError;
 };
+// What a reply held at the heap's cap carries instead of the server's.
+inline constexpr const char* kHeldReplyRefused = "not enough memory";
 // What one is charged to the heap as while it waits, beside its text.
 constexpr uint64_t kHeldReplyBytes =
     sizeof(std::pair<const unsigned, HeldReply>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
@@ -318,6 +322,10 @@ public:
     void chargeHost(uint64_t bytes);
     void releaseHost(uint64_t bytes);
     bool roomForHost(uint64_t bytes);
+    // Whether the heap has room as it stands, with no collection tried: for
+    // what the server sends, which comes in bursts that would collect once
+    // each.
+    bool roomWithoutCollecting(uint64_t bytes) const;
 
     // Signals. Each handler starts on a thread of its own with the values
     // pushArgs puts there. A fire that no script started (the step's own,
@@ -330,10 +338,12 @@ public:
     // handlers already waiting waits behind them whole, so fires keep their
     // order.
     using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
-    // Returns the key of the rest in deferredFires, 0 when every handler
-    // started.
+    // heldBytes is what pushArgs holds outside itself (a server's payload):
+    // a rest that keeps it asks the heap for room, and without any is
+    // refused. Returns the key of the rest in deferredFires, 0 when every
+    // handler started or the rest was refused.
     int fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-             FreezeArgs freeze = nullptr);
+             FreezeArgs freeze = nullptr, uint64_t heldBytes = 0);
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }

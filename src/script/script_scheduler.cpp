@@ -130,8 +130,8 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
             if (!walkFire(deferred->second.walk, deferred->second.pushArgs, atLeastOne && done == 0))
                 break;
             const std::function<void()> whenDone = std::move(deferred->second.whenDone);
+            releaseHost(kDeferredFireBytes + deferred->second.heldBytes);
             deferredFires.erase(deferred);
-            releaseHost(kDeferredFireBytes);
             wakingNow[done].deferredFire = 0;
             if (whenDone)
                 whenDone();

@@ -32,7 +32,7 @@ constexpr uint64_t kSignalListBytes =
 //-----------------------------------------------------------------------------
 
 int RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-                      FreezeArgs freeze)
+                      FreezeArgs freeze, uint64_t heldBytes)
 {
     FireWalk walk {signalId, objectId, 0, 0};
     bool finished = true;
@@ -51,10 +51,13 @@ int RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_St
         finished = walkFire(walk, pushArgs, false);
     }
     int key = 0;
-    if (!finished) {
+    if (!finished && heldBytes > 0 && !roomWithoutCollecting(kDeferredFireBytes + heldBytes)) {
+        // Kept at the cap, the server's values would grow without a bound.
+        noteRefused("starting an event handler", "handlers not started", "not enough memory", handlersLeft(walk));
+    } else if (!finished) {
         key = nextDeferredFire++;
-        deferredFires.emplace(key, DeferredFire {walk, freeze ? freeze(*this, objectId) : pushArgs});
-        chargeHost(kDeferredFireBytes);
+        deferredFires.emplace(key, DeferredFire {walk, freeze ? freeze(*this, objectId) : pushArgs, nullptr, heldBytes});
+        chargeHost(kDeferredFireBytes + heldBytes);
         // Early in the next step, after what is already waiting there.
         wakingNow.push_back({nullptr, gameTime, gameTime, 0, key});
     }

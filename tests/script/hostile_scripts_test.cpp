@@ -858,9 +858,60 @@ TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
     EXPECT_EQ(recordedIds(), (std::vector<int> {1, 20, 0})) << allOutput();
 }
 
+// Debris given lifetimes that aren't plain numbers, the same item many
+// times, items destroyed or moved meanwhile: each goes at most once, in its
+// time or a frame's, none that never comes due is destroyed, and a runtime
+// that ends with items waiting leaves nothing charged.
+TEST_F(HostileLoad, DebrisTakesOddLifetimesAndRepeatedItems)
+{
+    run("Items", R"(
+        local debris = game:GetService('Debris')
+        local function item(name)
+            local folder = Instance.new('Folder') folder.Name = name folder.Parent = workspace
+            return folder
+        end
+        debris:AddItem(item('Nan'), 0 / 0)
+        debris:AddItem(item('Negative'), -1)
+        debris:AddItem(item('MinusInf'), -math.huge)
+        debris:AddItem(item('Inf'), math.huge)
+        debris:AddItem(item('Huge'), 1e308)
+        local many = item('Many')
+        for i = 1, 20000 do debris:AddItem(many, 0.5) end
+        local gone = item('Gone')
+        debris:AddItem(gone, 0.5)
+        gone:Destroy()
+        local moved = item('Moved')
+        debris:AddItem(moved, 0.5)
+        moved.Parent = nil
+        local part = Instance.new('Part') part.Name = 'Brick2' part.Parent = workspace
+        debris:AddItem(part, 0.5)
+        debris:AddItem(workspace, 0.1)
+        debris:AddItem(game:GetService('Players'), 0.1)
+    )");
+    auto present = [this] {
+        records.clear();
+        run("Check", R"(
+            for i, name in {'Nan', 'Negative', 'MinusInf', 'Inf', 'Huge', 'Many', 'Brick2'} do
+                if workspace:FindFirstChild(name) then record(i) end
+            end
+        )");
+        return recordedIds();
+    };
+    EXPECT_EQ(present(), (std::vector<int> {1, 2, 3, 4, 5, 6, 7})) << allOutput();
+    step(1.0f / 60.0f);
+    EXPECT_EQ(present(), (std::vector<int> {4, 5, 6, 7})) << allOutput();
+    step(0.5f);
+    EXPECT_EQ(present(), (std::vector<int> {4, 5})) << allOutput();
+    EXPECT_EQ(runtime->core().debrisItems.size(), 2u);
+    EXPECT_EQ(runtime->core().debrisEntries.size(), 2u);
+    EXPECT_FALSE(outputContains("Script error")) << allOutput();
+    rebuild(recordingCallbacks());
+    EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
+}
+
 // Replies the server sends once the frame's time is used are held for the
-// next step, unless the heap is at its cap: then each goes to its thread
-// at once, and a burst of them costs no full collection each.
+// next step, those that find the heap at its cap without what they carry:
+// a burst of them costs no full collection each.
 TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
 {
     static std::string noValues;
@@ -889,6 +940,51 @@ TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
     step(1.0f / 60.0f);
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
     EXPECT_TRUE(runtime->core().heldReplies.empty());
+}
+
+// Replies that come once the frame's time is used wait for the next step
+// even with the heap at its cap: held without what they carry, each reaches
+// its thread as the failure a full heap gives. None runs script code in
+// time the frame no longer has.
+TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
+{
+    run("Flood", R"(
+        local ask = Instance.new('RemoteFunction') ask.Name = 'Ask'
+        ask.Parent = game:GetService('ReplicatedStorage')
+        for i = 1, 20 do
+            task.spawn(function()
+                local ok, message = pcall(ask.InvokeServer, ask)
+                busy(0.3)
+                record(i, ok and 0 or 1)
+            end)
+        end
+        local chain
+        for _, size in {65536, 4096, 256, 16, 1, 0} do
+            pcall(function() while true do chain = {table.create(size, 0), chain} end end)
+        end
+        -- The frame's time goes to this script.
+        busy(0.3)
+        task.wait(1e6)
+        print(chain)
+    )");
+    std::vector<unsigned> ids;
+    for (const auto& [id, thread] : runtime->core().pendingInvokes)
+        ids.push_back(id);
+    ASSERT_EQ(ids.size(), 20u);
+    const double before = now;
+    for (unsigned id : ids)
+        runtime->invokeReplyReceived(id, false, "n");
+    EXPECT_EQ(now, before);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(runtime->core().heldReplies.size(), ids.size());
+    // One each step, each in its turn.
+    for (int i = 0; i < 30 && records.size() < ids.size(); ++i)
+        EXPECT_LE(timedStep(1.0f / 60.0f), 0.3 + 1e-9);
+    ASSERT_EQ(records.size(), ids.size()) << allOutput().substr(0, 2000);
+    for (const auto& [i, failed] : records)
+        EXPECT_EQ(failed, 1.0) << i;
+    EXPECT_TRUE(runtime->core().heldReplies.empty());
+    EXPECT_TRUE(runtime->core().pendingInvokes.empty());
 }
 
 // The heap's one collection a step may be spent before a flood lets go of
@@ -1069,6 +1165,49 @@ TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
     }
 }
 
+// A server's remote events that come once the frame's time is used wait
+// for the next step with their values: what they hold is charged to the
+// heap, so a burst of large ones can't make the client hold more than the
+// heap's cap; at the cap the rest are refused, not held.
+TEST_F(HostileLoad, RemoteEventsLeftForTheNextStepAreChargedWithTheirValues)
+{
+    constexpr int kEvents = 8000;
+    std::string payload;
+    lua_State* L = runtime->core().luaState;
+    // Three strings of the longest kind a payload carries.
+    for (char c : {'a', 'b', 'c'})
+        lua_pushstring(L, std::string(4000, c).c_str());
+    ASSERT_TRUE(writeValues(L, lua_gettop(L) - 2, lua_gettop(L), &runtime->core(), payload, true));
+    lua_pop(L, 3);
+    run("Setup", R"(
+        local ping = Instance.new('RemoteEvent') ping.Name = 'Ping'
+        ping.Parent = game:GetService('ReplicatedStorage')
+        ping.OnClientEvent:Connect(function(a, b, c) record(#a + #b + #c) end)
+    )");
+    run("Busy", "busy(0.3)");
+    const uint64_t before = *runtime->core().hostBytes;
+    for (int i = 0; i < kEvents; ++i)
+        runtime->remoteReceived("Ping", payload, -1);
+    EXPECT_TRUE(records.empty());
+    // Whatever waits is charged with its values, and the heap's cap holds.
+    EXPECT_GE(*runtime->core().hostBytes - before, runtime->core().deferredFires.size() * payload.size());
+    EXPECT_LE(*runtime->core().heapBytes, kScriptHeapLimit);
+    EXPECT_LT(runtime->core().deferredFires.size(), size_t(kEvents));
+    // The refused ones are counted on one line.
+    EXPECT_EQ(outputCount("not enough memory"), 1) << allOutput().substr(0, 2000);
+    // What waited runs, with its values, and gives back every byte.
+    const size_t held = runtime->core().deferredFires.size();
+    ASSERT_GT(held, 100u);
+    for (int i = 0; i < 100 && !runtime->core().wakingNow.empty(); ++i)
+        step(1.0f / 60.0f);
+    ASSERT_EQ(records.size(), held);
+    for (const auto& [length, unused] : records)
+        EXPECT_EQ(length, 12000);
+    // None of the payloads stays charged (a handler's spare thread may).
+    EXPECT_LT(*runtime->core().hostBytes - before, payload.size());
+    EXPECT_TRUE(runtime->core().deferredFires.empty());
+}
+
 // The host's time between two steps is the frame's, not a runtime's: a
 // new world, which brings a new runtime, gives the server no new time in
 // the same frame. Its scripts start with the new runtime's first step.
@@ -1176,6 +1315,45 @@ TEST_F(HostileLoad, PlayerRemovingHandlersLeftForLaterStepsStillSeeThePlayer)
             EXPECT_EQ(seen, 11.0) << "handler " << id;
         EXPECT_EQ(runtime->core().players.count(7), rejoins ? 1u : 0u);
     }
+}
+
+// The same player leaving and joining again many times in one frame, once
+// the frame's time is used: every departure's and arrival's handlers run
+// in order in later steps, the player is listed once at the end, and the
+// departures' rests give back all they were charged.
+TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
+{
+    run("Watch", R"(
+        local players = game:GetService('Players')
+        players.PlayerRemoving:Connect(function(player) record(1, player.Character and 1 or 0) end)
+        players.PlayerAdded:Connect(function(player) record(2) end)
+    )");
+    runtime->playerAdded(7, "Churn", 70);
+    records.clear();
+    const uint64_t hostBefore = *runtime->core().hostBytes;
+    run("Busy", "busy(0.3)");
+    constexpr int kRounds = 1000;
+    for (int i = 0; i < kRounds; ++i) {
+        runtime->playerRemoving(7);
+        runtime->playerAdded(7, "Churn", 70);
+    }
+    runtime->playerRemoving(7);
+    EXPECT_FALSE(runtime->hasPlayer(7));
+    for (int i = 0; i < 10 && !runtime->core().wakingNow.empty(); ++i)
+        step(1.0f / 60.0f);
+    std::vector<int> expected;
+    for (int i = 0; i < kRounds; ++i) {
+        expected.push_back(1);
+        expected.push_back(2);
+    }
+    expected.push_back(1);
+    EXPECT_EQ(recordedIds(), expected);
+    EXPECT_EQ(runtime->core().players.count(7), 0u);
+    EXPECT_TRUE(runtime->core().playersLeaving.empty());
+    EXPECT_TRUE(runtime->core().deferredFires.empty());
+    EXPECT_LE(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes + 1024);
+    runtime->playerAdded(7, "Churn", 70);
+    EXPECT_TRUE(runtime->hasPlayer(7));
 }
 
 // Changes of one Value made after a busy thread took the step's time (a
