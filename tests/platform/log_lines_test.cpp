@@ -259,6 +259,28 @@ TEST(FatalLine, AStreamThatTakesNothingDoesNotHoldTheProcess)
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: stopped\n");
 }
 
+// In a child: closes the three streams, keeps them open as the client's
+// start does, opens a file and logs (an error line too, when given). 0 when
+// that file kept its number and took its own write.
+int logWithTheStreamsClosed(const TempDir& dir, const char* errorLine = nullptr)
+{
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+    keepStandardStreamsOpen();
+    // Stands for the files opened before the logs: the runtime folder, the
+    // single-instance lock.
+    int other = ::open(dir.file("other.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string message;
+    redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
+    logLine("progress");
+    if (errorLine)
+        logErrorLine(errorLine);
+    logFatalLine("ERROR: stopped");
+    bool written = ::write(other, "mine", 4) == 4;
+    return other > STDERR_FILENO && written ? 0 : 3;
+}
+
 // Started with its standard streams closed (by a launcher, or `2>&-`), a
 // process hands their numbers to the files it opens next: the logs' lines
 // must land in the logs, not in another file of the client's, and the
@@ -267,20 +289,7 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDeviceFirst)
 {
     TempDir dir;
     int status = statusOfChild([&] {
-        ::close(STDIN_FILENO);
-        ::close(STDOUT_FILENO);
-        ::close(STDERR_FILENO);
-        keepStandardStreamsOpen();
-        // Stands for the files opened before the logs: the runtime folder,
-        // the single-instance lock.
-        int other = ::open(dir.file("other.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string message;
-        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
-        logLine("progress");
-        logErrorLine("ERROR: not fatal");
-        logFatalLine("ERROR: stopped");
-        bool written = ::write(other, "mine", 4) == 4;
-        return other > STDERR_FILENO && written ? 0 : 3;
+        return logWithTheStreamsClosed(dir, "ERROR: not fatal");
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -301,17 +310,7 @@ TEST(StandardStreams, ClosedOnesAreHeldWithoutANullDeviceToo)
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
             ::_exit(42);
-        ::close(STDIN_FILENO);
-        ::close(STDOUT_FILENO);
-        ::close(STDERR_FILENO);
-        keepStandardStreamsOpen();
-        int other = ::open(dir.file("other.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string message;
-        redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message);
-        logLine("progress");
-        logFatalLine("ERROR: stopped");
-        bool written = ::write(other, "mine", 4) == 4;
-        ::_exit(other > STDERR_FILENO && written ? 0 : 3);
+        ::_exit(logWithTheStreamsClosed(dir));
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

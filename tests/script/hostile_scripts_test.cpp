@@ -467,6 +467,15 @@ protected:
         });
     }
 
+    // The ids of the InvokeServer calls waiting for the server's reply.
+    std::vector<unsigned> waitingInvokeIds() const
+    {
+        std::vector<unsigned> ids;
+        for (const auto& [id, thread] : runtime->core().pendingInvokes)
+            ids.push_back(id);
+        return ids;
+    }
+
     // Steps once; returns the wall time the step took.
     double timedStep(float dt)
     {
@@ -928,9 +937,7 @@ TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
         task.wait(1e6)
         print(chain)
     )");
-    std::vector<unsigned> ids;
-    for (const auto& [id, thread] : runtime->core().pendingInvokes)
-        ids.push_back(id);
+    std::vector<unsigned> ids = waitingInvokeIds();
     ASSERT_EQ(ids.size(), 200u);
     const uint64_t collections = runtime->core().fullCollections;
     for (unsigned id : ids)
@@ -967,9 +974,7 @@ TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
         task.wait(1e6)
         print(chain)
     )");
-    std::vector<unsigned> ids;
-    for (const auto& [id, thread] : runtime->core().pendingInvokes)
-        ids.push_back(id);
+    std::vector<unsigned> ids = waitingInvokeIds();
     ASSERT_EQ(ids.size(), 20u);
     const double before = now;
     for (unsigned id : ids)
@@ -1120,9 +1125,7 @@ TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
          "ask.Parent = game:GetService('ReplicatedStorage') "
          "for i = 1, 20 do task.spawn(function() ask:InvokeServer() work(i) end) end",
          [this] {
-             std::vector<unsigned> ids;
-             for (const auto& [id, thread] : runtime->core().pendingInvokes)
-                 ids.push_back(id);
+             std::vector<unsigned> ids = waitingInvokeIds();
              ASSERT_EQ(ids.size(), 20u);
              for (unsigned id : ids)
                  runtime->invokeReplyReceived(id, true, noValues);
@@ -1248,9 +1251,7 @@ TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
             close.OnClientEvent:Connect(function() coroutine.close(held[2]) end)
         )");
         step(1.0f / 60.0f);
-        std::vector<unsigned> ids;
-        for (const auto& [id, thread] : runtime->core().pendingInvokes)
-            ids.push_back(id);
+        std::vector<unsigned> ids = waitingInvokeIds();
         ASSERT_EQ(ids.size(), 3u);
         const uint64_t hostBefore = *runtime->core().hostBytes;
 
