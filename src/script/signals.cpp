@@ -40,7 +40,7 @@ int RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_St
         // The host's own: timed against what its fires took since the last
         // step, and behind any rest already waiting for the next.
         HostWorkTiming timing(*this);
-        if (wakingNow.empty()) {
+        if (!hostWorkMustWait()) {
             finished = walkFire(walk, pushArgs, false);
         } else if (hasConnections(signalId, objectId)) {
             // Those connected later are not this fire's.
