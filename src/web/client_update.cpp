@@ -640,14 +640,21 @@ struct LockedAttempt {
     AttemptLayout layout;
     OwnedDescriptor lock;
 };
+// A folder of this user's that nobody else can open: the only kind an
+// attempt is made as, and so the only kind recovery locks or counts.
+bool isOwnPrivateFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 077) == 0;
+}
+
 std::vector<LockedAttempt> lockLeftovers(const std::string& installFolder)
 {
     std::string parent = folderOfPath(installFolder);
     std::vector<LockedAttempt> locked;
     for (const std::string& leftover : namedLike(parent.empty() ? "/" : parent, attemptPrefix(installFolder))) {
-        struct stat info {};
-        if (::lstat(leftover.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
-            || (info.st_mode & 077) != 0)
+        if (!isOwnPrivateFolder(leftover))
             continue;
         OwnedDescriptor lock(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
@@ -704,8 +711,7 @@ bool attemptsHeldElsewhere(const std::string& installFolder, size_t lockedHere)
     std::string parent = folderOfPath(installFolder);
     size_t ours = 0;
     for (const std::string& leftover : namedLike(parent.empty() ? "/" : parent, attemptPrefix(installFolder))) {
-        struct stat info {};
-        if (::lstat(leftover.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
+        if (isOwnPrivateFolder(leftover))
             ++ours;
     }
     return ours > lockedHere;

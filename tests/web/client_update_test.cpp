@@ -1423,3 +1423,19 @@ TEST(BuildConfig, InstallNamesTheBuildsWebsiteAndVersion)
 }
 
 }
+
+// A folder of this user's named like an attempt but open to others is no
+// attempt recovery locks (nor one another process can hold): a failed
+// release with nothing to go back to still ends its trial.
+TEST_F(ClientUpdateTest, FolderOpenToOthersNamedLikeAnAttemptHoldsNoTrialOpen)
+{
+    std::string error;
+    ASSERT_TRUE(startReleaseTrial(install, "2.0", error)) << error;
+    writeWholeFile(install + "/" + kReleaseTrialFile, readWholeFile(install + "/" + kReleaseTrialFile) + "tried\n");
+    std::string lookalike = fs::path(install).parent_path().string() + "/.zorv.update-abcdef";
+    ASSERT_EQ(::mkdir(lookalike.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(lookalike.c_str(), 0755), 0);
+    normalStart();
+    EXPECT_FALSE(onTrial());
+    EXPECT_TRUE(fs::exists(lookalike));
+}
