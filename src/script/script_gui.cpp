@@ -4,6 +4,7 @@
 //
 // [SECTION] Layout
 // [SECTION] Input
+#include "platform/character_cut.h"
 #include "script/class_predicates.h"
 #include "script/runtime_core.h"
 #include "script/signal_ids.h"
@@ -224,7 +225,7 @@ void RuntimeCore::setTextBoxText(int index, const std::string& text)
 {
     InstanceRecord* record = aliveObject(index);
     if (record && record->className == "TextBox")
-        record->text = text.substr(0, TextBoxTextBytes);
+        record->text = cutToWholeCharacters(text, TextBoxTextBytes);
 }
 
 void RuntimeCore::textBoxFocusLost(int index, bool enterPressed)

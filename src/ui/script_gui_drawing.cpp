@@ -1,6 +1,7 @@
 #include "ui/script_gui_drawing.h"
 
 #include "graphics/textures.h"
+#include "platform/character_cut.h"
 #include "script/script_runtime.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
@@ -182,8 +183,7 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
         std::string value = record.text;
         ImGui::SetNextItemWidth(-1.0f);
         if (inputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
-            if (value.size() > TextBoxTextBytes)
-                value.resize(TextBoxTextBytes);
+            value = cutToWholeCharacters(value, TextBoxTextBytes);
             sessionState.game.scriptRuntime->setTextBoxText(index, value);
         }
         if (ImGui::IsItemDeactivated()) {
