@@ -48,7 +48,7 @@ void applyAnswer(WebRequestKind kind, const std::string& body)
     else if (error.find("already friends") != std::string::npos)
         card.relationship = "friends";
     else if (!error.empty())
-        card.status = error;
+        card.status = cutToWholeCharacters(error, kWebsiteLineBytes);
     else if (kind == WebRequestKind::FriendRequest)
         card.status = card.relationship == "friends" ? "You're now friends!" : "Friend request sent.";
     else if (kind == WebRequestKind::Report)

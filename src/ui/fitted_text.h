@@ -9,7 +9,10 @@
 // The one rule for text that has to fit its widget or its line, in every
 // language and at every interface scale: a text a little too wide is drawn
 // smaller, down to kSmallestTextScale of its size; one still too wide at
-// that size is cut after a whole character and ends with an ellipsis.
+// that size is cut after a whole character and ends with an ellipsis. A
+// line break ends what one line shows: the text is cut there. Fitting
+// measures the text once, glyph by glyph, and no further than a line can
+// show, so a long text costs no more than a short one.
 
 constexpr float kSmallestTextScale = 0.7f;
 
@@ -31,6 +34,9 @@ void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, floa
 // Text on a line of its own at the cursor, in the current font, fitted to
 // the available width.
 void fittedTextLine(const std::string& text);
+// The whole of a text that had to be cut, wrapped (at most a few lines of
+// it), as the tooltip of the last item.
+void wholeTextTooltip(const std::string& text);
 
 // Where the labels and lines drawn so far in this interface frame went, and
 // the room each had: kept so that every screen's layout can be checked

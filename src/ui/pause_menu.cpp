@@ -288,7 +288,7 @@ void drawPlayersTab(float uiScale)
         drawList->AddText(bold, fitted.size, namePos, ImGui::GetColorU32(palette::white), fitted.text.c_str());
         notePlacedText(fitted.text, namePos, fitted.extent, roomMin, roomMax);
         if (fitted.cut)
-            ImGui::SetItemTooltip("%s", name.c_str());
+            wholeTextTooltip(name);
         if (local) {
             // A name cut to its smallest leaves "You" less than it needs:
             // it never reaches into "View".
