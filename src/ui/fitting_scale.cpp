@@ -2,11 +2,36 @@
 
 #include <algorithm>
 
-FittingScale::FittingScale(ImVec2 room, float uiScale)
+namespace {
+
+// The largest scale at which `room` fits the display.
+float fitOf(ImVec2 room)
 {
     ImVec2 display = ImGui::GetIO().DisplaySize;
-    float fit = std::min(display.x / room.x, display.y / room.y);
-    value = std::max(1.0f, std::min(uiScale, fit));
+    return std::min(display.x / room.x, display.y / room.y);
+}
+
+}
+
+FittingScale::FittingScale(ImVec2 room, float uiScale)
+{
+    scaleTo(std::max(1.0f, std::min(uiScale, fitOf(room))), uiScale);
+}
+
+FittingScale::FittingScale(ImVec2 room, ImVec2 compactRoom, float uiScale)
+{
+    float fit = fitOf(room);
+    if (fit >= 1.0f || fit >= uiScale) {
+        scaleTo(std::min(uiScale, fit), uiScale);
+        return;
+    }
+    compact = true;
+    scaleTo(std::max(kSmallestFittingScale, std::min(uiScale, fitOf(compactRoom))), uiScale);
+}
+
+void FittingScale::scaleTo(float fitting, float uiScale)
+{
+    value = fitting;
     if (value >= uiScale) {
         value = uiScale;
         return;

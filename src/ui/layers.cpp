@@ -48,13 +48,13 @@ bool beginFullscreenWindow(const char* id, bool acceptMouse, float alpha)
     return open;
 }
 
-bool beginCenteredDialog(const char* id, float width, float u)
+bool beginCenteredDialog(const char* id, float width, float u, ImVec2 padding, float margin)
 {
     ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
-    float fixedWidth = std::min(width * u, display.x - 32.0f * u);
+    float fixedWidth = std::min(width * u, display.x - 2.0f * margin * u);
     ImGui::SetNextWindowSizeConstraints({fixedWidth, 0.0f}, {fixedWidth, display.y});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {28.0f * u, 28.0f * u});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {padding.x * u, padding.y * u});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 18.0f * u);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     bool open = ImGui::Begin(id, nullptr,

@@ -16,8 +16,9 @@ bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u);
 // style value after ending the window.
 bool beginFullscreenWindow(const char* id, bool acceptMouse, float alpha);
 // A window centred on the display, `width` wide (at most the display width
-// less 32u), as tall as its contents.
-bool beginCenteredDialog(const char* id, float width, float u);
+// less a `margin` each side), as tall as its contents, padded by `padding`.
+bool beginCenteredDialog(const char* id, float width, float u, ImVec2 padding = {28.0f, 28.0f},
+                         float margin = 16.0f);
 
 // Darkens the whole display behind what the current window draws next.
 void dimBackground(float alpha);

@@ -32,10 +32,10 @@ void centeredText(const std::string& text, bool bold, float size)
         ImGui::PopFont();
 }
 
-void drawDialogHeader(const std::string& title, const std::string& subtitle)
+void drawDialogHeader(const std::string& title, const std::string& subtitle, float titleSize)
 {
     // A title holding the player's name can be wider than its dialog.
-    ImGui::PushFont(interfaceState.boldFont, 28.0f);
+    ImGui::PushFont(interfaceState.boldFont, titleSize);
     fittedTextLine(translate(title));
     ImGui::PopFont();
     ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);

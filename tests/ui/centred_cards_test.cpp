@@ -80,7 +80,8 @@ TEST_F(CentredCardsTest, EveryCardAndItsButtonsStayInsideTheWindowAtEverySizeAnd
 }
 
 // The menu screens' dialogs, signed in and with an error shown (their
-// tallest): whole, inside the window, nothing cut off at the bottom. An
+// tallest): whole, inside the window, nothing cut off at the bottom, down to
+// a window of 320 x 240 (where they take their compact look). An
 // error as long as the line holds (the website words some) scrolls in its
 // own region where the window has no room for it.
 TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScale)
@@ -98,7 +99,8 @@ TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScal
     while (longest.size() + 10 <= sizeof(sessionState.errorText) - 1)
         longest += "Too long. ";
     for (const std::string& error : {std::string("The website login could not be verified."), longest})
-        for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
+        for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480),
+                               ImVec2(452, 432), ImVec2(400, 300), ImVec2(320, 240), ImVec2(800, 240)})
             for (float uiScale : {1.0f, 1.85f, 2.0f})
                 for (const Dialog& dialog : dialogs) {
                     SCOPED_TRACE(testing::Message() << dialog.window << " in " << display.x << "x" << display.y
