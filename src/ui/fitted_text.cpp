@@ -142,22 +142,25 @@ void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, floa
         wholeTextTooltip(text);
 }
 
-void fittedTextLine(const std::string& text)
+void fittedTextLine(const std::string& text, bool centred)
 {
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float room = ImGui::GetContentRegionAvail().x;
     float lineHeight = ImGui::GetTextLineHeight();
     ImVec2 roomMax {origin.x + room, origin.y + lineHeight};
     FittedText fitted = fitText(ImGui::GetFont(), ImGui::GetFontSize(), text, room);
+    float x = centred ? origin.x + std::max(0.0f, (room - fitted.extent.x) * 0.5f) : origin.x;
     if (fitted.size == ImGui::GetFontSize() && !fitted.cut) {
+        ImGui::SetCursorScreenPos({x, origin.y});
         ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-        notePlacedText(text, origin, fitted.extent, origin, roomMax);
+        notePlacedText(text, {x, origin.y}, fitted.extent, origin, roomMax);
         return;
     }
     // Smaller type sits on the middle of the line it would have filled.
-    ImVec2 position {origin.x, origin.y + (lineHeight - fitted.extent.y) * 0.5f};
+    ImVec2 position {x, origin.y + (lineHeight - fitted.extent.y) * 0.5f};
     ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), fitted.size, position, ImGui::GetColorU32(ImGuiCol_Text),
                                         fitted.text.c_str(), fitted.text.c_str() + fitted.text.size());
+    ImGui::SetCursorScreenPos({x, origin.y});
     ImGui::Dummy({fitted.extent.x, lineHeight});
     // What a log of the window's text (a copy of it) reads.
     ImGui::LogText("%s", fitted.text.c_str());

@@ -32,8 +32,8 @@ FittedText fitText(ImFont* font, float size, const std::string& text, float maxW
 void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, float margin, bool centred,
                      ImU32 colour);
 // Text on a line of its own at the cursor, in the current font, fitted to
-// the available width.
-void fittedTextLine(const std::string& text);
+// the available width, from its left or centred in it.
+void fittedTextLine(const std::string& text, bool centred = false);
 // The whole of a text that had to be cut, wrapped (at most a few lines of
 // it), as the tooltip of the last item.
 void wholeTextTooltip(const std::string& text);

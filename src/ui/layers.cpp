@@ -18,7 +18,7 @@ constexpr int kGlowRings = 6;
 
 }
 
-bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u)
+bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u, ImVec2 padding)
 {
     ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetCursorScreenPos({(display.x - size.x) / 2.0f, (display.y - size.y) / 2.0f + yOffset});
@@ -26,7 +26,7 @@ bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u)
     ImGui::PushStyleColor(ImGuiCol_Border, palette::border);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 18.0f * u);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kCenteredCardPadding.x * u, kCenteredCardPadding.y * u});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {padding.x * u, padding.y * u});
     bool open = ImGui::BeginChild(id, size, ImGuiChildFlags_Borders | ImGuiChildFlags_AlwaysUseWindowPadding,
                                   ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar(3);

@@ -8,9 +8,10 @@
 // window or child in every case.
 
 // A bordered child card of `size` centred on the display (shifted down by
-// yOffset), padded by kCenteredCardPadding times u.
+// yOffset), padded by `padding` (kCenteredCardPadding unless a compact card
+// asks for less) times u.
 constexpr ImVec2 kCenteredCardPadding {24.0f, 22.0f};
-bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u);
+bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u, ImVec2 padding = kCenteredCardPadding);
 // A window over the whole display without background or decoration. The
 // style alpha stays pushed for everything drawn inside: the caller pops one
 // style value after ending the window.

@@ -5,8 +5,8 @@
 
 // Text helpers shared by the screens. Texts are English and translated here.
 
-// Centred in the current window's width; bold texts use the bold font at
-// `size` (the size is ignored otherwise).
+// Centred in the current window's width and fitted to it; bold texts use
+// the bold font at `size` (the size is ignored otherwise).
 void centeredText(const std::string& text, bool bold, float size);
 // A dialog's large title (bold, `titleSize` pixels at scale 1) over its
 // muted, wrapped subtitle.
