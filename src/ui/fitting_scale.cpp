@@ -5,17 +5,26 @@
 namespace {
 
 // The largest scale at which `room` fits the display.
-float fitOf(ImVec2 room)
+float fitOf(ImVec2 room, ImVec2 display)
 {
-    ImVec2 display = ImGui::GetIO().DisplaySize;
     return std::min(display.x / room.x, display.y / room.y);
 }
 
+float fitOf(ImVec2 room)
+{
+    return fitOf(room, ImGui::GetIO().DisplaySize);
+}
+
+}
+
+float fittingScaleFor(ImVec2 room, ImVec2 display, float uiScale)
+{
+    return std::max(1.0f, std::min(uiScale, fitOf(room, display)));
 }
 
 FittingScale::FittingScale(ImVec2 room, float uiScale)
 {
-    scaleTo(std::max(1.0f, std::min(uiScale, fitOf(room))), uiScale);
+    scaleTo(fittingScaleFor(room, ImGui::GetIO().DisplaySize, uiScale), uiScale);
 }
 
 FittingScale::FittingScale(ImVec2 room, ImVec2 compactRoom, float uiScale)

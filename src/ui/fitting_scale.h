@@ -19,6 +19,9 @@ constexpr float kCompactCardMargin = 6.0f;
 // About 13-pixel text: still read with ease.
 constexpr float kSmallestFittingScale = 0.75f;
 
+// The scale a FittingScale for `room` draws at on `display`.
+float fittingScaleFor(ImVec2 room, ImVec2 display, float uiScale);
+
 class FittingScale {
 public:
     FittingScale(ImVec2 room, float uiScale);
