@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr DialogLook kUsualLook {{28.0f, 28.0f}, 10.0f, 28.0f, true, 46.0f, 42.0f, 420.0f, kCardMargin};
-// Narrower than this, labels would be cut more than fitted.
-constexpr DialogLook kCompactLook {{16.0f, 12.0f}, 6.0f, 22.0f, false, 34.0f, 30.0f, 260.0f, kCompactCardMargin};
+constexpr DialogLook kUsualLook {false, {28.0f, 28.0f}, 10.0f, 28.0f, 46.0f, 42.0f, 420.0f, kCardMargin};
+// Narrower than 260, labels would be cut more than fitted.
+constexpr DialogLook kCompactLook {true, {16.0f, 12.0f}, 6.0f, 22.0f, 34.0f, 30.0f, 260.0f, kCompactCardMargin};
 
 constexpr float kErrorLinesShownWhole = 3.0f;
 
@@ -56,7 +56,7 @@ float DialogRows::height() const
 
 void DialogRows::header(const std::string& title, const std::string& subtitle)
 {
-    if (look_.wrappedSubtitle) {
+    if (!look_.compact) {
         if (!measuring_) {
             drawDialogHeader(title, subtitle, look_.titleSize);
             return;
@@ -112,13 +112,13 @@ bool DialogRows::field(const char* id, const std::string& hint, char* buffer, si
 {
     if (measuring_) {
         add(ImGui::GetFrameHeight() / u_);
-        if (look_.wrappedSubtitle)
+        if (!look_.compact)
             add(0.0f); // spacing under the field
         return false;
     }
     ImGui::SetNextItemWidth(-1.0f);
     bool entered = ImGui::InputTextWithHint(id, hint.c_str(), buffer, size, flags);
-    if (look_.wrappedSubtitle)
+    if (!look_.compact)
         ImGui::Spacing();
     return entered;
 }
@@ -129,10 +129,13 @@ void DialogRows::errorLine()
         if (!sessionState.errorShown)
             return;
         // Room for the error whole, up to a few lines; a longer one scrolls
-        // in the room it gets. Measured at the width the dialog has at the
-        // interface scale, which a smaller scale only widens.
+        // in the room it gets. The usual look is always its full width; a
+        // compact one is measured at the width it has at the interface
+        // scale, which a smaller scale only widens.
         std::string text = translate(sessionState.errorText);
-        float width = std::min(kUsualLook.width * u_, ImGui::GetIO().DisplaySize.x - 2.0f * look_.margin * u_);
+        float width = look_.compact
+            ? std::min(kUsualLook.width * u_, ImGui::GetIO().DisplaySize.x - 2.0f * look_.margin * u_)
+            : look_.width * u_;
         float wrap = width - 2.0f * look_.padding.x * u_ - 1.0f;
         float lines = ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, std::max(wrap, 1.0f),
                                                       text.c_str(), text.c_str() + text.size()).y /

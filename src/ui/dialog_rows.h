@@ -16,13 +16,15 @@
 
 // Sizes in units of the scale the dialog is drawn at.
 struct DialogLook {
+    // A compact dialog's header is two fitted lines and its fields have no
+    // spacing under them; a usual one's subtitle wraps.
+    bool compact = false;
     ImVec2 padding;
     float spacing = 0.0f; // between two rows
     float titleSize = 0.0f;
-    bool wrappedSubtitle = true;
     float primaryHeight = 0.0f;
     float secondaryHeight = 0.0f;
-    float width = 0.0f;  // at most, and at the least the room asked for
+    float width = 0.0f;  // the usual look's, and the least a compact one asks for
     float margin = 0.0f; // kept around the dialog, each side
 };
 
