@@ -4,6 +4,7 @@
 // output. The one-line fitter is measured beside the fitter it replaced,
 // which dropped a character and measured the rest again until it fitted.
 #include "platform/text_fields.h"
+#include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "session/chat.h"
 #include "session/player_card.h"
@@ -17,9 +18,11 @@
 #include "ui/fitted_text.h"
 #include "ui/interface_state.h"
 #include "ui/screens.h"
+#include "world/physics_world.h"
 
 #include <benchmark/benchmark.h>
 #include <cfloat>
+#include <deque>
 #include <future>
 #include <memory>
 #include <string>
@@ -205,5 +208,31 @@ void BM_DebugOverlayFrameFullOutput(benchmark::State& state)
     ui.frames(state, [] { drawDebugOverlay(ImGui::GetIO()); });
 }
 BENCHMARK(BM_DebugOverlayFrameFullOutput)->Unit(benchmark::kMicrosecond);
+
+// A script's GUI at the object limit: that many labels of 100 bytes in one
+// list layout, laid out and drawn each frame.
+void BM_ScriptGuiFrameInAList(benchmark::State& state)
+{
+    Interface ui;
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+    sessionState.game.scriptRuntime =
+        std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
+    sessionState.game.scriptRuntime->playerAdded(1, "Me", 1);
+    sessionState.game.scriptRuntime->addScript(
+        {"Gui", -1,
+         "local gui = Instance.new('ScreenGui')\n"
+         "gui.Parent = game.Players.LocalPlayer.PlayerGui\n"
+         "local list = Instance.new('Frame', gui)\n"
+         "list.Size = UDim2.new(0, 300, 0, 400)\n"
+         "Instance.new('UIListLayout', list)\n"
+         "for i = 1, " + std::to_string(state.range(0)) +
+             " do Instance.new('TextLabel', list).Text = string.rep('x', 100) end",
+         true});
+    sessionState.game.scriptRuntime->step(0.0f);
+    ui.frames(state, [] { drawScriptGui(1.0f); });
+    sessionState.game.scriptRuntime.reset();
+}
+BENCHMARK(BM_ScriptGuiFrameInAList)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }
