@@ -392,7 +392,11 @@ void drawControlsHelp()
         float keysWidth = ImGui::CalcTextSize(keys.c_str()).x;
         float actionWidth = ImGui::CalcTextSize(action.c_str()).x;
         if (actionWidth + ImGui::GetStyle().ItemSpacing.x + keysWidth <= ImGui::GetContentRegionAvail().x) {
+            ImVec2 start = ImGui::GetCursorScreenPos();
+            ImVec2 roomMax {start.x + ImGui::GetContentRegionAvail().x - keysWidth, start.y + ImGui::GetTextLineHeight()};
             ImGui::TextUnformatted(action.c_str());
+            // The action keeps clear of its keys.
+            notePlacedText(action, start, ImGui::GetItemRectSize(), start, roomMax);
             ImGui::SameLine();
             ImGui::SetCursorPosX(ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - keysWidth);
             ImGui::TextDisabled("%s", keys.c_str());

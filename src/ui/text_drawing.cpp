@@ -100,6 +100,9 @@ float settingsRowLabel(const char* label, const char* keyHint, float rightWidth,
         needed += ImGui::CalcTextSize(hint.c_str()).x + spacing;
     ImGui::AlignTextToFramePadding();
     if (needed <= ImGui::GetContentRegionAvail().x) {
+        ImVec2 start = ImGui::GetCursorScreenPos();
+        ImVec2 roomMax {start.x + ImGui::GetContentRegionAvail().x - rightWidth - spacing,
+                        start.y + ImGui::GetFrameHeight()};
         ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
         if (!hint.empty()) {
             ImGui::SameLine();
@@ -107,6 +110,9 @@ float settingsRowLabel(const char* label, const char* keyHint, float rightWidth,
             ImGui::TextUnformatted(hint.c_str(), hint.c_str() + hint.size());
             ImGui::PopStyleColor();
         }
+        // The label and its hint keep clear of the control.
+        notePlacedText(shown, start, {ImGui::GetItemRectMax().x - start.x, ImGui::GetItemRectMax().y - start.y},
+                       start, roomMax);
         ImGui::SameLine();
     } else {
         // A narrow page has no room beside the label: the control goes

@@ -172,6 +172,7 @@ std::vector<Screen> FittedTextTest::everyScreen()
          {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
         {"pause menu, settings", [] { pauseMenuAt(1); }, drawPauseMenu,
          {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
+        {"pause menu, controls", [] { pauseMenuAt(2); }, drawPauseMenu, {"Resume", "Leave game"}},
         {"leave confirmation",
          [] {
              pauseMenuAt(0);
@@ -240,12 +241,18 @@ bool shows(const PlacedText& placed, const std::string& label)
 
 TEST_F(FittedTextTest, EveryButtonLabelOfEveryScreenFitsItsButton)
 {
-    for (float uiScale : {1.0f, 1.85f}) {
+    // The client's window at each scale, and the smallest window, where the
+    // screens take their compact looks.
+    for (float uiScale : {1.0f, 1.85f})
+    for (bool smallest : {false, true}) {
         for (bool english : {true, false}) {
             for (const Screen& screen : everyScreen()) {
                 SCOPED_TRACE(testing::Message() << screen.name << ", scale " << uiScale
-                                                << (english ? ", English" : ", Vietnamese"));
+                                                << (english ? ", English" : ", Vietnamese")
+                                                << (smallest ? ", 320 x 240" : ""));
                 useClientLook(uiScale);
+                if (smallest)
+                    io->DisplaySize = {320.0f, 240.0f};
                 localisationState.englishUi = english;
                 screen.setUp();
                 for (int i = 0; i < 40; ++i)
