@@ -123,13 +123,7 @@ TEST_F(MenuDialogWindowTest, EveryDialogIsWholeWithItsErrorLineAndButtonsInAWind
                     if (!button.clicked)
                         continue;
                     // Pressed a little below its top edge, where pointAt stopped.
-                    mouseTo({found.x, found.y + 4.0f});
-                    frame(draw);
-                    frame(draw);
-                    mouseButton(GLFW_PRESS);
-                    frame(draw);
-                    mouseButton(GLFW_RELEASE);
-                    frame(draw);
+                    clickAt({found.x, found.y + 4.0f}, draw);
                     EXPECT_TRUE(button.clicked()) << "the click did nothing";
                     show(dialog, error);
                     for (int i = 0; i < 3; ++i)
