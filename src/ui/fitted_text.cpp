@@ -131,7 +131,8 @@ void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, floa
 {
     ImFont* font = ImGui::GetFont();
     ImVec2 roomMin {boxMin.x + margin, boxMin.y};
-    ImVec2 roomMax {boxMax.x - margin, boxMax.y};
+    // A label from the left keeps less to its right, where nothing is drawn.
+    ImVec2 roomMax {boxMax.x - (centred ? margin : margin * 0.25f), boxMax.y};
     FittedText fitted = fitText(font, ImGui::GetFontSize(), text, roomMax.x - roomMin.x);
     float x = centred ? (boxMin.x + boxMax.x - fitted.extent.x) * 0.5f : roomMin.x;
     ImVec2 position {x, (boxMin.y + boxMax.y - fitted.extent.y) * 0.5f};

@@ -26,9 +26,10 @@ struct FittedText {
 FittedText fitText(ImFont* font, float size, const std::string& text, float maxWidth);
 
 // Draws a widget's label with the current font and size on the window's
-// draw list, fitted to the box less `margin` on the left and right: centred
-// in the box, or from its left margin. A label that had to be cut shows in
-// full as the widget's tooltip, so call it right after the widget's item.
+// draw list, fitted to the box less `margin` on the left and right, centred
+// in the box; or from its left margin, with a quarter of it on the right. A
+// label that had to be cut shows in full as the widget's tooltip, so call it
+// right after the widget's item.
 void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, float margin, bool centred,
                      ImU32 colour);
 // Text on a line of its own at the cursor, in the current font, fitted to
