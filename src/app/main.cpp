@@ -14,6 +14,7 @@
 #include "platform/desktop_integration.h"
 #include "platform/log_lines.h"
 #include "platform/single_instance.h"
+#include "platform/write_signals.h"
 #include "session/game_connection.h"
 #include "session/launch_link_steps.h"
 #include "session/mouse_look.h"
@@ -187,9 +188,13 @@ void openLogs(int argc, char** argv, const ClientHandover& handover, bool tokenO
 
 int main(int commandLineCount, char** commandLine)
 {
+    // No write of the client's own lines ends or stops it, whatever its
+    // streams are: a pipe nobody reads, a terminal that holds background
+    // writes.
+    holdWriteSignals();
     keepStandardStreamsOpen();
-    // Ctrl+C, a closed terminal and SIGTERM close the client from here on,
-    // however early they come.
+    // Ctrl+C, Ctrl+\, a closed terminal and SIGTERM close the client from
+    // here on, however early they come.
     installCloseRequestHandler();
     holdEarlyLogLines();
     // Before anything else the secrets leave the command line, which other

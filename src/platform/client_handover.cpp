@@ -2,6 +2,7 @@
 
 #include "platform/close_request.h"
 #include "platform/whole_transfer.h"
+#include "platform/write_signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -226,8 +227,9 @@ bool startClientWithHandover(const std::string& program, const std::vector<std::
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, argumentsRead.get(), argumentsRead.get());
     posix_spawn_file_actions_adddup2(&actions, startedWrite.get(), startedWrite.get());
+    StartedProgramAttributes attributes;
     pid_t pid = -1;
-    int failure = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int failure = ::posix_spawn(&pid, program.c_str(), &actions, attributes.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
         error = "Could not start " + program + ": " + std::strerror(failure);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -98,6 +99,35 @@ TEST(ClientProcess, StartedWithItsStreamsClosedItStillLogsWhyItStopped)
         << folder.errorLog();
 }
 
+// Started with its standard output and error on a pipe nobody reads any
+// more, where no folder takes its logs (its install, its own state folder
+// and the temporary folder all open to others' writes), the client's lines
+// go nowhere, and neither the lines held since its start nor the fatal line
+// kill it: it ends with its own code.
+TEST(ClientProcess, OnAPipeNobodyReadsWithoutALogFolderItStillEndsWithItsCode)
+{
+    ClientFolder folder(true);
+    const std::string open = folder.dir.file("open");
+    std::filesystem::create_directories(open);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
+    std::filesystem::permissions(folder.dir.path(), std::filesystem::perms::all);
+    auto environment = folder.environment();
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    environment["XDG_STATE_HOME"] = open + "/state";
+    environment["TMPDIR"] = open;
+    // A FIFO opened for reading and writing, then for writing, then its
+    // reading side closed: the client's streams are a pipe without a reader
+    // from its first moment on.
+    ChildProcess client;
+    ASSERT_TRUE(client.start({"/bin/sh", "-c",
+                              "mkfifo \"$1\" && exec 4<>\"$1\" 3>\"$1\" 4<&- && exec \"$0\" >&3 2>&3 3>&-",
+                              folder.exe, open + "/pipe"},
+                             folder.dir.path(), environment));
+    EXPECT_EQ(client.wait(20s), 255);
+    EXPECT_FALSE(std::filesystem::exists(folder.runtime + "/client_log.txt"));
+}
+
 TEST(ClientProcess, DrawsWithTheFontsBesideItself)
 {
     ClientFolder folder(true);
@@ -111,14 +141,15 @@ TEST(ClientProcess, DrawsWithTheFontsBesideItself)
     EXPECT_EQ(client.wait(15s), 0);
 }
 
-// Ctrl+C (SIGINT) and a closed terminal (SIGHUP) close the client like its
-// window's close button, unless whoever started it ignores them (nohup, a
-// script's background job): then the client outlives its terminal as asked.
+// Ctrl+C (SIGINT), Ctrl+\ (SIGQUIT) and a closed terminal (SIGHUP) close
+// the client like its window's close button, unless whoever started it
+// ignores them (nohup, a script's background job): then the client outlives
+// its terminal as asked.
 TEST(ClientProcess, InterruptAndHangUpCloseItUnlessIgnoredAtItsStart)
 {
-    for (int closing : {SIGINT, SIGHUP}) {
+    for (int closing : {SIGINT, SIGQUIT, SIGHUP}) {
         for (bool ignored : {false, true}) {
-            SCOPED_TRACE(std::string(closing == SIGINT ? "SIGINT" : "SIGHUP") + (ignored ? " ignored" : ""));
+            SCOPED_TRACE(std::string(strsignal(closing)) + (ignored ? " ignored" : ""));
             ClientFolder folder(true);
             std::string trap = ignored ? "trap '' " + std::to_string(closing) + "; " : "";
             ChildProcess client;
