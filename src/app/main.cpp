@@ -151,10 +151,30 @@ int runClient(int argc, char** argv, ClientHandover& handover, UpdateRecovery& r
     // release gets here; the updating client that started this one, if it
     // still waits, does so until it hears this.
     confirmReleaseStarted(recovery);
-    reportClientStarted(handover);
+    reportClientStart(handover, StartReport::Running);
     FrameObjects objects {window, renderer, skybox, shadowMap, world.physics, world.parts, uiScale};
     runFrameLoop(objects);
     return 0;
+}
+
+// This start ends cleanly before its frame loop (a close request, or a
+// client started in its place): no failure of the release it tries, and an
+// updating client that waits to hear how it went hears it was closed. After
+// the frame loop both were done already.
+void endStartClosed(UpdateRecovery& recovery, ClientHandover& handover)
+{
+    leaveReleaseTrial(recovery);
+    reportClientStart(handover, StartReport::Closed);
+}
+
+// No client can open its window where this one runs: no failure of the
+// release it tries either. An updating client that waits to hear how this
+// start went says why where it was started, once; else this one does.
+void endStartWithoutAWindow(const std::string& reason, UpdateRecovery& recovery, ClientHandover& handover)
+{
+    leaveReleaseTrial(recovery);
+    if (!reportClientStart(handover, StartReport::CannotRunHere, reason))
+        showFatalError(reason, reason);
 }
 
 // An installed client runs once per install.
@@ -223,13 +243,16 @@ int main(int commandLineCount, char** commandLine)
 
     // A close request during the update ends the start here too.
     if (startClientUpdate(recovery, argc, argv) || closeRequested()) {
-        leaveReleaseTrial(recovery);
+        endStartClosed(recovery, handover);
         return 0;
     }
 
     int exitCode = -1;
     try {
         exitCode = runClient(argc, argv, handover, recovery);
+    } catch (const WindowUnavailable& error) {
+        logLine("CRITICAL ERROR: ", error.what());
+        endStartWithoutAWindow(error.what(), recovery, handover);
     } catch (const std::exception& error) {
         logLine("CRITICAL ERROR: ", error.what());
         showFatalError(error.what(), error.what());
@@ -238,7 +261,7 @@ int main(int commandLineCount, char** commandLine)
         showFatalError("Unknown error.", translate("Unknown error."));
     }
     if (exitCode == 0)
-        leaveReleaseTrial(recovery);
+        endStartClosed(recovery, handover);
     // Player-card requests may still be waiting on the website; they give up
     // on a close request, so they never hold the process at its end.
     requestClose();

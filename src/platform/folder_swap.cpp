@@ -99,6 +99,44 @@ bool canSwapFolder(const std::string& folder, const std::string& scratch, std::s
     return threeRenamesAreSafe(folder, scratch + "/swap", reason);
 }
 
+bool canRenameTo(const std::string& path, const std::string& target, std::string& reason)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        reason = withCause("Could not look at " + path);
+        return false;
+    }
+    const std::string filler = target + "/filler";
+    OwnedDescriptor file;
+    if (::mkdir(target.c_str(), 0700) == 0)
+        file.reset(::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!file.valid()) {
+        reason = withCause("Could not make " + filler);
+        ::rmdir(target.c_str());
+        return false;
+    }
+    file.reset();
+    bool renamed = ::rename(path.c_str(), target.c_str()) == 0;
+    int failure = errno;
+    if (renamed) {
+        // The file system replaced a folder that holds a file: put it back.
+        if (::rename(target.c_str(), path.c_str()) != 0) {
+            reason = withCause("Could not put " + path + " back from " + target);
+            return false;
+        }
+        return true;
+    }
+    ::unlink(filler.c_str());
+    ::rmdir(target.c_str());
+    bool refusedForTheFillerOnly
+        = failure == ENOTEMPTY || failure == EEXIST || (failure == EISDIR && !S_ISDIR(info.st_mode));
+    if (refusedForTheFillerOnly)
+        return true;
+    errno = failure;
+    reason = withCause("Could not move " + path);
+    return false;
+}
+
 bool exchangeFolders(const std::string& first, const std::string& second, std::string& error,
                      const FolderSwapProbe* probe)
 {

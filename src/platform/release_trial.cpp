@@ -125,3 +125,12 @@ void withdrawReleaseTry(ReleaseTrial& trial)
         writeTried(trial.held, false);
     trial = {};
 }
+
+void withdrawEndedTry(const std::string& folder, const std::string& version)
+{
+    OwnedDescriptor fd = openTrial(folder, O_RDWR);
+    if (fd.get() < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, folder))
+        return;
+    if (readNote(fd).version == version)
+        writeTried(fd, false);
+}

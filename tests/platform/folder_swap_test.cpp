@@ -1,6 +1,10 @@
 #include "platform/folder_swap.h"
 
+#include "support/mount_namespace.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
+
+#include <iostream>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -55,4 +59,70 @@ TEST(FolderSwap, ThreeRenamesOnlyWhereNobodyElseCanTakeAName)
         EXPECT_FALSE(std::filesystem::exists(dir.file("private/swap-probe-1")));
         ::chmod(dir.file("shared").c_str(), 0700);
     }
+}
+
+// Before anything is downloaded, the rename a swap will make of an install
+// (or its runtime folder) is tried where it will be made: a mount point, a
+// link, another user's folder in a sticky one. The trial leaves everything
+// as it was and nothing at the target.
+TEST(FolderSwap, TheRenameASwapMakesIsTriedWithoutMovingAnything)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("attempt"));
+    std::filesystem::create_directories(dir.file("plain"));
+    writeWholeFile(dir.file("plain/kept"), "kept");
+    std::filesystem::create_directory_symlink("plain", dir.file("link"));
+    auto tried = [&](const std::string& path, std::string& reason) {
+        bool renamable = canRenameTo(path, dir.file("attempt/install"), reason);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("attempt/install"))) << path;
+        EXPECT_EQ(readWholeFile(dir.file("plain/kept")), "kept") << path;
+        return renamable;
+    };
+    std::string reason;
+    EXPECT_TRUE(tried(dir.file("plain"), reason)) << reason;
+    EXPECT_TRUE(tried(dir.file("link"), reason)) << reason;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+    EXPECT_FALSE(tried(dir.file("missing"), reason));
+    EXPECT_NE(reason.find("Could not look at " + dir.file("missing")), std::string::npos) << reason;
+
+    // A mount point can't be renamed, whether of another file system or of
+    // the same one (a bind mount).
+    std::filesystem::create_directories(dir.file("mounted"));
+    int mounts = inOwnMountNamespace([&] {
+        std::string why;
+        if (!mountTmpfsAt(dir.file("mounted")) || !bindOntoItself(dir.file("plain")))
+            return kNoMountNamespace;
+        bool refused = !canRenameTo(dir.file("mounted"), dir.file("attempt/install"), why)
+            && why.find("Device or resource busy") != std::string::npos
+            && !canRenameTo(dir.file("plain"), dir.file("attempt/install"), why)
+            && !std::filesystem::exists(dir.file("attempt/install"));
+        return refused ? 0 : 1;
+    });
+    if (mounts == kNoMountNamespace)
+        std::cout << "mount points skipped: making them takes root\n";
+    else
+        EXPECT_EQ(mounts, 0);
+
+    // Another user's folder in a sticky one may be written by anyone, but
+    // only its owner moves it.
+    if (!otherUserUnavailable().empty()) {
+        std::cout << "another user's folder skipped: " << otherUserUnavailable() << "\n";
+        return;
+    }
+    std::filesystem::create_directories(dir.file("shared/install"));
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(dir.file("shared/install").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    std::filesystem::create_directories(dir.file("shared/theirs"));
+    ASSERT_EQ(::chown(dir.file("shared/theirs").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.file("shared/theirs").c_str(), 0700), 0);
+    int byNobody = waitForOtherUser(startAsOtherUser([&] {
+        std::string why;
+        bool refused = !canRenameTo(dir.file("shared/install"), dir.file("shared/theirs/install"), why)
+            && why.find("Operation not permitted") != std::string::npos;
+        return refused ? 0 : 1;
+    }));
+    EXPECT_EQ(byNobody, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("shared/install")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("shared/theirs/install")));
 }

@@ -1176,12 +1176,13 @@ TEST_F(ClientUpdateTest, CloseRequestDuringUnpackOrSwapStartsNothing)
     }
 }
 
-// A release whose client fails before it has started leaves the previous
-// install in place, started with the same arguments, and is not fetched
-// again for a day; one that ends cleanly while it starts (closed), or is
-// ended by a close request (SIGTERM, Ctrl+C's SIGINT, a closed terminal's
-// SIGHUP) before it could take it as one, stays in place, with the install
-// before it kept until a start of the release has reached its frame loop.
+// A release whose client fails before it has started, or ends without a
+// word on how its start went (an exit status, 0 too, says nothing of it),
+// leaves the previous install in place, started with the same arguments,
+// and is not fetched again for a day; one ended by a close request
+// (SIGTERM, Ctrl+C's SIGINT, a closed terminal's SIGHUP) before it could
+// take it as one stays in place, with the install before it kept until a
+// start of the release has reached its frame loop.
 TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
 {
     offerVersion("2.0");
@@ -1191,8 +1192,8 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
         const char* script;
         bool kept;
     };
-    const Case cases[] = {{"exit 3", false},       {"kill -KILL $$", false}, {"kill -SEGV $$", false},
-                          {"exit 0", true},        {"kill -TERM $$", true},  {"kill -INT $$", true},
+    const Case cases[] = {{"exit 3", false},        {"exit 0", false},       {"kill -KILL $$", false},
+                          {"kill -SEGV $$", false}, {"kill -TERM $$", true}, {"kill -INT $$", true},
                           {"kill -HUP $$", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
