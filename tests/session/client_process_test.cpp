@@ -612,6 +612,50 @@ TEST(ClientProcess, HandedOverArgumentsReachTheClientAndNotItsCommandLine)
     EXPECT_TRUE(eventually([&] { return ::kill(pid, 0) != 0; }, 15s));
 }
 
+// A client started by an update tells it how its start went, so that the
+// updater can tell a release that failed from a place where no client
+// runs: no display, or no OpenGL 3.3, is the place's, and the reason goes
+// to the updater, which says it where it was started (so this client shows
+// no box of its own); a missing shader is the release's own failure, an
+// end without a word.
+TEST(ClientProcess, StartedByAnUpdateItSaysWhenItCannotRunWhereItIs)
+{
+    struct Case {
+        const char* what;
+        bool shadersWhole;
+        std::vector<std::string> environment;
+        ClientStart outcome;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no display", true, {"DISPLAY=", "WAYLAND_DISPLAY="}, ClientStart::CannotRunHere,
+         "Failed to initialize GLFW: X11: "},
+        {"no OpenGL 3.3", true, {"MESA_GL_VERSION_OVERRIDE=3.0"}, ClientStart::CannotRunHere,
+         "Failed to create GLFW window: "},
+        {"a shader missing", false, {}, ClientStart::Failed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientFolder folder(true);
+        if (!c.shadersWhole)
+            std::filesystem::remove(folder.dir.file("shaders/fragment.glsl"));
+        std::vector<std::string> environment = c.environment;
+        for (const auto& [name, value] : folder.environment())
+            environment.push_back(name + "=" + value);
+        HandedOverClient client;
+        std::string error;
+        ASSERT_TRUE(startClientWithHandover(folder.exe, {"--updated"}, {"--updated"}, client, error, environment))
+            << error;
+        std::string reason;
+        EXPECT_EQ(waitForClientStart(client, &reason), c.outcome) << folder.log();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        if (c.outcome == ClientStart::CannotRunHere) {
+            EXPECT_TRUE(folder.logHas("CRITICAL ERROR: " + reason + "\n")) << folder.log();
+            EXPECT_EQ(folder.errorLog(), "") << "the updater says it";
+        }
+    }
+}
+
 // A hand-over whose writer never ends its list does not hold the start: the
 // client goes on with its own command line, says so in its log, and still
 // reports that it runs.
