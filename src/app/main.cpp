@@ -26,6 +26,7 @@
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
 #include "web/client_update.h"
+#include "web/update_recovery.h"
 #include "web/command_line.h"
 #include "web/http_client.h"
 #include "web/runtime_environment.h"
