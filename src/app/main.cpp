@@ -242,8 +242,16 @@ int main(int commandLineCount, char** commandLine)
     // Read once the log can say why a planted file was refused.
     localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
-    // A close request during the update ends the start here too.
-    if (startClientUpdate(recovery, argc, argv) || closeRequested()) {
+    // A close request during the update ends the start here too. So does a
+    // new release's client that can't run here, as no client can: this start
+    // says why, as it would have itself.
+    std::string cannotRunHere;
+    if (startClientUpdate(recovery, argc, argv, cannotRunHere) || closeRequested()) {
+        if (!cannotRunHere.empty()) {
+            leaveReleaseTrial(recovery);
+            showFatalError(cannotRunHere, cannotRunHere);
+            return -1;
+        }
         endStartClosed(recovery, handover);
         return 0;
     }

@@ -175,6 +175,29 @@ Preparation waitForPreparation(std::future<Preparation>& task, std::atomic<bool>
     return task.get();
 }
 
+// The renames a swap makes, tried where it will make them before anything
+// is downloaded: the install into the attempt's folder, and the user's
+// runtime folder into the unpacked package. A mount point, another user's
+// install in a sticky folder, a folder that can't be written: where they
+// fail, every later swap would fail the same way.
+bool swapRenamesWork(const UpdateSettings& settings, const AttemptFolder& attempt, std::string& error)
+{
+    const std::string& install = settings.installFolder;
+    const std::string staging = attempt.install();
+    if (!canRenameTo(install, staging, error))
+        return false;
+    struct stat runtime {};
+    if (::lstat((install + "/" + kRuntimeFolder).c_str(), &runtime) != 0)
+        return true;
+    if (!makeDirectory(staging)) {
+        error = "Could not create " + staging + ".";
+        return false;
+    }
+    bool movable = canRenameTo(install + "/" + kRuntimeFolder, staging + "/" + kRuntimeFolder, error);
+    ::rmdir(staging.c_str());
+    return movable;
+}
+
 // The new install keeps the access the previous one had (the attempt's
 // folder was made private).
 void copyFolderMode(const std::string& from, const std::string& to)
@@ -186,9 +209,11 @@ void copyFolderMode(const std::string& from, const std::string& to)
 
 // Swaps the unpacked package in, on trial, and starts it, keeping the
 // previous install until the new client has reported. True when this
-// process must end.
+// process must end; `cannotRunHere` then holds why, when the new client
+// said no client can run where this one was started.
 bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const std::string& version,
-                  const std::vector<std::string>& arguments, std::optional<SplashWindow>& splash, std::string& error)
+                  const std::vector<std::string>& arguments, std::optional<SplashWindow>& splash, std::string& error,
+                  std::string& cannotRunHere)
 {
     const std::string& install = settings.installFolder;
     const std::string staging = attempt.install();
@@ -223,12 +248,28 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
     settings.reach(UpdateStep::ClientStarted);
     // The new client has the log files too; both append, so lines from here
     // follow its own.
-    switch (waitForClientStart(client)) {
+    std::string reason;
+    switch (waitForClientStart(client, &reason)) {
     case ClientStart::Started:
         endReleaseTrial(install);
         return true;
     case ClientStart::EndedEarly:
-        // Closed while it started: not a failure, the next start tries again.
+        // Closed while it started, or ended by a signal from outside before
+        // it could take its try back: not a failure, the next start tries
+        // again.
+        withdrawEndedTry(install, version);
+        attempt.keep();
+        return true;
+    case ClientStart::CannotRunHere:
+        // No client could run here (no display, no OpenGL), this one no
+        // more than the release: nothing is refused, the release stays on
+        // trial for a start that can run it, and this start ends as one
+        // without an update would, saying why.
+        logLine("Update: ZORV ", version, " can't run here, as no client can: ", reason,
+                "; it stays in place, on trial, for a start that can run it.");
+        attempt.keep();
+        cannotRunHere = reason;
+        return true;
     case ClientStart::Abandoned:
         // It runs on unwatched and ends the trial itself.
         attempt.keep();
@@ -255,7 +296,8 @@ SplashTexts splashTextsFor(const std::string& locale)
     return locale.compare(0, 2, "vi") == 0 ? kVietnameseSplash : kEnglishSplash;
 }
 
-bool updateInstall(const UpdateSettings& settings, const std::vector<std::string>& arguments)
+bool updateInstall(const UpdateSettings& settings, const std::vector<std::string>& arguments,
+                   std::string* cannotRunHere)
 {
     if (settings.web.empty() || settings.version.empty() || startedByUpdater(arguments))
         return false;
@@ -287,17 +329,27 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
                 " is not writable, so the system's package manager updates it.");
         return false;
     }
-
     std::string error;
+    // Where no window can be opened (a remote shell, a start before the
+    // desktop), the release's client could not start any more than this
+    // one: nothing is fetched, and this start goes on to say why it ends.
+    if (!displayCanBeOpened(error)) {
+        logLine("ZORV ", version, " is available, but it is not fetched: no window can be opened here. ", error);
+        return false;
+    }
+
     AttemptFolder attempt(settings.installFolder, error);
     if (!attempt.made()) {
         logLine("Update not installed: ", error);
         return false;
     }
     // Known before the download, so that an install that can't be swapped
-    // safely costs no download at every start.
-    if (!canSwapFolder(settings.installFolder, attempt.path(), error, &settings.folderSwap)) {
+    // costs no download at every start; and remembered, so that the next
+    // starts don't even try for a while.
+    if (!canSwapFolder(settings.installFolder, attempt.path(), error, &settings.folderSwap)
+        || !swapRenamesWork(settings, attempt, error)) {
         logLine("ZORV ", version, " is available, but this install is kept as it is: ", error);
+        rememberRefused(version, RefusalReason::CannotSwapHere);
         return false;
     }
 
@@ -317,18 +369,21 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
     if (prepared.packageAtFault)
         rememberRefused(version, RefusalReason::FailedChecks);
     bool mustEnd = false;
+    std::string notHere;
     if (!prepared.ok)
         error = prepared.error;
     else if (cancelledNow(cancelled))
         error = "The update was cancelled.";
     else
-        mustEnd = swapAndStart(settings, attempt, version, arguments, splash, error);
+        mustEnd = swapAndStart(settings, attempt, version, arguments, splash, error, notHere);
     if (!mustEnd)
         logLine("Update not installed: ", error);
+    if (cannotRunHere)
+        *cannotRunHere = notHere;
     return mustEnd;
 }
 
-bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv)
+bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv, std::string& cannotRunHere)
 {
     // The install as recovery found it: folders it moved may have taken the
     // executable's own path with them.
@@ -341,5 +396,5 @@ bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv)
     settings.web = webState.configWeb;
     settings.version = webState.configVersion;
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    return updateInstall(settings, arguments);
+    return updateInstall(settings, arguments, &cannotRunHere);
 }

@@ -37,6 +37,7 @@ struct RefusalWording {
 constexpr RefusalWording kRefusalWordings[] = {
     {RefusalReason::FailedChecks, "checks", "failed its checks lately"},
     {RefusalReason::EndedBeforeStart, "start", "ended before it had started when last tried"},
+    {RefusalReason::CannotSwapHere, "swap", "can't replace this install where it lies, as found lately"},
 };
 
 const RefusalWording& wordingFor(RefusalReason reason)

@@ -6,7 +6,8 @@
 #include <string>
 
 // A release the update refused is not fetched again for a while: a package
-// that failed its checks, or one whose client ended before it had started.
+// that failed its checks, one whose client ended before it had started, or
+// one that can't replace this install where it lies.
 // The version, the time and the reason are kept in a note in the runtime
 // folder the client chose (runtimeFile), never in one it refused, so that a
 // folder others can write can't hold an update back. A note past its cap
@@ -19,6 +20,7 @@ constexpr size_t kMaxRefusedNoteBytes = 1024;
 enum class RefusalReason {
     FailedChecks,     // the package failed a check
     EndedBeforeStart, // its client ended before it had started
+    CannotSwapHere,   // the install, or its runtime folder, can't be moved as a swap moves it
 };
 
 // A version text is appended to a URL and compared, so only 1 to 64 bytes of

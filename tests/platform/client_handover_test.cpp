@@ -128,10 +128,11 @@ TEST_F(ClientHandoverTest, StartedProgramGetsTheArgumentsAndReports)
     EXPECT_EQ(readWholeFile(dir.file("command-line.txt")), program + "\n--updated\n");
 
     // What a start ends with: the word it said (written the way the client
-    // writes it), else how it ended. Only a signal it brought on itself, or
+    // writes it, by bash, which takes a descriptor above 9), else how it
+    // ended. Only a signal it brought on itself, or
     // SIGKILL, is its failure; a word of an older release (1) or a newer
     // one it doesn't know still says it runs.
-    const std::string word = "printf \"$1\" >&\"${ZORV_HANDOVER_FDS#*,}\"; ";
+    const std::string word = "bash -c 'printf \"$0\" >&\"${ZORV_HANDOVER_FDS#*,}\"' \"$1\"; ";
     struct Case {
         std::string script;
         ClientStart outcome;

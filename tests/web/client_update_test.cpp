@@ -10,6 +10,7 @@
 #include "web_test_support.h"
 
 #include "support/child_process.h"
+#include "support/mount_namespace.h"
 #include "support/other_user.h"
 #include "support/planted_files.h"
 #include "support/scoped_environment.h"
@@ -25,6 +26,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -508,7 +511,8 @@ TEST_F(ClientUpdateTest, SwapWithoutAnExchangeLosesNothingAtAnyRename)
 // without a one-step exchange would leave the install's name free between
 // two renames, for anyone to take with a client of their own that the
 // player's desktop entry then runs. Another user waits for that moment: the
-// install is kept, the log says why, and nothing is downloaded.
+// install is kept, the log says why, nothing is downloaded, and the release
+// is held back for a while like a refused one.
 TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
 {
     std::string unavailable = otherUserUnavailable();
@@ -550,6 +554,8 @@ TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
             << log;
         expectInstallUntouched();
         EXPECT_EQ(requestsFor(kPackagePath), 0);
+        EXPECT_EQ(refusedLately("2.0"), RefusalReason::CannotSwapHere);
+        fs::remove(refusedNote());
     }
 
     // In a folder only the player and root can change, the three renames
@@ -561,6 +567,100 @@ TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
     struct stat owner {};
     ASSERT_EQ(::lstat((install + "/zorv-client").c_str(), &owner), 0);
     EXPECT_EQ(owner.st_uid, 0u);
+    ::chmod(root.path().c_str(), 0700);
+}
+
+// The install, or its runtime folder, a mount point (a file system of its
+// own, or a folder bound onto itself), or another user's install in a
+// sticky shared folder: the swap's renames would fail (EBUSY, EPERM) after
+// every download. They are tried before anything is fetched, where they
+// will be made; the install is kept, the log says why, and the release is
+// held back for a while, so that later starts neither download nor try.
+TEST_F(ClientUpdateTest, InstallThatCannotBeSwappedWhereItLiesFetchesNothing)
+{
+    std::string noDisplay;
+    if (!displayCanBeOpened(noDisplay))
+        GTEST_SKIP() << noDisplay;
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    // The other user's own folder for the client's files, away from the
+    // install, and their copy of the display's key, which they would have.
+    TempDir elsewhere;
+    ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0755), 0);
+    const std::string nobodys = elsewhere.file("nobodys");
+    const std::string theirKey = elsewhere.file("Xauthority");
+    if (const char* key = std::getenv("XAUTHORITY")) {
+        fs::copy_file(key, theirKey);
+        ASSERT_EQ(::chown(theirKey.c_str(), 65534, 65534), 0);
+    }
+    // Two starts, in a child that first makes the install what the case
+    // says; each start's log in its own file.
+    auto twoStarts = [&](const std::function<bool()>& prepare) {
+        return [&, prepare] {
+            if (!prepare())
+                return kNoMountNamespace;
+            for (const char* name : {"first", "second"}) {
+                std::FILE* log = std::fopen(root.file(name).c_str(), "w");
+                if (!log || ::dup2(::fileno(log), STDOUT_FILENO) < 0 || updateInstall(settings, {}))
+                    return 1;
+                std::fflush(stdout);
+                std::fclose(log);
+            }
+            return 0;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        std::string refusal;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"the install a mount point",
+         [&] { return inOwnMountNamespace(twoStarts([&] { return bindOntoItself(install); })); },
+         "Could not move " + install + ": Device or resource busy", refusedNote()},
+        {"its runtime folder a mount point",
+         [&] { return inOwnMountNamespace(twoStarts([&] { return bindOntoItself(install + "/runtime"); })); },
+         "Could not move " + install + "/runtime: Device or resource busy", refusedNote()},
+        {"another user's install in a sticky folder",
+         [&] {
+             if (!otherUserUnavailable().empty())
+                 return kNoMountNamespace;
+             return waitForOtherUser(startAsOtherUser(twoStarts([&] {
+                 std::string reason;
+                 ::setenv("XAUTHORITY", theirKey.c_str(), 1);
+                 return useRuntimeFolder(nobodys, 0700, reason);
+             })));
+         },
+         "Could not move " + install + ": Operation not permitted", nobodys + "/" + kRefusedUpdateNote},
+    };
+    fs::create_directories(nobodys);
+    ASSERT_EQ(::chown(nobodys.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(root.path().c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(install.c_str(), 0777), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        website.clearRequests();
+        int result = c.run();
+        if (result == kNoMountNamespace) {
+            std::cout << "skipped " << c.name << ": making it takes root\n";
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(readWholeFile(root.file("first")),
+                  "ZORV 2.0 is available, but this install is kept as it is: " + c.refusal + "\n");
+        EXPECT_EQ(readWholeFile(root.file("second")),
+                  "Update check: ZORV 2.0 can't replace this install where it lies, as found lately; it is not "
+                  "fetched again yet.\n");
+        EXPECT_EQ(readWholeFile(c.note).find("2.0 "), 0u) << readWholeFile(c.note);
+        EXPECT_NE(readWholeFile(c.note).find(" swap\n"), std::string::npos) << readWholeFile(c.note);
+        EXPECT_EQ(requestsFor("/api/client/version"), 2);
+        EXPECT_EQ(requestsFor(kPackagePath), 0);
+        fs::remove(c.note);
+        fs::remove(root.file("first"));
+        fs::remove(root.file("second"));
+        expectInstallUntouched();
+    }
     ::chmod(root.path().c_str(), 0700);
 }
 
@@ -637,25 +737,45 @@ TEST_F(ClientUpdateTest, CloseRequestDuringUnpackOrSwapStartsNothing)
     }
 }
 
-// A release whose client fails before it has started, or ends without a
-// word on how its start went (an exit status, 0 too, says nothing of it),
-// leaves the previous install in place, started with the same arguments,
-// and is not fetched again for a day; one ended by a close request
-// (SIGTERM, Ctrl+C's SIGINT, a closed terminal's SIGHUP) before it could
-// take it as one stays in place, with the install before it kept until a
-// start of the release has reached its frame loop.
+// The word a client started by an update sends on how its start went (by
+// bash, which takes a descriptor above 9).
+std::string says(const char* word)
+{
+    return std::string("bash -c 'printf %s \"$0\" >&\"${ZORV_HANDOVER_FDS#*,}\"' '") + word + "'; ";
+}
+
+// A release whose client fails before it has started (an exit status, 0
+// too, without a word on how its start went; a crash; SIGKILL) leaves the
+// previous install in place, started with the same arguments, and is not
+// fetched again for a day. One that says a close request ended it, or is
+// ended from outside before it could take it as one (SIGTERM, Ctrl+C's
+// SIGINT, Ctrl+\'s SIGQUIT, a closed terminal's SIGHUP, a reader gone
+// with SIGPIPE, any other signal, after it marked its try too) stays in
+// place, untried, with the install before it kept until a start of the
+// release has reached its frame loop.
 TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
 {
     offerVersion("2.0");
     makeOldClientARecorder();
     const std::string recorder = readWholeFile(install + "/zorv-client");
     struct Case {
-        const char* script;
+        std::string script;
         bool kept;
     };
-    const Case cases[] = {{"exit 3", false},        {"exit 0", false},       {"kill -KILL $$", false},
-                          {"kill -SEGV $$", false}, {"kill -TERM $$", true}, {"kill -INT $$", true},
-                          {"kill -HUP $$", true}};
+    const Case cases[] = {
+        {"exit 3", false},
+        {"exit 0", false},
+        {"kill -KILL $$", false},
+        {"kill -SEGV $$", false},
+        {"kill -ABRT $$", false},
+        {says("C") + "exit 0", true},
+        {"kill -TERM $$", true},
+        {"kill -INT $$", true},
+        {"kill -QUIT $$", true},
+        {"kill -HUP $$", true},
+        {"kill -PIPE $$", true},
+        {std::string(kMarksItsTry) + "kill -USR1 $$", true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         std::string archive = packageWithClient("2.0", c.script);
@@ -684,6 +804,68 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
         fs::remove(install + "/" + kRecordedArgumentsFile);
         fs::remove(refusedNote());
     }
+}
+
+// Where no client can run (no OpenGL 3.3, no display after all), the new
+// client says so and why: the release is not at fault. It stays in place,
+// on trial and untried, the install before it kept beside it, nothing is
+// refused, and the update ends this start with the reason to say, as a
+// start without an update would; a later start where a client can run
+// tries the release.
+TEST_F(ClientUpdateTest, NewClientThatCannotRunHereKeepsTheReleaseAndRefusesNothing)
+{
+    offerVersion("2.0");
+    offerSigned(packageWithClient("2.0", says("EFailed to create GLFW window: GLX: no context") + "exit 255"));
+    std::string cannotRunHere;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(updateInstall(settings, {}, &cannotRunHere));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cannotRunHere, "Failed to create GLFW window: GLX: no context");
+    EXPECT_NE(log.find("Update: ZORV 2.0 can't run here, as no client can: Failed to create GLFW window: GLX: "
+                       "no context; it stays in place, on trial, for a start that can run it.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(remembersRefusal());
+    EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
+    EXPECT_EQ(readWholeFile(install + "/" + kReleaseTrialFile), "2.0\n");
+    EXPECT_EQ(beside().size(), 2u);
+
+    UpdateRecovery recovery = normalStart();
+    EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
+    confirmReleaseStarted(recovery);
+    expectWholeInstall(true);
+}
+
+// Without a display, or with one nobody answers, no client can open its
+// window: the release is not fetched at all, nor remembered as refused, and
+// the start goes on to say why it ends.
+TEST_F(ClientUpdateTest, NothingIsFetchedWhereNoWindowCanBeOpened)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    struct Case {
+        const char* display;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {nullptr, "The DISPLAY environment variable is missing."},
+        {"", "The DISPLAY environment variable is missing."},
+        {":4242", "The display :4242 can't be opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display ? c.display : "unset");
+        ScopedVariable display("DISPLAY", c.display);
+        testing::internal::CaptureStdout();
+        std::string cannotRunHere;
+        EXPECT_FALSE(updateInstall(settings, {}, &cannotRunHere));
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "ZORV 2.0 is available, but it is not fetched: no window can be opened here. " + c.logged
+                           + "\n");
+        EXPECT_EQ(cannotRunHere, "");
+    }
+    EXPECT_EQ(requestsFor(kPackagePath), 0);
+    EXPECT_FALSE(remembersRefusal());
+    expectInstallUntouched();
 }
 
 // The note that holds a release back says why, and the check says it: a
