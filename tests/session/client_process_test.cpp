@@ -524,6 +524,59 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
     EXPECT_FALSE(folder.logHas("Starting Client...")) << folder.log();
 }
 
+// A start where no client can run, with a release offered: it ends
+// non-zero and says why on its terminal, as a start without an update
+// does, and refuses nothing. Without a display nothing is fetched at all;
+// without OpenGL 3.3 (found only once the release's client tries its
+// window) the release stays in place, on trial and untried, for a start
+// that can run it.
+TEST(ClientProcess, WhereNoClientCanRunAnUpdateEndsTheStartSayingWhy)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> environment;
+        const char* said;
+        int downloads;
+    };
+    const Case cases[] = {
+        {"no display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "Failed to initialize GLFW: X11: ", 0},
+        {"no OpenGL 3.3", {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, "Failed to create GLFW window: ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientFolder folder(true);
+        TestWebsite website;
+        std::string error;
+        ASSERT_TRUE(website.start(0, error)) << error;
+        website.setDefaultAnswers();
+        offerReleaseThatDiesAtStart(folder, website);
+        auto environment = folder.environment();
+        environment.insert(c.environment.begin(), c.environment.end());
+        // Outside the install, which the update swaps.
+        TempDir outside;
+        const std::string terminal = outside.file("terminal.txt");
+        ChildProcess start;
+        ASSERT_TRUE(start.start({folder.exe}, folder.dir.path(), environment, terminal));
+        EXPECT_EQ(start.wait(30s), 255) << folder.log();
+
+        const std::string shown = readWholeFile(terminal);
+        EXPECT_EQ(shown.rfind(std::string("ERROR: ZORV stopped because of an error: ") + c.said, 0), 0u) << shown;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+        int downloads = 0;
+        for (const RecordedRequest& request : website.requests())
+            downloads += request.path == "/downloads/ZORV-Linux.tar.gz";
+        EXPECT_EQ(downloads, c.downloads);
+        EXPECT_FALSE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
+        if (c.downloads == 0) {
+            EXPECT_TRUE(folder.logHas("ZORV 2.0 is available, but it is not fetched: no window can be opened here."))
+                << folder.log();
+            continue;
+        }
+        EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=2.0"), std::string::npos);
+        EXPECT_EQ(readWholeFile(folder.dir.file("release-on-trial.txt")), "2.0\n") << folder.log();
+    }
+}
+
 // A client started from an install an update put aside (the install before
 // a release on trial, kept in the update's folder) leaves every update
 // alone: it neither checks for one, nor puts anything right, nor keeps
@@ -732,12 +785,20 @@ pid_t childOf(pid_t parent)
     return -1;
 }
 
-// Gone, or ended and waiting for a parent that never reaps it.
-bool processEnded(pid_t pid)
+// The state letter /proc shows for a process ('T' stopped, 'Z' ended and
+// waiting for its parent); 0 when it is gone.
+char processState(pid_t pid)
 {
     std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Gone, or ended and waiting for a parent that never reaps it.
+bool processEnded(pid_t pid)
+{
+    char state = processState(pid);
+    return state == 0 || state == 'Z';
 }
 
 // One run of the test below; `othersWriteRuntime` opens the install's
@@ -829,6 +890,15 @@ void closedWhileTheReleaseStarts(int closing)
                               folder.dir.path(), folder.environment()));
     pid_t release = -1;
     ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
+    // Once the new client runs its start, a reader gone (SIGPIPE) and a
+    // terminal that holds background writes (SIGTTOU) reach the group too:
+    // they neither end nor stop either process.
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Client..."); }, 30s)) << folder.log();
+    for (int held : {SIGPIPE, SIGTTOU})
+        ASSERT_EQ(::kill(-updater.pid(), held), 0);
+    std::this_thread::sleep_for(300ms);
+    for (pid_t pid : {updater.pid(), release})
+        EXPECT_TRUE(processState(pid) == 'S' || processState(pid) == 'R') << processState(pid);
     ASSERT_EQ(::kill(-updater.pid(), closing), 0);
     EXPECT_EQ(updater.wait(15s), 0) << folder.log();
     ASSERT_TRUE(eventually([&] { return processEnded(release); }, 15s)) << folder.log();
@@ -868,17 +938,17 @@ void closedWhileTheReleaseStarts(int closing)
 
 }
 
-// Ctrl+C in the terminal (SIGINT), or the terminal closed (SIGHUP), while
-// the updater starts the new release reaches the whole process group,
-// updater and new client alike: a close request to each, no failure of the
-// release, which the next start tries again. That release's client dies at
+// Ctrl+C in the terminal (SIGINT), Ctrl+\ (SIGQUIT), or the terminal
+// closed (SIGHUP), while the updater starts the new release reaches the
+// whole process group, updater and new client alike: a close request to
+// each, no failure of the release, which the next start tries again. That release's client dies at
 // start-up, so the start after it goes back to the install before it; what
 // going back did is in the log of the install that then runs, and every
 // later start gives the real reason for leaving the release alone.
 TEST(ClientProcess, ClosedWhileTheReleaseStartsIsNoFailure)
 {
-    for (int closing : {SIGINT, SIGHUP}) {
-        SCOPED_TRACE(closing == SIGINT ? "SIGINT" : "SIGHUP");
+    for (int closing : {SIGINT, SIGQUIT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(closing));
         closedWhileTheReleaseStarts(closing);
     }
 }
