@@ -341,6 +341,12 @@ bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv)
                 " lies in an update's folder, not at its install's path.");
     if (recovery.settings.installFolder.empty() || !webState.installAside.empty())
         return false;
+    // The refusals the check heeds are kept among the player's files, and
+    // an update would move the install while they are away.
+    if (!webState.runtimeFolderAway.empty()) {
+        logLine("Update check skipped: the client's own files are still in ", webState.runtimeFolderAway, ".");
+        return false;
+    }
     UpdateSettings settings = recovery.settings;
     settings.web = webState.configWeb;
     settings.version = webState.configVersion;

@@ -43,8 +43,9 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
 // not installed), with the website and version "zorv.cfg" gave. True means
 // this process must end (exit code 0): a client was started in its place,
 // or a close request came after the swap; false means start-up goes on,
-// whatever happened. An install an update put aside is not updated, and
-// the log says why.
+// whatever happened. An install an update put aside is not updated, nor
+// one whose runtime folder is away in an update's folder, and the log says
+// why.
 bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv);
 
 // The splash's two lines for a locale name ("vi..." is Vietnamese).
