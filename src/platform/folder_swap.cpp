@@ -140,6 +140,12 @@ bool canRenameTo(const std::string& path, const std::string& target, std::string
 bool exchangeFolders(const std::string& first, const std::string& second, std::string& error,
                      const FolderSwapProbe* probe)
 {
+    bool oneStep = !(probe && probe->withoutExchange);
+    if (oneStep && probe && probe->beforeRename && !probe->beforeRename(0)) {
+        errno = EIO;
+        error = withCause("Could not swap " + first + " and " + second);
+        return false;
+    }
     if (exchangeInOneStep(first, second, probe))
         return true;
     if (!exchangeUnsupported(errno)) {

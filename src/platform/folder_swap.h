@@ -4,9 +4,10 @@
 #include <string>
 
 // What a test may do to a swap: refuse the one-step exchange as file systems
-// without it do, and see each rename of the three-rename way just before it
-// runs (counted from 0, the renames that undo a failure included); false
-// from `beforeRename` makes that rename fail as a failing disk would.
+// without it do, and see each rename just before it runs: the one-step
+// exchange (0), or those of the three-rename way (counted from 0, the
+// renames that undo a failure included); false from `beforeRename` makes
+// that rename fail as a failing disk would.
 struct FolderSwapProbe {
     bool withoutExchange = false;
     std::function<bool(int rename)> beforeRename;

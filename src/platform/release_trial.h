@@ -19,7 +19,8 @@ bool startReleaseTrial(const std::string& folder, const std::string& version, st
 // it so.
 void noteReleaseFailed(const std::string& folder);
 // A client of the release has reached its frame loop: it is on trial no more.
-void endReleaseTrial(const std::string& folder);
+// False, with errno, when the trial file is still there.
+bool endReleaseTrial(const std::string& folder);
 
 // What the trial file of `folder` says; nothing when there is none.
 struct ReleaseTrialNote {

@@ -46,8 +46,9 @@ constexpr SplashTexts kVietnameseSplash {"Đang cập nhật ZORV...", "Đang t�
 // removed when the attempt is over.
 class AttemptFolder {
 public:
-    AttemptFolder(const std::string& installFolder, std::string& error)
+    AttemptFolder(const UpdateSettings& settings, std::string& error) : settings_(settings)
     {
+        const std::string& installFolder = settings.installFolder;
         std::string made = makePrivateFolder(
             folderOfPath(installFolder) + "/" + attemptPrefix(installFolder) + "XXXXXX", error);
         if (made.empty())
@@ -64,7 +65,7 @@ public:
     ~AttemptFolder()
     {
         if (!path_.empty())
-            removeAttemptFolder(path_);
+            removeAttemptFolder(settings_, path_);
     }
     AttemptFolder(const AttemptFolder&) = delete;
     AttemptFolder& operator=(const AttemptFolder&) = delete;
@@ -81,6 +82,7 @@ public:
     std::string package() const { return path_ + "/" + kUpdatePackageName; }
 
 private:
+    const UpdateSettings& settings_;
     std::string path_;
     OwnedDescriptor lock_;
 };
@@ -278,8 +280,10 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
         break;
     }
     logGoingBack(version);
-    rememberRefused(version, RefusalReason::EndedBeforeStart);
-    noteReleaseFailed(install);
+    if (settings.allows("remember " + version + " as refused"))
+        rememberRefused(version, RefusalReason::EndedBeforeStart);
+    if (settings.allows("note the failed trial of " + install))
+        noteReleaseFailed(install);
     if (!putPreviousInstallBack(settings, staging)) {
         attempt.keep();
         return true;
@@ -338,7 +342,7 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
         return false;
     }
 
-    AttemptFolder attempt(settings.installFolder, error);
+    AttemptFolder attempt(settings, error);
     if (!attempt.made()) {
         logLine("Update not installed: ", error);
         return false;
@@ -392,6 +396,12 @@ bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv, st
                 " lies in an update's folder, not at its install's path.");
     if (recovery.settings.installFolder.empty() || !webState.installAside.empty())
         return false;
+    // The refusals the check heeds are kept among the player's files, and
+    // an update would move the install while they are away.
+    if (!webState.runtimeFolderAway.empty()) {
+        logLine("Update check skipped: the client's own files are still in ", webState.runtimeFolderAway, ".");
+        return false;
+    }
     UpdateSettings settings = recovery.settings;
     settings.web = webState.configWeb;
     settings.version = webState.configVersion;

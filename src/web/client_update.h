@@ -57,7 +57,8 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
 // close request came after the swap), or, when `cannotRunHere` holds a
 // reason, as a start that failed for it, which any client would have met
 // here; false means start-up goes on, whatever happened. An install an
-// update put aside is not updated, and the log says why.
+// update put aside is not updated, nor one whose runtime folder is away in
+// an update's folder, and the log says why.
 bool startClientUpdate(const UpdateRecovery& recovery, int argc, char** argv, std::string& cannotRunHere);
 
 // The splash's two lines for a locale name ("vi..." is Vietnamese).

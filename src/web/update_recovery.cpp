@@ -11,6 +11,7 @@
 #include "web/refused_update.h"
 #include "web/runtime_environment.h"
 #include "web/update_attempt.h"
+#include "web/web_state.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,10 +28,37 @@ namespace {
 
 constexpr int kSwapBackAttempts = 3;
 
+// Every rename, removal and write below goes through these, so a test can
+// fail each one.
+bool renamePath(const UpdateSettings& settings, const std::string& from, const std::string& to)
+{
+    return settings.allows("rename " + from + " to " + to) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Removes `path` and everything in it; false with the reason.
+bool removeTree(const UpdateSettings& settings, const std::string& path, std::string& error)
+{
+    std::error_code failure;
+    if (!settings.allows("remove " + path))
+        failure.assign(errno, std::generic_category());
+    else
+        fs::remove_all(path, failure);
+    if (failure)
+        error = failure.message();
+    return !failure;
+}
+
+void removeEmptyFoldersIn(const UpdateSettings& settings, const std::string& path)
+{
+    if (settings.allows("remove the empty folders of " + path))
+        removeEmptyFolders(path);
+}
+
 // Moves the user's runtime folder from one install folder to another. It is
 // never merged into or put over another one: false then leaves it where it
 // was.
-bool moveRuntimeFolder(const std::string& from, const std::string& to, std::string& error)
+bool moveRuntimeFolder(const UpdateSettings& settings, const std::string& from, const std::string& to,
+                       std::string& error)
 {
     std::error_code failure;
     std::string source = from + "/" + kRuntimeFolder;
@@ -41,10 +69,11 @@ bool moveRuntimeFolder(const std::string& from, const std::string& to, std::stri
         error = target + " is in the way of the runtime folder.";
         return false;
     }
-    fs::rename(source, target, failure);
-    if (failure)
-        error = "Could not move the runtime folder: " + failure.message();
-    return !failure;
+    if (!renamePath(settings, source, target)) {
+        error = "Could not move the runtime folder: " + std::string(std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 bool holdsRuntimeFolder(const std::string& folder)
@@ -120,13 +149,14 @@ void restoreInstall(const UpdateSettings& settings, const AttemptLayout& attempt
     if (chosen.empty())
         return;
     std::string error;
-    removeEmptyFolders(install + "/" + kRuntimeFolder);
-    if (holdsRuntimeFolder(install) && !moveRuntimeFolder(install, chosen, error)) {
+    removeEmptyFoldersIn(settings, install + "/" + kRuntimeFolder);
+    if (holdsRuntimeFolder(install) && !moveRuntimeFolder(settings, install, chosen, error)) {
         logLine("Update: ", error);
         return;
     }
-    ::rmdir(install.c_str());
-    if (::rename(chosen.c_str(), install.c_str()) != 0) {
+    if (settings.allows("remove the empty folder " + install))
+        ::rmdir(install.c_str());
+    if (!renamePath(settings, chosen, install)) {
         logLine("Update: could not put ", chosen, " back in place: ", std::strerror(errno));
         return;
     }
@@ -141,12 +171,12 @@ void bringRuntimeBack(const UpdateSettings& settings, const AttemptLayout& attem
     if (!installNameIsOurs(install))
         return;
     for (const std::string& holder : attempt.runtimeHolders()) {
-        removeEmptyFolders(holder + "/" + kRuntimeFolder);
+        removeEmptyFoldersIn(settings, holder + "/" + kRuntimeFolder);
         if (!holdsRuntimeFolder(holder))
             continue;
-        removeEmptyFolders(install + "/" + kRuntimeFolder);
+        removeEmptyFoldersIn(settings, install + "/" + kRuntimeFolder);
         std::string error;
-        if (!moveRuntimeFolder(holder, install, error))
+        if (!moveRuntimeFolder(settings, holder, install, error))
             logLine("Update: ", error);
     }
 }
@@ -179,7 +209,7 @@ std::string previousInstallIn(const UpdateSettings& settings, const AttemptLayou
 // under, so that a swap back starts from the names recovery looks at. What
 // stands under the usual name goes first, unless it holds a runtime folder.
 // False, logged, when that can't be done.
-bool gatherPreviousInstall(const std::string& previous, const AttemptLayout& attempt)
+bool gatherPreviousInstall(const UpdateSettings& settings, const std::string& previous, const AttemptLayout& attempt)
 {
     const std::string& staging = attempt.install;
     if (previous == staging)
@@ -188,13 +218,12 @@ bool gatherPreviousInstall(const std::string& previous, const AttemptLayout& att
         logLine("Update: ", staging, " holds a runtime folder; not putting ", previous, " in its place.");
         return false;
     }
-    std::error_code failure;
-    fs::remove_all(staging, failure);
-    if (failure) {
-        logLine("Update: could not remove ", staging, ": ", failure.message());
+    std::string error;
+    if (!removeTree(settings, staging, error)) {
+        logLine("Update: could not remove ", staging, ": ", error);
         return false;
     }
-    if (::rename(previous.c_str(), staging.c_str()) != 0) {
+    if (!renamePath(settings, previous, staging)) {
         logLine("Update: could not rename ", previous, " to ", staging, ": ", std::strerror(errno));
         return false;
     }
@@ -212,7 +241,7 @@ bool previousInstallInPlace(const UpdateSettings& settings)
 
 // An attempt's folder is removed only while no runtime folder is inside it,
 // so the user's data never goes with it.
-void removeAttemptFolder(const std::string& folder)
+void removeAttemptFolder(const UpdateSettings& settings, const std::string& folder)
 {
     AttemptLayout attempt(folder);
     for (const std::string& holder : attempt.runtimeHolders()) {
@@ -221,21 +250,22 @@ void removeAttemptFolder(const std::string& folder)
             return;
         }
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    // What can't be removed now is removed by a later start.
+    std::string ignored;
+    removeTree(settings, folder, ignored);
 }
 
 bool swapCarryingRuntime(const UpdateSettings& settings, const std::string& staging,
                          std::optional<UpdateStep> afterMove, std::string& error)
 {
     const std::string& install = settings.installFolder;
-    if (!moveRuntimeFolder(install, staging, error))
+    if (!moveRuntimeFolder(settings, install, staging, error))
         return false;
     if (afterMove)
         settings.reach(*afterMove);
     if (!exchangeFolders(staging, install, error, &settings.folderSwap)) {
         std::string ignored;
-        moveRuntimeFolder(staging, install, ignored);
+        moveRuntimeFolder(settings, staging, install, ignored);
         putRight(settings, AttemptLayout(folderOfPath(staging)));
         return false;
     }
@@ -251,7 +281,7 @@ bool swapBack(const UpdateSettings& settings, const std::string& staging, std::s
     if (!swapCarryingRuntime(settings, staging, std::nullopt, error))
         return false;
     settings.reach(UpdateStep::SwappedBack);
-    return moveRuntimeFolder(staging, install, error);
+    return moveRuntimeFolder(settings, staging, install, error);
 }
 
 }
@@ -272,7 +302,7 @@ bool putPreviousInstallBack(const UpdateSettings& settings, const std::string& s
     for (int attempt = 0; attempt < kSwapBackAttempts; ++attempt) {
         // A try whose undoing rename failed too leaves the install parked.
         std::string previous = previousInstallIn(settings, layout);
-        if (!previous.empty() && !gatherPreviousInstall(previous, layout))
+        if (!previous.empty() && !gatherPreviousInstall(settings, previous, layout))
             continue;
         std::string error;
         if (swapBack(settings, staging, error))
@@ -325,12 +355,6 @@ std::vector<std::string> namedLike(const std::string& folder, const std::string&
     return found;
 }
 
-// This user's private attempt folders beside the install that no attempt
-// holds, each locked for as long as recovery works in it.
-struct LockedAttempt {
-    AttemptLayout layout;
-    OwnedDescriptor lock;
-};
 // A folder of this user's that nobody else can open: the only kind an
 // attempt is made as, and so the only kind recovery locks or counts.
 bool isOwnPrivateFolder(const std::string& path)
@@ -340,13 +364,27 @@ bool isOwnPrivateFolder(const std::string& path)
         && (info.st_mode & 077) == 0;
 }
 
-std::vector<LockedAttempt> lockLeftovers(const std::string& installFolder)
+// This user's attempt folders beside the install, whoever holds them.
+std::vector<std::string> ownAttemptFolders(const std::string& installFolder)
 {
     std::string parent = folderOfPath(installFolder);
+    std::vector<std::string> own;
+    for (const std::string& leftover : namedLike(parent.empty() ? "/" : parent, attemptPrefix(installFolder)))
+        if (isOwnPrivateFolder(leftover))
+            own.push_back(leftover);
+    return own;
+}
+
+// This user's attempt folders beside the install that no attempt holds,
+// each locked for as long as recovery works in it.
+struct LockedAttempt {
+    AttemptLayout layout;
+    OwnedDescriptor lock;
+};
+std::vector<LockedAttempt> lockLeftovers(const std::string& installFolder)
+{
     std::vector<LockedAttempt> locked;
-    for (const std::string& leftover : namedLike(parent.empty() ? "/" : parent, attemptPrefix(installFolder))) {
-        if (!isOwnPrivateFolder(leftover))
-            continue;
+    for (const std::string& leftover : ownAttemptFolders(installFolder)) {
         OwnedDescriptor lock(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
@@ -375,7 +413,7 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
             continue;
         // Swapped from its usual name, so that a swap cut off part way
         // leaves nothing under names recovery does not look at.
-        if (!gatherPreviousInstall(previous, attempt.layout))
+        if (!gatherPreviousInstall(settings, previous, attempt.layout))
             return GoingBack::Failed;
         previous = attempt.layout.install;
         logGoingBack(version);
@@ -383,7 +421,7 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
         // still keeps the release from being fetched again. The runtime
         // folder is the user's own or the install's runtime/, which the swap
         // carries into the install put back, where the next start reads.
-        if (usableVersionText(version))
+        if (usableVersionText(version) && settings.allows("remember " + version + " as refused"))
             rememberRefused(version, RefusalReason::EndedBeforeStart);
         std::string error;
         if (!swapCarryingRuntime(settings, previous, std::nullopt, error)) {
@@ -399,13 +437,21 @@ GoingBack revertFailedRelease(const UpdateSettings& settings, const std::vector<
 // holds locked, which may keep the install before the release.
 bool attemptsHeldElsewhere(const std::string& installFolder, size_t lockedHere)
 {
-    std::string parent = folderOfPath(installFolder);
-    size_t ours = 0;
-    for (const std::string& leftover : namedLike(parent.empty() ? "/" : parent, attemptPrefix(installFolder))) {
-        if (isOwnPrivateFolder(leftover))
-            ++ours;
-    }
-    return ours > lockedHere;
+    return ownAttemptFolders(installFolder).size() > lockedHere;
+}
+
+// The user's runtime folder when it is not in the install but in an
+// attempt's folder beside it: where recovery could not bring it back (a
+// rename that failed), or where an update running now has moved it.
+std::string runtimeFolderAwayFrom(const std::string& installFolder)
+{
+    if (holdsRuntimeFolder(installFolder))
+        return {};
+    for (const std::string& leftover : ownAttemptFolders(installFolder))
+        for (const std::string& holder : AttemptLayout(leftover).runtimeHolders())
+            if (holdsRuntimeFolder(holder))
+                return holder + "/" + kRuntimeFolder;
+    return {};
 }
 
 }
@@ -418,6 +464,9 @@ UpdateRecovery putRightInterruptedUpdates(const UpdateSettings& settings)
         return recovery;
     for (const LockedAttempt& attempt : lockLeftovers(settings.installFolder))
         putRight(settings, attempt.layout);
+    // Whatever start-up would make in its place would stand in its way
+    // when a later start brings it back.
+    webState.runtimeFolderAway = runtimeFolderAwayFrom(settings.installFolder);
     return recovery;
 }
 
@@ -439,7 +488,7 @@ void settleReleaseTrial(UpdateRecovery& recovery, const std::vector<std::string>
         // an attempt another process holds may yet hold the install before it.
         if (back == GoingBack::NothingToGoBackTo && attemptsHeldElsewhere(install, attempts.size()))
             back = GoingBack::Failed;
-        if (back == GoingBack::NothingToGoBackTo)
+        if (back == GoingBack::NothingToGoBackTo && settings.allows("end the trial of " + install))
             endReleaseTrial(install);
         wentBack = back == GoingBack::WentBack;
         keepPrevious = back == GoingBack::Failed;
@@ -453,7 +502,7 @@ void settleReleaseTrial(UpdateRecovery& recovery, const std::vector<std::string>
             continue;
         }
         logLine("Update: clearing what an interrupted update left in ", attempt.layout.folder, ".");
-        removeAttemptFolder(attempt.layout.folder);
+        removeAttemptFolder(settings, attempt.layout.folder);
     }
     if (!wentBack)
         return;
@@ -495,14 +544,24 @@ bool settleReleaseAtStartup(UpdateRecovery& recovery, int argc, char** argv)
 
 void confirmReleaseStarted(UpdateRecovery& recovery)
 {
-    if (recovery.settings.installFolder.empty())
+    const UpdateSettings& settings = recovery.settings;
+    const std::string& install = settings.installFolder;
+    if (install.empty())
         return;
-    endReleaseTrial(recovery.settings.installFolder);
+    // A trial left as it is would read as failed at the next start, which
+    // would go back from a release that runs: its try is taken back instead,
+    // so that the next start tries it again.
+    if (!(settings.allows("end the trial of " + install) && endReleaseTrial(install))) {
+        logLine("Update: could not end the trial of ", install, ": ", std::strerror(errno),
+                "; the next start tries the release again.");
+        withdrawReleaseTry(recovery.trial);
+        return;
+    }
     recovery.trial = {};
     // Only the install kept for the trial is left to clear; a start that
     // kept nothing has nothing more to do here.
     if (recovery.keptPrevious)
-        recoverInterruptedUpdates(recovery.settings, {});
+        recoverInterruptedUpdates(settings, {});
 }
 
 void leaveReleaseTrial(UpdateRecovery& recovery)

@@ -75,7 +75,7 @@ void leaveReleaseTrial(UpdateRecovery& recovery);
 
 // Removes an attempt's folder, unless a runtime folder is still inside it:
 // the user's data never goes with it (that is logged).
-void removeAttemptFolder(const std::string& folder);
+void removeAttemptFolder(const UpdateSettings& settings, const std::string& folder);
 // Moves the user's runtime folder into `staging`, then exchanges `staging`
 // with the install, so the runtime folder stays in the install; when the
 // exchange fails the runtime folder goes back where it was, and an exchange

@@ -3,6 +3,7 @@
 #include "platform/folder_swap.h"
 #include "web/package_unpack.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,10 +37,23 @@ struct UpdateSettings {
     std::function<void(UpdateStep)> atStep;
     // What tests do to the swaps of the install.
     FolderSwapProbe folderSwap;
+    // What tests do to the other renames, removals and writes that move an
+    // install or the user's runtime folder, or record what happened to a
+    // release: each is shown to `beforeChange`, named, just before it is
+    // made; false makes it fail as a failing disk would.
+    std::function<bool(const std::string& change)> beforeChange;
 
     void reach(UpdateStep step) const
     {
         if (atStep)
             atStep(step);
+    }
+    // Whether `change` may be made now; false sets errno to EIO.
+    bool allows(const std::string& change) const
+    {
+        if (!beforeChange || beforeChange(change))
+            return true;
+        errno = EIO;
+        return false;
     }
 };

@@ -3,6 +3,7 @@
 #include "client_folder.h"
 #include "localisation/localisation.h"
 #include "platform/client_handover.h"
+#include "platform/owned_descriptor.h"
 #include "web/command_line.h"
 #include "support/child_process.h"
 #include "support/planted_files.h"
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -760,6 +763,53 @@ TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
     EXPECT_TRUE(std::filesystem::exists(folder.dir.file("runtime/client/auth_token.txt")));
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(15s), 0);
+}
+
+// The player's runtime folder waits in an update's folder that another
+// process holds (an update running, or a start whose rename back failed):
+// the start makes nothing in its place in the install, keeps its files in a
+// temporary folder of its own for this run and says why; once the folder is
+// free, the next start brings the player's files back and uses them.
+TEST(ClientProcess, StartWhoseRuntimeFolderIsAwayMakesNoneInItsPlace)
+{
+    ClientFolder folder(true);
+    std::filesystem::path install(folder.dir.path());
+    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Wx34Yz";
+    std::filesystem::create_directories(leftover + "/install/runtime/client");
+    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
+    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    std::map<std::string, std::string> environment = folder.environment();
+    environment["TMPDIR"] = folder.dir.file("xdg");
+    const std::string warning = "WARNING: Not keeping the client's files in runtime/client: the player's own are "
+                                "still in " + leftover + "/install/runtime, where an update left them; a later start "
+                                "brings them back. Using " + folder.dir.file("xdg/zorv-client-");
+    {
+        OwnedDescriptor held(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+        ChildProcess away;
+        ASSERT_TRUE(away.start({folder.exe}, folder.dir.path(), environment));
+        std::string log;
+        ASSERT_TRUE(eventually([&] {
+            for (const auto& entry : std::filesystem::directory_iterator(folder.dir.file("xdg")))
+                if (entry.is_directory() && entry.path().filename().string().rfind("zorv-client-", 0) == 0)
+                    log = readWholeFile(entry.path().string() + "/client_log.txt");
+            return log.find("Starting Main Loop...") != std::string::npos;
+        }, 20s)) << log;
+        EXPECT_NE(log.find(warning), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(folder.dir.file("runtime")));
+        away.signal(SIGTERM);
+        EXPECT_EQ(away.wait(15s), 0);
+        EXPECT_FALSE(std::filesystem::exists(folder.dir.file("runtime")));
+    }
+
+    ChildProcess back;
+    ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), environment));
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+    EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
+    EXPECT_FALSE(folder.logHas("WARNING: Not keeping")) << folder.log();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    back.signal(SIGTERM);
+    EXPECT_EQ(back.wait(15s), 0);
 }
 
 namespace {

@@ -157,6 +157,31 @@ TEST_F(ClientUpdateTest, EnvironmentsTokenReachesTheNewClientInItsEnvironment)
     webState.environmentToken.clear();
 }
 
+// While the player's files wait in an update's folder, the refusals among
+// them can't be read: the start checks for no update, and says why.
+TEST_F(ClientUpdateTest, NoCheckWhileTheRuntimeFolderIsAway)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    webState.configWeb = website.base();
+    webState.configVersion = "1.0.0";
+    UpdateRecovery recovery;
+    recovery.settings = settings;
+    char program[] = "zorv-client";
+    char* argv[] = {program, nullptr};
+    webState.runtimeFolderAway = root.file(".zorv.update-Ab12Cd/install/runtime");
+    std::string cannotRunHere;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(startClientUpdate(recovery, 1, argv, cannotRunHere));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "Update check skipped: the client's own files are still in " + webState.runtimeFolderAway + ".\n");
+    EXPECT_TRUE(website.requests().empty());
+    webState.runtimeFolderAway.clear();
+    EXPECT_TRUE(startClientUpdate(recovery, 1, argv, cannotRunHere));
+    webState.configWeb.clear();
+    webState.configVersion.clear();
+}
+
 TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
 {
     offerVersion("2.0");

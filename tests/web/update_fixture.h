@@ -9,6 +9,7 @@
 #include "web_test_support.h"
 
 #include "support/child_process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/update_package.h"
 
@@ -36,9 +37,22 @@ protected:
     void SetUp() override
     {
         WebsiteTest::SetUp();
-        // An update moves the working directory into the new install.
+        // A start moves the working directory into the install; what it
+        // keeps outside the install stays inside the test's own folders.
         previousDirectory = std::filesystem::current_path();
+        temporaryFolders = std::make_unique<ScopedVariable>("TMPDIR", outside.file("tmp").c_str());
+        stateFolders = std::make_unique<ScopedVariable>("XDG_STATE_HOME", outside.file("state").c_str());
+        std::filesystem::create_directories(outside.file("tmp"));
         install = root.file("zorv");
+        ASSERT_NO_FATAL_FAILURE(makeInstall());
+        settings.installFolder = install;
+        settings.web = website.base();
+        settings.version = "1.0.0";
+    }
+
+    // The old install alone in its folder, as at the start of each test.
+    void makeInstall()
+    {
         std::filesystem::create_directories(install + "/shaders");
         std::filesystem::create_directories(install + "/runtime/client");
         writeWholeFile(install + "/zorv-client", kOldClient);
@@ -48,15 +62,15 @@ protected:
         // The install's runtime folder is the one the client chose.
         std::string reason;
         ASSERT_TRUE(useRuntimeFolder(install + "/runtime/client", 0, reason)) << reason;
-        settings.installFolder = install;
-        settings.web = website.base();
-        settings.version = "1.0.0";
     }
 
     void TearDown() override
     {
         std::filesystem::current_path(previousDirectory);
         webState.runtimeFolderDescriptor.reset();
+        webState.runtimeFolderAway.clear();
+        stateFolders.reset();
+        temporaryFolders.reset();
         webState.runtimeFolder = kWorkingRuntimeFolder;
         WebsiteTest::TearDown();
     }
@@ -119,12 +133,26 @@ protected:
     bool remembersRefusal() const { return std::filesystem::exists(refusedNote()); }
     bool onTrial() const { return std::filesystem::exists(install + "/" + kReleaseTrialFile); }
 
-    // A start of the install's client: start-up makes the runtime folders,
-    // then puts right what an update left.
+    // A start of the install's client, in start-up's order: recovery puts
+    // right what an update left, the runtime folder is chosen, and the
+    // trial of the release in place is settled.
     UpdateRecovery normalStart(const std::vector<std::string>& arguments = {})
     {
-        std::filesystem::create_directories(install + "/runtime/client");
-        return recoverInterruptedUpdates(settings, arguments);
+        UpdateRecovery recovery = putRightInterruptedUpdates(settings);
+        chooseRuntimeFolderInInstall();
+        settleReleaseTrial(recovery, arguments);
+        return recovery;
+    }
+    // As start-up does from the install folder: the runtime folder is made
+    // there and chosen, unless the user's is away. A start without an
+    // install to run from keeps its files outside.
+    void chooseRuntimeFolderInInstall()
+    {
+        std::error_code missing;
+        std::filesystem::current_path(install, missing);
+        if (missing)
+            std::filesystem::current_path(outside.path());
+        runtimeFolderLine = chooseRuntimeFolder();
     }
 
     // Runs the update in a child process that ends at once (as if killed)
@@ -189,6 +217,11 @@ protected:
 
     SigningKey key = makeSigningKey();
     TempDir root;
+    TempDir outside;
+    std::unique_ptr<ScopedVariable> temporaryFolders;
+    std::unique_ptr<ScopedVariable> stateFolders;
+    // What the last normalStart said of its runtime folder.
+    std::string runtimeFolderLine;
     std::string install;
     std::filesystem::path previousDirectory;
     UpdateSettings settings;

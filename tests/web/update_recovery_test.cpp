@@ -531,4 +531,187 @@ TEST_F(UpdateRecoveryTest, FolderOpenToOthersNamedLikeAnAttemptHoldsNoTrialOpen)
     EXPECT_TRUE(fs::exists(lookalike));
 }
 
+
+// What one failed change is tried against: where an update left the install
+// before the run under attack, and what that run is.
+enum class Attacked {
+    StartAfterTheRuntimeFolderMoved, // an update stopped once it had moved the user's runtime folder
+    StartWithTheInstallMissing,      // a swap in three renames stopped with the install's name free
+    StartWithTheInstallParked,       // a swap in three renames stopped with the package parked
+    StartGoingBack,                  // the release in place died before its frame loop, its updater gone
+    UpdaterSwappingBack,             // the updater sees the client it started die
+    StartConfirmingTheRelease,       // a release swapped in, whose client reaches its frame loop
+};
+struct AttackCase {
+    const char* name;
+    Attacked attacked;
+    bool threeRenames; // the file system has no one-step exchange
+    bool newInstall;   // the release, not the install before it, runs in the end
+};
+
+void PrintTo(const AttackCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OneFailedChangeTest : public UpdateFixture, public testing::WithParamInterface<AttackCase> {
+protected:
+    // Each rename, removal and write the run makes is counted; the one
+    // numbered `failing` fails.
+    struct Count {
+        int failing = -1;
+        int seen = 0;
+        std::string failed;
+    };
+
+    void probe(UpdateSettings& probed, const std::shared_ptr<Count>& count, bool threeRenames)
+    {
+        probed.beforeChange = [count](const std::string& change) {
+            if (count->seen++ != count->failing)
+                return true;
+            count->failed = change;
+            return false;
+        };
+        probed.folderSwap.withoutExchange = threeRenames;
+        probed.folderSwap.beforeRename = [count](int rename) {
+            if (count->seen++ != count->failing)
+                return true;
+            count->failed = "swap rename " + std::to_string(rename);
+            return false;
+        };
+    }
+
+    void prepare(Attacked attacked)
+    {
+        offerVersion("2.0");
+        const std::string good = makeTarGz(recorderInstallEntries("2.0"));
+        FolderSwapProbe stopping;
+        stopping.withoutExchange = true;
+        switch (attacked) {
+        case Attacked::StartAfterTheRuntimeFolderMoved:
+            offerSigned(good);
+            ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::RuntimeMoved; }));
+            break;
+        case Attacked::StartWithTheInstallMissing:
+        case Attacked::StartWithTheInstallParked:
+            offerSigned(good);
+            stopping.beforeRename = [attacked](int rename) {
+                if (rename == (attacked == Attacked::StartWithTheInstallMissing ? 2 : 1))
+                    ::_exit(7);
+                return true;
+            };
+            ASSERT_TRUE(updateKilledWhere([](UpdateStep) { return false; }, stopping));
+            break;
+        case Attacked::StartGoingBack: {
+            std::string previous;
+            ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(previous));
+            break;
+        }
+        case Attacked::UpdaterSwappingBack:
+            offerSigned(packageWithClient("2.0", "exit 3"));
+            break;
+        case Attacked::StartConfirmingTheRelease:
+            offerSigned(good);
+            ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::Swapped; }));
+            break;
+        }
+    }
+
+    // A start of the install in place, whose client then reaches its frame
+    // loop, unless it is a release that dies before it. True when a client
+    // was started in its place.
+    bool startAndPlay(const UpdateSettings& used)
+    {
+        UpdateSettings saved = settings;
+        settings = used;
+        UpdateRecovery recovery = normalStart();
+        if (!recovery.mustEnd && readWholeFile(install + "/zorv-client").find("exit 3") == std::string::npos)
+            confirmReleaseStarted(recovery);
+        settings = saved;
+        return recovery.mustEnd;
+    }
+
+    // Every copy of the user's data, wherever it is.
+    std::vector<std::string> placesOfTheUsersData() const
+    {
+        std::vector<std::string> places;
+        for (const auto& item : fs::recursive_directory_iterator(root.path()))
+            if (item.path().filename() == "auth_token.txt" && readWholeFile(item.path().string()) == "saved")
+                places.push_back(item.path().string());
+        return places;
+    }
+
+    // After each run: the user's data is somewhere, and nothing but it
+    // stands where it belongs.
+    void expectNothingLost(bool mustEnd)
+    {
+        EXPECT_FALSE(placesOfTheUsersData().empty());
+        if (fs::exists(install + "/runtime")) {
+            EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        }
+        // A client started in this one's place has recorded its start before
+        // anything else moves.
+        if (mustEnd) {
+            EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
+            fs::remove(install + "/" + kRecordedArgumentsFile);
+        }
+    }
+
+    void startOver()
+    {
+        webState.runtimeFolderDescriptor.reset();
+        webState.runtimeFolderAway.clear();
+        fs::current_path(outside.path());
+        for (const auto& item : fs::directory_iterator(root.path()))
+            fs::remove_all(item.path());
+        ASSERT_NO_FATAL_FAILURE(makeInstall());
+        makeOldClientARecorder();
+    }
+};
+
+// Each rename, removal and write of start-up's recovery, of going back from
+// a failed release and of the updater's swap back fails in turn (a failing
+// disk, a rename across file systems, an interrupted call), once. The run
+// loses nothing of the user's data and puts nothing in its place; the next
+// start brings it back into the install, and the one after that ends with
+// the install and the data where they belong and nothing left beside them.
+TEST_P(OneFailedChangeTest, LosesNothingAndTheNextStartsPutItRight)
+{
+    const AttackCase& c = GetParam();
+    int failing = 0;
+    for (;; ++failing) {
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        ASSERT_NO_FATAL_FAILURE(prepare(c.attacked));
+        auto count = std::make_shared<Count>();
+        count->failing = failing;
+        UpdateSettings attacked = settings;
+        probe(attacked, count, c.threeRenames);
+        bool mustEnd = c.attacked == Attacked::UpdaterSwappingBack ? updateInstall(attacked, {})
+                                                                    : startAndPlay(attacked);
+        if (count->seen <= failing)
+            break;
+        SCOPED_TRACE("failed: " + count->failed);
+        expectNothingLost(mustEnd);
+
+        expectNothingLost(startAndPlay(settings));
+        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
+        expectNothingLost(startAndPlay(settings));
+        expectWholeInstall(c.newInstall);
+        EXPECT_FALSE(onTrial());
+    }
+    EXPECT_GT(failing, 0) << "the run made no change to fail";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRun, OneFailedChangeTest,
+    testing::Values(AttackCase {"StartAfterTheRuntimeFolderMoved", Attacked::StartAfterTheRuntimeFolderMoved, false, false},
+                    AttackCase {"StartWithTheInstallMissing", Attacked::StartWithTheInstallMissing, false, false},
+                    AttackCase {"StartWithTheInstallParked", Attacked::StartWithTheInstallParked, false, false},
+                    AttackCase {"StartGoingBack", Attacked::StartGoingBack, false, false},
+                    AttackCase {"StartGoingBackInThreeRenames", Attacked::StartGoingBack, true, false},
+                    AttackCase {"UpdaterSwappingBack", Attacked::UpdaterSwappingBack, false, false},
+                    AttackCase {"UpdaterSwappingBackInThreeRenames", Attacked::UpdaterSwappingBack, true, false},
+                    AttackCase {"StartConfirmingTheRelease", Attacked::StartConfirmingTheRelease, false, true}),
+    [](const testing::TestParamInfo<AttackCase>& info) { return std::string(info.param.name); });
+
 }
