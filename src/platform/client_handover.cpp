@@ -26,8 +26,10 @@ namespace {
 // Command lines are far shorter; more than this is not a hand-over.
 constexpr size_t kMaxHandoverBytes = 1 << 20;
 constexpr int kWakeMs = 100;
-// A reason is one line of an error; the rest is not waited for.
+// A reason is one line of an error, written with its word in one piece;
+// more, or later, is not waited for.
 constexpr size_t kMaxReasonBytes = 4096;
+constexpr auto kReasonWait = std::chrono::milliseconds(1000);
 
 // The byte each report is sent as.
 struct ReportWord {
@@ -287,13 +289,14 @@ bool startClientWithHandover(const std::string& program, const std::vector<std::
 namespace {
 
 // The rest of a CannotRunHere word: the reason, up to the writer's end, the
-// cap, or a close request.
+// cap, kReasonWait or a close request.
 std::string readReason(int fd)
 {
     std::string reason;
     char buffer[512];
     pollfd readable {fd, POLLIN, 0};
-    while (reason.size() < kMaxReasonBytes && !closeRequested()) {
+    auto deadline = std::chrono::steady_clock::now() + kReasonWait;
+    while (reason.size() < kMaxReasonBytes && !closeRequested() && std::chrono::steady_clock::now() < deadline) {
         int ready = ::poll(&readable, 1, kWakeMs);
         if (ready < 0 && errno != EINTR)
             break;

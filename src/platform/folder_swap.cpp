@@ -106,16 +106,14 @@ bool canRenameTo(const std::string& path, const std::string& target, std::string
         reason = withCause("Could not look at " + path);
         return false;
     }
+    // An empty folder fills it: what a stop part way leaves holds nothing, and
+    // recovery removes folders that hold nothing.
     const std::string filler = target + "/filler";
-    OwnedDescriptor file;
-    if (::mkdir(target.c_str(), 0700) == 0)
-        file.reset(::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!file.valid()) {
+    if (::mkdir(target.c_str(), 0700) != 0 || ::mkdir(filler.c_str(), 0700) != 0) {
         reason = withCause("Could not make " + filler);
         ::rmdir(target.c_str());
         return false;
     }
-    file.reset();
     bool renamed = ::rename(path.c_str(), target.c_str()) == 0;
     int failure = errno;
     if (renamed) {
@@ -126,7 +124,7 @@ bool canRenameTo(const std::string& path, const std::string& target, std::string
         }
         return true;
     }
-    ::unlink(filler.c_str());
+    ::rmdir(filler.c_str());
     ::rmdir(target.c_str());
     bool refusedForTheFillerOnly
         = failure == ENOTEMPTY || failure == EEXIST || (failure == EISDIR && !S_ISDIR(info.st_mode));

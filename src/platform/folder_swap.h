@@ -42,12 +42,13 @@ bool canSwapFolder(const std::string& folder, const std::string& scratch, std::s
 // Whether `path` (a folder or a link) can be renamed to `target`, a name in
 // a private folder of this user's on the same file system, as a swap would
 // move it. The rename is tried onto a folder made at `target` that holds a
-// file, which the kernel refuses (ENOTEMPTY or EEXIST, EISDIR for a link)
+// folder, which the kernel refuses (ENOTEMPTY or EEXIST, EISDIR for a link)
 // only after every check the real rename meets: write access, a sticky
 // folder's owners, a mount point or another file system at `path`. Should a
 // file system do the rename all the same, it is undone at once, and
-// `target` should be a name whose contents recovery puts back. Nothing is
-// left at `target`. False with an English reason.
+// `target` should be a name whose contents recovery puts back; what a stop
+// part way leaves there is folders that hold nothing. Nothing is left at
+// `target`. False with an English reason.
 bool canRenameTo(const std::string& path, const std::string& target, std::string& reason);
 
 // Where the three-rename way parks `first`: beside it, in the same folder.

@@ -270,7 +270,7 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
         logLine("Update: ZORV ", version, " can't run here, as no client can: ", reason,
                 "; it stays in place, on trial, for a start that can run it.");
         attempt.keep();
-        cannotRunHere = reason;
+        cannotRunHere = reason.empty() ? "The client's window could not be opened here." : reason;
         return true;
     case ClientStart::Abandoned:
         // It runs on unwatched and ends the trial itself.

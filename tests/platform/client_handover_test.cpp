@@ -144,6 +144,8 @@ TEST_F(ClientHandoverTest, StartedProgramGetsTheArgumentsAndReports)
         {word + "exit 0", ClientStart::EndedEarly, "C"},
         {word + "exit 1", ClientStart::CannotRunHere, "Eno display here"},
         {word + "exit 1", ClientStart::CannotRunHere, "E" + longReason},
+        // A word whose writer stays open is not waited on past a second.
+        {word + "exec sleep 10", ClientStart::CannotRunHere, "Ehung"},
         {word + "exit 0", ClientStart::Started, "\\001"},
         {word + "exit 0", ClientStart::Started, "Z"},
         {"exit 0", ClientStart::Failed, ""},
@@ -167,7 +169,9 @@ TEST_F(ClientHandoverTest, StartedProgramGetsTheArgumentsAndReports)
         HandedOverClient script;
         ASSERT_TRUE(startClientWithHandover(scriptPath, {c.said}, arguments, script, error)) << error;
         std::string reason;
+        auto waited = std::chrono::steady_clock::now();
         EXPECT_EQ(waitForClientStart(script, &reason), c.outcome);
+        EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(8));
         EXPECT_EQ(reason, c.outcome == ClientStart::CannotRunHere ? c.said.substr(1, 4096) : "");
     }
 }

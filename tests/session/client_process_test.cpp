@@ -577,6 +577,14 @@ TEST(ClientProcess, WhereNoClientCanRunAnUpdateEndsTheStartSayingWhy)
         }
         EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=2.0"), std::string::npos);
         EXPECT_EQ(readWholeFile(folder.dir.file("release-on-trial.txt")), "2.0\n") << folder.log();
+
+        // The release's own start where no client runs fails it no more.
+        environment["DISPLAY"] = "";
+        ChildProcess again;
+        ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), environment, terminal));
+        EXPECT_EQ(again.wait(30s), 255) << folder.log();
+        EXPECT_EQ(readWholeFile(folder.dir.file("release-on-trial.txt")), "2.0\n") << folder.log();
+        EXPECT_FALSE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
     }
 }
 

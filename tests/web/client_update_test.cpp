@@ -840,25 +840,37 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
 TEST_F(ClientUpdateTest, NewClientThatCannotRunHereKeepsTheReleaseAndRefusesNothing)
 {
     offerVersion("2.0");
-    offerSigned(packageWithClient("2.0", says("EFailed to create GLFW window: GLX: no context") + "exit 255"));
-    std::string cannotRunHere;
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(updateInstall(settings, {}, &cannotRunHere));
-    std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(cannotRunHere, "Failed to create GLFW window: GLX: no context");
-    EXPECT_NE(log.find("Update: ZORV 2.0 can't run here, as no client can: Failed to create GLFW window: GLX: "
-                       "no context; it stays in place, on trial, for a start that can run it.\n"),
-              std::string::npos)
-        << log;
-    EXPECT_FALSE(remembersRefusal());
-    EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
-    EXPECT_EQ(readWholeFile(install + "/" + kReleaseTrialFile), "2.0\n");
-    EXPECT_EQ(beside().size(), 2u);
+    struct Case {
+        const char* said;
+        const char* reason; // what this start ends saying
+    };
+    const Case cases[] = {
+        {"EFailed to create GLFW window: GLX: no context", "Failed to create GLFW window: GLX: no context"},
+        {"E", "The client's window could not be opened here."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        offerSigned(packageWithClient("2.0", says(c.said) + "exit 255"));
+        std::string cannotRunHere;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(updateInstall(settings, {}, &cannotRunHere));
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cannotRunHere, c.reason);
+        EXPECT_NE(log.find("Update: ZORV 2.0 can't run here, as no client can: " + std::string(c.said + 1)
+                           + "; it stays in place, on trial, for a start that can run it.\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(remembersRefusal());
+        EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
+        EXPECT_EQ(readWholeFile(install + "/" + kReleaseTrialFile), "2.0\n");
+        EXPECT_EQ(beside().size(), 2u);
 
-    UpdateRecovery recovery = normalStart();
-    EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
-    confirmReleaseStarted(recovery);
-    expectWholeInstall(true);
+        UpdateRecovery recovery = normalStart();
+        EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
+        confirmReleaseStarted(recovery);
+        expectWholeInstall(true);
+        restoreOldInstall();
+    }
 }
 
 // Without a display, or with one nobody answers, no client can open its
