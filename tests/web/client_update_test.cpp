@@ -811,12 +811,8 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
         EXPECT_EQ(remembersRefusal(), !c.kept);
         if (c.kept) {
             EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
-            EXPECT_EQ(beside().size(), 2u);
             // Closing is no failure: the next start tries the release.
-            UpdateRecovery recovery = normalStart();
-            EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
-            confirmReleaseStarted(recovery);
-            expectWholeInstall(true);
+            expectTheNextStartToTryTheRelease();
             restoreOldInstall();
             makeOldClientARecorder();
             continue;
@@ -863,12 +859,7 @@ TEST_F(ClientUpdateTest, NewClientThatCannotRunHereKeepsTheReleaseAndRefusesNoth
         EXPECT_FALSE(remembersRefusal());
         EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
         EXPECT_EQ(readWholeFile(install + "/" + kReleaseTrialFile), "2.0\n");
-        EXPECT_EQ(beside().size(), 2u);
-
-        UpdateRecovery recovery = normalStart();
-        EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
-        confirmReleaseStarted(recovery);
-        expectWholeInstall(true);
+        expectTheNextStartToTryTheRelease();
         restoreOldInstall();
     }
 }

@@ -187,6 +187,18 @@ protected:
         EXPECT_EQ(std::filesystem::exists(install + "/zorv.cfg"), newInstall);
     }
 
+    // The release swapped in stays in place, untried, with the install
+    // before it kept beside it: the next start tries it, and once that start
+    // has reached its frame loop the release is the install, whole.
+    void expectTheNextStartToTryTheRelease()
+    {
+        EXPECT_EQ(beside().size(), 2u);
+        UpdateRecovery recovery = normalStart();
+        EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
+        confirmReleaseStarted(recovery);
+        expectWholeInstall(true);
+    }
+
     // Back to the old install for the next case.
     void restoreOldInstall()
     {
