@@ -31,13 +31,20 @@ bool exchangeFolders(const std::string& first, const std::string& second, std::s
 // take a name while it names nothing). False with an English reason.
 bool threeRenamesAreSafe(const std::string& first, const std::string& second, std::string& reason);
 
+// What a look at whether a swap can be made found.
+enum class SwapCheck {
+    Works,   // it can be made
+    NotHere, // it can't be made where the folders lie, for as long as they lie there
+    Unknown, // the look itself failed (a folder it needs, a failing disk): it says nothing either way
+};
+
 // Whether exchangeFolders could swap `folder` with one made in `scratch`, a
 // private folder on the same file system beside it: two fresh folders in
 // `scratch` are exchanged in one step to learn whether the file system can,
-// and where it can't the three renames must be safe. False with an English
-// reason; nothing is left in `scratch`.
-bool canSwapFolder(const std::string& folder, const std::string& scratch, std::string& reason,
-                   const FolderSwapProbe* probe = nullptr);
+// and where it can't the three renames must be safe. An English reason
+// unless it Works; nothing is left in `scratch`.
+SwapCheck canSwapFolder(const std::string& folder, const std::string& scratch, std::string& reason,
+                        const FolderSwapProbe* probe = nullptr);
 
 // Whether `path` (a folder or a link) can be renamed to `target`, a name in
 // a private folder of this user's on the same file system, as a swap would
@@ -48,8 +55,10 @@ bool canSwapFolder(const std::string& folder, const std::string& scratch, std::s
 // file system do the rename all the same, it is undone at once, and
 // `target` should be a name whose contents recovery puts back; what a stop
 // part way leaves there is folders that hold nothing. Nothing is left at
-// `target`. False with an English reason.
-bool canRenameTo(const std::string& path, const std::string& target, std::string& reason);
+// `target`. NotHere for a refusal that lasts (a mount point, another file
+// system, permissions, a read-only file system), Unknown for any other
+// failure; an English reason unless it Works.
+SwapCheck canRenameTo(const std::string& path, const std::string& target, std::string& reason);
 
 // Where the three-rename way parks `first`: beside it, in the same folder.
 std::string parkedFolderName(const std::string& first);

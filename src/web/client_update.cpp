@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -177,27 +178,37 @@ Preparation waitForPreparation(std::future<Preparation>& task, std::atomic<bool>
     return task.get();
 }
 
-// The renames a swap makes, tried where it will make them before anything
-// is downloaded: the install into the attempt's folder, and the user's
-// runtime folder into the unpacked package. A mount point, another user's
-// install in a sticky folder, a folder that can't be written: where they
-// fail, every later swap would fail the same way.
-bool swapRenamesWork(const UpdateSettings& settings, const AttemptFolder& attempt, std::string& error)
+// Whether the swap can be made where the install lies, looked at before
+// anything is downloaded: the file system's one-step exchange or the safety
+// of three renames, then the renames the swap makes, tried where it will
+// make them: the install into the attempt's folder, and the user's runtime
+// folder into the unpacked package. A mount point, another user's install
+// in a sticky folder, a folder that can't be written: where they fail, every
+// later swap would fail the same way.
+SwapCheck checkSwap(const UpdateSettings& settings, const AttemptFolder& attempt, std::string& error)
 {
     const std::string& install = settings.installFolder;
     const std::string staging = attempt.install();
-    if (!canRenameTo(install, staging, error))
-        return false;
+    auto tryRename = [&](const std::string& path, const std::string& target) {
+        if (!settings.allows("try renaming " + path)) {
+            error = "Could not try renaming " + path + ": " + std::strerror(errno);
+            return SwapCheck::Unknown;
+        }
+        return canRenameTo(path, target, error);
+    };
+    SwapCheck check = canSwapFolder(install, attempt.path(), error, &settings.folderSwap);
+    if (check == SwapCheck::Works)
+        check = tryRename(install, staging);
     struct stat runtime {};
-    if (::lstat((install + "/" + kRuntimeFolder).c_str(), &runtime) != 0)
-        return true;
+    if (check != SwapCheck::Works || ::lstat((install + "/" + kRuntimeFolder).c_str(), &runtime) != 0)
+        return check;
     if (!makeDirectory(staging)) {
         error = "Could not create " + staging + ".";
-        return false;
+        return SwapCheck::Unknown;
     }
-    bool movable = canRenameTo(install + "/" + kRuntimeFolder, staging + "/" + kRuntimeFolder, error);
+    check = tryRename(install + "/" + kRuntimeFolder, staging + "/" + kRuntimeFolder);
     ::rmdir(staging.c_str());
-    return movable;
+    return check;
 }
 
 // The new install keeps the access the previous one had (the attempt's
@@ -349,11 +360,17 @@ bool updateInstall(const UpdateSettings& settings, const std::vector<std::string
     }
     // Known before the download, so that an install that can't be swapped
     // costs no download at every start; and remembered, so that the next
-    // starts don't even try for a while.
-    if (!canSwapFolder(settings.installFolder, attempt.path(), error, &settings.folderSwap)
-        || !swapRenamesWork(settings, attempt, error)) {
+    // starts don't even try for a while. A look that failed itself says
+    // nothing of the install: the next start looks again.
+    switch (checkSwap(settings, attempt, error)) {
+    case SwapCheck::Works:
+        break;
+    case SwapCheck::NotHere:
         logLine("ZORV ", version, " is available, but this install is kept as it is: ", error);
         rememberRefused(version, RefusalReason::CannotSwapHere);
+        return false;
+    case SwapCheck::Unknown:
+        logLine("Update not installed: ", error);
         return false;
     }
 

@@ -54,17 +54,20 @@ TEST(FolderSwap, ThreeRenamesOnlyWhereNobodyElseCanTakeAName)
         }
         // Where the file system can exchange in one step, nothing is at risk.
         std::string ignored;
-        EXPECT_TRUE(canSwapFolder(dir.file("shared/second"), dir.file("private"), ignored));
-        EXPECT_EQ(canSwapFolder(dir.file("shared/second"), dir.file("private"), ignored, &probe), swapped);
+        EXPECT_EQ(canSwapFolder(dir.file("shared/second"), dir.file("private"), ignored), SwapCheck::Works);
+        EXPECT_EQ(canSwapFolder(dir.file("shared/second"), dir.file("private"), ignored, &probe),
+                  swapped ? SwapCheck::Works : SwapCheck::NotHere);
         EXPECT_FALSE(std::filesystem::exists(dir.file("private/swap-probe-1")));
         ::chmod(dir.file("shared").c_str(), 0700);
     }
 }
 
 // Before anything is downloaded, the rename a swap will make of an install
-// (or its runtime folder) is tried where it will be made: a mount point, a
-// link, another user's folder in a sticky one. The trial leaves everything
-// as it was and nothing at the target.
+// (or its runtime folder) is tried where it will be made: a mount point or
+// another user's folder in a sticky one can't be moved there for as long as
+// it lies there; a look that fails itself (its folder can't be made) says
+// nothing either way. The trial leaves everything as it was and nothing at
+// the target.
 TEST(FolderSwap, TheRenameASwapMakesIsTriedWithoutMovingAnything)
 {
     TempDir dir;
@@ -72,18 +75,27 @@ TEST(FolderSwap, TheRenameASwapMakesIsTriedWithoutMovingAnything)
     std::filesystem::create_directories(dir.file("plain"));
     writeWholeFile(dir.file("plain/kept"), "kept");
     std::filesystem::create_directory_symlink("plain", dir.file("link"));
-    auto tried = [&](const std::string& path, std::string& reason) {
-        bool renamable = canRenameTo(path, dir.file("attempt/install"), reason);
-        EXPECT_FALSE(std::filesystem::exists(dir.file("attempt/install"))) << path;
-        EXPECT_EQ(readWholeFile(dir.file("plain/kept")), "kept") << path;
-        return renamable;
+    struct Case {
+        const char* path;
+        const char* target;
+        SwapCheck found;
+        const char* reason;
     };
-    std::string reason;
-    EXPECT_TRUE(tried(dir.file("plain"), reason)) << reason;
-    EXPECT_TRUE(tried(dir.file("link"), reason)) << reason;
+    const Case cases[] = {
+        {"plain", "attempt/install", SwapCheck::Works, ""},
+        {"link", "attempt/install", SwapCheck::Works, ""},
+        {"missing", "attempt/install", SwapCheck::Unknown, "Could not look at "},
+        {"plain", "nowhere/install", SwapCheck::Unknown, "Could not make "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " to " + c.target);
+        std::string reason;
+        EXPECT_EQ(canRenameTo(dir.file(c.path), dir.file(c.target), reason), c.found);
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(c.target)));
+        EXPECT_EQ(readWholeFile(dir.file("plain/kept")), "kept");
+    }
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
-    EXPECT_FALSE(tried(dir.file("missing"), reason));
-    EXPECT_NE(reason.find("Could not look at " + dir.file("missing")), std::string::npos) << reason;
 
     // A mount point can't be renamed, whether of another file system or of
     // the same one (a bind mount).
@@ -92,9 +104,9 @@ TEST(FolderSwap, TheRenameASwapMakesIsTriedWithoutMovingAnything)
         std::string why;
         if (!mountTmpfsAt(dir.file("mounted")) || !bindOntoItself(dir.file("plain")))
             return kNoMountNamespace;
-        bool refused = !canRenameTo(dir.file("mounted"), dir.file("attempt/install"), why)
+        bool refused = canRenameTo(dir.file("mounted"), dir.file("attempt/install"), why) == SwapCheck::NotHere
             && why.find("Device or resource busy") != std::string::npos
-            && !canRenameTo(dir.file("plain"), dir.file("attempt/install"), why)
+            && canRenameTo(dir.file("plain"), dir.file("attempt/install"), why) == SwapCheck::NotHere
             && !std::filesystem::exists(dir.file("attempt/install"));
         return refused ? 0 : 1;
     });
@@ -118,7 +130,8 @@ TEST(FolderSwap, TheRenameASwapMakesIsTriedWithoutMovingAnything)
     ASSERT_EQ(::chmod(dir.file("shared/theirs").c_str(), 0700), 0);
     int byNobody = waitForOtherUser(startAsOtherUser([&] {
         std::string why;
-        bool refused = !canRenameTo(dir.file("shared/install"), dir.file("shared/theirs/install"), why)
+        bool refused
+            = canRenameTo(dir.file("shared/install"), dir.file("shared/theirs/install"), why) == SwapCheck::NotHere
             && why.find("Operation not permitted") != std::string::npos;
         return refused ? 0 : 1;
     }));

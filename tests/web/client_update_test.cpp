@@ -689,6 +689,29 @@ TEST_F(ClientUpdateTest, InstallThatCannotBeSwappedWhereItLiesFetchesNothing)
     ::chmod(root.path().c_str(), 0700);
 }
 
+// A look at the swap that fails itself (the try of a rename fails as a
+// failing disk would) says nothing of the install: nothing is fetched and
+// nothing remembered, and the next start looks again and updates.
+TEST_F(ClientUpdateTest, ALookAtTheSwapThatFailsItselfIsNotRemembered)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    for (const std::string& failing : {install, install + "/runtime"}) {
+        SCOPED_TRACE(failing);
+        UpdateSettings failingOnce = settings;
+        failingOnce.beforeChange = [&](const std::string& change) { return change != "try renaming " + failing; };
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(updateInstall(failingOnce, {}));
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "Update not installed: Could not try renaming " + failing + ": Input/output error\n");
+        EXPECT_FALSE(remembersRefusal());
+        expectInstallUntouched();
+    }
+    EXPECT_EQ(requestsFor(kPackagePath), 0);
+    EXPECT_TRUE(updateInstall(settings, {}));
+    EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
+}
+
 // A disk that fills up while the package is unpacked (here the file size
 // limit of the process, which fails the writes the same way) leaves the
 // install as it was, and the release is fetched again at the next start.
