@@ -686,6 +686,85 @@ TEST(ClientProcess, StartWhoseRuntimeFolderIsAwayMakesNoneInItsPlace)
 
 namespace {
 
+// What the install's one-client lock file holds.
+std::string lockNote(const ClientFolder& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder.dir.file("xdg")))
+        if (entry.path().extension() == ".lock")
+            return readWholeFile(entry.path().string());
+    return {};
+}
+
+}
+
+// The logs are rewritten at every start, but not over the lines of a client
+// that ended before its main loop, whether the start closed it while it
+// started or it had ended already: those are the lines that say what went
+// wrong, or what a start that went back from a failed release did. A client
+// that reached its main loop leaves its logs to be rewritten, and so do
+// logs such starts have grown past a megabyte.
+TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
+{
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    // A launch link holds its client's start until the answer comes.
+    WebAnswer slow;
+    slow.delayMs = 10000;
+    slow.body = "{}";
+    website.setAnswer("POST", "/api/launch/redeem", slow);
+    const std::string link = "zorv://join?ticket=t&web=" + website.base();
+    enum class End { ClosedStarting, KilledStarting, KilledStartingWithALargeLog, ClosedRunning };
+    struct Case {
+        const char* name;
+        End end;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"closed by the next start while it starts", End::ClosedStarting, true},
+        {"killed while it starts", End::KilledStarting, true},
+        {"killed while it starts, its log past a megabyte", End::KilledStartingWithALargeLog, false},
+        {"closed by the next start in its main loop", End::ClosedRunning, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientFolder folder(true);
+        // Its token on the command line gives the first client a log line
+        // of its own.
+        std::vector<std::string> first {folder.exe, "--token", "t", "--web", website.base()};
+        if (c.end != End::ClosedRunning)
+            first.push_back(link);
+        ChildProcess earlier;
+        ASSERT_TRUE(earlier.start(first, folder.dir.path(), folder.environment()));
+        const char* reached = c.end == End::ClosedRunning ? "Starting Main Loop..." : "Starting Client...";
+        ASSERT_TRUE(eventually([&] { return folder.logHas(reached); }, 20s)) << folder.log();
+        if (c.end == End::KilledStarting || c.end == End::KilledStartingWithALargeLog) {
+            earlier.signal(SIGKILL);
+            EXPECT_EQ(earlier.wait(10s), -1);
+        }
+        if (c.end == End::KilledStartingWithALargeLog)
+            writeWholeFile(folder.runtime + "/client_log.txt", folder.log() + std::string(1 << 20, 'x') + "\n");
+
+        ChildProcess next;
+        ASSERT_TRUE(next.start({folder.exe}, folder.dir.path(), folder.environment()));
+        if (c.end == End::ClosedStarting || c.end == End::ClosedRunning) {
+            EXPECT_EQ(earlier.wait(15s), 0);
+        }
+        // The one-client lock says when the next client has reached its main
+        // loop.
+        ASSERT_TRUE(eventually([&] { return lockNote(folder) == std::to_string(next.pid()) + " running\n"; }, 20s))
+            << lockNote(folder) << folder.log();
+        EXPECT_TRUE(folder.logHas("Starting Main Loop...")) << folder.log();
+        EXPECT_EQ(folder.logHas(kTokenOnCommandLineWarning), c.kept) << folder.log();
+        EXPECT_LT(folder.log().size(), 1u << 20);
+        next.signal(SIGTERM);
+        EXPECT_EQ(next.wait(15s), 0);
+    }
+}
+
+namespace {
+
 // The first process found whose parent is `parent`; -1 while there is none.
 pid_t childOf(pid_t parent)
 {
@@ -841,6 +920,56 @@ void closedWhileTheReleaseStarts(int closing)
     EXPECT_EQ(later.wait(15s), 0);
 }
 
+}
+
+// A start goes back from a release whose client died before its main loop,
+// and a second start comes while the client it put back still starts (a
+// second click on a launch link): the client that runs in the end keeps in
+// its log what going back did, and why.
+TEST(ClientProcess, SecondStartKeepsTheLinesOfTheStartThatWentBack)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    offerReleaseThatDiesAtStart(folder, website);
+    ChildProcess updater;
+    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), folder.environment()));
+    pid_t release = -1;
+    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
+    updater.signal(SIGKILL);
+    EXPECT_EQ(updater.wait(10s), -1);
+    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
+
+    // The client put back waits in its start for the launch link's ticket.
+    WebAnswer slow;
+    slow.delayMs = 10000;
+    slow.body = "{}";
+    website.setAnswer("POST", "/api/launch/redeem", slow);
+    ChildProcess back;
+    ASSERT_TRUE(back.start({folder.exe, "zorv://join?ticket=t&web=" + website.base()}, folder.dir.path(),
+                           folder.environment()));
+    EXPECT_EQ(back.wait(30s), 0) << folder.log();
+    ASSERT_TRUE(eventually([&] {
+        for (const RecordedRequest& request : website.requests())
+            if (request.path == "/api/launch/redeem")
+                return true;
+        return false;
+    }, 20s)) << folder.log();
+
+    ChildProcess second;
+    ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return lockNote(folder) == std::to_string(second.pid()) + " running\n"; }, 30s))
+        << lockNote(folder) << folder.log();
+    EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
+    const std::string log = folder.log();
+    const size_t wentBack = log.find("Update: ZORV 2.0 ended before it had started; putting back the install before it.\n");
+    EXPECT_NE(wentBack, std::string::npos) << log;
+    EXPECT_LT(log.find("CRITICAL ERROR: Failed to open fragment shader"), wentBack) << log;
+    EXPECT_LT(wentBack, log.rfind("Starting Main Loop...")) << log;
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.wait(15s), 0);
 }
 
 // Ctrl+C in the terminal (SIGINT), or the terminal closed (SIGHUP), while
