@@ -899,14 +899,15 @@ void closedWhileTheReleaseStarts(int closing)
     EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to open fragment shader")) << folder.log();
 
     // The start after it goes back, and its lines are in the log of the
-    // install that then runs, before that install's own.
+    // install that then runs, before that install's own (after those of the
+    // start that died, which it keeps).
     const std::string wentBack = "Update: ZORV 2.0 ended before it had started; putting back the install before it.\n";
     ChildProcess back;
     ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), folder.environment()));
     EXPECT_EQ(back.wait(30s), 0) << folder.log();
     ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
-    EXPECT_LT(folder.log().find(wentBack), folder.log().find("Starting Client...")) << folder.log();
+    EXPECT_LT(folder.log().find(wentBack), folder.log().rfind("Starting Client...")) << folder.log();
 
     // A later start says why it leaves the release alone.
     const std::string held = "Update check: ZORV 2.0 ended before it had started when last tried; "
