@@ -612,17 +612,30 @@ TEST(ClientProcess, HandOverWhoseWriterStaysOpenDoesNotHoldTheStart)
     ::close(report[0]);
 }
 
+namespace {
+
+// An update's folder beside `folder`'s install, private as an update makes
+// it, whose unpacked package holds the player's runtime folder (English
+// chosen), as an update stopped after moving it leaves it.
+std::string runtimeFolderLeftBeside(const ClientFolder& folder)
+{
+    std::filesystem::path install(folder.dir.path());
+    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Ab12Cd";
+    std::filesystem::create_directories(leftover + "/install/runtime/client");
+    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
+    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    return leftover;
+}
+
+}
+
 // A runtime folder an interrupted update left beside the install is back in
 // it before the client reads it, and the log, opened only after that, still
 // says what was put right.
 TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
 {
     ClientFolder folder(true);
-    std::filesystem::path install(folder.dir.path());
-    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Ab12Cd";
-    std::filesystem::create_directories(leftover + "/install/runtime/client");
-    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
-    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    std::string leftover = runtimeFolderLeftBeside(folder);
     writeWholeFile(leftover + "/install/runtime/client/auth_token.txt", "kept");
     std::filesystem::create_directories(leftover + "/install/assets");
     ChildProcess client;
@@ -645,11 +658,7 @@ TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
 TEST(ClientProcess, StartWhoseRuntimeFolderIsAwayMakesNoneInItsPlace)
 {
     ClientFolder folder(true);
-    std::filesystem::path install(folder.dir.path());
-    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Wx34Yz";
-    std::filesystem::create_directories(leftover + "/install/runtime/client");
-    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
-    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    std::string leftover = runtimeFolderLeftBeside(folder);
     std::map<std::string, std::string> environment = folder.environment();
     environment["TMPDIR"] = folder.dir.file("xdg");
     const std::string warning = "WARNING: Not keeping the client's files in runtime/client: the player's own are "
@@ -686,6 +695,16 @@ TEST(ClientProcess, StartWhoseRuntimeFolderIsAwayMakesNoneInItsPlace)
 
 namespace {
 
+// A client started with a launch link of `website` waits in its start for
+// 10 seconds, until the website answers.
+void holdLaunchLinks(TestWebsite& website)
+{
+    WebAnswer slow;
+    slow.delayMs = 10000;
+    slow.body = "{}";
+    website.setAnswer("POST", "/api/launch/redeem", slow);
+}
+
 // What the install's one-client lock file holds.
 std::string lockNote(const ClientFolder& folder)
 {
@@ -709,11 +728,7 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
     std::string error;
     ASSERT_TRUE(website.start(0, error)) << error;
     website.setDefaultAnswers();
-    // A launch link holds its client's start until the answer comes.
-    WebAnswer slow;
-    slow.delayMs = 10000;
-    slow.body = "{}";
-    website.setAnswer("POST", "/api/launch/redeem", slow);
+    holdLaunchLinks(website);
     const std::string link = "zorv://join?ticket=t&web=" + website.base();
     enum class End { ClosedStarting, KilledStarting, KilledStartingWithALargeLog, ClosedRunning };
     struct Case {
@@ -794,6 +809,20 @@ bool processEnded(pid_t pid)
     return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
 }
 
+// Starts `folder`'s install, which updates to a release whose client dies at
+// start-up, and kills the updater while it waits for that client.
+void killTheUpdaterWhileItsReleaseDies(const ClientFolder& folder,
+                                       const std::map<std::string, std::string>& environment)
+{
+    ChildProcess updater;
+    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
+    pid_t release = -1;
+    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
+    updater.signal(SIGKILL);
+    EXPECT_EQ(updater.wait(10s), -1);
+    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
+}
+
 // One run of the test below; `othersWriteRuntime` opens the install's
 // runtime/client to every user first.
 void releaseThatDiesGivesWay(bool othersWriteRuntime)
@@ -816,13 +845,7 @@ void releaseThatDiesGivesWay(bool othersWriteRuntime)
         std::filesystem::permissions(folder.dir.file("runtime/client"), std::filesystem::perms::all);
     offerReleaseThatDiesAtStart(folder, website);
 
-    ChildProcess updater;
-    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
-    pid_t release = -1;
-    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
-    updater.signal(SIGKILL);
-    EXPECT_EQ(updater.wait(10s), -1);
-    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
+    ASSERT_NO_FATAL_FAILURE(killTheUpdaterWhileItsReleaseDies(folder, environment));
     EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to open fragment shader")) << folder.log();
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=2.0"), std::string::npos);
 
@@ -872,10 +895,7 @@ void closedWhileTheReleaseStarts(int closing)
     offerReleaseThatDiesAtStart(folder, website);
     // The new client's start waits on the launch link's ticket, so the
     // signal finds it starting.
-    WebAnswer slow;
-    slow.delayMs = 10000;
-    slow.body = "{}";
-    website.setAnswer("POST", "/api/launch/redeem", slow);
+    holdLaunchLinks(website);
 
     // In a process group of its own, as a terminal starts it.
     ChildProcess updater;
@@ -935,19 +955,10 @@ TEST(ClientProcess, SecondStartKeepsTheLinesOfTheStartThatWentBack)
     ASSERT_TRUE(website.start(0, error)) << error;
     website.setDefaultAnswers();
     offerReleaseThatDiesAtStart(folder, website);
-    ChildProcess updater;
-    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), folder.environment()));
-    pid_t release = -1;
-    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
-    updater.signal(SIGKILL);
-    EXPECT_EQ(updater.wait(10s), -1);
-    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
+    ASSERT_NO_FATAL_FAILURE(killTheUpdaterWhileItsReleaseDies(folder, folder.environment()));
 
     // The client put back waits in its start for the launch link's ticket.
-    WebAnswer slow;
-    slow.delayMs = 10000;
-    slow.body = "{}";
-    website.setAnswer("POST", "/api/launch/redeem", slow);
+    holdLaunchLinks(website);
     ChildProcess back;
     ASSERT_TRUE(back.start({folder.exe, "zorv://join?ticket=t&web=" + website.base()}, folder.dir.path(),
                            folder.environment()));
