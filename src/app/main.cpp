@@ -13,6 +13,7 @@
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
 #include "platform/log_lines.h"
+#include "platform/private_files.h"
 #include "platform/single_instance.h"
 #include "platform/write_signals.h"
 #include "session/game_connection.h"
@@ -39,6 +40,7 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 
@@ -47,6 +49,8 @@ namespace {
 // In the runtime folder.
 constexpr const char* kLogFile = "client_log.txt";
 constexpr const char* kErrorLogFile = "client_error_log.txt";
+// Logs that starts which ended early have grown to this start afresh.
+constexpr size_t kKeptLogBytes = 1024 * 1024;
 
 bool shadersPresent()
 {
@@ -152,6 +156,7 @@ int runClient(int argc, char** argv, ClientHandover& handover, UpdateRecovery& r
     // release gets here; the updating client that started this one, if it
     // still waits, does so until it hears this.
     confirmReleaseStarted(recovery);
+    markSingleInstanceRunning();
     reportClientStart(handover, StartReport::Running);
     FrameObjects objects {window, renderer, skybox, shadowMap, world.physics, world.parts, uiScale};
     runFrameLoop(objects);
@@ -186,15 +191,28 @@ void keepOneClientPerInstall()
             singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get()));
 }
 
+// The logs are rewritten at every start, but what a client that ended
+// before its main loop wrote (going back from a failed release, why it
+// failed) is kept for the one after it, whether that one closed it while it
+// started or came after it ended: it appends to the logs, as a client the
+// updater started does. Logs grown past kKeptLogBytes start afresh.
+LogStart logStartFor(int argc, char** argv)
+{
+    if (!startedByUpdater(argc, argv) && !previousClientWasStarting())
+        return LogStart::Rewrite;
+    bool kept = openOwnRegularFile(runtimeFile(kLogFile), O_RDONLY, kKeptLogBytes).valid();
+    return kept ? LogStart::Append : LogStart::Rewrite;
+}
+
 // Standard output and error go into the two log files of the runtime folder
 // chosen, after what start-up held back, and the log says what the steps
 // before it could not. A log that can't be opened leaves its stream as it
-// was. A client an update started goes on in the updater's log.
+// was.
 void openLogs(int argc, char** argv, const ClientHandover& handover, bool tokenOnCommandLine,
               const std::string& runtimeFolderRefused)
 {
     std::string logError;
-    LogStart logStart = startedByUpdater(argc, argv) ? LogStart::Append : LogStart::Rewrite;
+    LogStart logStart = logStartFor(argc, argv);
     if (!redirectLogs(runtimeFile(kLogFile), runtimeFile(kErrorLogFile), logError, logStart))
         logErrorLine("WARNING: ", logError);
     if (!runtimeFolderRefused.empty())

@@ -748,17 +748,30 @@ TEST(ClientProcess, HandOverWhoseWriterStaysOpenDoesNotHoldTheStart)
     ::close(report[0]);
 }
 
+namespace {
+
+// An update's folder beside `folder`'s install, private as an update makes
+// it, whose unpacked package holds the player's runtime folder (English
+// chosen), as an update stopped after moving it leaves it.
+std::string runtimeFolderLeftBeside(const ClientFolder& folder)
+{
+    std::filesystem::path install(folder.dir.path());
+    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Ab12Cd";
+    std::filesystem::create_directories(leftover + "/install/runtime/client");
+    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
+    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    return leftover;
+}
+
+}
+
 // A runtime folder an interrupted update left beside the install is back in
 // it before the client reads it, and the log, opened only after that, still
 // says what was put right.
 TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
 {
     ClientFolder folder(true);
-    std::filesystem::path install(folder.dir.path());
-    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Ab12Cd";
-    std::filesystem::create_directories(leftover + "/install/runtime/client");
-    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
-    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    std::string leftover = runtimeFolderLeftBeside(folder);
     writeWholeFile(leftover + "/install/runtime/client/auth_token.txt", "kept");
     std::filesystem::create_directories(leftover + "/install/assets");
     ChildProcess client;
@@ -781,11 +794,7 @@ TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
 TEST(ClientProcess, StartWhoseRuntimeFolderIsAwayMakesNoneInItsPlace)
 {
     ClientFolder folder(true);
-    std::filesystem::path install(folder.dir.path());
-    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Wx34Yz";
-    std::filesystem::create_directories(leftover + "/install/runtime/client");
-    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
-    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    std::string leftover = runtimeFolderLeftBeside(folder);
     std::map<std::string, std::string> environment = folder.environment();
     environment["TMPDIR"] = folder.dir.file("xdg");
     const std::string warning = "WARNING: Not keeping the client's files in runtime/client: the player's own are "
@@ -818,6 +827,91 @@ TEST(ClientProcess, StartWhoseRuntimeFolderIsAwayMakesNoneInItsPlace)
     EXPECT_FALSE(std::filesystem::exists(leftover));
     back.signal(SIGTERM);
     EXPECT_EQ(back.wait(15s), 0);
+}
+
+namespace {
+
+// A client started with a launch link of `website` waits in its start for
+// 10 seconds, until the website answers.
+void holdLaunchLinks(TestWebsite& website)
+{
+    WebAnswer slow;
+    slow.delayMs = 10000;
+    slow.body = "{}";
+    website.setAnswer("POST", "/api/launch/redeem", slow);
+}
+
+// What the install's one-client lock file holds.
+std::string lockNote(const ClientFolder& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder.dir.file("xdg")))
+        if (entry.path().extension() == ".lock")
+            return readWholeFile(entry.path().string());
+    return {};
+}
+
+}
+
+// The logs are rewritten at every start, but not over the lines of a client
+// that ended before its main loop, whether the start closed it while it
+// started or it had ended already: those are the lines that say what went
+// wrong, or what a start that went back from a failed release did. A client
+// that reached its main loop leaves its logs to be rewritten, and so do
+// logs such starts have grown past a megabyte.
+TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
+{
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    holdLaunchLinks(website);
+    const std::string link = "zorv://join?ticket=t&web=" + website.base();
+    enum class End { ClosedStarting, KilledStarting, KilledStartingWithALargeLog, ClosedRunning };
+    struct Case {
+        const char* name;
+        End end;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"closed by the next start while it starts", End::ClosedStarting, true},
+        {"killed while it starts", End::KilledStarting, true},
+        {"killed while it starts, its log past a megabyte", End::KilledStartingWithALargeLog, false},
+        {"closed by the next start in its main loop", End::ClosedRunning, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientFolder folder(true);
+        // Its token on the command line gives the first client a log line
+        // of its own.
+        std::vector<std::string> first {folder.exe, "--token", "t", "--web", website.base()};
+        if (c.end != End::ClosedRunning)
+            first.push_back(link);
+        ChildProcess earlier;
+        ASSERT_TRUE(earlier.start(first, folder.dir.path(), folder.environment()));
+        const char* reached = c.end == End::ClosedRunning ? "Starting Main Loop..." : "Starting Client...";
+        ASSERT_TRUE(eventually([&] { return folder.logHas(reached); }, 20s)) << folder.log();
+        if (c.end == End::KilledStarting || c.end == End::KilledStartingWithALargeLog) {
+            earlier.signal(SIGKILL);
+            EXPECT_EQ(earlier.wait(10s), -1);
+        }
+        if (c.end == End::KilledStartingWithALargeLog)
+            writeWholeFile(folder.runtime + "/client_log.txt", folder.log() + std::string(1 << 20, 'x') + "\n");
+
+        ChildProcess next;
+        ASSERT_TRUE(next.start({folder.exe}, folder.dir.path(), folder.environment()));
+        if (c.end == End::ClosedStarting || c.end == End::ClosedRunning) {
+            EXPECT_EQ(earlier.wait(15s), 0);
+        }
+        // The one-client lock says when the next client has reached its main
+        // loop.
+        ASSERT_TRUE(eventually([&] { return lockNote(folder) == std::to_string(next.pid()) + " running\n"; }, 20s))
+            << lockNote(folder) << folder.log();
+        EXPECT_TRUE(folder.logHas("Starting Main Loop...")) << folder.log();
+        EXPECT_EQ(folder.logHas(kTokenOnCommandLineWarning), c.kept) << folder.log();
+        EXPECT_LT(folder.log().size(), 1u << 20);
+        next.signal(SIGTERM);
+        EXPECT_EQ(next.wait(15s), 0);
+    }
 }
 
 namespace {
@@ -859,6 +953,20 @@ bool processEnded(pid_t pid)
     return state == 0 || state == 'Z';
 }
 
+// Starts `folder`'s install, which updates to a release whose client dies at
+// start-up, and kills the updater while it waits for that client.
+void killTheUpdaterWhileItsReleaseDies(const ClientFolder& folder,
+                                       const std::map<std::string, std::string>& environment)
+{
+    ChildProcess updater;
+    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
+    pid_t release = -1;
+    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
+    updater.signal(SIGKILL);
+    EXPECT_EQ(updater.wait(10s), -1);
+    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
+}
+
 // One run of the test below; `othersWriteRuntime` opens the install's
 // runtime/client to every user first.
 void releaseThatDiesGivesWay(bool othersWriteRuntime)
@@ -881,13 +989,7 @@ void releaseThatDiesGivesWay(bool othersWriteRuntime)
         std::filesystem::permissions(folder.dir.file("runtime/client"), std::filesystem::perms::all);
     offerReleaseThatDiesAtStart(folder, website);
 
-    ChildProcess updater;
-    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
-    pid_t release = -1;
-    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
-    updater.signal(SIGKILL);
-    EXPECT_EQ(updater.wait(10s), -1);
-    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
+    ASSERT_NO_FATAL_FAILURE(killTheUpdaterWhileItsReleaseDies(folder, environment));
     EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to open fragment shader")) << folder.log();
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=2.0"), std::string::npos);
 
@@ -937,10 +1039,7 @@ void closedWhileTheReleaseStarts(int closing)
     offerReleaseThatDiesAtStart(folder, website);
     // The new client's start waits on the launch link's ticket, so the
     // signal finds it starting.
-    WebAnswer slow;
-    slow.delayMs = 10000;
-    slow.body = "{}";
-    website.setAnswer("POST", "/api/launch/redeem", slow);
+    holdLaunchLinks(website);
 
     // In a process group of its own, as a terminal starts it.
     ChildProcess updater;
@@ -973,14 +1072,15 @@ void closedWhileTheReleaseStarts(int closing)
     EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to open fragment shader")) << folder.log();
 
     // The start after it goes back, and its lines are in the log of the
-    // install that then runs, before that install's own.
+    // install that then runs, before that install's own (after those of the
+    // start that died, which it keeps).
     const std::string wentBack = "Update: ZORV 2.0 ended before it had started; putting back the install before it.\n";
     ChildProcess back;
     ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), folder.environment()));
     EXPECT_EQ(back.wait(30s), 0) << folder.log();
     ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
-    EXPECT_LT(folder.log().find(wentBack), folder.log().find("Starting Client...")) << folder.log();
+    EXPECT_LT(folder.log().find(wentBack), folder.log().rfind("Starting Client...")) << folder.log();
 
     // A later start says why it leaves the release alone.
     const std::string held = "Update check: ZORV 2.0 ended before it had started when last tried; "
@@ -996,13 +1096,55 @@ void closedWhileTheReleaseStarts(int closing)
 
 }
 
+// A start goes back from a release whose client died before its main loop,
+// and a second start comes while the client it put back still starts (a
+// second click on a launch link): the client that runs in the end keeps in
+// its log what going back did, and why.
+TEST(ClientProcess, SecondStartKeepsTheLinesOfTheStartThatWentBack)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    offerReleaseThatDiesAtStart(folder, website);
+    ASSERT_NO_FATAL_FAILURE(killTheUpdaterWhileItsReleaseDies(folder, folder.environment()));
+
+    // The client put back waits in its start for the launch link's ticket.
+    holdLaunchLinks(website);
+    ChildProcess back;
+    ASSERT_TRUE(back.start({folder.exe, "zorv://join?ticket=t&web=" + website.base()}, folder.dir.path(),
+                           folder.environment()));
+    EXPECT_EQ(back.wait(30s), 0) << folder.log();
+    ASSERT_TRUE(eventually([&] {
+        for (const RecordedRequest& request : website.requests())
+            if (request.path == "/api/launch/redeem")
+                return true;
+        return false;
+    }, 20s)) << folder.log();
+
+    ChildProcess second;
+    ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return lockNote(folder) == std::to_string(second.pid()) + " running\n"; }, 30s))
+        << lockNote(folder) << folder.log();
+    EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
+    const std::string log = folder.log();
+    const size_t wentBack = log.find("Update: ZORV 2.0 ended before it had started; putting back the install before it.\n");
+    EXPECT_NE(wentBack, std::string::npos) << log;
+    EXPECT_LT(log.find("CRITICAL ERROR: Failed to open fragment shader"), wentBack) << log;
+    EXPECT_LT(wentBack, log.rfind("Starting Main Loop...")) << log;
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.wait(15s), 0);
+}
+
 // Ctrl+C in the terminal (SIGINT), Ctrl+\ (SIGQUIT), or the terminal
 // closed (SIGHUP), while the updater starts the new release reaches the
 // whole process group, updater and new client alike: a close request to
-// each, no failure of the release, which the next start tries again. That release's client dies at
-// start-up, so the start after it goes back to the install before it; what
-// going back did is in the log of the install that then runs, and every
-// later start gives the real reason for leaving the release alone.
+// each, no failure of the release, which the next start tries again. That
+// release's client dies at start-up, so the start after it goes back to the
+// install before it; what going back did is in the log of the install that
+// then runs, and every later start gives the real reason for leaving the
+// release alone.
 TEST(ClientProcess, ClosedWhileTheReleaseStartsIsNoFailure)
 {
     for (int closing : {SIGINT, SIGQUIT, SIGHUP}) {
