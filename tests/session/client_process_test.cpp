@@ -489,6 +489,16 @@ void offerReleaseThatDiesAtStart(const ClientFolder& folder, TestWebsite& websit
     website.setClientVersion("2.0");
 }
 
+// Starts `website`, answering as the test website does, with that release
+// offered.
+void serveReleaseThatDiesAtStart(const ClientFolder& folder, TestWebsite& website)
+{
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    offerReleaseThatDiesAtStart(folder, website);
+}
+
 }
 
 // The installed client's update check against a real test website: the same
@@ -549,10 +559,7 @@ TEST(ClientProcess, WhereNoClientCanRunAnUpdateEndsTheStartSayingWhy)
         SCOPED_TRACE(c.what);
         ClientFolder folder(true);
         TestWebsite website;
-        std::string error;
-        ASSERT_TRUE(website.start(0, error)) << error;
-        website.setDefaultAnswers();
-        offerReleaseThatDiesAtStart(folder, website);
+        ASSERT_NO_FATAL_FAILURE(serveReleaseThatDiesAtStart(folder, website));
         auto environment = folder.environment();
         environment.insert(c.environment.begin(), c.environment.end());
         // Outside the install, which the update swaps.
@@ -1033,10 +1040,7 @@ void closedWhileTheReleaseStarts(int closing)
 {
     ClientFolder folder(true);
     TestWebsite website;
-    std::string error;
-    ASSERT_TRUE(website.start(0, error)) << error;
-    website.setDefaultAnswers();
-    offerReleaseThatDiesAtStart(folder, website);
+    ASSERT_NO_FATAL_FAILURE(serveReleaseThatDiesAtStart(folder, website));
     // The new client's start waits on the launch link's ticket, so the
     // signal finds it starting.
     holdLaunchLinks(website);
