@@ -6,11 +6,12 @@
 #include <string>
 
 // One client per install. The lock file holds the pid of the client that
-// owns it (or owned it last) and whether it has reached its frame loop. A second client asks the owner to close (SIGTERM, only after
-// checking that the pid runs our executable under our uid) and waits up to
-// `wait` for the lock; an owner it did not ask is not waited for. Either way
-// it goes on. The lock is held until the process ends. A close request ends
-// the wait at once.
+// owns it (or owned it last) and whether it has reached its frame loop. A
+// second client asks the owner to close (SIGTERM, only after checking that
+// the pid runs our executable under our uid) and waits up to `wait` for the
+// lock; an owner it did not ask is not waited for. Either way it goes on.
+// The lock is held until the process ends. A close request ends the wait at
+// once.
 //
 // Returns true when this process now holds the lock.
 bool enforceSingleInstance(const FileInFolder& lockFile,

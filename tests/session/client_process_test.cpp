@@ -895,8 +895,11 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
             first.push_back(link);
         ChildProcess earlier;
         ASSERT_TRUE(earlier.start(first, folder.dir.path(), folder.environment()));
-        const char* reached = c.end == End::ClosedRunning ? "Starting Main Loop..." : "Starting Client...";
-        ASSERT_TRUE(eventually([&] { return folder.logHas(reached); }, 20s)) << folder.log();
+        // The lock says when the client has reached its main loop.
+        const std::string running = std::to_string(earlier.pid()) + " running\n";
+        ASSERT_TRUE(eventually([&] {
+            return c.end == End::ClosedRunning ? lockNote(folder) == running : folder.logHas("Starting Client...");
+        }, 20s)) << folder.log();
         if (c.end == End::KilledStarting || c.end == End::KilledStartingWithALargeLog) {
             earlier.signal(SIGKILL);
             EXPECT_EQ(earlier.wait(10s), -1);
@@ -909,8 +912,6 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
         if (c.end == End::ClosedStarting || c.end == End::ClosedRunning) {
             EXPECT_EQ(earlier.wait(15s), 0);
         }
-        // The one-client lock says when the next client has reached its main
-        // loop.
         ASSERT_TRUE(eventually([&] { return lockNote(folder) == std::to_string(next.pid()) + " running\n"; }, 20s))
             << lockNote(folder) << folder.log();
         EXPECT_TRUE(folder.logHas("Starting Main Loop...")) << folder.log();
