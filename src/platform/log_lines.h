@@ -45,7 +45,10 @@ void logErrorLine(const Args&... args)
 // go there; control characters in them (U+0080 to U+009F too) are shown as
 // '?', so a reason can't drive the terminal. A stream there that takes
 // nothing (a stopped terminal, a pipe nobody reads) gets what it takes
-// within a few seconds, so the client still ends.
+// within a few seconds, so the client still ends; one whose reader went
+// away, or a terminal that holds the writes of background jobs (`stty
+// tostop`), neither ends nor stops it, as main holds those signals
+// (platform/write_signals.h).
 void writeFatalLine(const std::string& line);
 
 template <typename... Args>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -21,10 +22,15 @@ namespace {
 
 constexpr const char* kLockName = "zorv-client.lock";
 constexpr const char* kDeletedSuffix = " (deleted)";
+// The lock file holds its holder's pid, followed by this once the holder
+// has reached its frame loop.
+constexpr const char* kRunningMark = " running";
 
 // The held lock's descriptor, kept so an updating client can let go of it
 // for the client it starts.
 int heldLock = -1;
+// What the lock file said of the client that held it before this one.
+bool previousWasStarting = false;
 
 bool tryLock(int fd)
 {
@@ -35,24 +41,34 @@ bool tryLock(int fd)
     return true;
 }
 
-void writeOwnPid(int fd)
+// The new text goes over the old one before the file is cut to its length,
+// so that whoever reads it meanwhile never finds it empty.
+void writeOwnPid(int fd, bool running)
 {
-    std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0)
-        (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+    std::string note = std::to_string(::getpid()) + (running ? kRunningMark : "") + "\n";
+    if (::pwrite(fd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size()))
+        (void)!::ftruncate(fd, static_cast<off_t>(note.size()));
 }
 
-pid_t readOwnerPid(int fd)
+struct HolderNote {
+    pid_t pid = -1; // -1: none, or this process
+    bool running = false;
+};
+
+HolderNote readHolder(int fd)
 {
+    HolderNote note;
     char buffer[32] = {};
     ssize_t length = ::pread(fd, buffer, sizeof(buffer) - 1, 0);
     if (length <= 0)
-        return -1;
+        return note;
     char* end = nullptr;
     long value = std::strtol(buffer, &end, 10);
     if (end == buffer || value <= 1 || value == ::getpid())
-        return -1;
-    return static_cast<pid_t>(value);
+        return note;
+    note.pid = static_cast<pid_t>(value);
+    note.running = std::strncmp(end, kRunningMark, std::strlen(kRunningMark)) == 0;
+    return note;
 }
 
 std::string stripDeleted(std::string path)
@@ -120,8 +136,12 @@ bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::millisecon
     int fd = openOwnFileForWriting(lockFile, O_RDWR, 0600, error);
     if (fd < 0)
         return false;
+    // Read before anything is written: the client holding the lock, or the
+    // last one that did.
+    HolderNote holder = readHolder(fd);
+    previousWasStarting = holder.pid > 0 && !holder.running;
     if (tryLock(fd)) {
-        writeOwnPid(fd);
+        writeOwnPid(fd, false);
         heldLock = fd;
         return true;
     }
@@ -129,7 +149,7 @@ bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::millisecon
     // Only an owner that was asked to close is waited for: any other holder
     // (another program, a pid not written yet) keeps the lock as long as it
     // likes, and waiting for it would only hold up this start.
-    pid_t owner = readOwnerPid(fd);
+    pid_t owner = holder.pid;
     if (owner <= 0 || !isOurClient(owner))
         return false;
     ::kill(owner, SIGTERM);
@@ -138,12 +158,23 @@ bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::millisecon
     while (std::chrono::steady_clock::now() < deadline && !closeRequested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (tryLock(fd)) {
-            writeOwnPid(fd);
+            writeOwnPid(fd, false);
             heldLock = fd;
             return true;
         }
     }
     return false;
+}
+
+void markSingleInstanceRunning()
+{
+    if (heldLock >= 0)
+        writeOwnPid(heldLock, true);
+}
+
+bool previousClientWasStarting()
+{
+    return previousWasStarting;
 }
 
 void releaseSingleInstance()

@@ -19,6 +19,19 @@ void trimLineEnd(std::string& line)
         line.pop_back();
 }
 
+// A fresh private temporary folder, for this run only, after `line`, which
+// says why no other folder is used.
+std::string keepFilesInATemporaryFolder(const std::string& line)
+{
+    std::string refused;
+    std::string temporary = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", refused);
+    if (!temporary.empty() && useRuntimeFolder(temporary, 0, refused))
+        return line + " Using " + temporary + " instead.";
+    webState.runtimeFolder.clear();
+    webState.runtimeFolderDescriptor.reset();
+    return line + " Using no folder instead: " + refused;
+}
+
 }
 
 bool useRuntimeFolder(const std::string& path, mode_t createMode, std::string& reason)
@@ -35,6 +48,12 @@ std::string chooseRuntimeFolder()
 {
     std::string reason;
     const std::string working = kWorkingRuntimeFolder;
+    // Not the user's own folder either: what this run keeps there would be
+    // read by later starts in place of the player's files.
+    if (!webState.runtimeFolderAway.empty())
+        return keepFilesInATemporaryFolder("WARNING: Not keeping the client's files in " + working
+                                           + ": the player's own are still in " + webState.runtimeFolderAway
+                                           + ", where an update left them; a later start brings them back.");
     if (!webState.installAside.empty())
         reason = webState.installAside + " lies in an update's folder, which a later start moves or removes.";
     else if (folderKeptByUser(".", reason) && useRuntimeFolder(working, 0755, reason))
@@ -49,13 +68,7 @@ std::string chooseRuntimeFolder()
     if (!base.empty() && useRuntimeFolder(own, 0700, refused))
         return line + " Using " + own + " instead.";
     line += base.empty() ? " There is no home folder." : " Not using " + own + " either: " + refused;
-
-    std::string temporary = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", refused);
-    if (!temporary.empty() && useRuntimeFolder(temporary, 0, refused))
-        return line + " Using " + temporary + " instead.";
-    webState.runtimeFolder.clear();
-    webState.runtimeFolderDescriptor.reset();
-    return line + " Using no folder instead: " + refused;
+    return keepFilesInATemporaryFolder(line);
 }
 
 FileInFolder runtimeFile(const std::string& name)
@@ -120,8 +133,10 @@ void prepareRuntimeEnvironmentFor(const std::string& exe)
         logLine("Not registering the zorv scheme for ", exe,
                 ": it lies in an update's folder, not at its install's path.");
     } else {
-        makeDirectory("runtime");
-        makeDirectory("runtime/client");
+        if (webState.runtimeFolderAway.empty()) {
+            makeDirectory("runtime");
+            makeDirectory("runtime/client");
+        }
         registerUrlScheme(exe);
     }
 

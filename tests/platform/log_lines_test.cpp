@@ -1,5 +1,7 @@
 #include "platform/log_lines.h"
 
+#include "platform/write_signals.h"
+
 #include "support/temp_dir.h"
 
 #include <csignal>
@@ -193,11 +195,13 @@ TEST(FatalLine, OnceWhenTheStartingStreamIsTheErrorLog)
 }
 
 // A terminal or pipe whose reader has gone must not turn the fatal error
-// into a death by SIGPIPE: the client still ends with its own code.
+// into a death by SIGPIPE: the client, which holds that signal as main
+// does, still ends with its own code.
 TEST(FatalLine, AGoneReaderDoesNotKillTheProcess)
 {
     TempDir dir;
     int status = statusOfChild([&] {
+        holdWriteSignals();
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
             return 1;
