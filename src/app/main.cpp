@@ -187,8 +187,7 @@ void endStartWithoutAWindow(const std::string& reason, UpdateRecovery& recovery,
 void keepOneClientPerInstall()
 {
     if (webState.installed)
-        enforceSingleInstance(
-            singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get()));
+        enforceSingleInstance(oneClientLockFile());
 }
 
 // The logs are rewritten at every start, but what a client that ended
