@@ -902,7 +902,7 @@ std::string lockNote(const ClientFolder& folder)
 // started or it had ended already: those are the lines that say what went
 // wrong, or what a start that went back from a failed release did. A client
 // that reached its main loop leaves its logs to be rewritten, and so do
-// logs such starts have grown past a megabyte.
+// logs such starts have grown past a megabyte, either of the two.
 TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
 {
     TestWebsite website;
@@ -911,7 +911,8 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
     website.setDefaultAnswers();
     holdLaunchLinks(website);
     const std::string link = "zorv://join?ticket=t&web=" + website.base();
-    enum class End { ClosedStarting, KilledStarting, KilledStartingWithALargeLog, ClosedRunning };
+    enum class End { ClosedStarting, KilledStarting, KilledStartingWithALargeLog, KilledStartingWithALargeErrorLog,
+                     ClosedRunning };
     struct Case {
         const char* name;
         End end;
@@ -921,6 +922,7 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
         {"closed by the next start while it starts", End::ClosedStarting, true},
         {"killed while it starts", End::KilledStarting, true},
         {"killed while it starts, its log past a megabyte", End::KilledStartingWithALargeLog, false},
+        {"killed while it starts, its error log past a megabyte", End::KilledStartingWithALargeErrorLog, false},
         {"closed by the next start in its main loop", End::ClosedRunning, false},
     };
     for (const Case& c : cases) {
@@ -938,12 +940,15 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
         ASSERT_TRUE(eventually([&] {
             return c.end == End::ClosedRunning ? lockNote(folder) == running : folder.logHas("Starting Client...");
         }, 20s)) << folder.log();
-        if (c.end == End::KilledStarting || c.end == End::KilledStartingWithALargeLog) {
+        if (c.end == End::KilledStarting || c.end == End::KilledStartingWithALargeLog
+            || c.end == End::KilledStartingWithALargeErrorLog) {
             earlier.signal(SIGKILL);
             EXPECT_EQ(earlier.wait(10s), -1);
         }
         if (c.end == End::KilledStartingWithALargeLog)
             writeWholeFile(folder.runtime + "/client_log.txt", folder.log() + std::string(1 << 20, 'x') + "\n");
+        if (c.end == End::KilledStartingWithALargeErrorLog)
+            writeWholeFile(folder.runtime + "/client_error_log.txt", std::string(1 << 20, 'x') + "\n");
 
         ChildProcess next;
         ASSERT_TRUE(next.start({folder.exe}, folder.dir.path(), folder.environment()));
@@ -955,6 +960,7 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
         EXPECT_TRUE(folder.logHas("Starting Main Loop...")) << folder.log();
         EXPECT_EQ(folder.logHas(kTokenOnCommandLineWarning), c.kept) << folder.log();
         EXPECT_LT(folder.log().size(), 1u << 20);
+        EXPECT_LT(folder.errorLog().size(), 1u << 20);
         next.signal(SIGTERM);
         EXPECT_EQ(next.wait(15s), 0);
     }
