@@ -43,6 +43,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -187,20 +188,31 @@ void endStartWithoutAWindow(const std::string& reason, UpdateRecovery& recovery,
 void keepOneClientPerInstall()
 {
     if (webState.installed)
-        enforceSingleInstance(
-            singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get()));
+        enforceSingleInstance(oneClientLockFile());
+}
+
+// A log that may be appended to: missing, or one of this user's no larger
+// than kKeptLogBytes.
+bool logSmallEnoughToKeep(const char* name)
+{
+    FileInFolder log = runtimeFile(name);
+    struct stat info {};
+    if (!log.empty() && ::fstatat(log.folder, log.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return true;
+    return openOwnRegularFile(log, O_RDONLY, kKeptLogBytes).valid();
 }
 
 // The logs are rewritten at every start, but what a client that ended
 // before its main loop wrote (going back from a failed release, why it
 // failed) is kept for the one after it, whether that one closed it while it
 // started or came after it ended: it appends to the logs, as a client the
-// updater started does. Logs grown past kKeptLogBytes start afresh.
+// updater started does. Logs grown past kKeptLogBytes, either of them, start
+// afresh.
 LogStart logStartFor(int argc, char** argv)
 {
     if (!startedByUpdater(argc, argv) && !previousClientWasStarting())
         return LogStart::Rewrite;
-    bool kept = openOwnRegularFile(runtimeFile(kLogFile), O_RDONLY, kKeptLogBytes).valid();
+    bool kept = logSmallEnoughToKeep(kLogFile) && logSmallEnoughToKeep(kErrorLogFile);
     return kept ? LogStart::Append : LogStart::Rewrite;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/owned_descriptor.h"
 #include "platform/private_files.h"
+#include "platform/terminal_text.h"
 #include "platform/whole_transfer.h"
 
 #include <algorithm>
@@ -159,19 +160,11 @@ bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std:
 
 void writeFatalLine(const std::string& line)
 {
-    std::string shown;
-    size_t end = line.size() - (line.ends_with('\n') ? 1 : 0);
-    for (size_t i = 0; i < end; ++i) {
-        auto byte = static_cast<unsigned char>(line[i]);
-        // U+0080 to U+009F, in UTF-8, are controls too: terminals take
-        // U+009B as ESC [.
-        auto next = i + 1 < end ? static_cast<unsigned char>(line[i + 1]) : 0;
-        bool twoByteControl = byte == 0xc2 && next >= 0x80 && next <= 0x9f;
-        if (twoByteControl)
-            ++i;
-        shown += byte < 0x20 || byte == 0x7f || twoByteControl ? '?' : line[i];
-    }
-    shown += line.substr(end);
+    // Its reason may be a server's or a script's text.
+    bool ended = line.ends_with('\n');
+    std::string shown = terminalLine(std::string_view(line).substr(0, line.size() - (ended ? 1 : 0)));
+    if (ended)
+        shown += '\n';
     std::fputs(shown.c_str(), stderr);
     const OwnedDescriptor& terminal = startingErrorStream();
     if (terminal.valid())

@@ -97,13 +97,29 @@ bool isOurClient(pid_t pid)
     return !own.empty() && stripDeleted(std::string(buffer, static_cast<size_t>(length))) == own;
 }
 
+// `path` with its links and dots resolved. A part that does not exist (a
+// runtime folder away in an update's folder) follows the resolved part
+// above it as written: the path resolves the same once it exists.
+std::string resolvedPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        return resolved;
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (errno != ENOENT || name.empty() || name == "." || name == "..")
+        return path;
+    std::string above = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    above = resolvedPath(above);
+    return above + (above.ends_with('/') ? "" : "/") + name;
+}
+
 // The user's runtime folder is shared by every install, so the lock's name
 // there carries the install's own runtime folder (resolved, so two paths to
 // one install still meet at one lock), hashed to a short, safe name.
 std::string sharedLockName(const std::string& clientRuntimeFolder)
 {
-    char resolved[PATH_MAX];
-    std::string folder = ::realpath(clientRuntimeFolder.c_str(), resolved) ? resolved : clientRuntimeFolder;
+    std::string folder = resolvedPath(clientRuntimeFolder);
     uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (unsigned char c : folder) {
         hash ^= c;
@@ -114,18 +130,37 @@ std::string sharedLockName(const std::string& clientRuntimeFolder)
     return name;
 }
 
-}
-
-FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int heldFolder)
+// The lock in the user's runtime folder, when there is one to use.
+std::string sharedLockPath(const std::string& clientRuntimeFolder)
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     std::string ignored;
     if (runtimeDir && runtimeDir[0] == '/' && folderKeptByUser(runtimeDir, ignored))
         return std::string(runtimeDir) + "/" + sharedLockName(clientRuntimeFolder);
+    return {};
+}
+
+}
+
+FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int heldFolder)
+{
+    std::string shared = sharedLockPath(clientRuntimeFolder);
+    if (!shared.empty())
+        return shared;
     if (clientRuntimeFolder.empty())
         return {};
     std::string path = clientRuntimeFolder + "/" + kLockName;
     return heldFolder < 0 ? FileInFolder(path) : FileInFolder(heldFolder, kLockName, path);
+}
+
+FileInFolder singleInstanceLockPathWhileAway(const std::string& clientRuntimeFolder, const std::string& awayAt)
+{
+    std::string shared = sharedLockPath(clientRuntimeFolder);
+    if (!shared.empty())
+        return shared;
+    if (awayAt.empty())
+        return {};
+    return awayAt + "/" + kLockName;
 }
 
 bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::milliseconds wait)

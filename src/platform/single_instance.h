@@ -33,3 +33,9 @@ bool previousClientWasStarting();
 // client's own runtime folder (through `heldFolder`, its descriptor, when the
 // client holds it open; any negative descriptor names it by path).
 FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int heldFolder = AT_FDCWD);
+// The same lock while the client's runtime folder is not at
+// `clientRuntimeFolder` but away at `awayAt` (an update's folder holds it),
+// so that a client whose runtime folder is back meets this one there: in
+// the user's runtime folder under the name of `clientRuntimeFolder`, else
+// the lock file the folder away holds.
+FileInFolder singleInstanceLockPathWhileAway(const std::string& clientRuntimeFolder, const std::string& awayAt);

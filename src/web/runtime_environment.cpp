@@ -3,6 +3,7 @@
 #include "platform/log_lines.h"
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
+#include "platform/single_instance.h"
 #include "web/update_attempt.h"
 #include "web/url_scheme.h"
 #include "web/web_state.h"
@@ -69,6 +70,14 @@ std::string chooseRuntimeFolder()
         return line + " Using " + own + " instead.";
     line += base.empty() ? " There is no home folder." : " Not using " + own + " either: " + refused;
     return keepFilesInATemporaryFolder(line);
+}
+
+FileInFolder oneClientLockFile()
+{
+    if (webState.runtimeFolderAway.empty())
+        return singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get());
+    std::string awayAt = folderOfPath(webState.runtimeFolderAway) + "/" + kWorkingRuntimeFolder;
+    return singleInstanceLockPathWhileAway(kWorkingRuntimeFolder, awayAt);
 }
 
 FileInFolder runtimeFile(const std::string& name)

@@ -39,6 +39,13 @@ std::string chooseRuntimeFolder();
 // leaves the runtime folder as it was.
 bool useRuntimeFolder(const std::string& path, mode_t createMode, std::string& reason);
 
+// The install's one-client lock (platform/single_instance.h): the runtime
+// folder's. While the player's runtime folder is away in an update's
+// folder, it is still that folder's, not the temporary folder's this start
+// keeps its files in: no second client of the install runs beside this one,
+// whether its own files are away too or back.
+FileInFolder oneClientLockFile();
+
 // One of the client's own files in the runtime folder, named through the
 // folder's descriptor, so that what its path names later changes nothing;
 // empty when there is no runtime folder. Before a folder is held (tests that

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <string>
 #include <sys/wait.h>
@@ -76,6 +77,25 @@ TEST(WriteSignals, NeitherAGoneReaderNorTheSignalsFromOutsideEndTheProcess)
         logFatalLine("ERROR: stopped");
         ::kill(::getpid(), SIGPIPE);
         ::kill(::getpid(), SIGTTOU);
+        return 7;
+    });
+    EXPECT_EQ(describe(status), "exit 7");
+}
+
+// Started under a file size limit (`ulimit -f`) its logs grow past: the
+// lines past it are lost, and the process ends with its own code.
+TEST(WriteSignals, ALogPastTheFileSizeLimitDoesNotEndTheProcess)
+{
+    TempDir dir;
+    int status = statusOfHoldingChild([&] {
+        rlimit limit {4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 1;
+        std::string message;
+        if (!redirectLogs(dir.file("out.txt"), dir.file("err.txt"), message))
+            return 2;
+        logLine(std::string(8192, 'x'));
+        logFatalLine("ERROR: ", std::string(8192, 'x'));
         return 7;
     });
     EXPECT_EQ(describe(status), "exit 7");

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <map>
+#include <set>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -793,47 +794,84 @@ TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
     EXPECT_EQ(client.wait(15s), 0);
 }
 
+namespace {
+
+// The temporary folder a start whose runtime folder is away keeps its files
+// in, among those made in `temporary`, once it is there: one not `known` yet.
+std::string strandedFolder(const std::string& temporary, const std::set<std::string>& known)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(temporary)) {
+        std::string made = entry.path().string();
+        if (entry.path().filename().string().rfind("zorv-client-", 0) == 0 && known.count(made) == 0)
+            return made;
+    }
+    return {};
+}
+
+}
+
 // The player's runtime folder waits in an update's folder that another
 // process holds (an update running, or a start whose rename back failed):
 // the start makes nothing in its place in the install, keeps its files in a
 // temporary folder of its own for this run and says why; once the folder is
-// free, the next start brings the player's files back and uses them.
+// free, the next start brings the player's files back and uses them. Such a
+// start is still the install's one client: a second one like it, and a
+// start that has brought the files back, close the one before them, whether
+// the locks live in the user's runtime folder or in the client's own.
 TEST(ClientProcess, StartWhoseRuntimeFolderIsAwayMakesNoneInItsPlace)
 {
-    ClientFolder folder(true);
-    std::string leftover = runtimeFolderLeftBeside(folder);
-    std::map<std::string, std::string> environment = folder.environment();
-    environment["TMPDIR"] = folder.dir.file("xdg");
-    const std::string warning = "WARNING: Not keeping the client's files in runtime/client: the player's own are "
-                                "still in " + leftover + "/install/runtime, where an update left them; a later start "
-                                "brings them back. Using " + folder.dir.file("xdg/zorv-client-");
-    {
-        OwnedDescriptor held(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
-        ChildProcess away;
-        ASSERT_TRUE(away.start({folder.exe}, folder.dir.path(), environment));
-        std::string log;
-        ASSERT_TRUE(eventually([&] {
-            for (const auto& entry : std::filesystem::directory_iterator(folder.dir.file("xdg")))
-                if (entry.is_directory() && entry.path().filename().string().rfind("zorv-client-", 0) == 0)
-                    log = readWholeFile(entry.path().string() + "/client_log.txt");
-            return log.find("Starting Main Loop...") != std::string::npos;
-        }, 20s)) << log;
-        EXPECT_NE(log.find(warning), std::string::npos) << log;
-        EXPECT_FALSE(std::filesystem::exists(folder.dir.file("runtime")));
-        away.signal(SIGTERM);
-        EXPECT_EQ(away.wait(15s), 0);
-        EXPECT_FALSE(std::filesystem::exists(folder.dir.file("runtime")));
-    }
+    for (bool sharedLocks : {true, false}) {
+        SCOPED_TRACE(sharedLocks ? "locks in the user's runtime folder" : "locks in the client's own folder");
+        ClientFolder folder(true);
+        std::string leftover = runtimeFolderLeftBeside(folder);
+        std::map<std::string, std::string> environment = folder.environment();
+        environment["TMPDIR"] = folder.dir.file("tmp");
+        std::filesystem::create_directories(folder.dir.file("tmp"));
+        if (!sharedLocks)
+            environment.erase("XDG_RUNTIME_DIR");
+        const std::string warning = "WARNING: Not keeping the client's files in runtime/client: the player's own "
+                                    "are still in " + leftover + "/install/runtime, where an update left them; a "
+                                    "later start brings them back. Using " + folder.dir.file("tmp/zorv-client-");
+        std::set<std::string> stranded;
+        auto reachesItsMainLoop = [&](ChildProcess& client) {
+            std::string log;
+            bool reached = eventually([&] {
+                std::string made = strandedFolder(folder.dir.file("tmp"), stranded);
+                log = made.empty() ? std::string() : readWholeFile(made + "/client_log.txt");
+                if (log.find("Starting Main Loop...") == std::string::npos)
+                    return false;
+                stranded.insert(made);
+                return true;
+            }, 20s);
+            EXPECT_TRUE(reached) << log;
+            EXPECT_NE(log.find(warning), std::string::npos) << log;
+            EXPECT_TRUE(client.running());
+        };
+        ChildProcess second;
+        {
+            OwnedDescriptor held(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+            ChildProcess away;
+            ASSERT_TRUE(away.start({folder.exe}, folder.dir.path(), environment));
+            reachesItsMainLoop(away);
+            EXPECT_FALSE(std::filesystem::exists(folder.dir.file("runtime")));
 
-    ChildProcess back;
-    ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), environment));
-    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
-    EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
-    EXPECT_FALSE(folder.logHas("WARNING: Not keeping")) << folder.log();
-    EXPECT_FALSE(std::filesystem::exists(leftover));
-    back.signal(SIGTERM);
-    EXPECT_EQ(back.wait(15s), 0);
+            ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), environment));
+            EXPECT_EQ(away.wait(15s), 0);
+            reachesItsMainLoop(second);
+            EXPECT_FALSE(std::filesystem::exists(folder.dir.file("runtime")));
+        }
+
+        ChildProcess back;
+        ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), environment));
+        EXPECT_EQ(second.wait(15s), 0);
+        ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+        EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
+        EXPECT_FALSE(folder.logHas("WARNING: Not keeping")) << folder.log();
+        EXPECT_FALSE(std::filesystem::exists(leftover));
+        back.signal(SIGTERM);
+        EXPECT_EQ(back.wait(15s), 0);
+    }
 }
 
 namespace {
@@ -864,7 +902,7 @@ std::string lockNote(const ClientFolder& folder)
 // started or it had ended already: those are the lines that say what went
 // wrong, or what a start that went back from a failed release did. A client
 // that reached its main loop leaves its logs to be rewritten, and so do
-// logs such starts have grown past a megabyte.
+// logs such starts have grown past a megabyte, either of the two.
 TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
 {
     TestWebsite website;
@@ -873,7 +911,8 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
     website.setDefaultAnswers();
     holdLaunchLinks(website);
     const std::string link = "zorv://join?ticket=t&web=" + website.base();
-    enum class End { ClosedStarting, KilledStarting, KilledStartingWithALargeLog, ClosedRunning };
+    enum class End { ClosedStarting, KilledStarting, KilledStartingWithALargeLog, KilledStartingWithALargeErrorLog,
+                     ClosedRunning };
     struct Case {
         const char* name;
         End end;
@@ -883,6 +922,7 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
         {"closed by the next start while it starts", End::ClosedStarting, true},
         {"killed while it starts", End::KilledStarting, true},
         {"killed while it starts, its log past a megabyte", End::KilledStartingWithALargeLog, false},
+        {"killed while it starts, its error log past a megabyte", End::KilledStartingWithALargeErrorLog, false},
         {"closed by the next start in its main loop", End::ClosedRunning, false},
     };
     for (const Case& c : cases) {
@@ -900,12 +940,15 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
         ASSERT_TRUE(eventually([&] {
             return c.end == End::ClosedRunning ? lockNote(folder) == running : folder.logHas("Starting Client...");
         }, 20s)) << folder.log();
-        if (c.end == End::KilledStarting || c.end == End::KilledStartingWithALargeLog) {
+        if (c.end == End::KilledStarting || c.end == End::KilledStartingWithALargeLog
+            || c.end == End::KilledStartingWithALargeErrorLog) {
             earlier.signal(SIGKILL);
             EXPECT_EQ(earlier.wait(10s), -1);
         }
         if (c.end == End::KilledStartingWithALargeLog)
             writeWholeFile(folder.runtime + "/client_log.txt", folder.log() + std::string(1 << 20, 'x') + "\n");
+        if (c.end == End::KilledStartingWithALargeErrorLog)
+            writeWholeFile(folder.runtime + "/client_error_log.txt", std::string(1 << 20, 'x') + "\n");
 
         ChildProcess next;
         ASSERT_TRUE(next.start({folder.exe}, folder.dir.path(), folder.environment()));
@@ -917,6 +960,7 @@ TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
         EXPECT_TRUE(folder.logHas("Starting Main Loop...")) << folder.log();
         EXPECT_EQ(folder.logHas(kTokenOnCommandLineWarning), c.kept) << folder.log();
         EXPECT_LT(folder.log().size(), 1u << 20);
+        EXPECT_LT(folder.errorLog().size(), 1u << 20);
         next.signal(SIGTERM);
         EXPECT_EQ(next.wait(15s), 0);
     }

@@ -541,6 +541,7 @@ enum class Attacked {
     StartGoingBack,                  // the release in place died before its frame loop, its updater gone
     UpdaterSwappingBack,             // the updater sees the client it started die
     StartConfirmingTheRelease,       // a release swapped in, whose client reaches its frame loop
+    UpdaterSwappingIn,               // the updater swaps in a release whose client reaches its frame loop
 };
 struct AttackCase {
     const char* name;
@@ -609,6 +610,9 @@ protected:
         }
         case Attacked::UpdaterSwappingBack:
             offerSigned(packageWithClient("2.0", "exit 3"));
+            break;
+        case Attacked::UpdaterSwappingIn:
+            offerSigned(good);
             break;
         case Attacked::StartConfirmingTheRelease:
             offerSigned(good);
@@ -686,8 +690,8 @@ TEST_P(OneFailedChangeTest, LosesNothingAndTheNextStartsPutItRight)
         count->failing = failing;
         UpdateSettings attacked = settings;
         probe(attacked, count, c.threeRenames);
-        bool mustEnd = c.attacked == Attacked::UpdaterSwappingBack ? updateInstall(attacked, {})
-                                                                    : startAndPlay(attacked);
+        bool updater = c.attacked == Attacked::UpdaterSwappingBack || c.attacked == Attacked::UpdaterSwappingIn;
+        bool mustEnd = updater ? updateInstall(attacked, {}) : startAndPlay(attacked);
         if (count->seen <= failing)
             break;
         SCOPED_TRACE("failed: " + count->failed);
@@ -696,7 +700,9 @@ TEST_P(OneFailedChangeTest, LosesNothingAndTheNextStartsPutItRight)
         expectNothingLost(startAndPlay(settings));
         EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
         expectNothingLost(startAndPlay(settings));
-        expectWholeInstall(c.newInstall);
+        // The release swapped in runs unless the failure kept the swap from
+        // being made.
+        expectWholeInstall(c.attacked == Attacked::UpdaterSwappingIn ? mustEnd : c.newInstall);
         EXPECT_FALSE(onTrial());
     }
     EXPECT_GT(failing, 0) << "the run made no change to fail";
@@ -711,7 +717,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AttackCase {"StartGoingBackInThreeRenames", Attacked::StartGoingBack, true, false},
                     AttackCase {"UpdaterSwappingBack", Attacked::UpdaterSwappingBack, false, false},
                     AttackCase {"UpdaterSwappingBackInThreeRenames", Attacked::UpdaterSwappingBack, true, false},
-                    AttackCase {"StartConfirmingTheRelease", Attacked::StartConfirmingTheRelease, false, true}),
+                    AttackCase {"StartConfirmingTheRelease", Attacked::StartConfirmingTheRelease, false, true},
+                    AttackCase {"UpdaterSwappingIn", Attacked::UpdaterSwappingIn, false, true},
+                    AttackCase {"UpdaterSwappingInInThreeRenames", Attacked::UpdaterSwappingIn, true, true}),
     [](const testing::TestParamInfo<AttackCase>& info) { return std::string(info.param.name); });
 
 }
