@@ -13,7 +13,9 @@
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
 #include "platform/log_lines.h"
+#include "platform/private_files.h"
 #include "platform/single_instance.h"
+#include "platform/write_signals.h"
 #include "session/game_connection.h"
 #include "session/launch_link_steps.h"
 #include "session/mouse_look.h"
@@ -25,6 +27,7 @@
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
 #include "web/client_update.h"
+#include "web/update_recovery.h"
 #include "web/command_line.h"
 #include "web/http_client.h"
 #include "web/runtime_environment.h"
@@ -37,14 +40,18 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
 // In the runtime folder.
 constexpr const char* kLogFile = "client_log.txt";
 constexpr const char* kErrorLogFile = "client_error_log.txt";
+// Logs that starts which ended early have grown to this start afresh.
+constexpr size_t kKeptLogBytes = 1024 * 1024;
 
 bool shadersPresent()
 {
@@ -150,29 +157,74 @@ int runClient(int argc, char** argv, ClientHandover& handover, UpdateRecovery& r
     // release gets here; the updating client that started this one, if it
     // still waits, does so until it hears this.
     confirmReleaseStarted(recovery);
-    reportClientStarted(handover);
+    markSingleInstanceRunning();
+    reportClientStart(handover, StartReport::Running);
     FrameObjects objects {window, renderer, skybox, shadowMap, world.physics, world.parts, uiScale};
     runFrameLoop(objects);
     return 0;
+}
+
+// This start ends cleanly before its frame loop (a close request, or a
+// client started in its place): no failure of the release it tries, and an
+// updating client that waits to hear how it went hears it was closed. After
+// the frame loop both were done already.
+void endStartClosed(UpdateRecovery& recovery, ClientHandover& handover)
+{
+    leaveReleaseTrial(recovery);
+    reportClientStart(handover, StartReport::Closed);
+}
+
+// No client can open its window where this one runs: no failure of the
+// release it tries either. An updating client that waits to hear how this
+// start went says why where it was started, once; else this one does.
+void endStartWithoutAWindow(const std::string& reason, UpdateRecovery& recovery, ClientHandover& handover)
+{
+    leaveReleaseTrial(recovery);
+    if (!reportClientStart(handover, StartReport::CannotRunHere, reason))
+        showFatalError(reason, reason);
 }
 
 // An installed client runs once per install.
 void keepOneClientPerInstall()
 {
     if (webState.installed)
-        enforceSingleInstance(
-            singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get()));
+        enforceSingleInstance(oneClientLockFile());
+}
+
+// A log that may be appended to: missing, or one of this user's no larger
+// than kKeptLogBytes.
+bool logSmallEnoughToKeep(const char* name)
+{
+    FileInFolder log = runtimeFile(name);
+    struct stat info {};
+    if (!log.empty() && ::fstatat(log.folder, log.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return true;
+    return openOwnRegularFile(log, O_RDONLY, kKeptLogBytes).valid();
+}
+
+// The logs are rewritten at every start, but what a client that ended
+// before its main loop wrote (going back from a failed release, why it
+// failed) is kept for the one after it, whether that one closed it while it
+// started or came after it ended: it appends to the logs, as a client the
+// updater started does. Logs grown past kKeptLogBytes, either of them, start
+// afresh.
+LogStart logStartFor(int argc, char** argv)
+{
+    if (!startedByUpdater(argc, argv) && !previousClientWasStarting())
+        return LogStart::Rewrite;
+    bool kept = logSmallEnoughToKeep(kLogFile) && logSmallEnoughToKeep(kErrorLogFile);
+    return kept ? LogStart::Append : LogStart::Rewrite;
 }
 
 // Standard output and error go into the two log files of the runtime folder
 // chosen, after what start-up held back, and the log says what the steps
 // before it could not. A log that can't be opened leaves its stream as it
-// was. A client an update started goes on in the updater's log.
+// was.
 void openLogs(int argc, char** argv, const ClientHandover& handover, bool tokenOnCommandLine,
               const std::string& runtimeFolderRefused)
 {
     std::string logError;
-    LogStart logStart = startedByUpdater(argc, argv) ? LogStart::Append : LogStart::Rewrite;
+    LogStart logStart = logStartFor(argc, argv);
     if (!redirectLogs(runtimeFile(kLogFile), runtimeFile(kErrorLogFile), logError, logStart))
         logErrorLine("WARNING: ", logError);
     if (!runtimeFolderRefused.empty())
@@ -187,9 +239,13 @@ void openLogs(int argc, char** argv, const ClientHandover& handover, bool tokenO
 
 int main(int commandLineCount, char** commandLine)
 {
+    // No write of the client's own lines ends or stops it, whatever its
+    // streams are: a pipe nobody reads, a terminal that holds background
+    // writes.
+    holdWriteSignals();
     keepStandardStreamsOpen();
-    // Ctrl+C, a closed terminal and SIGTERM close the client from here on,
-    // however early they come.
+    // Ctrl+C, Ctrl+\, a closed terminal and SIGTERM close the client from
+    // here on, however early they come.
     installCloseRequestHandler();
     holdEarlyLogLines();
     // Before anything else the secrets leave the command line, which other
@@ -216,15 +272,26 @@ int main(int commandLineCount, char** commandLine)
     // Read once the log can say why a planted file was refused.
     localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
-    // A close request during the update ends the start here too.
-    if (startClientUpdate(recovery, argc, argv) || closeRequested()) {
-        leaveReleaseTrial(recovery);
+    // A close request during the update ends the start here too. So does a
+    // new release's client that can't run here, as no client can: this start
+    // says why, as it would have itself.
+    std::string cannotRunHere;
+    if (startClientUpdate(recovery, argc, argv, cannotRunHere) || closeRequested()) {
+        if (!cannotRunHere.empty()) {
+            leaveReleaseTrial(recovery);
+            showFatalError(cannotRunHere, cannotRunHere);
+            return -1;
+        }
+        endStartClosed(recovery, handover);
         return 0;
     }
 
     int exitCode = -1;
     try {
         exitCode = runClient(argc, argv, handover, recovery);
+    } catch (const WindowUnavailable& error) {
+        logLine("CRITICAL ERROR: ", error.what());
+        endStartWithoutAWindow(error.what(), recovery, handover);
     } catch (const std::exception& error) {
         logLine("CRITICAL ERROR: ", error.what());
         showFatalError(error.what(), error.what());
@@ -233,7 +300,7 @@ int main(int commandLineCount, char** commandLine)
         showFatalError("Unknown error.", translate("Unknown error."));
     }
     if (exitCode == 0)
-        leaveReleaseTrial(recovery);
+        endStartClosed(recovery, handover);
     // Player-card requests may still be waiting on the website; they give up
     // on a close request, so they never hold the process at its end.
     requestClose();

@@ -1,7 +1,6 @@
 #include "graphics/window.h"
 
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -39,7 +38,7 @@ Window::Window(int width_, int height_, std::string title_)
 {
     std::string error;
     if (!startWindowLibrary(error))
-        throw std::runtime_error("Failed to initialize GLFW: " + error);
+        throw WindowUnavailable("Failed to initialize GLFW: " + error);
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -49,7 +48,7 @@ Window::Window(int width_, int height_, std::string title_)
     if (!handle) {
         error = windowLibraryError();
         glfwTerminate();
-        throw std::runtime_error("Failed to create GLFW window: " + error);
+        throw WindowUnavailable("Failed to create GLFW window: " + error);
     }
     glfwMakeContextCurrent(handle);
     glfwSwapInterval(1);
@@ -58,7 +57,7 @@ Window::Window(int width_, int height_, std::string title_)
     // for the programs, which is the loader failure the rest of the client
     // knows about.
     if (glGetString(GL_VERSION) == nullptr || epoxy_gl_version() < kRequiredGlVersion)
-        throw std::runtime_error("Failed to initialize GLAD");
+        throw WindowUnavailable("Failed to initialize GLAD");
 
     glViewport(0, 0, width, height);
     glfwSetFramebufferSizeCallback(handle, framebufferSizeCallback);

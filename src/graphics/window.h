@@ -6,13 +6,21 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <stdexcept>
 #include <string>
+
+// What no client can get where it runs: a display to open a window on, an
+// OpenGL 3.3 core context. A release whose client meets this has not failed.
+class WindowUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The one window and its OpenGL 3.3 core context, current on the main thread
 // from construction to destruction.
 class Window {
 public:
-    // Throws std::runtime_error when the windowing library, the window or the
+    // Throws WindowUnavailable when the windowing library, the window or the
     // GL entry points cannot be had; the first two name the library's error.
     Window(int width, int height, std::string title);
     ~Window();

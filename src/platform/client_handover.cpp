@@ -2,8 +2,11 @@
 
 #include "platform/close_request.h"
 #include "platform/whole_transfer.h"
+#include "platform/write_signals.h"
 
 #include <algorithm>
+#include <csignal>
+#include <iterator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,46 @@ namespace {
 // Command lines are far shorter; more than this is not a hand-over.
 constexpr size_t kMaxHandoverBytes = 1 << 20;
 constexpr int kWakeMs = 100;
+// A reason is one line of an error, written with its word in one piece;
+// more, or later, is not waited for.
+constexpr size_t kMaxReasonBytes = 4096;
+constexpr auto kReasonWait = std::chrono::milliseconds(1000);
+
+// The byte each report is sent as.
+struct ReportWord {
+    StartReport report;
+    char byte;
+};
+constexpr ReportWord kReportWords[] = {
+    {StartReport::Running, 'R'},
+    {StartReport::Closed, 'C'},
+    {StartReport::CannotRunHere, 'E'},
+};
+
+char wordFor(StartReport report)
+{
+    for (const ReportWord& word : kReportWords)
+        if (word.report == report)
+            return word.byte;
+    return kReportWords[0].byte;
+}
+
+// A byte this client doesn't know (releases before these words sent 1 once
+// their frame loop ran; a later one may have more to say) still came from a
+// client that got far enough to speak: it runs, as it always meant.
+StartReport reportFor(char byte)
+{
+    for (const ReportWord& word : kReportWords)
+        if (word.byte == byte)
+            return word.report;
+    return StartReport::Running;
+}
+
+// Signals a program gets for what it did itself: a crash, a limit it ran
+// into. SIGKILL counts too: the kernel's memory killer sends it, and so does
+// whoever ends a start that hangs, which a close request would have ended.
+constexpr int kOwnFailureSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS,
+                                      SIGTRAP, SIGXCPU, SIGXFSZ, SIGKILL};
 
 bool isKind(int fd, mode_t kind)
 {
@@ -153,15 +196,19 @@ ClientHandover takeClientHandover(int argc, char** argv, std::chrono::millisecon
     return handover;
 }
 
-void reportClientStarted(ClientHandover& handover)
+bool reportClientStart(ClientHandover& handover, StartReport report, const std::string& reason)
 {
     if (handover.startedPipe.get() < 0)
-        return;
-    const char started = 1;
+        return false;
+    std::string word(1, wordFor(report));
+    if (report == StartReport::CannotRunHere)
+        word += reason.substr(0, kMaxReasonBytes);
     // The starting client may be gone; that must not end this one.
-    while (::send(handover.startedPipe.get(), &started, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
+    bool told = transferWhole(word.size(), [&](size_t done) {
+        return ::send(handover.startedPipe.get(), word.data() + done, word.size() - done, MSG_NOSIGNAL);
+    });
     handover.startedPipe.reset();
+    return told;
 }
 
 bool startClientWithHandover(const std::string& program, const std::vector<std::string>& commandLine,
@@ -226,8 +273,9 @@ bool startClientWithHandover(const std::string& program, const std::vector<std::
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, argumentsRead.get(), argumentsRead.get());
     posix_spawn_file_actions_adddup2(&actions, startedWrite.get(), startedWrite.get());
+    StartedProgramAttributes attributes;
     pid_t pid = -1;
-    int failure = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int failure = ::posix_spawn(&pid, program.c_str(), &actions, attributes.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
         error = "Could not start " + program + ": " + std::strerror(failure);
@@ -240,18 +288,65 @@ bool startClientWithHandover(const std::string& program, const std::vector<std::
 
 namespace {
 
-// A clean end, or a close request that came before the client had its
-// handler for it.
-bool endedByClosing(int status)
+// The rest of a CannotRunHere word: the reason, up to the writer's end, the
+// cap, kReasonWait or a close request.
+std::string readReason(int fd)
 {
-    return (WIFEXITED(status) && WEXITSTATUS(status) == 0) || (WIFSIGNALED(status) && isCloseSignal(WTERMSIG(status)));
+    std::string reason;
+    char buffer[512];
+    pollfd readable {fd, POLLIN, 0};
+    auto deadline = std::chrono::steady_clock::now() + kReasonWait;
+    while (reason.size() < kMaxReasonBytes && !closeRequested() && std::chrono::steady_clock::now() < deadline) {
+        int ready = ::poll(&readable, 1, kWakeMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        ssize_t n = ::recv(fd, buffer, std::min(sizeof(buffer), kMaxReasonBytes - reason.size()), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        reason.append(buffer, static_cast<size_t>(n));
+    }
+    return reason;
+}
+
+// How a child that said nothing ended: a signal sent from outside says
+// nothing of it; any exit, 0 too, and a signal of its own doing are a start
+// that failed.
+ClientStart endWithoutAWord(int status)
+{
+    if (WIFSIGNALED(status) && !isOwnFailureSignal(WTERMSIG(status)))
+        return ClientStart::EndedEarly;
+    return ClientStart::Failed;
+}
+
+ClientStart startFor(StartReport report)
+{
+    switch (report) {
+    case StartReport::Running:
+        return ClientStart::Started;
+    case StartReport::Closed:
+        return ClientStart::EndedEarly;
+    case StartReport::CannotRunHere:
+        return ClientStart::CannotRunHere;
+    }
+    return ClientStart::Started;
 }
 
 }
 
-ClientStart waitForClientStart(HandedOverClient& client)
+bool isOwnFailureSignal(int signal)
+{
+    return std::find(std::begin(kOwnFailureSignals), std::end(kOwnFailureSignals), signal)
+        != std::end(kOwnFailureSignals);
+}
+
+ClientStart waitForClientStart(HandedOverClient& client, std::string* reason)
 {
     pollfd watched {client.startedPipe.get(), POLLIN, 0};
+    char word = 0;
     bool reported = false;
     bool ended = false;
     while (!reported && !ended) {
@@ -264,25 +359,28 @@ ClientStart waitForClientStart(HandedOverClient& client)
             break;
         if (ready <= 0)
             continue;
-        char byte = 0;
-        ssize_t n = ::recv(watched.fd, &byte, 1, 0);
+        ssize_t n = ::recv(watched.fd, &word, 1, 0);
         if (n < 0 && errno == EINTR)
             continue;
         reported = n == 1;
         ended = n <= 0;
     }
-    client.startedPipe.reset();
     if (reported) {
+        StartReport report = reportFor(word);
+        if (report == StartReport::CannotRunHere && reason)
+            *reason = readReason(watched.fd);
+        client.startedPipe.reset();
         reapInBackground(client.pid);
-        return ClientStart::Started;
+        return startFor(report);
     }
+    client.startedPipe.reset();
     // The report channel closed without a word: the child has ended, or is
     // about to.
     for (;;) {
         int status = 0;
         pid_t done = ::waitpid(client.pid, &status, WNOHANG);
         if (done == client.pid)
-            return endedByClosing(status) ? ClientStart::EndedEarly : ClientStart::Failed;
+            return endWithoutAWord(status);
         if (done < 0 && errno != EINTR)
             return ClientStart::Failed;
         if (closeRequested()) {

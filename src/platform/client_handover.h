@@ -11,7 +11,7 @@
 // but what it chooses to show there (anyone on the machine can read a
 // command line): the real arguments, launch links with their one-time
 // tickets and tokens among them, go over a pipe that only the two processes
-// hold. A second pipe carries the new client's word that it has started.
+// hold. A second pipe carries the new client's word on how its start went.
 // The environment names the two descriptors.
 constexpr const char* kHandoverVariable = "ZORV_HANDOVER_FDS";
 // The starting client writes the whole list before the new one runs, so its
@@ -40,8 +40,16 @@ struct ClientHandover {
 // `limit` is not taken.
 ClientHandover takeClientHandover(int argc, char** argv,
                                   std::chrono::milliseconds limit = kHandoverReadLimit);
-// Tells the starting client that this one runs; later calls do nothing.
-void reportClientStarted(ClientHandover& handover);
+// How the started client's start went, in the one word it sends.
+enum class StartReport {
+    Running,       // it reached its frame loop
+    Closed,        // a close request ended it before that
+    CannotRunHere, // it failed as any client would where it runs (no display, no OpenGL), with the reason
+};
+// Tells the starting client how this one's start went (`reason` only for
+// CannotRunHere); later calls do nothing. False when no client waits to
+// hear it, or none took the word.
+bool reportClientStart(ClientHandover& handover, StartReport report, const std::string& reason = {});
 
 // The starting client's side: a running child and the pipe its report comes
 // through.
@@ -59,13 +67,18 @@ bool startClientWithHandover(const std::string& program, const std::vector<std::
                              std::string& error, const std::vector<std::string>& addedEnvironment = {});
 
 enum class ClientStart {
-    Started,   // it reported that it runs
-    Failed,    // it ended before that, with a failure or by a signal other than a close request
-    EndedEarly, // it ended before that, with exit code 0 or by a close request (closed while starting)
-    Abandoned, // a close request came first; it runs on unwatched
+    Started,       // it reported that its frame loop runs
+    Failed,        // it ended before that without a word: whatever its exit code, 0 too, or by a signal of its own doing
+    EndedEarly,    // it said a close request ended it, or a signal sent from outside did
+    CannotRunHere, // it said it can't run where it was started, and why
+    Abandoned,     // a close request came first; it runs on unwatched
 };
 // Waits until the started client reports, ends, or this process is asked to
-// close. A child still running afterwards is reaped in the background.
-ClientStart waitForClientStart(HandedOverClient& client);
+// close; `reason` gets the reason a CannotRunHere came with. A child still
+// running afterwards is reaped in the background.
+ClientStart waitForClientStart(HandedOverClient& client, std::string* reason = nullptr);
+// Whether a program ended by `signal` ended by its own doing (a crash, a
+// limit it ran into, SIGKILL) rather than by a signal sent from outside.
+bool isOwnFailureSignal(int signal);
 // Lets the started client run on without waiting for its report.
 void leaveClientRunning(HandedOverClient& client);

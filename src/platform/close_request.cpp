@@ -25,9 +25,10 @@ void installCloseRequestHandler()
     // least every few hundred milliseconds.
     action.sa_flags = SA_RESTART;
     for (int signal : kCloseSignals) {
-        // Whoever started the client ignoring Ctrl+C or the terminal's end
-        // (nohup, a script's background job) wants it to outlive them; the
-        // signal stays ignored, here and in the clients it starts.
+        // Whoever started the client ignoring Ctrl+C, Ctrl+\ or the
+        // terminal's end (nohup, a script's background job) wants it to
+        // outlive them; the signal stays ignored, here and in the clients it
+        // starts.
         struct sigaction before {};
         if (signal != SIGTERM && sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
             continue;

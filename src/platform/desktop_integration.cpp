@@ -4,6 +4,7 @@
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
 
+#include <X11/Xlib.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,22 @@ bool desktopIntegrationAllowed()
 bool displayAvailable()
 {
     return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
+}
+
+bool displayCanBeOpened(std::string& reason)
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || *name == '\0') {
+        reason = "The DISPLAY environment variable is missing.";
+        return false;
+    }
+    Display* display = XOpenDisplay(name);
+    if (!display) {
+        reason = std::string("The display ") + name + " can't be opened.";
+        return false;
+    }
+    XCloseDisplay(display);
+    return true;
 }
 
 std::string userMessagesLocale()

@@ -23,6 +23,13 @@ bool desktopIntegrationAllowed();
 // Whether there is a display to show a window on (X11 or Wayland).
 bool displayAvailable();
 
+// Whether the client's window can be opened where it runs: the X display its
+// environment names answers (the window library speaks X11 only). Without
+// one (a remote shell, a start before the desktop) no client can show its
+// window, an updated one no more than this one. False with an English
+// reason.
+bool displayCanBeOpened(std::string& reason);
+
 // The locale that picks the language of the user's messages: the first of
 // LC_ALL, LC_MESSAGES and LANG that is set and not empty; "" when none is.
 // Read whether or not the desktop may be touched.

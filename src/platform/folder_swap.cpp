@@ -80,14 +80,14 @@ bool threeRenamesAreSafe(const std::string& first, const std::string& second, st
     return true;
 }
 
-bool canSwapFolder(const std::string& folder, const std::string& scratch, std::string& reason,
-                   const FolderSwapProbe* probe)
+SwapCheck canSwapFolder(const std::string& folder, const std::string& scratch, std::string& reason,
+                        const FolderSwapProbe* probe)
 {
     const std::string one = scratch + "/swap-probe-1", other = scratch + "/swap-probe-2";
     if (::mkdir(one.c_str(), 0700) != 0 || ::mkdir(other.c_str(), 0700) != 0) {
         reason = withCause("Could not make a folder in " + scratch);
         ::rmdir(one.c_str());
-        return false;
+        return SwapCheck::Unknown;
     }
     bool exchanged = exchangeInOneStep(one, other, probe);
     int failure = errno;
@@ -95,13 +95,56 @@ bool canSwapFolder(const std::string& folder, const std::string& scratch, std::s
     ::rmdir(other.c_str());
     // Any other failure is the swap's own to report.
     if (exchanged || !exchangeUnsupported(failure))
-        return true;
-    return threeRenamesAreSafe(folder, scratch + "/swap", reason);
+        return SwapCheck::Works;
+    return threeRenamesAreSafe(folder, scratch + "/swap", reason) ? SwapCheck::Works : SwapCheck::NotHere;
+}
+
+SwapCheck canRenameTo(const std::string& path, const std::string& target, std::string& reason)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        reason = withCause("Could not look at " + path);
+        return SwapCheck::Unknown;
+    }
+    // An empty folder fills it: what a stop part way leaves holds nothing, and
+    // recovery removes folders that hold nothing.
+    const std::string filler = target + "/filler";
+    if (::mkdir(target.c_str(), 0700) != 0 || ::mkdir(filler.c_str(), 0700) != 0) {
+        reason = withCause("Could not make " + filler);
+        ::rmdir(target.c_str());
+        return SwapCheck::Unknown;
+    }
+    bool renamed = ::rename(path.c_str(), target.c_str()) == 0;
+    int failure = errno;
+    if (renamed) {
+        // The file system replaced a folder that holds one: put it back.
+        if (::rename(target.c_str(), path.c_str()) != 0) {
+            reason = withCause("Could not put " + path + " back from " + target);
+            return SwapCheck::Unknown;
+        }
+        return SwapCheck::Works;
+    }
+    ::rmdir(filler.c_str());
+    ::rmdir(target.c_str());
+    bool refusedForTheFillerOnly
+        = failure == ENOTEMPTY || failure == EEXIST || (failure == EISDIR && !S_ISDIR(info.st_mode));
+    if (refusedForTheFillerOnly)
+        return SwapCheck::Works;
+    errno = failure;
+    reason = withCause("Could not move " + path);
+    bool lasting = failure == EBUSY || failure == EXDEV || failure == EPERM || failure == EACCES || failure == EROFS;
+    return lasting ? SwapCheck::NotHere : SwapCheck::Unknown;
 }
 
 bool exchangeFolders(const std::string& first, const std::string& second, std::string& error,
                      const FolderSwapProbe* probe)
 {
+    bool oneStep = !(probe && probe->withoutExchange);
+    if (oneStep && probe && probe->beforeRename && !probe->beforeRename(0)) {
+        errno = EIO;
+        error = withCause("Could not swap " + first + " and " + second);
+        return false;
+    }
     if (exchangeInOneStep(first, second, probe))
         return true;
     if (!exchangeUnsupported(errno)) {

@@ -4,9 +4,10 @@
 #include <string>
 
 // What a test may do to a swap: refuse the one-step exchange as file systems
-// without it do, and see each rename of the three-rename way just before it
-// runs (counted from 0, the renames that undo a failure included); false
-// from `beforeRename` makes that rename fail as a failing disk would.
+// without it do, and see each rename just before it runs: the one-step
+// exchange (0), or those of the three-rename way (counted from 0, the
+// renames that undo a failure included); false from `beforeRename` makes
+// that rename fail as a failing disk would.
 struct FolderSwapProbe {
     bool withoutExchange = false;
     std::function<bool(int rename)> beforeRename;
@@ -30,13 +31,34 @@ bool exchangeFolders(const std::string& first, const std::string& second, std::s
 // take a name while it names nothing). False with an English reason.
 bool threeRenamesAreSafe(const std::string& first, const std::string& second, std::string& reason);
 
+// What a look at whether a swap can be made found.
+enum class SwapCheck {
+    Works,   // it can be made
+    NotHere, // it can't be made where the folders lie, for as long as they lie there
+    Unknown, // the look itself failed (a folder it needs, a failing disk): it says nothing either way
+};
+
 // Whether exchangeFolders could swap `folder` with one made in `scratch`, a
 // private folder on the same file system beside it: two fresh folders in
 // `scratch` are exchanged in one step to learn whether the file system can,
-// and where it can't the three renames must be safe. False with an English
-// reason; nothing is left in `scratch`.
-bool canSwapFolder(const std::string& folder, const std::string& scratch, std::string& reason,
-                   const FolderSwapProbe* probe = nullptr);
+// and where it can't the three renames must be safe. An English reason
+// unless it Works; nothing is left in `scratch`.
+SwapCheck canSwapFolder(const std::string& folder, const std::string& scratch, std::string& reason,
+                        const FolderSwapProbe* probe = nullptr);
+
+// Whether `path` (a folder or a link) can be renamed to `target`, a name in
+// a private folder of this user's on the same file system, as a swap would
+// move it. The rename is tried onto a folder made at `target` that holds a
+// folder, which the kernel refuses (ENOTEMPTY or EEXIST, EISDIR for a link)
+// only after every check the real rename meets: write access, a sticky
+// folder's owners, a mount point or another file system at `path`. Should a
+// file system do the rename all the same, it is undone at once, and
+// `target` should be a name whose contents recovery puts back; what a stop
+// part way leaves there is folders that hold nothing. Nothing is left at
+// `target`. NotHere for a refusal that lasts (a mount point, another file
+// system, permissions, a read-only file system), Unknown for any other
+// failure; an English reason unless it Works.
+SwapCheck canRenameTo(const std::string& path, const std::string& target, std::string& reason);
 
 // Where the three-rename way parks `first`: beside it, in the same folder.
 std::string parkedFolderName(const std::string& first);

@@ -1,5 +1,7 @@
 #include "platform/launch_program.h"
 
+#include "platform/write_signals.h"
+
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -21,7 +23,8 @@ bool startProgram(const std::vector<std::string>& argv, pid_t& pid)
     for (const std::string& argument : argv)
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
-    return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments.data(), environ) == 0;
+    StartedProgramAttributes attributes;
+    return ::posix_spawn(&pid, program.c_str(), nullptr, attributes.get(), arguments.data(), environ) == 0;
 }
 
 bool launchDetached(const std::vector<std::string>& argv)

@@ -2,18 +2,17 @@
 
 #include "platform/owned_descriptor.h"
 #include "platform/private_files.h"
+#include "platform/terminal_text.h"
 #include "platform/whole_transfer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,33 +73,23 @@ bool waitForRoom(int fd, const timespec& deadline)
     }
 }
 
-// A reader that went away must not turn a fatal error into a death by
-// SIGPIPE: the signal is held back for the write and a pending one dropped.
-void writeWithoutSigpipe(int fd, const std::string& text)
+// A pipe to a program that reads nothing (or a terminal that takes no more)
+// would hold the client at its end for ever: each piece waits until there
+// is room for it, and the rest of the line is given up after
+// kFatalLineWaitSeconds (it is in the error log all the same). A piece no
+// bigger than PIPE_BUF fits in a pipe that has room at all. A reader that
+// went away, or a terminal that holds background writes, ends or stops
+// nothing: main holds those signals (platform/write_signals.h).
+void writeWithinTime(int fd, const std::string& text)
 {
-    sigset_t pipeSignal, previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    // A pipe to a program that reads nothing (or a terminal that takes no
-    // more) would hold the client at its end for ever: each piece waits
-    // until there is room for it, and the rest of the line is given up
-    // after kFatalLineWaitSeconds (it is in the error log all the same). A
-    // piece no bigger than PIPE_BUF fits in a pipe that has room at all.
     timespec deadline {};
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += kFatalLineWaitSeconds;
-    bool written = transferWhole(text.size(), [&](size_t done) -> ssize_t {
+    transferWhole(text.size(), [&](size_t done) -> ssize_t {
         if (!waitForRoom(fd, deadline))
             return 0;
         return ::write(fd, text.data() + done, std::min<size_t>(text.size() - done, PIPE_BUF));
     });
-    if (!written && errno == EPIPE) {
-        timespec now {};
-        while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
-        }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // Opening the file first and only then replacing the descriptor keeps the
@@ -171,21 +160,13 @@ bool redirectLogs(const FileInFolder& outFile, const FileInFolder& errFile, std:
 
 void writeFatalLine(const std::string& line)
 {
-    std::string shown;
-    size_t end = line.size() - (line.ends_with('\n') ? 1 : 0);
-    for (size_t i = 0; i < end; ++i) {
-        auto byte = static_cast<unsigned char>(line[i]);
-        // U+0080 to U+009F, in UTF-8, are controls too: terminals take
-        // U+009B as ESC [.
-        auto next = i + 1 < end ? static_cast<unsigned char>(line[i + 1]) : 0;
-        bool twoByteControl = byte == 0xc2 && next >= 0x80 && next <= 0x9f;
-        if (twoByteControl)
-            ++i;
-        shown += byte < 0x20 || byte == 0x7f || twoByteControl ? '?' : line[i];
-    }
-    shown += line.substr(end);
+    // Its reason may be a server's or a script's text.
+    bool ended = line.ends_with('\n');
+    std::string shown = terminalLine(std::string_view(line).substr(0, line.size() - (ended ? 1 : 0)));
+    if (ended)
+        shown += '\n';
     std::fputs(shown.c_str(), stderr);
     const OwnedDescriptor& terminal = startingErrorStream();
     if (terminal.valid())
-        writeWithoutSigpipe(terminal, shown);
+        writeWithinTime(terminal, shown);
 }

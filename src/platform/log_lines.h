@@ -42,10 +42,15 @@ void logErrorLine(const Args&... args)
 // writes, which also reaches where standard error pointed before
 // redirectLogs (the terminal the client was started from), since someone
 // who started it by hand looks there, not in a log file. Only these lines
-// go there; control characters in them (U+0080 to U+009F too) are shown as
-// '?', so a reason can't drive the terminal. A stream there that takes
+// go there, in both places as a terminal may show text others wrote
+// (platform/terminal_text.h: bounded, controls and direction marks as '?',
+// bytes that aren't UTF-8 as U+FFFD), so a reason can neither flood nor
+// drive the terminal. A stream there that takes
 // nothing (a stopped terminal, a pipe nobody reads) gets what it takes
-// within a few seconds, so the client still ends.
+// within a few seconds, so the client still ends; one whose reader went
+// away, or a terminal that holds the writes of background jobs (`stty
+// tostop`), neither ends nor stops it, as main holds those signals
+// (platform/write_signals.h).
 void writeFatalLine(const std::string& line);
 
 template <typename... Args>

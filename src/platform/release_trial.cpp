@@ -84,9 +84,14 @@ void noteReleaseFailed(const std::string& folder)
         writeTried(fd, true);
 }
 
-void endReleaseTrial(const std::string& folder)
+bool endReleaseTrial(const std::string& folder)
 {
-    ::unlink(trialPath(folder).c_str());
+    // A read-only install, which holds no trial, refuses even to unlink
+    // nothing.
+    struct stat info {};
+    if (::lstat(trialPath(folder).c_str(), &info) != 0 && errno == ENOENT)
+        return true;
+    return ::unlink(trialPath(folder).c_str()) == 0 || errno == ENOENT;
 }
 
 ReleaseTrialNote readReleaseTrial(const std::string& folder)
@@ -124,4 +129,13 @@ void withdrawReleaseTry(ReleaseTrial& trial)
     if (trial.part == TrialPart::Ours && trial.held.valid())
         writeTried(trial.held, false);
     trial = {};
+}
+
+void withdrawEndedTry(const std::string& folder, const std::string& version)
+{
+    OwnedDescriptor fd = openTrial(folder, O_RDWR);
+    if (fd.get() < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, folder))
+        return;
+    if (readNote(fd).version == version)
+        writeTried(fd, false);
 }

@@ -19,7 +19,8 @@ bool startReleaseTrial(const std::string& folder, const std::string& version, st
 // it so.
 void noteReleaseFailed(const std::string& folder);
 // A client of the release has reached its frame loop: it is on trial no more.
-void endReleaseTrial(const std::string& folder);
+// False, with errno, when the trial file is still there.
+bool endReleaseTrial(const std::string& folder);
 
 // What the trial file of `folder` says; nothing when there is none.
 struct ReleaseTrialNote {
@@ -56,3 +57,8 @@ ReleaseTrial joinReleaseTrial(const std::string& folder, bool startedToTry);
 // at the folder's path meanwhile. Nothing unless the trial is Ours; `trial`
 // is let go either way.
 void withdrawReleaseTry(ReleaseTrial& trial);
+// The updater's client trying the release in `folder` was ended by a signal
+// sent from outside, before it could take its try back itself: the tried
+// line goes, as the client would have taken it, unless another process
+// holds the trial now or the trial there is not `version`'s.
+void withdrawEndedTry(const std::string& folder, const std::string& version);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -21,10 +22,15 @@ namespace {
 
 constexpr const char* kLockName = "zorv-client.lock";
 constexpr const char* kDeletedSuffix = " (deleted)";
+// The lock file holds its holder's pid, followed by this once the holder
+// has reached its frame loop.
+constexpr const char* kRunningMark = " running";
 
 // The held lock's descriptor, kept so an updating client can let go of it
 // for the client it starts.
 int heldLock = -1;
+// What the lock file said of the client that held it before this one.
+bool previousWasStarting = false;
 
 bool tryLock(int fd)
 {
@@ -35,24 +41,34 @@ bool tryLock(int fd)
     return true;
 }
 
-void writeOwnPid(int fd)
+// The new text goes over the old one before the file is cut to its length,
+// so that whoever reads it meanwhile never finds it empty.
+void writeOwnPid(int fd, bool running)
 {
-    std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0)
-        (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+    std::string note = std::to_string(::getpid()) + (running ? kRunningMark : "") + "\n";
+    if (::pwrite(fd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size()))
+        (void)!::ftruncate(fd, static_cast<off_t>(note.size()));
 }
 
-pid_t readOwnerPid(int fd)
+struct HolderNote {
+    pid_t pid = -1; // -1: none, or this process
+    bool running = false;
+};
+
+HolderNote readHolder(int fd)
 {
+    HolderNote note;
     char buffer[32] = {};
     ssize_t length = ::pread(fd, buffer, sizeof(buffer) - 1, 0);
     if (length <= 0)
-        return -1;
+        return note;
     char* end = nullptr;
     long value = std::strtol(buffer, &end, 10);
     if (end == buffer || value <= 1 || value == ::getpid())
-        return -1;
-    return static_cast<pid_t>(value);
+        return note;
+    note.pid = static_cast<pid_t>(value);
+    note.running = std::strncmp(end, kRunningMark, std::strlen(kRunningMark)) == 0;
+    return note;
 }
 
 std::string stripDeleted(std::string path)
@@ -81,13 +97,29 @@ bool isOurClient(pid_t pid)
     return !own.empty() && stripDeleted(std::string(buffer, static_cast<size_t>(length))) == own;
 }
 
+// `path` with its links and dots resolved. A part that does not exist (a
+// runtime folder away in an update's folder) follows the resolved part
+// above it as written: the path resolves the same once it exists.
+std::string resolvedPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        return resolved;
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (errno != ENOENT || name.empty() || name == "." || name == "..")
+        return path;
+    std::string above = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    above = resolvedPath(above);
+    return above + (above.ends_with('/') ? "" : "/") + name;
+}
+
 // The user's runtime folder is shared by every install, so the lock's name
 // there carries the install's own runtime folder (resolved, so two paths to
 // one install still meet at one lock), hashed to a short, safe name.
 std::string sharedLockName(const std::string& clientRuntimeFolder)
 {
-    char resolved[PATH_MAX];
-    std::string folder = ::realpath(clientRuntimeFolder.c_str(), resolved) ? resolved : clientRuntimeFolder;
+    std::string folder = resolvedPath(clientRuntimeFolder);
     uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (unsigned char c : folder) {
         hash ^= c;
@@ -98,18 +130,37 @@ std::string sharedLockName(const std::string& clientRuntimeFolder)
     return name;
 }
 
-}
-
-FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int heldFolder)
+// The lock in the user's runtime folder, when there is one to use.
+std::string sharedLockPath(const std::string& clientRuntimeFolder)
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     std::string ignored;
     if (runtimeDir && runtimeDir[0] == '/' && folderKeptByUser(runtimeDir, ignored))
         return std::string(runtimeDir) + "/" + sharedLockName(clientRuntimeFolder);
+    return {};
+}
+
+}
+
+FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int heldFolder)
+{
+    std::string shared = sharedLockPath(clientRuntimeFolder);
+    if (!shared.empty())
+        return shared;
     if (clientRuntimeFolder.empty())
         return {};
     std::string path = clientRuntimeFolder + "/" + kLockName;
     return heldFolder < 0 ? FileInFolder(path) : FileInFolder(heldFolder, kLockName, path);
+}
+
+FileInFolder singleInstanceLockPathWhileAway(const std::string& clientRuntimeFolder, const std::string& awayAt)
+{
+    std::string shared = sharedLockPath(clientRuntimeFolder);
+    if (!shared.empty())
+        return shared;
+    if (awayAt.empty())
+        return {};
+    return awayAt + "/" + kLockName;
 }
 
 bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::milliseconds wait)
@@ -120,8 +171,12 @@ bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::millisecon
     int fd = openOwnFileForWriting(lockFile, O_RDWR, 0600, error);
     if (fd < 0)
         return false;
+    // Read before anything is written: the client holding the lock, or the
+    // last one that did.
+    HolderNote holder = readHolder(fd);
+    previousWasStarting = holder.pid > 0 && !holder.running;
     if (tryLock(fd)) {
-        writeOwnPid(fd);
+        writeOwnPid(fd, false);
         heldLock = fd;
         return true;
     }
@@ -129,7 +184,7 @@ bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::millisecon
     // Only an owner that was asked to close is waited for: any other holder
     // (another program, a pid not written yet) keeps the lock as long as it
     // likes, and waiting for it would only hold up this start.
-    pid_t owner = readOwnerPid(fd);
+    pid_t owner = holder.pid;
     if (owner <= 0 || !isOurClient(owner))
         return false;
     ::kill(owner, SIGTERM);
@@ -138,12 +193,23 @@ bool enforceSingleInstance(const FileInFolder& lockFile, std::chrono::millisecon
     while (std::chrono::steady_clock::now() < deadline && !closeRequested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (tryLock(fd)) {
-            writeOwnPid(fd);
+            writeOwnPid(fd, false);
             heldLock = fd;
             return true;
         }
     }
     return false;
+}
+
+void markSingleInstanceRunning()
+{
+    if (heldLock >= 0)
+        writeOwnPid(heldLock, true);
+}
+
+bool previousClientWasStarting()
+{
+    return previousWasStarting;
 }
 
 void releaseSingleInstance()

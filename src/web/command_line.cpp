@@ -2,6 +2,7 @@
 
 #include "web/web_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -144,4 +145,9 @@ bool startedByUpdater(int argc, char** argv)
         if (std::strcmp(argv[i], kUpdatedFlag) == 0)
             return true;
     return false;
+}
+
+bool startedByUpdater(const std::vector<std::string>& arguments)
+{
+    return std::find(arguments.begin(), arguments.end(), kUpdatedFlag) != arguments.end();
 }

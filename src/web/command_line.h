@@ -69,3 +69,5 @@ inline constexpr const char* kUpdatedFlag = "--updated";
 // Whether the updater started this client after swapping the install in: the
 // run goes on in the logs the update wrote to.
 bool startedByUpdater(int argc, char** argv);
+// The same for the arguments after the program name.
+bool startedByUpdater(const std::vector<std::string>& arguments);

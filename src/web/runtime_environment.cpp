@@ -3,6 +3,7 @@
 #include "platform/log_lines.h"
 #include "platform/private_files.h"
 #include "platform/process_paths.h"
+#include "platform/single_instance.h"
 #include "web/update_attempt.h"
 #include "web/url_scheme.h"
 #include "web/web_state.h"
@@ -17,6 +18,19 @@ void trimLineEnd(std::string& line)
 {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '/'))
         line.pop_back();
+}
+
+// A fresh private temporary folder, for this run only, after `line`, which
+// says why no other folder is used.
+std::string keepFilesInATemporaryFolder(const std::string& line)
+{
+    std::string refused;
+    std::string temporary = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", refused);
+    if (!temporary.empty() && useRuntimeFolder(temporary, 0, refused))
+        return line + " Using " + temporary + " instead.";
+    webState.runtimeFolder.clear();
+    webState.runtimeFolderDescriptor.reset();
+    return line + " Using no folder instead: " + refused;
 }
 
 }
@@ -35,6 +49,12 @@ std::string chooseRuntimeFolder()
 {
     std::string reason;
     const std::string working = kWorkingRuntimeFolder;
+    // Not the user's own folder either: what this run keeps there would be
+    // read by later starts in place of the player's files.
+    if (!webState.runtimeFolderAway.empty())
+        return keepFilesInATemporaryFolder("WARNING: Not keeping the client's files in " + working
+                                           + ": the player's own are still in " + webState.runtimeFolderAway
+                                           + ", where an update left them; a later start brings them back.");
     if (!webState.installAside.empty())
         reason = webState.installAside + " lies in an update's folder, which a later start moves or removes.";
     else if (folderKeptByUser(".", reason) && useRuntimeFolder(working, 0755, reason))
@@ -49,13 +69,15 @@ std::string chooseRuntimeFolder()
     if (!base.empty() && useRuntimeFolder(own, 0700, refused))
         return line + " Using " + own + " instead.";
     line += base.empty() ? " There is no home folder." : " Not using " + own + " either: " + refused;
+    return keepFilesInATemporaryFolder(line);
+}
 
-    std::string temporary = makePrivateFolder(temporaryFolder() + "/zorv-client-XXXXXX", refused);
-    if (!temporary.empty() && useRuntimeFolder(temporary, 0, refused))
-        return line + " Using " + temporary + " instead.";
-    webState.runtimeFolder.clear();
-    webState.runtimeFolderDescriptor.reset();
-    return line + " Using no folder instead: " + refused;
+FileInFolder oneClientLockFile()
+{
+    if (webState.runtimeFolderAway.empty())
+        return singleInstanceLockPath(webState.runtimeFolder, webState.runtimeFolderDescriptor.get());
+    std::string awayAt = folderOfPath(webState.runtimeFolderAway) + "/" + kWorkingRuntimeFolder;
+    return singleInstanceLockPathWhileAway(kWorkingRuntimeFolder, awayAt);
 }
 
 FileInFolder runtimeFile(const std::string& name)
@@ -120,8 +142,10 @@ void prepareRuntimeEnvironmentFor(const std::string& exe)
         logLine("Not registering the zorv scheme for ", exe,
                 ": it lies in an update's folder, not at its install's path.");
     } else {
-        makeDirectory("runtime");
-        makeDirectory("runtime/client");
+        if (webState.runtimeFolderAway.empty()) {
+            makeDirectory("runtime");
+            makeDirectory("runtime/client");
+        }
         registerUrlScheme(exe);
     }
 

@@ -11,7 +11,8 @@ std::string installFolderOfClient();
 
 // Start-up's step once what interrupted updates left is put right: when the
 // executable lies in an install folder, that folder becomes the working
-// directory (the only change of it), the runtime folders are created, the
+// directory (the only change of it), the runtime folders are created (not
+// while the user's are away in an update's folder), the
 // "zorv" URL scheme is registered for the user and "zorv.cfg" is read.
 void prepareRuntimeEnvironment();
 // The same for the executable at `exe`. An install that an update has put
@@ -25,15 +26,25 @@ void prepareRuntimeEnvironmentFor(const std::string& exe);
 // client's files; never in an install put aside. Otherwise the user's own folder takes its place
 // ($XDG_STATE_HOME/zorv/client, else ~/.local/state/zorv/client, else a fresh
 // private temporary folder), each step of its path checked as it is opened
-// (openKeptFolder, which follows the user's own links). The folder chosen is
-// held open from then on. Returns the log line that says so and why each
-// folder passed over was refused, or "".
+// (openKeptFolder, which follows the user's own links). While the user's
+// runtime folder is away in an update's folder (webState.runtimeFolderAway),
+// nothing is made in its place and the run keeps its files in a fresh
+// private temporary folder. The folder chosen is held open from then on.
+// Returns the log line that says so and why each folder passed over was
+// refused, or "".
 std::string chooseRuntimeFolder();
 
 // Makes `path` the runtime folder when openKeptFolder accepts it (creating
 // missing steps with `createMode`), holding it open; false with the reason
 // leaves the runtime folder as it was.
 bool useRuntimeFolder(const std::string& path, mode_t createMode, std::string& reason);
+
+// The install's one-client lock (platform/single_instance.h): the runtime
+// folder's. While the player's runtime folder is away in an update's
+// folder, it is still that folder's, not the temporary folder's this start
+// keeps its files in: no second client of the install runs beside this one,
+// whether its own files are away too or back.
+FileInFolder oneClientLockFile();
 
 // One of the client's own files in the runtime folder, named through the
 // folder's descriptor, so that what its path names later changes nothing;

@@ -40,6 +40,11 @@ struct WebState {
     // The install lies in an update's folder (update_attempt.h), not at its
     // own path: it is neither updated nor put right, and keeps no files.
     std::string installAside;
+    // The user's runtime folder is not in the install but here, in an
+    // update's folder, where start-up's recovery could not bring it back
+    // from (or an update running now has put it): this start makes nothing
+    // in its place, and keeps its files in a temporary folder of its own.
+    std::string runtimeFolderAway;
     // Where the client's own files go (runtime_environment.h): the path as
     // messages give it, empty when there is nowhere safe to keep them, and
     // the folder itself, held open once it was checked, through which every

@@ -100,25 +100,54 @@ TEST(PlayScript, ReadsNoPlantedLogs)
         EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
         EXPECT_EQ(shown.find("planted"), std::string::npos) << shown;
         EXPECT_NE(shown.find("ERROR: the client stopped"), std::string::npos) << shown;
-        if (!clientsFolder)
+        if (!clientsFolder) {
             EXPECT_EQ(shown.find("logs are in build/runtime/client"), std::string::npos) << shown;
+        }
     }
 }
 
 // The client's own error log, in its own folder, is read: its last line
 // shows when the client did not say it on its standard error. What a game's
-// script put in that line can't drive the terminal: controls, U+009B (which
-// terminals take as ESC [) among them, show as '?'.
+// script put in that line can neither drive the terminal nor flood it:
+// controls, U+009B (which terminals take as ESC [) among them, and the marks
+// that turn the direction of text show as '?', bytes that aren't UTF-8 as
+// U+FFFD, and a huge line as its first 1000 bytes and "...".
 TEST(PlayScript, ShowsTheLastErrorLineOfTheClientsOwnLog)
 {
-    PlayFolder folder("mkdir -p build/runtime/client\n"
-                      "echo 'Starting Client...' > build/runtime/client/client_log.txt\n"
-                      "printf 'ERROR: first\\nERROR: the last one \\302\\2332J\\033]0;t\\007 caf\\303\\251\\n' "
-                      "> build/runtime/client/client_error_log.txt\n");
-    int code = -1;
-    std::string shown = folder.run(code);
-    EXPECT_EQ(code, 3) << shown;
-    EXPECT_NE(shown.find("The client's last error: ERROR: the last one ?2J?]0;t? caf\xc3\xa9\n"), std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("its logs are in build/runtime/client/"), std::string::npos) << shown;
+    // 999 bytes with "ERROR: " before them.
+    const std::string nearlyTheLimit(992, 'x');
+    struct Case {
+        const char* what;
+        std::string written; // printf's format: the error log's last lines
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"controls", "ERROR: the last one \\302\\2332J\\033]0;t\\007 caf\\303\\251\\n",
+         "ERROR: the last one ?2J?]0;t? caf\xc3\xa9"},
+        {"direction marks",
+         "ERROR: \\342\\200\\256exe.txt \\342\\200\\252\\342\\200\\253\\342\\200\\254\\342\\200\\255"
+         "\\342\\201\\246\\342\\201\\247\\342\\201\\250\\342\\201\\251"
+         "\\342\\200\\216\\342\\200\\217\\330\\234 \\342\\200\\213ok\\n",
+         "ERROR: ?exe.txt ??????????? \xe2\x80\x8bok"},
+        {"bytes that aren't UTF-8",
+         "ERROR: a\\377b\\300\\257c\\355\\240\\200d\\342\\200e\\360\\237\\230\\200\\n",
+         "ERROR: a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "d\xef\xbf\xbd\xef\xbf\xbd" "e\xf0\x9f\x98\x80"},
+        {"a huge line", "ERROR: %s\\n\" \"$(head -c 3000000 /dev/zero | tr '\\0' x)",
+         "ERROR: " + std::string(993, 'x') + "..."},
+        {"a character cut at the limit", "ERROR: " + nearlyTheLimit + "\\303\\251\\303\\251\\n",
+         "ERROR: " + nearlyTheLimit + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayFolder folder("mkdir -p build/runtime/client\n"
+                          "echo 'Starting Client...' > build/runtime/client/client_log.txt\n"
+                          "printf \"ERROR: first\\n" + c.written + "\" > build/runtime/client/client_error_log.txt\n");
+        int code = -1;
+        std::string shown = folder.run(code);
+        EXPECT_EQ(code, 3) << shown;
+        EXPECT_NE(shown.find("The client's last error: " + c.shown + "\n"), std::string::npos) << shown.substr(0, 4000);
+        EXPECT_LT(shown.size(), 4000u);
+        EXPECT_NE(shown.find("its logs are in build/runtime/client/"), std::string::npos) << shown.substr(0, 4000);
+    }
 }

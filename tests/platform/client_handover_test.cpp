@@ -58,11 +58,11 @@ TEST_F(ClientHandoverTest, HandedOverArgumentsReplaceTheCommandLine)
     EXPECT_EQ(::fcntl(arguments, F_GETFD), -1) << "the argument pipe stays open";
     EXPECT_EQ(::fcntl(sockets[1], F_GETFD), FD_CLOEXEC) << "programs started later would hold the report";
 
-    reportClientStarted(handover);
-    reportClientStarted(handover);
-    char byte = 0;
-    EXPECT_EQ(::recv(sockets[0], &byte, 1, 0), 1);
-    EXPECT_EQ(::recv(sockets[0], &byte, 1, 0), 0) << "one report, then the end";
+    reportClientStart(handover, StartReport::CannotRunHere, "no display");
+    reportClientStart(handover, StartReport::Running);
+    char bytes[64];
+    EXPECT_EQ(::recv(sockets[0], bytes, sizeof(bytes), MSG_WAITALL), 11);
+    EXPECT_EQ(std::string(bytes, 11), "Eno display") << "one report, then the end";
     ::close(sockets[0]);
 }
 
@@ -127,23 +127,52 @@ TEST_F(ClientHandoverTest, StartedProgramGetsTheArgumentsAndReports)
     EXPECT_EQ(recordedArguments(dir.path()), arguments);
     EXPECT_EQ(readWholeFile(dir.file("command-line.txt")), program + "\n--updated\n");
 
+    // What a start ends with: the word it said (written the way the client
+    // writes it, by bash, which takes a descriptor above 9), else how it
+    // ended. Only a signal it brought on itself, or
+    // SIGKILL, is its failure; a word of an older release (1) or a newer
+    // one it doesn't know still says it runs.
+    const std::string word = "bash -c 'printf \"$0\" >&\"${ZORV_HANDOVER_FDS#*,}\"' \"$1\"; ";
     struct Case {
-        const char* script;
+        std::string script;
         ClientStart outcome;
+        std::string said; // what `word` writes
     };
-    const Case cases[] = {{"exit 0", ClientStart::EndedEarly}, {"exit 1", ClientStart::Failed},
-                          {"kill -KILL $$", ClientStart::Failed}};
+    const std::string longReason(10000, 'x');
+    const Case cases[] = {
+        {word + "exit 0", ClientStart::Started, "R"},
+        {word + "exit 0", ClientStart::EndedEarly, "C"},
+        {word + "exit 1", ClientStart::CannotRunHere, "Eno display here"},
+        {word + "exit 1", ClientStart::CannotRunHere, "E" + longReason},
+        // A word whose writer stays open is not waited on past a second.
+        {word + "exec sleep 10", ClientStart::CannotRunHere, "Ehung"},
+        {word + "exit 0", ClientStart::Started, "\\001"},
+        {word + "exit 0", ClientStart::Started, "Z"},
+        {"exit 0", ClientStart::Failed, ""},
+        {"exit 1", ClientStart::Failed, ""},
+        {"kill -KILL $$", ClientStart::Failed, ""},
+        {"kill -SEGV $$", ClientStart::Failed, ""},
+        {"kill -ABRT $$", ClientStart::Failed, ""},
+        {"kill -TERM $$", ClientStart::EndedEarly, ""},
+        {"kill -QUIT $$", ClientStart::EndedEarly, ""},
+        {"kill -PIPE $$", ClientStart::EndedEarly, ""},
+        {"kill -USR1 $$", ClientStart::EndedEarly, ""},
+    };
     // Each script is a file of its own: the recorder may still be running
     // from the first one, which can't be written then.
     int number = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
+        SCOPED_TRACE(c.script + " " + c.said.substr(0, 20));
         std::string scriptPath = dir.file("script-" + std::to_string(number++));
         writeWholeFile(scriptPath, std::string("#!/bin/sh\n") + c.script + "\n");
         std::filesystem::permissions(scriptPath, std::filesystem::perms::owner_all);
         HandedOverClient script;
-        ASSERT_TRUE(startClientWithHandover(scriptPath, {}, arguments, script, error)) << error;
-        EXPECT_EQ(waitForClientStart(script), c.outcome);
+        ASSERT_TRUE(startClientWithHandover(scriptPath, {c.said}, arguments, script, error)) << error;
+        std::string reason;
+        auto waited = std::chrono::steady_clock::now();
+        EXPECT_EQ(waitForClientStart(script, &reason), c.outcome);
+        EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(8));
+        EXPECT_EQ(reason, c.outcome == ClientStart::CannotRunHere ? c.said.substr(1, 4096) : "");
     }
 }
 

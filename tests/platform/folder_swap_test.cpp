@@ -1,6 +1,10 @@
 #include "platform/folder_swap.h"
 
+#include "support/mount_namespace.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
+
+#include <iostream>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -50,9 +54,88 @@ TEST(FolderSwap, ThreeRenamesOnlyWhereNobodyElseCanTakeAName)
         }
         // Where the file system can exchange in one step, nothing is at risk.
         std::string ignored;
-        EXPECT_TRUE(canSwapFolder(dir.file("shared/second"), dir.file("private"), ignored));
-        EXPECT_EQ(canSwapFolder(dir.file("shared/second"), dir.file("private"), ignored, &probe), swapped);
+        EXPECT_EQ(canSwapFolder(dir.file("shared/second"), dir.file("private"), ignored), SwapCheck::Works);
+        EXPECT_EQ(canSwapFolder(dir.file("shared/second"), dir.file("private"), ignored, &probe),
+                  swapped ? SwapCheck::Works : SwapCheck::NotHere);
         EXPECT_FALSE(std::filesystem::exists(dir.file("private/swap-probe-1")));
         ::chmod(dir.file("shared").c_str(), 0700);
     }
+}
+
+// Before anything is downloaded, the rename a swap will make of an install
+// (or its runtime folder) is tried where it will be made: a mount point or
+// another user's folder in a sticky one can't be moved there for as long as
+// it lies there; a look that fails itself (its folder can't be made) says
+// nothing either way. The trial leaves everything as it was and nothing at
+// the target.
+TEST(FolderSwap, TheRenameASwapMakesIsTriedWithoutMovingAnything)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("attempt"));
+    std::filesystem::create_directories(dir.file("plain"));
+    writeWholeFile(dir.file("plain/kept"), "kept");
+    std::filesystem::create_directory_symlink("plain", dir.file("link"));
+    struct Case {
+        const char* path;
+        const char* target;
+        SwapCheck found;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"plain", "attempt/install", SwapCheck::Works, ""},
+        {"link", "attempt/install", SwapCheck::Works, ""},
+        {"missing", "attempt/install", SwapCheck::Unknown, "Could not look at "},
+        {"plain", "nowhere/install", SwapCheck::Unknown, "Could not make "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " to " + c.target);
+        std::string reason;
+        EXPECT_EQ(canRenameTo(dir.file(c.path), dir.file(c.target), reason), c.found);
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(c.target)));
+        EXPECT_EQ(readWholeFile(dir.file("plain/kept")), "kept");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+
+    // A mount point can't be renamed, whether of another file system or of
+    // the same one (a bind mount).
+    std::filesystem::create_directories(dir.file("mounted"));
+    int mounts = inOwnMountNamespace([&] {
+        std::string why;
+        if (!mountTmpfsAt(dir.file("mounted")) || !bindOntoItself(dir.file("plain")))
+            return kNoMountNamespace;
+        bool refused = canRenameTo(dir.file("mounted"), dir.file("attempt/install"), why) == SwapCheck::NotHere
+            && why.find("Device or resource busy") != std::string::npos
+            && canRenameTo(dir.file("plain"), dir.file("attempt/install"), why) == SwapCheck::NotHere
+            && !std::filesystem::exists(dir.file("attempt/install"));
+        return refused ? 0 : 1;
+    });
+    if (mounts == kNoMountNamespace)
+        std::cout << "mount points skipped: making them takes root\n";
+    else
+        EXPECT_EQ(mounts, 0);
+
+    // Another user's folder in a sticky one may be written by anyone, but
+    // only its owner moves it.
+    if (!otherUserUnavailable().empty()) {
+        std::cout << "another user's folder skipped: " << otherUserUnavailable() << "\n";
+        return;
+    }
+    std::filesystem::create_directories(dir.file("shared/install"));
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(dir.file("shared/install").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    std::filesystem::create_directories(dir.file("shared/theirs"));
+    ASSERT_EQ(::chown(dir.file("shared/theirs").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.file("shared/theirs").c_str(), 0700), 0);
+    int byNobody = waitForOtherUser(startAsOtherUser([&] {
+        std::string why;
+        bool refused
+            = canRenameTo(dir.file("shared/install"), dir.file("shared/theirs/install"), why) == SwapCheck::NotHere
+            && why.find("Operation not permitted") != std::string::npos;
+        return refused ? 0 : 1;
+    }));
+    EXPECT_EQ(byNobody, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("shared/install")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("shared/theirs/install")));
 }

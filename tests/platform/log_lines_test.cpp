@@ -1,9 +1,12 @@
 #include "platform/log_lines.h"
 
+#include "platform/write_signals.h"
+
 #include "support/temp_dir.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -154,6 +157,9 @@ TEST(LogRedirect, AppendingKeepsTheEarlierRunsLines)
 TEST(FatalLine, ReachesTheStreamFromBeforeTheRedirectionToo)
 {
     TempDir dir;
+    const char* kReason = "ERROR: stopped: \x1b]0;title\x07 broken\xc2\x9b" "2J caf\xc3\xa9\xc2\xa0\xc2\x85\nmore "
+                          "\xe2\x80\xaegnp.exe \xff";
+    const std::string tail(100000, 'x');
     std::string leaked = capturedFromChild([&] {
         int inheritedBefore = pipesLeftOpenAcrossExec();
         std::string message;
@@ -162,13 +168,15 @@ TEST(FatalLine, ReachesTheStreamFromBeforeTheRedirectionToo)
         logErrorLine("ERROR: not fatal");
         // A reason with a terminal's escape sequence, its one-character
         // form (U+009B, which terminals take as ESC [), letters of other
-        // languages, and a second line.
-        logFatalLine("ERROR: stopped: \x1b]0;title\x07 broken\xc2\x9b" "2J caf\xc3\xa9\xc2\xa0\xc2\x85\nmore");
+        // languages, a second line, a mark that turns the text's direction,
+        // a byte that is no UTF-8, and no end for a terminal to show.
+        logFatalLine(kReason, tail);
         // Whatever the client starts has only its own streams.
         logLine("pipes added across exec: ", pipesLeftOpenAcrossExec() - inheritedBefore);
         ::_exit(0);
     });
-    const std::string fatal = "ERROR: stopped: ?]0;title? broken?2J caf\xc3\xa9\xc2\xa0??more\n";
+    const std::string fatal = "ERROR: stopped: ?]0;title? broken?2J caf\xc3\xa9\xc2\xa0??more ?gnp.exe \xef\xbf\xbd"
+        + tail.substr(0, 1000 - std::strlen(kReason)) + "...\n";
     EXPECT_EQ(leaked, fatal);
     EXPECT_EQ(readWholeFile(dir.file("err.txt")), "ERROR: not fatal\n" + fatal);
     EXPECT_EQ(readWholeFile(dir.file("out.txt")), "progress\npipes added across exec: 0\n");
@@ -193,11 +201,13 @@ TEST(FatalLine, OnceWhenTheStartingStreamIsTheErrorLog)
 }
 
 // A terminal or pipe whose reader has gone must not turn the fatal error
-// into a death by SIGPIPE: the client still ends with its own code.
+// into a death by SIGPIPE: the client, which holds that signal as main
+// does, still ends with its own code.
 TEST(FatalLine, AGoneReaderDoesNotKillTheProcess)
 {
     TempDir dir;
     int status = statusOfChild([&] {
+        holdWriteSignals();
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
             return 1;

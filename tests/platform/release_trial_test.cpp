@@ -47,6 +47,25 @@ TEST(ReleaseTrial, FirstStartTriesLaterStartsFindItRunningOrFailed)
     EXPECT_EQ(joinReleaseTrial(folder.path(), false).part, TrialPart::NotOnTrial);
 }
 
+// A try ended from outside is taken back by the updater that saw it, only
+// while nobody holds the trial and only for the version it swapped in.
+TEST(ReleaseTrial, TheUpdaterTakesBackATryEndedFromOutsideOnlyForItsRelease)
+{
+    TempDir folder;
+    std::string error;
+    ASSERT_TRUE(startReleaseTrial(folder.path(), "2.0", error)) << error;
+    {
+        ReleaseTrial held = joinReleaseTrial(folder.path(), true);
+        withdrawEndedTry(folder.path(), "2.0");
+        EXPECT_TRUE(readReleaseTrial(folder.path()).tried) << "taken back from under the client holding it";
+    }
+    withdrawEndedTry(folder.path(), "3.0");
+    EXPECT_TRUE(readReleaseTrial(folder.path()).tried) << "taken back from another release";
+    withdrawEndedTry(folder.path(), "2.0");
+    EXPECT_FALSE(readReleaseTrial(folder.path()).tried);
+    EXPECT_EQ(joinReleaseTrial(folder.path(), false).part, TrialPart::Ours);
+}
+
 // Only a regular file of this user, small as a trial file is, counts: a
 // link, a pipe (which must not hold the start), a huge file or one of
 // another user (who may write a shared install) is no trial, and so can

@@ -37,7 +37,8 @@ TEST(SingleInstance, PlantedLinksInPlaceOfTheLockLeaveTheirTargetsAlone)
 }
 
 // Clients of two installs share the user's runtime folder but not a lock;
-// two paths to one install's runtime folder name the same lock.
+// two paths to one install's runtime folder name the same lock, and so does
+// that folder while it is away.
 TEST(SingleInstance, EachInstallHasItsOwnLockInTheUsersRuntimeFolder)
 {
     TempDir dir;
@@ -54,6 +55,14 @@ TEST(SingleInstance, EachInstallHasItsOwnLockInTheUsersRuntimeFolder)
     EXPECT_NE(a, b);
     EXPECT_EQ(singleInstanceLockPath(dir.file("a-link/runtime/client")).shown, a);
     EXPECT_EQ(singleInstanceLockPath(dir.file("a/runtime/client")).shown, a);
+
+    // A runtime folder away in an update's folder names the lock it will
+    // name once it is back, by any path to its install.
+    std::filesystem::create_directories(dir.file("c"));
+    ASSERT_EQ(::symlink(dir.file("c").c_str(), dir.file("c-link").c_str()), 0);
+    std::string away = singleInstanceLockPathWhileAway(dir.file("c-link/runtime/client"), dir.file("elsewhere")).shown;
+    std::filesystem::create_directories(dir.file("c/runtime/client"));
+    EXPECT_EQ(singleInstanceLockPath(dir.file("c/runtime/client")).shown, away);
 }
 
 // A lock held by a program that is not the client is never asked to close,

@@ -3,6 +3,7 @@
 #include "client_folder.h"
 #include "localisation/localisation.h"
 #include "platform/client_handover.h"
+#include "platform/owned_descriptor.h"
 #include "web/command_line.h"
 #include "support/child_process.h"
 #include "support/planted_files.h"
@@ -12,7 +13,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <map>
+#include <set>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -98,6 +103,35 @@ TEST(ClientProcess, StartedWithItsStreamsClosedItStillLogsWhyItStopped)
         << folder.errorLog();
 }
 
+// Started with its standard output and error on a pipe nobody reads any
+// more, where no folder takes its logs (its install, its own state folder
+// and the temporary folder all open to others' writes), the client's lines
+// go nowhere, and neither the lines held since its start nor the fatal line
+// kill it: it ends with its own code.
+TEST(ClientProcess, OnAPipeNobodyReadsWithoutALogFolderItStillEndsWithItsCode)
+{
+    ClientFolder folder(true);
+    const std::string open = folder.dir.file("open");
+    std::filesystem::create_directories(open);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
+    std::filesystem::permissions(folder.dir.path(), std::filesystem::perms::all);
+    auto environment = folder.environment();
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    environment["XDG_STATE_HOME"] = open + "/state";
+    environment["TMPDIR"] = open;
+    // A FIFO opened for reading and writing, then for writing, then its
+    // reading side closed: the client's streams are a pipe without a reader
+    // from its first moment on.
+    ChildProcess client;
+    ASSERT_TRUE(client.start({"/bin/sh", "-c",
+                              "mkfifo \"$1\" && exec 4<>\"$1\" 3>\"$1\" 4<&- && exec \"$0\" >&3 2>&3 3>&-",
+                              folder.exe, open + "/pipe"},
+                             folder.dir.path(), environment));
+    EXPECT_EQ(client.wait(20s), 255);
+    EXPECT_FALSE(std::filesystem::exists(folder.runtime + "/client_log.txt"));
+}
+
 TEST(ClientProcess, DrawsWithTheFontsBesideItself)
 {
     ClientFolder folder(true);
@@ -111,14 +145,15 @@ TEST(ClientProcess, DrawsWithTheFontsBesideItself)
     EXPECT_EQ(client.wait(15s), 0);
 }
 
-// Ctrl+C (SIGINT) and a closed terminal (SIGHUP) close the client like its
-// window's close button, unless whoever started it ignores them (nohup, a
-// script's background job): then the client outlives its terminal as asked.
+// Ctrl+C (SIGINT), Ctrl+\ (SIGQUIT) and a closed terminal (SIGHUP) close
+// the client like its window's close button, unless whoever started it
+// ignores them (nohup, a script's background job): then the client outlives
+// its terminal as asked.
 TEST(ClientProcess, InterruptAndHangUpCloseItUnlessIgnoredAtItsStart)
 {
-    for (int closing : {SIGINT, SIGHUP}) {
+    for (int closing : {SIGINT, SIGQUIT, SIGHUP}) {
         for (bool ignored : {false, true}) {
-            SCOPED_TRACE(std::string(closing == SIGINT ? "SIGINT" : "SIGHUP") + (ignored ? " ignored" : ""));
+            SCOPED_TRACE(std::string(strsignal(closing)) + (ignored ? " ignored" : ""));
             ClientFolder folder(true);
             std::string trap = ignored ? "trap '' " + std::to_string(closing) + "; " : "";
             ChildProcess client;
@@ -455,6 +490,16 @@ void offerReleaseThatDiesAtStart(const ClientFolder& folder, TestWebsite& websit
     website.setClientVersion("2.0");
 }
 
+// Starts `website`, answering as the test website does, with that release
+// offered.
+void serveReleaseThatDiesAtStart(const ClientFolder& folder, TestWebsite& website)
+{
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    offerReleaseThatDiesAtStart(folder, website);
+}
+
 }
 
 // The installed client's update check against a real test website: the same
@@ -491,6 +536,64 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
     EXPECT_EQ(readWholeFile(folder.dir.file("command-line.txt")), folder.exe + "\n--updated\n");
     EXPECT_TRUE(folder.logHas("Updating ZORV from 1.0.0 to 2.0\n")) << folder.log();
     EXPECT_FALSE(folder.logHas("Starting Client...")) << folder.log();
+}
+
+// A start where no client can run, with a release offered: it ends
+// non-zero and says why on its terminal, as a start without an update
+// does, and refuses nothing. Without a display nothing is fetched at all;
+// without OpenGL 3.3 (found only once the release's client tries its
+// window) the release stays in place, on trial and untried, for a start
+// that can run it.
+TEST(ClientProcess, WhereNoClientCanRunAnUpdateEndsTheStartSayingWhy)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> environment;
+        const char* said;
+        int downloads;
+    };
+    const Case cases[] = {
+        {"no display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "Failed to initialize GLFW: X11: ", 0},
+        {"no OpenGL 3.3", {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, "Failed to create GLFW window: ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientFolder folder(true);
+        TestWebsite website;
+        ASSERT_NO_FATAL_FAILURE(serveReleaseThatDiesAtStart(folder, website));
+        auto environment = folder.environment();
+        environment.insert(c.environment.begin(), c.environment.end());
+        // Outside the install, which the update swaps.
+        TempDir outside;
+        const std::string terminal = outside.file("terminal.txt");
+        ChildProcess start;
+        ASSERT_TRUE(start.start({folder.exe}, folder.dir.path(), environment, terminal));
+        EXPECT_EQ(start.wait(30s), 255) << folder.log();
+
+        const std::string shown = readWholeFile(terminal);
+        EXPECT_EQ(shown.rfind(std::string("ERROR: ZORV stopped because of an error: ") + c.said, 0), 0u) << shown;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+        int downloads = 0;
+        for (const RecordedRequest& request : website.requests())
+            downloads += request.path == "/downloads/ZORV-Linux.tar.gz";
+        EXPECT_EQ(downloads, c.downloads);
+        EXPECT_FALSE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
+        if (c.downloads == 0) {
+            EXPECT_TRUE(folder.logHas("ZORV 2.0 is available, but it is not fetched: no window can be opened here."))
+                << folder.log();
+            continue;
+        }
+        EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=2.0"), std::string::npos);
+        EXPECT_EQ(readWholeFile(folder.dir.file("release-on-trial.txt")), "2.0\n") << folder.log();
+
+        // The release's own start where no client runs fails it no more.
+        environment["DISPLAY"] = "";
+        ChildProcess again;
+        ASSERT_TRUE(again.start({folder.exe}, folder.dir.path(), environment, terminal));
+        EXPECT_EQ(again.wait(30s), 255) << folder.log();
+        EXPECT_EQ(readWholeFile(folder.dir.file("release-on-trial.txt")), "2.0\n") << folder.log();
+        EXPECT_FALSE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
+    }
 }
 
 // A client started from an install an update put aside (the install before
@@ -581,6 +684,50 @@ TEST(ClientProcess, HandedOverArgumentsReachTheClientAndNotItsCommandLine)
     EXPECT_TRUE(eventually([&] { return ::kill(pid, 0) != 0; }, 15s));
 }
 
+// A client started by an update tells it how its start went, so that the
+// updater can tell a release that failed from a place where no client
+// runs: no display, or no OpenGL 3.3, is the place's, and the reason goes
+// to the updater, which says it where it was started (so this client shows
+// no box of its own); a missing shader is the release's own failure, an
+// end without a word.
+TEST(ClientProcess, StartedByAnUpdateItSaysWhenItCannotRunWhereItIs)
+{
+    struct Case {
+        const char* what;
+        bool shadersWhole;
+        std::vector<std::string> environment;
+        ClientStart outcome;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no display", true, {"DISPLAY=", "WAYLAND_DISPLAY="}, ClientStart::CannotRunHere,
+         "Failed to initialize GLFW: X11: "},
+        {"no OpenGL 3.3", true, {"MESA_GL_VERSION_OVERRIDE=3.0"}, ClientStart::CannotRunHere,
+         "Failed to create GLFW window: "},
+        {"a shader missing", false, {}, ClientStart::Failed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientFolder folder(true);
+        if (!c.shadersWhole)
+            std::filesystem::remove(folder.dir.file("shaders/fragment.glsl"));
+        std::vector<std::string> environment = c.environment;
+        for (const auto& [name, value] : folder.environment())
+            environment.push_back(name + "=" + value);
+        HandedOverClient client;
+        std::string error;
+        ASSERT_TRUE(startClientWithHandover(folder.exe, {"--updated"}, {"--updated"}, client, error, environment))
+            << error;
+        std::string reason;
+        EXPECT_EQ(waitForClientStart(client, &reason), c.outcome) << folder.log();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        if (c.outcome == ClientStart::CannotRunHere) {
+            EXPECT_TRUE(folder.logHas("CRITICAL ERROR: " + reason + "\n")) << folder.log();
+            EXPECT_EQ(folder.errorLog(), "") << "the updater says it";
+        }
+    }
+}
+
 // A hand-over whose writer never ends its list does not hold the start: the
 // client goes on with its own command line, says so in its log, and still
 // reports that it runs.
@@ -609,17 +756,30 @@ TEST(ClientProcess, HandOverWhoseWriterStaysOpenDoesNotHoldTheStart)
     ::close(report[0]);
 }
 
+namespace {
+
+// An update's folder beside `folder`'s install, private as an update makes
+// it, whose unpacked package holds the player's runtime folder (English
+// chosen), as an update stopped after moving it leaves it.
+std::string runtimeFolderLeftBeside(const ClientFolder& folder)
+{
+    std::filesystem::path install(folder.dir.path());
+    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Ab12Cd";
+    std::filesystem::create_directories(leftover + "/install/runtime/client");
+    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
+    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    return leftover;
+}
+
+}
+
 // A runtime folder an interrupted update left beside the install is back in
 // it before the client reads it, and the log, opened only after that, still
 // says what was put right.
 TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
 {
     ClientFolder folder(true);
-    std::filesystem::path install(folder.dir.path());
-    std::string leftover = install.parent_path().string() + "/." + install.filename().string() + ".update-Ab12Cd";
-    std::filesystem::create_directories(leftover + "/install/runtime/client");
-    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all);
-    writeWholeFile(leftover + "/install/runtime/client/language.txt", "en\n");
+    std::string leftover = runtimeFolderLeftBeside(folder);
     writeWholeFile(leftover + "/install/runtime/client/auth_token.txt", "kept");
     std::filesystem::create_directories(leftover + "/install/assets");
     ChildProcess client;
@@ -632,6 +792,178 @@ TEST(ClientProcess, StartPutsBackWhatAnInterruptedUpdateLeft)
     EXPECT_TRUE(std::filesystem::exists(folder.dir.file("runtime/client/auth_token.txt")));
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(15s), 0);
+}
+
+namespace {
+
+// The temporary folder a start whose runtime folder is away keeps its files
+// in, among those made in `temporary`, once it is there: one not `known` yet.
+std::string strandedFolder(const std::string& temporary, const std::set<std::string>& known)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(temporary)) {
+        std::string made = entry.path().string();
+        if (entry.path().filename().string().rfind("zorv-client-", 0) == 0 && known.count(made) == 0)
+            return made;
+    }
+    return {};
+}
+
+}
+
+// The player's runtime folder waits in an update's folder that another
+// process holds (an update running, or a start whose rename back failed):
+// the start makes nothing in its place in the install, keeps its files in a
+// temporary folder of its own for this run and says why; once the folder is
+// free, the next start brings the player's files back and uses them. Such a
+// start is still the install's one client: a second one like it, and a
+// start that has brought the files back, close the one before them, whether
+// the locks live in the user's runtime folder or in the client's own.
+TEST(ClientProcess, StartWhoseRuntimeFolderIsAwayMakesNoneInItsPlace)
+{
+    for (bool sharedLocks : {true, false}) {
+        SCOPED_TRACE(sharedLocks ? "locks in the user's runtime folder" : "locks in the client's own folder");
+        ClientFolder folder(true);
+        std::string leftover = runtimeFolderLeftBeside(folder);
+        std::map<std::string, std::string> environment = folder.environment();
+        environment["TMPDIR"] = folder.dir.file("tmp");
+        std::filesystem::create_directories(folder.dir.file("tmp"));
+        if (!sharedLocks)
+            environment.erase("XDG_RUNTIME_DIR");
+        const std::string warning = "WARNING: Not keeping the client's files in runtime/client: the player's own "
+                                    "are still in " + leftover + "/install/runtime, where an update left them; a "
+                                    "later start brings them back. Using " + folder.dir.file("tmp/zorv-client-");
+        std::set<std::string> stranded;
+        auto reachesItsMainLoop = [&](ChildProcess& client) {
+            std::string log;
+            bool reached = eventually([&] {
+                std::string made = strandedFolder(folder.dir.file("tmp"), stranded);
+                log = made.empty() ? std::string() : readWholeFile(made + "/client_log.txt");
+                if (log.find("Starting Main Loop...") == std::string::npos)
+                    return false;
+                stranded.insert(made);
+                return true;
+            }, 20s);
+            EXPECT_TRUE(reached) << log;
+            EXPECT_NE(log.find(warning), std::string::npos) << log;
+            EXPECT_TRUE(client.running());
+        };
+        ChildProcess second;
+        {
+            OwnedDescriptor held(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+            ChildProcess away;
+            ASSERT_TRUE(away.start({folder.exe}, folder.dir.path(), environment));
+            reachesItsMainLoop(away);
+            EXPECT_FALSE(std::filesystem::exists(folder.dir.file("runtime")));
+
+            ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), environment));
+            EXPECT_EQ(away.wait(15s), 0);
+            reachesItsMainLoop(second);
+            EXPECT_FALSE(std::filesystem::exists(folder.dir.file("runtime")));
+        }
+
+        ChildProcess back;
+        ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), environment));
+        EXPECT_EQ(second.wait(15s), 0);
+        ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
+        EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/language.txt")), "en\n");
+        EXPECT_FALSE(folder.logHas("WARNING: Not keeping")) << folder.log();
+        EXPECT_FALSE(std::filesystem::exists(leftover));
+        back.signal(SIGTERM);
+        EXPECT_EQ(back.wait(15s), 0);
+    }
+}
+
+namespace {
+
+// A client started with a launch link of `website` waits in its start for
+// 10 seconds, until the website answers.
+void holdLaunchLinks(TestWebsite& website)
+{
+    WebAnswer slow;
+    slow.delayMs = 10000;
+    slow.body = "{}";
+    website.setAnswer("POST", "/api/launch/redeem", slow);
+}
+
+// What the install's one-client lock file holds.
+std::string lockNote(const ClientFolder& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder.dir.file("xdg")))
+        if (entry.path().extension() == ".lock")
+            return readWholeFile(entry.path().string());
+    return {};
+}
+
+}
+
+// The logs are rewritten at every start, but not over the lines of a client
+// that ended before its main loop, whether the start closed it while it
+// started or it had ended already: those are the lines that say what went
+// wrong, or what a start that went back from a failed release did. A client
+// that reached its main loop leaves its logs to be rewritten, and so do
+// logs such starts have grown past a megabyte, either of the two.
+TEST(ClientProcess, StartKeepsTheLogLinesOfAClientThatEndedBeforeItsMainLoop)
+{
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    holdLaunchLinks(website);
+    const std::string link = "zorv://join?ticket=t&web=" + website.base();
+    enum class End { ClosedStarting, KilledStarting, KilledStartingWithALargeLog, KilledStartingWithALargeErrorLog,
+                     ClosedRunning };
+    struct Case {
+        const char* name;
+        End end;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"closed by the next start while it starts", End::ClosedStarting, true},
+        {"killed while it starts", End::KilledStarting, true},
+        {"killed while it starts, its log past a megabyte", End::KilledStartingWithALargeLog, false},
+        {"killed while it starts, its error log past a megabyte", End::KilledStartingWithALargeErrorLog, false},
+        {"closed by the next start in its main loop", End::ClosedRunning, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientFolder folder(true);
+        // Its token on the command line gives the first client a log line
+        // of its own.
+        std::vector<std::string> first {folder.exe, "--token", "t", "--web", website.base()};
+        if (c.end != End::ClosedRunning)
+            first.push_back(link);
+        ChildProcess earlier;
+        ASSERT_TRUE(earlier.start(first, folder.dir.path(), folder.environment()));
+        // The lock says when the client has reached its main loop.
+        const std::string running = std::to_string(earlier.pid()) + " running\n";
+        ASSERT_TRUE(eventually([&] {
+            return c.end == End::ClosedRunning ? lockNote(folder) == running : folder.logHas("Starting Client...");
+        }, 20s)) << folder.log();
+        if (c.end == End::KilledStarting || c.end == End::KilledStartingWithALargeLog
+            || c.end == End::KilledStartingWithALargeErrorLog) {
+            earlier.signal(SIGKILL);
+            EXPECT_EQ(earlier.wait(10s), -1);
+        }
+        if (c.end == End::KilledStartingWithALargeLog)
+            writeWholeFile(folder.runtime + "/client_log.txt", folder.log() + std::string(1 << 20, 'x') + "\n");
+        if (c.end == End::KilledStartingWithALargeErrorLog)
+            writeWholeFile(folder.runtime + "/client_error_log.txt", std::string(1 << 20, 'x') + "\n");
+
+        ChildProcess next;
+        ASSERT_TRUE(next.start({folder.exe}, folder.dir.path(), folder.environment()));
+        if (c.end == End::ClosedStarting || c.end == End::ClosedRunning) {
+            EXPECT_EQ(earlier.wait(15s), 0);
+        }
+        ASSERT_TRUE(eventually([&] { return lockNote(folder) == std::to_string(next.pid()) + " running\n"; }, 20s))
+            << lockNote(folder) << folder.log();
+        EXPECT_TRUE(folder.logHas("Starting Main Loop...")) << folder.log();
+        EXPECT_EQ(folder.logHas(kTokenOnCommandLineWarning), c.kept) << folder.log();
+        EXPECT_LT(folder.log().size(), 1u << 20);
+        EXPECT_LT(folder.errorLog().size(), 1u << 20);
+        next.signal(SIGTERM);
+        EXPECT_EQ(next.wait(15s), 0);
+    }
 }
 
 namespace {
@@ -657,12 +989,34 @@ pid_t childOf(pid_t parent)
     return -1;
 }
 
-// Gone, or ended and waiting for a parent that never reaps it.
-bool processEnded(pid_t pid)
+// The state letter /proc shows for a process ('T' stopped, 'Z' ended and
+// waiting for its parent); 0 when it is gone.
+char processState(pid_t pid)
 {
     std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Gone, or ended and waiting for a parent that never reaps it.
+bool processEnded(pid_t pid)
+{
+    char state = processState(pid);
+    return state == 0 || state == 'Z';
+}
+
+// Starts `folder`'s install, which updates to a release whose client dies at
+// start-up, and kills the updater while it waits for that client.
+void killTheUpdaterWhileItsReleaseDies(const ClientFolder& folder,
+                                       const std::map<std::string, std::string>& environment)
+{
+    ChildProcess updater;
+    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
+    pid_t release = -1;
+    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
+    updater.signal(SIGKILL);
+    EXPECT_EQ(updater.wait(10s), -1);
+    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
 }
 
 // One run of the test below; `othersWriteRuntime` opens the install's
@@ -687,13 +1041,7 @@ void releaseThatDiesGivesWay(bool othersWriteRuntime)
         std::filesystem::permissions(folder.dir.file("runtime/client"), std::filesystem::perms::all);
     offerReleaseThatDiesAtStart(folder, website);
 
-    ChildProcess updater;
-    ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), environment));
-    pid_t release = -1;
-    ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
-    updater.signal(SIGKILL);
-    EXPECT_EQ(updater.wait(10s), -1);
-    ASSERT_TRUE(eventually([&] { return processEnded(release); }, 20s));
+    ASSERT_NO_FATAL_FAILURE(killTheUpdaterWhileItsReleaseDies(folder, environment));
     EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to open fragment shader")) << folder.log();
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=2.0"), std::string::npos);
 
@@ -737,16 +1085,10 @@ void closedWhileTheReleaseStarts(int closing)
 {
     ClientFolder folder(true);
     TestWebsite website;
-    std::string error;
-    ASSERT_TRUE(website.start(0, error)) << error;
-    website.setDefaultAnswers();
-    offerReleaseThatDiesAtStart(folder, website);
+    ASSERT_NO_FATAL_FAILURE(serveReleaseThatDiesAtStart(folder, website));
     // The new client's start waits on the launch link's ticket, so the
     // signal finds it starting.
-    WebAnswer slow;
-    slow.delayMs = 10000;
-    slow.body = "{}";
-    website.setAnswer("POST", "/api/launch/redeem", slow);
+    holdLaunchLinks(website);
 
     // In a process group of its own, as a terminal starts it.
     ChildProcess updater;
@@ -754,6 +1096,15 @@ void closedWhileTheReleaseStarts(int closing)
                               folder.dir.path(), folder.environment()));
     pid_t release = -1;
     ASSERT_TRUE(eventually([&] { return (release = childOf(updater.pid())) > 0; }, 30s)) << folder.log();
+    // Once the new client runs its start, a reader gone (SIGPIPE) and a
+    // terminal that holds background writes (SIGTTOU) reach the group too:
+    // they neither end nor stop either process.
+    ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Client..."); }, 30s)) << folder.log();
+    for (int held : {SIGPIPE, SIGTTOU})
+        ASSERT_EQ(::kill(-updater.pid(), held), 0);
+    std::this_thread::sleep_for(300ms);
+    for (pid_t pid : {updater.pid(), release})
+        EXPECT_TRUE(processState(pid) == 'S' || processState(pid) == 'R') << processState(pid);
     ASSERT_EQ(::kill(-updater.pid(), closing), 0);
     EXPECT_EQ(updater.wait(15s), 0) << folder.log();
     ASSERT_TRUE(eventually([&] { return processEnded(release); }, 15s)) << folder.log();
@@ -770,14 +1121,15 @@ void closedWhileTheReleaseStarts(int closing)
     EXPECT_TRUE(folder.logHas("CRITICAL ERROR: Failed to open fragment shader")) << folder.log();
 
     // The start after it goes back, and its lines are in the log of the
-    // install that then runs, before that install's own.
+    // install that then runs, before that install's own (after those of the
+    // start that died, which it keeps).
     const std::string wentBack = "Update: ZORV 2.0 ended before it had started; putting back the install before it.\n";
     ChildProcess back;
     ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), folder.environment()));
     EXPECT_EQ(back.wait(30s), 0) << folder.log();
     ASSERT_TRUE(eventually([&] { return folder.logHas("Starting Main Loop..."); }, 20s)) << folder.log();
     EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
-    EXPECT_LT(folder.log().find(wentBack), folder.log().find("Starting Client...")) << folder.log();
+    EXPECT_LT(folder.log().find(wentBack), folder.log().rfind("Starting Client...")) << folder.log();
 
     // A later start says why it leaves the release alone.
     const std::string held = "Update check: ZORV 2.0 ended before it had started when last tried; "
@@ -793,17 +1145,59 @@ void closedWhileTheReleaseStarts(int closing)
 
 }
 
-// Ctrl+C in the terminal (SIGINT), or the terminal closed (SIGHUP), while
-// the updater starts the new release reaches the whole process group,
-// updater and new client alike: a close request to each, no failure of the
-// release, which the next start tries again. That release's client dies at
-// start-up, so the start after it goes back to the install before it; what
-// going back did is in the log of the install that then runs, and every
-// later start gives the real reason for leaving the release alone.
+// A start goes back from a release whose client died before its main loop,
+// and a second start comes while the client it put back still starts (a
+// second click on a launch link): the client that runs in the end keeps in
+// its log what going back did, and why.
+TEST(ClientProcess, SecondStartKeepsTheLinesOfTheStartThatWentBack)
+{
+    ClientFolder folder(true);
+    TestWebsite website;
+    std::string error;
+    ASSERT_TRUE(website.start(0, error)) << error;
+    website.setDefaultAnswers();
+    offerReleaseThatDiesAtStart(folder, website);
+    ASSERT_NO_FATAL_FAILURE(killTheUpdaterWhileItsReleaseDies(folder, folder.environment()));
+
+    // The client put back waits in its start for the launch link's ticket.
+    holdLaunchLinks(website);
+    ChildProcess back;
+    ASSERT_TRUE(back.start({folder.exe, "zorv://join?ticket=t&web=" + website.base()}, folder.dir.path(),
+                           folder.environment()));
+    EXPECT_EQ(back.wait(30s), 0) << folder.log();
+    ASSERT_TRUE(eventually([&] {
+        for (const RecordedRequest& request : website.requests())
+            if (request.path == "/api/launch/redeem")
+                return true;
+        return false;
+    }, 20s)) << folder.log();
+
+    ChildProcess second;
+    ASSERT_TRUE(second.start({folder.exe}, folder.dir.path(), folder.environment()));
+    ASSERT_TRUE(eventually([&] { return lockNote(folder) == std::to_string(second.pid()) + " running\n"; }, 30s))
+        << lockNote(folder) << folder.log();
+    EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
+    const std::string log = folder.log();
+    const size_t wentBack = log.find("Update: ZORV 2.0 ended before it had started; putting back the install before it.\n");
+    EXPECT_NE(wentBack, std::string::npos) << log;
+    EXPECT_LT(log.find("CRITICAL ERROR: Failed to open fragment shader"), wentBack) << log;
+    EXPECT_LT(wentBack, log.rfind("Starting Main Loop...")) << log;
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.wait(15s), 0);
+}
+
+// Ctrl+C in the terminal (SIGINT), Ctrl+\ (SIGQUIT), or the terminal
+// closed (SIGHUP), while the updater starts the new release reaches the
+// whole process group, updater and new client alike: a close request to
+// each, no failure of the release, which the next start tries again. That
+// release's client dies at start-up, so the start after it goes back to the
+// install before it; what going back did is in the log of the install that
+// then runs, and every later start gives the real reason for leaving the
+// release alone.
 TEST(ClientProcess, ClosedWhileTheReleaseStartsIsNoFailure)
 {
-    for (int closing : {SIGINT, SIGHUP}) {
-        SCOPED_TRACE(closing == SIGINT ? "SIGINT" : "SIGHUP");
+    for (int closing : {SIGINT, SIGQUIT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(closing));
         closedWhileTheReleaseStarts(closing);
     }
 }

@@ -61,6 +61,6 @@ int main(int argc, char** argv)
         return 1;
     if (const char* token = std::getenv("ZORV_TOKEN"); token && !writeLines(folder, "environment-token.txt", {token}))
         return 1;
-    reportClientStarted(handover);
+    reportClientStart(handover, StartReport::Running);
     return 0;
 }

@@ -2,12 +2,15 @@
 
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
+#include "web/refused_update.h"
 #include "web/runtime_environment.h"
 #include "web/web_address.h"
 #include "web/web_state.h"
+#include "update_fixture.h"
 #include "web_test_support.h"
 
 #include "support/child_process.h"
+#include "support/mount_namespace.h"
 #include "support/other_user.h"
 #include "support/planted_files.h"
 #include "support/scoped_environment.h"
@@ -23,6 +26,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,178 +45,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kPackagePath = "/downloads/ZORV-Linux.tar.gz";
-constexpr const char* kSignaturePath = "/downloads/ZORV-Linux.tar.gz.sig";
-constexpr const char* kOldClient = "the old client";
-// What a client's start does first when it tries a release (its recovery
-// joins the trial); a stand-in that dies after it has failed the release.
-constexpr const char* kMarksItsTry = "printf 'tried\\n' >> \"$(dirname \"$0\")/release-on-trial.txt\"; ";
-
-// An install folder "zorv" inside a folder of its own (so leftovers beside
-// it show), holding a stand-in client, shaders, the update key and the
-// user's runtime data, and a website that offers a version and a package.
-class ClientUpdateTest : public WebsiteTest {
-protected:
-    void SetUp() override
-    {
-        WebsiteTest::SetUp();
-        // An update moves the working directory into the new install.
-        previousDirectory = fs::current_path();
-        install = root.file("zorv");
-        fs::create_directories(install + "/shaders");
-        fs::create_directories(install + "/runtime/client");
-        writeWholeFile(install + "/zorv-client", kOldClient);
-        writeWholeFile(install + "/shaders/vertex.glsl", "old shader");
-        writeWholeFile(install + "/runtime/client/auth_token.txt", "saved");
-        writeWholeFile(install + "/update-key.pem", key.publicPem);
-        // The install's runtime folder is the one the client chose.
-        std::string reason;
-        ASSERT_TRUE(useRuntimeFolder(install + "/runtime/client", 0, reason)) << reason;
-        settings.installFolder = install;
-        settings.web = website.base();
-        settings.version = "1.0.0";
-    }
-
-    void TearDown() override
-    {
-        fs::current_path(previousDirectory);
-        webState.runtimeFolderDescriptor.reset();
-        webState.runtimeFolder = kWorkingRuntimeFolder;
-        WebsiteTest::TearDown();
-    }
-
-    std::string refusedNote() const { return install + "/runtime/client/" + kRefusedUpdateNote; }
-
-    void offerVersion(const std::string& version) { website.setClientVersion(version); }
-    void offerPackage(const std::string& archive, const std::string& signature)
-    {
-        WebAnswer package;
-        package.body = archive;
-        package.contentType = "application/gzip";
-        website.setAnswer("GET", kPackagePath, package);
-        package.body = signature;
-        website.setAnswer("GET", kSignaturePath, package);
-    }
-    void offerSignedPackage(const std::vector<ArchiveEntry>& entries)
-    {
-        std::string archive = makeTarGz(entries);
-        offerPackage(archive, signBytes(key, archive));
-    }
-
-    // A package like a good one whose client is this shell script.
-    std::string packageWithClient(const std::string& version, const std::string& script)
-    {
-        std::vector<ArchiveEntry> entries = recorderInstallEntries(version);
-        entries[0].data = "#!/bin/sh\n" + script + "\n";
-        return makeTarGz(entries);
-    }
-    void offerSigned(const std::string& archive) { offerPackage(archive, signBytes(key, archive)); }
-
-    // The old install's client records how it was started, like a new one.
-    void makeOldClientARecorder()
-    {
-        fs::remove(install + "/zorv-client");
-        fs::copy_file(ZORV_UPDATE_RECORDER_PATH, install + "/zorv-client");
-    }
-
-    std::vector<std::string> beside() const
-    {
-        std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(root.path()))
-            names.push_back(item.path().filename().string());
-        return names;
-    }
-    // Version 2.0, whose client dies at start-up, swapped in by an update
-    // killed while it waited for that client to start; the install before it
-    // (whose client records how it was started: `previousClient`) waits in
-    // the attempt's folder.
-    void swapInAReleaseThatDiesWithTheUpdaterGone(std::string& previousClient)
-    {
-        offerVersion("2.0");
-        makeOldClientARecorder();
-        previousClient = readWholeFile(install + "/zorv-client");
-        offerSigned(packageWithClient("2.0", std::string(kMarksItsTry) + "touch \"$(dirname \"$0\")/ran\"; exit 3"));
-        ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
-        ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
-    }
-
-    bool remembersRefusal() const { return fs::exists(refusedNote()); }
-    bool onTrial() const { return fs::exists(install + "/" + kReleaseTrialFile); }
-
-    // A start of the install's client: start-up makes the runtime folders,
-    // then puts right what an update left.
-    UpdateRecovery normalStart(const std::vector<std::string>& arguments = {})
-    {
-        fs::create_directories(install + "/runtime/client");
-        return recoverInterruptedUpdates(settings, arguments);
-    }
-
-    // Runs the update in a child process that ends at once (as if killed)
-    // where `stop` says so; true when it ended there.
-    bool updateKilledWhere(const std::function<bool(UpdateStep)>& stop, const FolderSwapProbe& swap = {})
-    {
-        pid_t child = ::fork();
-        if (child < 0)
-            return false;
-        if (child == 0) {
-            UpdateSettings stopping = settings;
-            stopping.atStep = [&stop](UpdateStep step) {
-                if (stop(step))
-                    ::_exit(7);
-            };
-            stopping.folderSwap = swap;
-            ::_exit(updateInstall(stopping, {"--token", "t"}) ? 1 : 2);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 7;
-    }
-
-    // The user's data and a whole install are in place, and nothing is
-    // left beside it.
-    void expectWholeInstall(bool newInstall)
-    {
-        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
-        EXPECT_TRUE(fs::exists(install + "/shaders/vertex.glsl"));
-        EXPECT_TRUE(fs::exists(install + "/zorv-client"));
-        EXPECT_EQ(fs::exists(install + "/zorv.cfg"), newInstall);
-    }
-
-    // Back to the old install for the next case.
-    void restoreOldInstall()
-    {
-        for (const char* added : {"zorv.cfg", "started-with.txt", "command-line.txt", "assets", "ran",
-                                  kReleaseTrialFile})
-            fs::remove_all(install + "/" + added);
-        fs::remove(refusedNote());
-        writeWholeFile(install + "/zorv-client", kOldClient);
-        writeWholeFile(install + "/update-key.pem", key.publicPem);
-    }
-
-    int requestsFor(const std::string& path) const
-    {
-        int count = 0;
-        for (const RecordedRequest& request : website.requests())
-            count += request.path == path;
-        return count;
-    }
-
-    // The old install is in place, with nothing beside it and nothing run.
-    void expectInstallUntouched()
-    {
-        EXPECT_EQ(readWholeFile(install + "/zorv-client"), kOldClient);
-        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
-        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
-    }
-
-    SigningKey key = makeSigningKey();
-    TempDir root;
-    std::string install;
-    fs::path previousDirectory;
-    UpdateSettings settings;
-};
+class ClientUpdateTest : public UpdateFixture {};
 
 TEST_F(ClientUpdateTest, NoRequestWhenStartedByAnUpdateOrWithoutConfiguration)
 {
@@ -321,6 +155,31 @@ TEST_F(ClientUpdateTest, EnvironmentsTokenReachesTheNewClientInItsEnvironment)
     EXPECT_EQ(readWholeFile(install + "/environment-token.txt"), "env-T0k3n\n");
     EXPECT_EQ(readWholeFile(install + "/command-line.txt").find("env-T0k3n"), std::string::npos);
     webState.environmentToken.clear();
+}
+
+// While the player's files wait in an update's folder, the refusals among
+// them can't be read: the start checks for no update, and says why.
+TEST_F(ClientUpdateTest, NoCheckWhileTheRuntimeFolderIsAway)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    webState.configWeb = website.base();
+    webState.configVersion = "1.0.0";
+    UpdateRecovery recovery;
+    recovery.settings = settings;
+    char program[] = "zorv-client";
+    char* argv[] = {program, nullptr};
+    webState.runtimeFolderAway = root.file(".zorv.update-Ab12Cd/install/runtime");
+    std::string cannotRunHere;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(startClientUpdate(recovery, 1, argv, cannotRunHere));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "Update check skipped: the client's own files are still in " + webState.runtimeFolderAway + ".\n");
+    EXPECT_TRUE(website.requests().empty());
+    webState.runtimeFolderAway.clear();
+    EXPECT_TRUE(startClientUpdate(recovery, 1, argv, cannotRunHere));
+    webState.configWeb.clear();
+    webState.configVersion.clear();
 }
 
 TEST_F(ClientUpdateTest, RefusedPackagesLeaveTheInstallAsItWas)
@@ -612,51 +471,6 @@ TEST_F(ClientUpdateTest, ClosingTheSplashCancelsTheDownload)
     expectInstallUntouched();
 }
 
-// Stopped at each marked point as if killed there, then a normal start: the
-// user's runtime folder is in the install and nothing of the attempt is
-// left beside it once a client of the install in place has started.
-TEST_F(ClientUpdateTest, InterruptedUpdateIsPutRightAtTheNextStart)
-{
-    offerVersion("2.0");
-    const std::string good = makeTarGz(recorderInstallEntries("2.0"));
-    const std::string failing = packageWithClient("2.0", "exit 3");
-    struct Case {
-        UpdateStep step;
-        const std::string* archive;
-        bool newInstall;  // which install the start finds in place
-        bool keptBeside;  // the previous install stays until the release has started
-    };
-    const Case cases[] = {
-        {UpdateStep::Downloaded, &good, false, false},   {UpdateStep::Unpacked, &good, false, false},
-        {UpdateStep::RuntimeMoved, &good, false, false}, {UpdateStep::Swapped, &good, true, true},
-        {UpdateStep::ClientStarted, &good, true, false}, {UpdateStep::SwappedBack, &failing, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.step));
-        offerSigned(*c.archive);
-        ASSERT_TRUE(updateKilledWhere([&c](UpdateStep step) { return step == c.step; }))
-            << "the marked point was not reached";
-        EXPECT_NE(beside().size(), 1u);
-        // The client the update started runs on and ends the trial.
-        if (c.step == UpdateStep::ClientStarted) {
-            EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
-        }
-
-        UpdateRecovery recovery = normalStart();
-        EXPECT_FALSE(recovery.mustEnd);
-        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        EXPECT_EQ(fs::exists(install + "/zorv.cfg"), c.newInstall);
-        EXPECT_EQ(readWholeFile(install + "/zorv-client") == kOldClient, !c.newInstall);
-        EXPECT_EQ(beside().size(), c.keptBeside ? 2u : 1u);
-        // This start reaches its frame loop.
-        confirmReleaseStarted(recovery);
-        expectWholeInstall(c.newInstall);
-        EXPECT_FALSE(onTrial());
-        EXPECT_EQ(remembersRefusal(), c.archive == &failing);
-        restoreOldInstall();
-    }
-}
-
 // A file system without a two-folder exchange (network and some removable
 // ones): the swap parks a folder and takes three renames. Each of them, and
 // each that undoes a failure, fails or is cut off by a kill; after a normal
@@ -717,68 +531,13 @@ TEST_F(ClientUpdateTest, SwapWithoutAnExchangeLosesNothingAtAnyRename)
     }
 }
 
-// A release that ends with a failure before its frame loop while the updater
-// that started it has been killed, or one whose first start after a cut-off
-// update dies: a later start puts back the install that ran before it, starts
-// that install's client in its place, and the release is not fetched again
-// for a day.
-TEST_F(ClientUpdateTest, ReleaseThatDiesAtStartWithTheUpdaterGoneGivesWayToThePreviousInstall)
-{
-    offerVersion("2.0");
-    makeOldClientARecorder();
-    const std::string recorder = readWholeFile(install + "/zorv-client");
-    offerSigned(packageWithClient("2.0", std::string(kMarksItsTry) + "touch \"$(dirname \"$0\")/ran\"; exit 3"));
-    struct Case {
-        UpdateStep killedAt;
-        int triesBeforeIt; // starts of the release that die before the one that goes back
-    };
-    const Case cases[] = {{UpdateStep::ClientStarted, 0}, {UpdateStep::Swapped, 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.killedAt));
-        website.clearRequests();
-        ASSERT_TRUE(updateKilledWhere([&c](UpdateStep step) { return step == c.killedAt; }));
-        if (c.killedAt == UpdateStep::ClientStarted) {
-            ASSERT_TRUE(eventually([&] { return fs::exists(install + "/ran"); }, 10s));
-        }
-        // The release's own start keeps the previous install: it has not
-        // shown yet that it runs. This one dies (its hold on the trial goes).
-        for (int i = 0; i < c.triesBeforeIt; ++i) {
-            UpdateRecovery dying = normalStart({"--connect", "zorv://x"});
-            EXPECT_FALSE(dying.mustEnd);
-            EXPECT_EQ(dying.trial.part, TrialPart::Ours);
-            EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
-            EXPECT_EQ(beside().size(), 2u);
-        }
-        EXPECT_FALSE(remembersRefusal());
-
-        UpdateRecovery recovery = normalStart({"--connect", "zorv://x"});
-        EXPECT_TRUE(recovery.mustEnd);
-        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
-        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
-        EXPECT_TRUE(remembersRefusal());
-        ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
-        EXPECT_EQ(recordedArguments(install), (std::vector<std::string> {"--updated", "--connect", "zorv://x"}));
-
-        // The next starts run the previous install and leave the release be.
-        for (int start = 0; start < 2; ++start) {
-            EXPECT_FALSE(normalStart().mustEnd);
-            EXPECT_FALSE(updateInstall(settings, {}));
-        }
-        EXPECT_EQ(requestsFor(kPackagePath), 1);
-        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
-        for (const char* added : {"started-with.txt", "command-line.txt", "ran"})
-            fs::remove_all(install + "/" + added);
-        fs::remove(refusedNote());
-    }
-}
-
 // Beside an install in a folder others can create entries in (a sticky
 // shared folder, one its group can write, another user's), a file system
 // without a one-step exchange would leave the install's name free between
 // two renames, for anyone to take with a client of their own that the
 // player's desktop entry then runs. Another user waits for that moment: the
-// install is kept, the log says why, and nothing is downloaded.
+// install is kept, the log says why, nothing is downloaded, and the release
+// is held back for a while like a refused one.
 TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
 {
     std::string unavailable = otherUserUnavailable();
@@ -820,6 +579,8 @@ TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
             << log;
         expectInstallUntouched();
         EXPECT_EQ(requestsFor(kPackagePath), 0);
+        EXPECT_EQ(refusedLately("2.0"), RefusalReason::CannotSwapHere);
+        fs::remove(refusedNote());
     }
 
     // In a folder only the player and root can change, the three renames
@@ -834,227 +595,121 @@ TEST_F(ClientUpdateTest, SharedFolderWithoutAOneStepExchangeKeepsTheInstall)
     ::chmod(root.path().c_str(), 0700);
 }
 
-// Going back from a failed release can fail too (a rename refused): the
-// install before it and the user's data stay, and the next start goes back.
-TEST_F(ClientUpdateTest, GoingBackThatFailsIsTriedAgainAtTheNextStart)
+// The install, or its runtime folder, a mount point (a file system of its
+// own, or a folder bound onto itself), or another user's install in a
+// sticky shared folder: the swap's renames would fail (EBUSY, EPERM) after
+// every download. They are tried before anything is fetched, where they
+// will be made; the install is kept, the log says why, and the release is
+// held back for a while, so that later starts neither download nor try.
+TEST_F(ClientUpdateTest, InstallThatCannotBeSwappedWhereItLiesFetchesNothing)
 {
-    std::string recorder;
-    ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
-
-    settings.folderSwap.withoutExchange = true;
-    settings.folderSwap.beforeRename = [](int rename) { return rename != 1; };
-    UpdateRecovery refused = normalStart();
-    EXPECT_FALSE(refused.mustEnd);
-    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
-    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-    EXPECT_EQ(beside().size(), 2u);
-
-    settings.folderSwap = {};
-    EXPECT_TRUE(normalStart().mustEnd);
-    EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
-    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-    EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
-    EXPECT_TRUE(remembersRefusal());
-    EXPECT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
-}
-
-// Ctrl+C or a closed terminal while a start goes back from a failed release,
-// or while the updater puts back the install before the release whose
-// client it saw fail: the install goes back all the same, but no client is
-// started in the closed one's place.
-TEST_F(ClientUpdateTest, CloseRequestWhileGoingBackStartsNoClient)
-{
-    for (bool byTheUpdater : {false, true}) {
-        SCOPED_TRACE(byTheUpdater ? "the updater swaps back" : "a start goes back");
-        std::string recorder;
-        FolderSwapProbe closing;
-        closing.withoutExchange = true;
-        auto exchanges = std::make_shared<int>(-1);
-        closing.beforeRename = [exchanges, byTheUpdater](int rename) {
-            if (rename == 0)
-                ++*exchanges;
-            if (*exchanges == (byTheUpdater ? 1 : 0) && rename == 1)
-                requestClose();
-            return true;
-        };
-        if (byTheUpdater) {
-            offerVersion("2.0");
-            makeOldClientARecorder();
-            recorder = readWholeFile(install + "/zorv-client");
-            offerSigned(packageWithClient("2.0", "exit 3"));
-            settings.folderSwap = closing;
-            EXPECT_TRUE(updateInstall(settings, {"--connect", "zorv://x"}));
-        } else {
-            ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
-            settings.folderSwap = closing;
-            EXPECT_TRUE(normalStart().mustEnd);
-        }
-        clearCloseRequest();
-        settings.folderSwap = {};
-        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
-        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
-        EXPECT_TRUE(remembersRefusal());
-        std::this_thread::sleep_for(500ms);
-        EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
-        fs::remove(refusedNote());
-        restoreOldInstall();
-    }
-}
-
-// Going back from a failed release, on a file system without a two-folder
-// exchange, cut off by a kill where the install folder is missing: the next
-// start puts the install before it back, and the release stays remembered
-// as failed, so it is not fetched again.
-TEST_F(ClientUpdateTest, GoingBackCutOffStillRemembersTheFailedRelease)
-{
-    std::string recorder;
-    ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
-
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        settings.folderSwap.withoutExchange = true;
-        settings.folderSwap.beforeRename = [](int rename) {
-            if (rename == 2)
-                ::_exit(7);
-            return true;
-        };
-        normalStart();
-        ::_exit(2);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
-    ASSERT_FALSE(fs::exists(install));
-
-    EXPECT_FALSE(normalStart().mustEnd);
-    EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
-    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-    EXPECT_TRUE(remembersRefusal());
-    EXPECT_FALSE(updateInstall(settings, {}));
-    EXPECT_EQ(requestsFor(kPackagePath), 1);
-}
-
-// A swap without a one-step exchange cut off where the install's name is
-// free, and another user takes it with a folder of their own (empty, or
-// holding a runtime folder with their files): no start puts the install
-// or the user's data into their folder, nor takes their files in. Once the
-// name is free again, a start puts everything back.
-TEST_F(ClientUpdateTest, InstallNameTakenByAnotherUserGetsNothingOfTheUsers)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can make a folder another user's";
+    std::string noDisplay;
+    if (!displayCanBeOpened(noDisplay))
+        GTEST_SKIP() << noDisplay;
     offerVersion("2.0");
     offerSignedPackage(recorderInstallEntries("2.0"));
-    for (bool withRuntime : {false, true}) {
-        SCOPED_TRACE(withRuntime ? "their folder holds a runtime folder" : "their folder is empty");
-        FolderSwapProbe swap;
-        swap.withoutExchange = true;
-        swap.beforeRename = [](int rename) {
-            if (rename == 2)
-                ::_exit(7);
-            return true;
-        };
-        ASSERT_TRUE(updateKilledWhere([](UpdateStep) { return false; }, swap));
-        ASSERT_FALSE(fs::exists(install));
-        fs::create_directories(install);
-        if (withRuntime) {
-            fs::create_directories(install + "/runtime/client");
-            writeWholeFile(install + "/runtime/client/auth_token.txt", "theirs");
-            ASSERT_EQ(::chown((install + "/runtime/client").c_str(), 65534, 65534), 0);
-            ASSERT_EQ(::chown((install + "/runtime").c_str(), 65534, 65534), 0);
-        }
-        ASSERT_EQ(::chown(install.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chmod(install.c_str(), 0777), 0);
-
-        testing::internal::CaptureStdout();
-        putRightInterruptedUpdates(settings);
-        std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_NE(log.find("Update: " + install + " is not this user's own folder; leaving what an update left in "),
-                  std::string::npos)
-            << log;
-        struct stat theirs {};
-        ASSERT_EQ(::lstat(install.c_str(), &theirs), 0);
-        EXPECT_EQ(theirs.st_uid, 65534u);
-        std::vector<std::string> held;
-        for (const auto& item : fs::directory_iterator(install))
-            held.push_back(item.path().filename().string());
-        EXPECT_EQ(held, withRuntime ? std::vector<std::string> {"runtime"} : std::vector<std::string> {});
-        EXPECT_EQ(beside().size(), 2u);
-
-        fs::remove_all(install);
-        putRightInterruptedUpdates(settings);
-        UpdateRecovery recovery = normalStart();
-        confirmReleaseStarted(recovery);
-        expectWholeInstall(false);
-        EXPECT_EQ(readWholeFile(install + "/zorv-client"), kOldClient);
-        restoreOldInstall();
+    // The other user's own folder for the client's files, away from the
+    // install, and their copy of the display's key, which they would have.
+    TempDir elsewhere;
+    ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0755), 0);
+    const std::string nobodys = elsewhere.file("nobodys");
+    const std::string theirKey = elsewhere.file("Xauthority");
+    if (const char* key = std::getenv("XAUTHORITY")) {
+        fs::copy_file(key, theirKey);
+        ASSERT_EQ(::chown(theirKey.c_str(), 65534, 65534), 0);
     }
-}
-
-// While a client of the new release is starting, neither its own start nor
-// another one removes the install before it, or puts it back.
-TEST_F(ClientUpdateTest, PreviousInstallStaysWhileTheReleaseIsTried)
-{
-    offerVersion("2.0");
-    offerSignedPackage(recorderInstallEntries("2.0"));
-    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
-    ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
-    // As if the recorder had not reached its frame loop.
-    ASSERT_TRUE(fs::exists(install + "/zorv.cfg"));
-    std::string error;
-    ASSERT_TRUE(startReleaseTrial(install, "2.0", error)) << error;
-    // As the recorder's own start marks it.
-    writeWholeFile(install + "/" + kReleaseTrialFile, readWholeFile(install + "/" + kReleaseTrialFile) + "tried\n");
-
-    // The updater started it to try the release.
-    UpdateRecovery trying = normalStart({"--updated", "--token", "t"});
-    EXPECT_EQ(trying.trial.part, TrialPart::Ours);
-    EXPECT_FALSE(trying.mustEnd);
-    // Another start meanwhile.
-    UpdateRecovery other = normalStart();
-    EXPECT_EQ(other.trial.part, TrialPart::Running);
-    EXPECT_FALSE(other.mustEnd);
-    EXPECT_EQ(beside().size(), 2u);
-    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
-
-    confirmReleaseStarted(trying);
-    expectWholeInstall(true);
-    EXPECT_FALSE(onTrial());
-    EXPECT_FALSE(remembersRefusal());
-    // A later start finds nothing to do.
-    EXPECT_EQ(normalStart().trial.part, TrialPart::NotOnTrial);
-    expectWholeInstall(true);
-}
-
-// A release's first try, closed before its frame loop, takes its try back;
-// when that try has itself updated the install to a newer release, whose
-// client runs on unwatched, the newer release's trial keeps its tried line:
-// should that client die before its frame loop, the next start finds the
-// trial failed instead of trying the release again.
-TEST_F(ClientUpdateTest, LeavingATrialTakesBackOnlyTheTryThisProcessHolds)
-{
-    std::string error;
-    writeWholeFile(install + "/zorv.cfg", "version=2.0\n");
-    ASSERT_TRUE(startReleaseTrial(install, "2.0", error)) << error;
-    UpdateRecovery trying = normalStart();
-    ASSERT_EQ(trying.trial.part, TrialPart::Ours);
-
-    settings.version = "2.0";
-    offerVersion("3.0");
-    offerSigned(packageWithClient("3.0", std::string(kMarksItsTry) + "sleep 1"));
-    settings.atStep = [](UpdateStep step) {
-        if (step == UpdateStep::ClientStarted)
-            requestClose();
+    // Two starts, in a child that first makes the install what the case
+    // says; each start's log in its own file.
+    auto twoStarts = [&](const std::function<bool()>& prepare) {
+        return [&, prepare] {
+            if (!prepare())
+                return kNoMountNamespace;
+            for (const char* name : {"first", "second"}) {
+                std::FILE* log = std::fopen(root.file(name).c_str(), "w");
+                if (!log || ::dup2(::fileno(log), STDOUT_FILENO) < 0 || updateInstall(settings, {}))
+                    return 1;
+                std::fflush(stdout);
+                std::fclose(log);
+            }
+            return 0;
+        };
     };
-    EXPECT_TRUE(updateInstall(settings, {}));
-    clearCloseRequest();
-    ASSERT_EQ(readReleaseTrial(install).version, "3.0");
-    ASSERT_TRUE(eventually([&] { return readReleaseTrial(install).tried; }, 10s));
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        std::string refusal;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"the install a mount point",
+         [&] { return inOwnMountNamespace(twoStarts([&] { return bindOntoItself(install); })); },
+         "Could not move " + install + ": Device or resource busy", refusedNote()},
+        {"its runtime folder a mount point",
+         [&] { return inOwnMountNamespace(twoStarts([&] { return bindOntoItself(install + "/runtime"); })); },
+         "Could not move " + install + "/runtime: Device or resource busy", refusedNote()},
+        {"another user's install in a sticky folder",
+         [&] {
+             if (!otherUserUnavailable().empty())
+                 return kNoMountNamespace;
+             return waitForOtherUser(startAsOtherUser(twoStarts([&] {
+                 std::string reason;
+                 ::setenv("XAUTHORITY", theirKey.c_str(), 1);
+                 return useRuntimeFolder(nobodys, 0700, reason);
+             })));
+         },
+         "Could not move " + install + ": Operation not permitted", nobodys + "/" + kRefusedUpdateNote},
+    };
+    fs::create_directories(nobodys);
+    ASSERT_EQ(::chown(nobodys.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(root.path().c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(install.c_str(), 0777), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        website.clearRequests();
+        int result = c.run();
+        if (result == kNoMountNamespace) {
+            std::cout << "skipped " << c.name << ": making it takes root\n";
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(readWholeFile(root.file("first")),
+                  "ZORV 2.0 is available, but this install is kept as it is: " + c.refusal + "\n");
+        EXPECT_EQ(readWholeFile(root.file("second")),
+                  "Update check: ZORV 2.0 can't replace this install where it lies, as found lately; it is not "
+                  "fetched again yet.\n");
+        EXPECT_EQ(readWholeFile(c.note).find("2.0 "), 0u) << readWholeFile(c.note);
+        EXPECT_NE(readWholeFile(c.note).find(" swap\n"), std::string::npos) << readWholeFile(c.note);
+        EXPECT_EQ(requestsFor("/api/client/version"), 2);
+        EXPECT_EQ(requestsFor(kPackagePath), 0);
+        fs::remove(c.note);
+        fs::remove(root.file("first"));
+        fs::remove(root.file("second"));
+        expectInstallUntouched();
+    }
+    ::chmod(root.path().c_str(), 0700);
+}
 
-    leaveReleaseTrial(trying);
-    EXPECT_TRUE(readReleaseTrial(install).tried);
+// A look at the swap that fails itself (the try of a rename fails as a
+// failing disk would) says nothing of the install: nothing is fetched and
+// nothing remembered, and the next start looks again and updates.
+TEST_F(ClientUpdateTest, ALookAtTheSwapThatFailsItselfIsNotRemembered)
+{
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    for (const std::string& failing : {install, install + "/runtime"}) {
+        SCOPED_TRACE(failing);
+        UpdateSettings failingOnce = settings;
+        failingOnce.beforeChange = [&](const std::string& change) { return change != "try renaming " + failing; };
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(updateInstall(failingOnce, {}));
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "Update not installed: Could not try renaming " + failing + ": Input/output error\n");
+        EXPECT_FALSE(remembersRefusal());
+        expectInstallUntouched();
+    }
+    EXPECT_EQ(requestsFor(kPackagePath), 0);
+    EXPECT_TRUE(updateInstall(settings, {}));
+    EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
 }
 
 // A disk that fills up while the package is unpacked (here the file size
@@ -1085,52 +740,6 @@ TEST_F(ClientUpdateTest, WriteFailureWhileUnpackingIsNotThePackagesFault)
     EXPECT_FALSE(remembersRefusal());
     EXPECT_TRUE(updateInstall(settings, {}));
     EXPECT_EQ(requestsFor(kPackagePath), 2);
-}
-
-// Where an interrupted attempt left the runtime folder: in its unpacked
-// package, or (an older layout) in the attempt's folder itself. A runtime
-// folder the install already holds is never replaced, and the leftover that
-// holds the other one is kept rather than deleted.
-TEST_F(ClientUpdateTest, RecoveryBringsTheRuntimeFolderBackOrKeepsIt)
-{
-    struct Case {
-        const char* holder;
-        bool installHasOne;
-    };
-    const Case cases[] = {{"install", false}, {"install.swap", false}, {"", false}, {"install", true}};
-    std::string leftover = root.file(".zorv.update-x1Y2z3");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.holder) + (c.installHasOne ? ", install has one" : ""));
-        std::string holder = leftover + (*c.holder ? "/" + std::string(c.holder) : "");
-        fs::create_directories(holder + "/runtime/client");
-        writeWholeFile(holder + "/runtime/client/auth_token.txt", "left");
-        fs::permissions(leftover, fs::perms::owner_all);
-        if (!c.installHasOne)
-            fs::remove_all(install + "/runtime");
-        recoverInterruptedUpdates(settings, {});
-        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), c.installHasOne ? "saved" : "left");
-        EXPECT_EQ(fs::exists(leftover + "/install/runtime/client/auth_token.txt"), c.installHasOne);
-        fs::remove_all(leftover);
-        writeWholeFile(install + "/runtime/client/auth_token.txt", "saved");
-    }
-}
-
-// A live attempt's folder is locked; another client's start leaves it be.
-TEST_F(ClientUpdateTest, RecoveryLeavesARunningAttemptAlone)
-{
-    offerVersion("2.0");
-    offerSignedPackage(recorderInstallEntries("2.0"));
-    bool checked = false;
-    settings.atStep = [&](UpdateStep step) {
-        if (step != UpdateStep::RuntimeMoved)
-            return;
-        recoverInterruptedUpdates(settings, {});
-        checked = !fs::exists(install + "/runtime") && beside().size() == 2;
-    };
-    EXPECT_TRUE(updateInstall(settings, {}));
-    EXPECT_TRUE(checked);
-    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-    EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
 }
 
 // A close request up to the swap leaves the old install; after it the new
@@ -1176,24 +785,45 @@ TEST_F(ClientUpdateTest, CloseRequestDuringUnpackOrSwapStartsNothing)
     }
 }
 
-// A release whose client fails before it has started leaves the previous
-// install in place, started with the same arguments, and is not fetched
-// again for a day; one that ends cleanly while it starts (closed), or is
-// ended by a close request (SIGTERM, Ctrl+C's SIGINT, a closed terminal's
-// SIGHUP) before it could take it as one, stays in place, with the install
-// before it kept until a start of the release has reached its frame loop.
+// The word a client started by an update sends on how its start went (by
+// bash, which takes a descriptor above 9).
+std::string says(const char* word)
+{
+    return std::string("bash -c 'printf %s \"$0\" >&\"${ZORV_HANDOVER_FDS#*,}\"' '") + word + "'; ";
+}
+
+// A release whose client fails before it has started (an exit status, 0
+// too, without a word on how its start went; a crash; SIGKILL) leaves the
+// previous install in place, started with the same arguments, and is not
+// fetched again for a day. One that says a close request ended it, or is
+// ended from outside before it could take it as one (SIGTERM, Ctrl+C's
+// SIGINT, Ctrl+\'s SIGQUIT, a closed terminal's SIGHUP, a reader gone
+// with SIGPIPE, any other signal, after it marked its try too) stays in
+// place, untried, with the install before it kept until a start of the
+// release has reached its frame loop.
 TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
 {
     offerVersion("2.0");
     makeOldClientARecorder();
     const std::string recorder = readWholeFile(install + "/zorv-client");
     struct Case {
-        const char* script;
+        std::string script;
         bool kept;
     };
-    const Case cases[] = {{"exit 3", false},       {"kill -KILL $$", false}, {"kill -SEGV $$", false},
-                          {"exit 0", true},        {"kill -TERM $$", true},  {"kill -INT $$", true},
-                          {"kill -HUP $$", true}};
+    const Case cases[] = {
+        {"exit 3", false},
+        {"exit 0", false},
+        {"kill -KILL $$", false},
+        {"kill -SEGV $$", false},
+        {"kill -ABRT $$", false},
+        {says("C") + "exit 0", true},
+        {"kill -TERM $$", true},
+        {"kill -INT $$", true},
+        {"kill -QUIT $$", true},
+        {"kill -HUP $$", true},
+        {"kill -PIPE $$", true},
+        {std::string(kMarksItsTry) + "kill -USR1 $$", true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         std::string archive = packageWithClient("2.0", c.script);
@@ -1204,12 +834,8 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
         EXPECT_EQ(remembersRefusal(), !c.kept);
         if (c.kept) {
             EXPECT_FALSE(fs::exists(install + "/" + kRecordedArgumentsFile));
-            EXPECT_EQ(beside().size(), 2u);
             // Closing is no failure: the next start tries the release.
-            UpdateRecovery recovery = normalStart();
-            EXPECT_EQ(recovery.trial.part, TrialPart::Ours);
-            confirmReleaseStarted(recovery);
-            expectWholeInstall(true);
+            expectTheNextStartToTryTheRelease();
             restoreOldInstall();
             makeOldClientARecorder();
             continue;
@@ -1224,118 +850,73 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
     }
 }
 
-// The updater cut off after it started the new client, whose start is cut
-// off in turn before it has marked its try (Ctrl+C to both, a closed
-// terminal): nothing has failed, and the next start tries the release.
-TEST_F(ClientUpdateTest, ReleaseWhoseStartWasCutOffBeforeItsTryIsTriedAgain)
+// Where no client can run (no OpenGL 3.3, no display after all), the new
+// client says so and why: the release is not at fault. It stays in place,
+// on trial and untried, the install before it kept beside it, nothing is
+// refused, and the update ends this start with the reason to say, as a
+// start without an update would; a later start where a client can run
+// tries the release.
+TEST_F(ClientUpdateTest, NewClientThatCannotRunHereKeepsTheReleaseAndRefusesNothing)
 {
     offerVersion("2.0");
-    offerSigned(packageWithClient("2.0", "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 30"));
-    ASSERT_TRUE(updateKilledWhere([](UpdateStep step) { return step == UpdateStep::ClientStarted; }));
-    ASSERT_TRUE(eventually([&] { return readWholeFile(install + "/pid").find('\n') != std::string::npos; }, 10s));
-    pid_t client = std::stoi(readWholeFile(install + "/pid"));
-    ASSERT_EQ(::kill(client, SIGINT), 0);
-    ASSERT_TRUE(eventually([&] { return ::kill(client, 0) != 0; }, 10s));
-
-    UpdateRecovery again = normalStart();
-    EXPECT_FALSE(again.mustEnd);
-    EXPECT_EQ(again.trial.part, TrialPart::Ours);
-    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
-    EXPECT_FALSE(remembersRefusal());
-    EXPECT_EQ(beside().size(), 2u);
-}
-
-// A release whose client can't start at all (so no later start gets as far
-// as its own recovery) and a swap back whose renames fail: the updater,
-// which saw the failure, tries the swap again and puts the install before
-// it back, whose client runs; when every try fails it logs that and leaves
-// the trial failed, so a start that can run its recovery goes back.
-TEST_F(ClientUpdateTest, SwapBackThatFailsIsTriedAgainByTheUpdater)
-{
-    offerVersion("2.0");
-    makeOldClientARecorder();
-    const std::string recorder = readWholeFile(install + "/zorv-client");
     struct Case {
-        const char* name;
-        int failedSwapBacks; // swap backs whose renames `failing` fail (EIO)
-        std::set<int> failing;
-        bool wentBack;
+        const char* said;
+        const char* reason; // what this start ends saying
     };
-    // A second rename whose undo fails too leaves the install before the
-    // release parked, and nothing under the name the swap starts from.
-    const Case cases[] = {{"one rename fails", 1, {1}, true},
-                          {"a rename and its undo fail", 1, {1, 2}, true},
-                          {"every try fails", 1000, {1}, false}};
+    const Case cases[] = {
+        {"EFailed to create GLFW window: GLX: no context", "Failed to create GLFW window: GLX: no context"},
+        {"E", "The client's window could not be opened here."},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        offerSigned(packageWithClient("2.0", "exit 3"));
-        settings.folderSwap.withoutExchange = true;
-        auto exchanges = std::make_shared<int>(-1);
-        settings.folderSwap.beforeRename = [&c, exchanges](int rename) {
-            if (rename == 0)
-                ++*exchanges;
-            return *exchanges == 0 || *exchanges > c.failedSwapBacks || c.failing.count(rename) == 0;
-        };
+        SCOPED_TRACE(c.said);
+        offerSigned(packageWithClient("2.0", says(c.said) + "exit 255"));
+        std::string cannotRunHere;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(updateInstall(settings, {"--connect", "zorv://x"}));
+        EXPECT_TRUE(updateInstall(settings, {}, &cannotRunHere));
         std::string log = testing::internal::GetCapturedStdout();
-        settings.folderSwap = {};
-        EXPECT_NE(log.find("Update: Could not rename " + install + ": Input/output error"), std::string::npos) << log;
-        EXPECT_TRUE(remembersRefusal());
-        EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-        if (c.wentBack) {
-            EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
-            EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
-            ASSERT_TRUE(eventually([&] { return !recordedArguments(install).empty(); }, 10s));
-            EXPECT_EQ(recordedArguments(install), (std::vector<std::string> {"--updated", "--connect", "zorv://x"}));
-            fs::remove(install + "/" + kRecordedArgumentsFile);
-            fs::remove(refusedNote());
-            continue;
-        }
-        EXPECT_NE(log.find("could not put back the install before this release"), std::string::npos) << log;
-        EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
-        EXPECT_TRUE(readReleaseTrial(install).tried);
-        EXPECT_TRUE(normalStart().mustEnd);
-        EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
-        EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+        EXPECT_EQ(cannotRunHere, c.reason);
+        EXPECT_NE(log.find("Update: ZORV 2.0 can't run here, as no client can: " + std::string(c.said + 1)
+                           + "; it stays in place, on trial, for a start that can run it.\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(remembersRefusal());
+        EXPECT_EQ(readWholeFile(install + "/zorv.cfg"), "version=2.0\n");
+        EXPECT_EQ(readWholeFile(install + "/" + kReleaseTrialFile), "2.0\n");
+        expectTheNextStartToTryTheRelease();
+        restoreOldInstall();
     }
 }
 
-// Going back finds the install before the failed release parked, and the
-// name it goes back under taken by a runtime folder that can't be brought
-// back: the start logs why and leaves the release on trial, failed, with
-// the install before it kept; the failed release never becomes the
-// install. Once that is cleared, a start goes back.
-TEST_F(ClientUpdateTest, GoingBackThatCannotTakeItsNameKeepsTheReleaseFailed)
+// Without a display, or with one nobody answers, no client can open its
+// window: the release is not fetched at all, nor remembered as refused, and
+// the start goes on to say why it ends.
+TEST_F(ClientUpdateTest, NothingIsFetchedWhereNoWindowCanBeOpened)
 {
-    std::string recorder;
-    ASSERT_NO_FATAL_FAILURE(swapInAReleaseThatDiesWithTheUpdaterGone(recorder));
-    std::string attempt;
-    for (const auto& item : fs::directory_iterator(root.path()))
-        if (item.path().filename() != "zorv")
-            attempt = item.path().string();
-    ASSERT_FALSE(attempt.empty());
-    fs::rename(attempt + "/install", attempt + "/install.swap");
-    fs::create_directories(attempt + "/install/runtime/client");
-    writeWholeFile(attempt + "/install/runtime/client/auth_token.txt", "other");
-
-    testing::internal::CaptureStdout();
-    UpdateRecovery refused = normalStart();
-    std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(refused.mustEnd);
-    EXPECT_NE(log.find("Update: " + attempt + "/install holds a runtime folder; not putting " + attempt
-                       + "/install.swap in its place."),
-              std::string::npos)
-        << log;
-    EXPECT_TRUE(fs::exists(install + "/zorv.cfg"));
-    EXPECT_TRUE(onTrial());
-    EXPECT_TRUE(fs::exists(attempt + "/install.swap/zorv-client"));
-
-    fs::remove_all(attempt + "/install");
-    EXPECT_TRUE(normalStart().mustEnd);
-    EXPECT_EQ(readWholeFile(install + "/zorv-client"), recorder);
-    EXPECT_EQ(readWholeFile(install + "/runtime/client/auth_token.txt"), "saved");
-    EXPECT_EQ(beside(), std::vector<std::string> {"zorv"});
+    offerVersion("2.0");
+    offerSignedPackage(recorderInstallEntries("2.0"));
+    struct Case {
+        const char* display;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {nullptr, "The DISPLAY environment variable is missing."},
+        {"", "The DISPLAY environment variable is missing."},
+        {":4242", "The display :4242 can't be opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display ? c.display : "unset");
+        ScopedVariable display("DISPLAY", c.display);
+        testing::internal::CaptureStdout();
+        std::string cannotRunHere;
+        EXPECT_FALSE(updateInstall(settings, {}, &cannotRunHere));
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "ZORV 2.0 is available, but it is not fetched: no window can be opened here. " + c.logged
+                           + "\n");
+        EXPECT_EQ(cannotRunHere, "");
+    }
+    EXPECT_EQ(requestsFor(kPackagePath), 0);
+    EXPECT_FALSE(remembersRefusal());
+    expectInstallUntouched();
 }
 
 // The note that holds a release back says why, and the check says it: a
@@ -1422,20 +1003,4 @@ TEST(BuildConfig, InstallNamesTheBuildsWebsiteAndVersion)
     webState.configVersion.clear();
 }
 
-}
-
-// A folder of this user's named like an attempt but open to others is no
-// attempt recovery locks (nor one another process can hold): a failed
-// release with nothing to go back to still ends its trial.
-TEST_F(ClientUpdateTest, FolderOpenToOthersNamedLikeAnAttemptHoldsNoTrialOpen)
-{
-    std::string error;
-    ASSERT_TRUE(startReleaseTrial(install, "2.0", error)) << error;
-    writeWholeFile(install + "/" + kReleaseTrialFile, readWholeFile(install + "/" + kReleaseTrialFile) + "tried\n");
-    std::string lookalike = fs::path(install).parent_path().string() + "/.zorv.update-abcdef";
-    ASSERT_EQ(::mkdir(lookalike.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(lookalike.c_str(), 0755), 0);
-    normalStart();
-    EXPECT_FALSE(onTrial());
-    EXPECT_TRUE(fs::exists(lookalike));
 }
