@@ -293,8 +293,9 @@ TEST_F(PauseMenuTest, EveryButtonIsWholeAndClickableAtEverySizeAndScale)
         EXPECT_LE(you->max.x, content->Pos.x + content->Size.x);
         // The compact rows leave "View" out.
         ASSERT_EQ(view != nullptr, !compact);
-        if (view)
+        if (view) {
             EXPECT_LE(you->max.x, view->min.x);
+        }
 
         // "Leave game" asks; the confirmation's two buttons are whole and apart.
         // The sidebar is still scrolled as the last view saw it.
