@@ -1,5 +1,6 @@
 #include "platform/client_handover.h"
 
+#include "platform/character_cut.h"
 #include "platform/close_request.h"
 #include "platform/whole_transfer.h"
 #include "platform/write_signals.h"
@@ -202,7 +203,7 @@ bool reportClientStart(ClientHandover& handover, StartReport report, const std::
         return false;
     std::string word(1, wordFor(report));
     if (report == StartReport::CannotRunHere)
-        word += reason.substr(0, kMaxReasonBytes);
+        word += cutToWholeCharacters(reason, kMaxReasonBytes);
     // The starting client may be gone; that must not end this one.
     bool told = transferWhole(word.size(), [&](size_t done) {
         return ::send(handover.startedPipe.get(), word.data() + done, word.size() - done, MSG_NOSIGNAL);

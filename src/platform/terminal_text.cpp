@@ -1,5 +1,7 @@
 #include "platform/terminal_text.h"
 
+#include "platform/character_cut.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -28,21 +30,6 @@ constexpr std::string_view kDirectionMarks[] = {
 constexpr std::string_view kReplacement = "\xef\xbf\xbd";
 constexpr std::string_view kCutMark = "...";
 
-bool isContinuation(unsigned char byte)
-{
-    return byte >= 0x80 && byte <= 0xbf;
-}
-
-// How long a character that begins with `lead` is; 0 for a byte that
-// begins none.
-size_t lengthAfterLead(unsigned char lead)
-{
-    for (const LeadRow& row : kLeadRows)
-        if (lead >= row.leadLow && lead <= row.leadHigh)
-            return row.length;
-    return 0;
-}
-
 // How long the character `text` starts with is: 0 when its first byte
 // begins no well-formed one.
 size_t characterLength(std::string_view text)
@@ -59,7 +46,7 @@ size_t characterLength(std::string_view text)
         if (second < row.secondLow || second > row.secondHigh)
             return 0;
         for (size_t i = 2; i < row.length; ++i)
-            if (!isContinuation(static_cast<unsigned char>(text[i])))
+            if (!isContinuationByte(static_cast<unsigned char>(text[i])))
                 return 0;
         return row.length;
     }
@@ -76,30 +63,13 @@ bool isControl(std::string_view character)
     return std::find(std::begin(kDirectionMarks), std::end(kDirectionMarks), character) != std::end(kDirectionMarks);
 }
 
-// How many bytes a cut at the limit took from a character's start: a lead
-// byte followed by fewer continuation bytes than its character has.
-size_t cutCharacterBytes(std::string_view kept)
-{
-    for (size_t tail = std::min<size_t>(3, kept.size()); tail > 0; --tail) {
-        auto lead = static_cast<unsigned char>(kept[kept.size() - tail]);
-        size_t wanted = lengthAfterLead(lead);
-        bool continued = std::all_of(kept.end() - static_cast<long>(tail) + 1, kept.end(),
-                                     [](char byte) { return isContinuation(static_cast<unsigned char>(byte)); });
-        if (wanted > tail && continued)
-            return tail;
-    }
-    return 0;
-}
-
 }
 
 std::string terminalLine(std::string_view line)
 {
     bool cut = line.size() > kTerminalLineBytes;
-    if (cut) {
-        line = line.substr(0, kTerminalLineBytes);
-        line.remove_suffix(cutCharacterBytes(line));
-    }
+    if (cut)
+        line = line.substr(0, wholeCharactersLength(line, kTerminalLineBytes));
     std::string shown;
     shown.reserve(line.size() + kCutMark.size());
     while (!line.empty()) {

@@ -1,5 +1,7 @@
 #include "platform/text_fields.h"
 
+#include "platform/character_cut.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -16,7 +18,7 @@ void writeTextField(char* field, size_t size, const std::string& text)
 {
     if (field == nullptr || size == 0)
         return;
-    size_t length = text.size() < size - 1 ? text.size() : size - 1;
+    size_t length = wholeCharactersLength(text, size - 1);
     std::memcpy(field, text.data(), length);
     std::memset(field + length, 0, size - length);
 }

@@ -9,6 +9,7 @@
 // [SECTION] Rows by class
 // [SECTION] Lookup
 // [SECTION] Place in the tree
+#include "platform/character_cut.h"
 #include "platform/finite.h"
 #include "script/class_predicates.h"
 #include "script/datatypes.h"
@@ -177,7 +178,7 @@ bool setObjectField(lua_State* L, InstanceRecord& record, const ObjectField* row
                    [&](std::string R::*f) {
                        size_t length = 0;
                        const char* text = luaL_checklstring(L, 3, &length);
-                       (record.*f).assign(text, std::min(length, row->maxBytes));
+                       (record.*f) = cutToWholeCharacters({text, length}, row->maxBytes);
                    },
                },
         row->field);
@@ -217,7 +218,7 @@ void setName(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
-    runtime->objects[objectIndex].name.assign(name, std::min(length, kNameBytes));
+    runtime->objects[objectIndex].name = cutToWholeCharacters({name, length}, kNameBytes);
     runtime->objectListingChanged(objectIndex);
 }
 
@@ -274,7 +275,7 @@ void storeValue(lua_State* L, InstanceRecord& record)
     case ValueKind::String: {
         size_t length = 0;
         const char* text = luaL_checklstring(L, 3, &length);
-        record.text.assign(text, std::min(length, kStringValueBytes));
+        record.text = cutToWholeCharacters({text, length}, kStringValueBytes);
         break;
     }
     default:
@@ -312,7 +313,7 @@ void setText(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     size_t length = 0;
     const char* text = luaL_tolstring(L, 3, &length);
-    runtime->objects[objectIndex].text.assign(text, std::min(length, kTextBytes));
+    runtime->objects[objectIndex].text = cutToWholeCharacters({text, length}, kTextBytes);
 }
 
 void getPlaying(lua_State* L, const InstanceRecord& record)

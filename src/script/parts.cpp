@@ -9,6 +9,7 @@
 // Placement writes keep the other half of the placement as the part stands
 // now (the body's, for a falling part) so that moving a falling part doesn't
 // snap its rotation back, and the reverse.
+#include "platform/character_cut.h"
 #include "platform/finite.h"
 #include "script/cframe_math.h"
 #include "script/datatypes.h"
@@ -390,7 +391,7 @@ void setName(lua_State* L, RuntimeCore* runtime, const Ref& self)
     Part& part = partOf(L, self.id);
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
-    part.name.assign(name, std::min(length, kNameBytes));
+    part.name = cutToWholeCharacters({name, length}, kNameBytes);
     runtime->partCache[size_t(self.id)].name.epoch = 0; // partOf made the entry
     runtime->partListingChanged(self.id);
 }

@@ -2,11 +2,12 @@
 // remote function replies.
 #include "script/remote_calls.h"
 
+#include "platform/character_cut.h"
 #include "script/class_predicates.h"
 #include "script/instance_kinds.h"
-#include "script/script_refs.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
+#include "script/script_refs.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
 #include "script/value_codec.h"
@@ -330,7 +331,7 @@ void RuntimeCore::deliverInvokeReply(unsigned requestId, bool ok, const std::str
         lua_checkstack(thread, 3);
         lua_pushboolean(thread, ok);
         if (!ok) {
-            pushText(thread, payloadOrError.substr(0, kReplyErrorBytes));
+            pushText(thread, cutToWholeCharacters(payloadOrError, kReplyErrorBytes));
             return;
         }
         lua_newtable(thread);

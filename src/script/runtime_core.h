@@ -454,7 +454,7 @@ public:
     bool stepBudgetUsed() const;
 
     // Script GUIs, for the host through ScriptRuntime (described there).
-    int findChildOfClass(const script::Ref& parent, const std::string& className) const;
+    GuiLayout layOutGui(glm::vec2 screenSize) const;
     bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
     bool guiClick(glm::vec2 point, glm::vec2 screenSize);
     void setTextBoxText(int index, const std::string& text);

@@ -93,9 +93,9 @@ const std::deque<InstanceRecord>& ScriptRuntime::objects() const
     return core_->objects;
 }
 
-int ScriptRuntime::findChildOfClass(const script::Ref& parent, const std::string& className) const
+GuiLayout ScriptRuntime::layOutGui(glm::vec2 screenSize) const
 {
-    return core_->findChildOfClass(parent, className);
+    return core_->layOutGui(screenSize);
 }
 
 bool ScriptRuntime::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const

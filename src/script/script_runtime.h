@@ -4,6 +4,7 @@
 // step it, tell it about players and input, deliver remotes and replies, and
 // read the script GUI it holds. The inside (threads, scheduler, object model)
 // is in runtime_core.h, for the runtime's own files only.
+#include "script/gui_layout.h"
 #include "script/instance_record.h"
 #include "script/script_callbacks.h"
 #include "script/script_ref.h"
@@ -67,11 +68,12 @@ public:
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
 
     // Script GUIs. Rectangles are in the units of the screen size passed in,
-    // origin top-left, y down; nothing is cached between calls. guiRect
-    // fails for a rectangle that isn't finite or lies absurdly far out, so
-    // whatever it gives can be drawn.
+    // origin top-left, y down; nothing is cached between calls. An object
+    // whose rectangle isn't finite or lies absurdly far out is not shown,
+    // so whatever is shown can be drawn. layOutGui places every object at
+    // once (what a frame draws); guiRect lays them all out for one.
     const std::deque<InstanceRecord>& objects() const;
-    int findChildOfClass(const script::Ref& parent, const std::string& className) const;
+    GuiLayout layOutGui(glm::vec2 screenSize) const;
     bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
     // Fires MouseButton1Click on the topmost button under the point; true
     // when one was hit.

@@ -1,5 +1,6 @@
 #include "script/script_state.h"
 
+#include "platform/character_cut.h"
 #include "platform/game_clock.h"
 
 #include <cstdio>
@@ -27,7 +28,7 @@ void appendScriptOutput(const std::string& line, uint64_t restBytes)
 {
     writeToLog(scriptState.scriptLog.offer(line, gameClockSeconds(), restBytes));
     std::deque<std::string>& lines = scriptState.scriptOutputLines;
-    lines.push_back(line.substr(0, kScriptOutputEntryBytes));
+    lines.push_back(cutToWholeCharacters(line, kScriptOutputEntryBytes));
     while (lines.size() > kScriptOutputEntries)
         lines.pop_front();
 }

@@ -1,5 +1,6 @@
 // Making, resuming and discarding script threads, error reports, and adding
 // scripts.
+#include "platform/character_cut.h"
 #include "platform/native_stack.h"
 #include "script/runtime_core.h"
 #include "script/script_compile.h"
@@ -150,8 +151,8 @@ void RuntimeCore::reportScriptError(lua_State* thread, std::string_view message)
     if (callbacks.chatLine && std::fabs(gameTime - scriptState.lastErrorPopupTime) >= kChatErrorInterval) {
         scriptState.lastErrorPopupTime = gameTime;
         std::string text = head;
-        text.append(message.substr(0, kChatErrorBytes - std::min(kChatErrorBytes, text.size())));
-        callbacks.chatLine(text.substr(0, kChatErrorBytes));
+        text.append(message, 0, kChatErrorBytes);
+        callbacks.chatLine(cutToWholeCharacters(text, kChatErrorBytes));
     }
 }
 

@@ -5,6 +5,7 @@
 // [SECTION] Debris
 // [SECTION] Kind rows
 // [SECTION] Place in the tree
+#include "platform/character_cut.h"
 #include "script/data_store.h"
 #include "script/datatypes.h"
 #include "script/enums.h"
@@ -128,7 +129,7 @@ int broadcastChat(lua_State* L)
     if (runtime->isClient)
         luaL_error(L, "Chat:Broadcast is only available to server scripts");
     if (runtime->callbacks.chatLine)
-        runtime->callbacks.chatLine(std::string(text, std::min(length, kBroadcastBytes)));
+        runtime->callbacks.chatLine(cutToWholeCharacters({text, length}, kBroadcastBytes));
     return 0;
 }
 

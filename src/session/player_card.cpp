@@ -1,5 +1,6 @@
 #include "session/player_card.h"
 
+#include "platform/character_cut.h"
 #include "platform/text_fields.h"
 #include "session/chat.h"
 #include "session/session_state.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr size_t kReportedChatLines = 5;
+// The profile's "createdAt" shows its date, "YYYY-MM-DD".
+constexpr size_t kCreatedAtBytes = 10;
 
 bool isReady(const std::future<std::string>& request)
 {
@@ -37,7 +40,7 @@ void applyAnswer(WebRequestKind kind, const std::string& body)
         std::string friendCount = jsonNumberField(body, "friendCount");
         if (!friendCount.empty())
             card.friendCount = std::atoi(friendCount.c_str());
-        card.createdAt = jsonStringField(body, "createdAt").substr(0, 10);
+        card.createdAt = cutToWholeCharacters(jsonStringField(body, "createdAt"), kCreatedAtBytes);
     }
     std::string error = jsonStringField(body, "error");
     if (body.empty())
@@ -45,7 +48,7 @@ void applyAnswer(WebRequestKind kind, const std::string& body)
     else if (error.find("already friends") != std::string::npos)
         card.relationship = "friends";
     else if (!error.empty())
-        card.status = error;
+        card.status = cutToWholeCharacters(error, kWebsiteLineBytes);
     else if (kind == WebRequestKind::FriendRequest)
         card.status = card.relationship == "friends" ? "You're now friends!" : "Friend request sent.";
     else if (kind == WebRequestKind::Report)

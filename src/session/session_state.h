@@ -75,6 +75,12 @@ struct BrowserTokenCheck {
     std::future<TokenAnswers> answers; // valid while the website is asked
 };
 
+// A website's text shown on a line of its own (the menu screens' error
+// line, the player card's status) is kept to this many bytes where it
+// arrives: what the screens do with it each frame then never grows with
+// what the website sent.
+constexpr size_t kWebsiteLineBytes = 255;
+
 // The session's process-wide values, main thread only.
 struct SessionState {
     AppState appState = AppState::SignIn;
@@ -111,7 +117,7 @@ struct SessionState {
     // The error line of the sign-in, password and play screens: English text,
     // translated when drawn (showErrorLine).
     bool errorShown = false;
-    char errorText[256] = {};
+    char errorText[kWebsiteLineBytes + 1] = {};
 
     float frameDeltaTime = 0.0f;
     float lastFrameTime = 0.0f;

@@ -1,5 +1,7 @@
 #include "ui/avatar_initial.h"
 
+#include "platform/character_cut.h"
+
 namespace {
 
 // Bytes in the character a lead byte starts; 0 for a byte that can't start one.
@@ -16,8 +18,6 @@ int sequenceLength(unsigned char lead)
     return 0;
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 }
 
 std::string avatarInitial(const std::string& name)
@@ -28,7 +28,7 @@ std::string avatarInitial(const std::string& name)
     if (length == 0 || int(name.size()) < length)
         return "?";
     for (int i = 1; i < length; ++i) {
-        if (!isContinuation(static_cast<unsigned char>(name[i])))
+        if (!isContinuationByte(static_cast<unsigned char>(name[i])))
             return "?";
     }
     return name.substr(0, length);

@@ -27,6 +27,8 @@ constexpr float kTitleSize = 22.0f;
 constexpr float kButtonHeight = 44.0f;
 // From the buttons' top to the card's bottom edge.
 constexpr float kButtonsBottom = 66.0f;
+// The Loading card's spinner and lines, with a margin around them.
+constexpr ImVec2 kLoadingRoom {300.0f, 220.0f};
 
 struct CardLayout {
     ImVec2 card;
@@ -85,13 +87,16 @@ void quit()
 
 }
 
-void drawLoadingCard(float u)
+void drawLoadingCard(float uiScale)
 {
     // The way out of a join that hangs before the game's own limit.
     if (keyPressCount(ImGuiKey_Escape) > 0) {
         quit();
         return;
     }
+    // The spinner and its three lines, smaller in a small window.
+    FittingScale scale(kLoadingRoom, uiScale);
+    const float u = scale.value;
     if (beginFullscreenWindow("Loading", false, 1.0f)) {
         drawBackdrop();
         ImVec2 display = ImGui::GetIO().DisplaySize;

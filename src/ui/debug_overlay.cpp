@@ -156,7 +156,7 @@ void drawDebugOverlay(const ImGuiIO& io)
     if (!interfaceState.debugOverlayVisible)
         return;
     // The interface scale is the font scale.
-    HudBox area = currentHudLayout(ImGui::GetStyle().FontScaleMain).debugOverlay;
+    HudBox area = currentHudLayout(hudScale(ImGui::GetIO().DisplaySize, ImGui::GetStyle().FontScaleMain)).debugOverlay;
     ImVec2 wanted = firstUseSize();
     ImGui::SetNextWindowPos(area.min, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({std::min(wanted.x, area.width()), std::min(wanted.y, area.height())},

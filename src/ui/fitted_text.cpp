@@ -1,23 +1,73 @@
 #include "ui/fitted_text.h"
 
+#include "platform/character_cut.h"
 #include "ui/interface_state.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <imgui_internal.h>
 
 namespace {
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6"; // U+2026
 constexpr const char* kDots = "...";
+// More of one line than any window shows: a longer text is cut there
+// whatever follows, so a line costs what it can show, not what was sent.
+constexpr size_t kLongestShownLine = 4096;
+// A tooltip shows a cut text whole, up to this much, wrapped at this many
+// font heights.
+constexpr size_t kLongestTooltip = 1024;
+constexpr float kTooltipWidth = 30.0f;
 
-float widthOf(ImFont* font, float size, const std::string& text)
+// How far a text's first line goes at a font size before it reaches a width.
+struct LineStart {
+    const char* end = nullptr; // past the last glyph that fits
+    float width = 0.0f;        // of the glyphs before `end`
+    bool whole = false;        // all of the text fits, on one line
+    bool atBreak = false;      // stopped at a line break
+};
+
+// One pass over the glyphs, adding their advances as the library does when
+// it measures a text, so a start that fits here fits there too.
+LineStart startWithin(ImFont* font, float size, const std::string& text, float limit)
 {
-    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str(), text.c_str() + text.size()).x;
+    ImFontBaked* baked = font->GetFontBaked(size);
+    const float scale = size / baked->Size;
+    const char* s = text.c_str();
+    const char* end = s + wholeCharactersLength(text, kLongestShownLine);
+    LineStart start;
+    while (s < end) {
+        unsigned int c = static_cast<unsigned char>(*s);
+        int bytes = c < 0x80 ? 1 : ImTextCharFromUtf8(&c, s, end);
+        if (c == '\n') {
+            start.atBreak = true;
+            break;
+        }
+        if (c != '\r') {
+            float advance = baked->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+            if (start.width + advance > limit)
+                break;
+            start.width += advance;
+        }
+        s += bytes;
+    }
+    start.end = s;
+    start.whole = s == text.c_str() + text.size();
+    return start;
 }
 
-bool isContinuationByte(char c)
+float widthOf(ImFont* font, float size, const char* text)
 {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text).x;
+}
+
+// Whole pixels, as the font is drawn, rounded down so that it fits.
+float shrunkSize(float size, float maxWidth, float width)
+{
+    float smallest = size * kSmallestTextScale;
+    if (width <= 0.0f)
+        return size;
+    return std::max(smallest, static_cast<float>(static_cast<int>(size * maxWidth / width)));
 }
 
 }
@@ -25,35 +75,55 @@ bool isContinuationByte(char c)
 FittedText fitText(ImFont* font, float size, const std::string& text, float maxWidth)
 {
     FittedText fitted;
-    fitted.text = text;
     fitted.size = size;
-    float width = widthOf(font, size, text);
-    if (width > maxWidth) {
-        float smallest = size * kSmallestTextScale;
-        fitted.size = width > 0.0f ? std::max(smallest, size * maxWidth / width) : size;
-        // Whole pixels, as the font is drawn, rounded down so it fits.
-        fitted.size = std::max(smallest, static_cast<float>(static_cast<int>(fitted.size)));
-        if (widthOf(font, fitted.size, text) > maxWidth) {
-            const char* ellipsis = font->IsGlyphInFont(0x2026) ? kEllipsis : kDots;
-            std::string start = text;
-            for (;;) {
-                // Drop one whole character, then the blanks it leaves at the end.
-                while (!start.empty() && isContinuationByte(start.back()))
-                    start.pop_back();
-                if (!start.empty())
-                    start.pop_back();
-                while (!start.empty() && start.back() == ' ')
-                    start.pop_back();
-                fitted.text = start + ellipsis;
-                if (start.empty() || widthOf(font, fitted.size, fitted.text) <= maxWidth)
-                    break;
-            }
-            fitted.cut = true;
+    const char* ellipsis = font->IsGlyphInFont(0x2026) ? kEllipsis : kDots;
+    // At its size, as far as the smallest size could still show it.
+    LineStart atSize = startWithin(font, size, text, maxWidth / kSmallestTextScale);
+    if (atSize.whole) {
+        if (atSize.width > maxWidth) {
+            fitted.size = shrunkSize(size, maxWidth, atSize.width);
+            if (!startWithin(font, fitted.size, text, maxWidth).whole)
+                fitted.cut = true;
         }
+    } else if (atSize.atBreak) {
+        // The first line with the ellipsis after it, smaller where needed.
+        float lineWidth = atSize.width + widthOf(font, size, ellipsis);
+        if (lineWidth > maxWidth)
+            fitted.size = shrunkSize(size, maxWidth, lineWidth);
+        fitted.cut = true;
+    } else {
+        fitted.size = size * kSmallestTextScale;
+        fitted.cut = true;
+    }
+    if (fitted.cut) {
+        // The longest start that fits with the ellipsis, less the blanks it
+        // leaves at its end.
+        LineStart start = startWithin(font, fitted.size, text, maxWidth - widthOf(font, fitted.size, ellipsis));
+        const char* end = start.end;
+        while (end > text.c_str() && end[-1] == ' ')
+            --end;
+        fitted.text.assign(text.c_str(), end);
+        fitted.text += ellipsis;
+    } else {
+        // Whole: no longer than a line shows.
+        fitted.text = text;
     }
     fitted.extent = font->CalcTextSizeA(fitted.size, FLT_MAX, 0.0f, fitted.text.c_str(),
                                         fitted.text.c_str() + fitted.text.size());
     return fitted;
+}
+
+void wholeTextTooltip(const std::string& text)
+{
+    if (!ImGui::BeginItemTooltip())
+        return;
+    size_t shown = wholeCharactersLength(text, kLongestTooltip);
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * kTooltipWidth);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + shown);
+    if (shown < text.size())
+        ImGui::TextUnformatted(kEllipsis);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
 }
 
 void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, float margin, bool centred,
@@ -61,7 +131,8 @@ void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, floa
 {
     ImFont* font = ImGui::GetFont();
     ImVec2 roomMin {boxMin.x + margin, boxMin.y};
-    ImVec2 roomMax {boxMax.x - margin, boxMax.y};
+    // A label from the left keeps less to its right, where nothing is drawn.
+    ImVec2 roomMax {boxMax.x - (centred ? margin : margin * 0.25f), boxMax.y};
     FittedText fitted = fitText(font, ImGui::GetFontSize(), text, roomMax.x - roomMin.x);
     float x = centred ? (boxMin.x + boxMax.x - fitted.extent.x) * 0.5f : roomMin.x;
     ImVec2 position {x, (boxMin.y + boxMax.y - fitted.extent.y) * 0.5f};
@@ -69,30 +140,33 @@ void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, floa
                                         fitted.text.c_str() + fitted.text.size());
     notePlacedText(fitted.text, position, fitted.extent, roomMin, roomMax);
     if (fitted.cut)
-        ImGui::SetItemTooltip("%s", text.c_str());
+        wholeTextTooltip(text);
 }
 
-void fittedTextLine(const std::string& text)
+void fittedTextLine(const std::string& text, bool centred)
 {
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float room = ImGui::GetContentRegionAvail().x;
     float lineHeight = ImGui::GetTextLineHeight();
     ImVec2 roomMax {origin.x + room, origin.y + lineHeight};
     FittedText fitted = fitText(ImGui::GetFont(), ImGui::GetFontSize(), text, room);
+    float x = centred ? origin.x + std::max(0.0f, (room - fitted.extent.x) * 0.5f) : origin.x;
     if (fitted.size == ImGui::GetFontSize() && !fitted.cut) {
+        ImGui::SetCursorScreenPos({x, origin.y});
         ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-        notePlacedText(text, origin, fitted.extent, origin, roomMax);
+        notePlacedText(text, {x, origin.y}, fitted.extent, origin, roomMax);
         return;
     }
     // Smaller type sits on the middle of the line it would have filled.
-    ImVec2 position {origin.x, origin.y + (lineHeight - fitted.extent.y) * 0.5f};
+    ImVec2 position {x, origin.y + (lineHeight - fitted.extent.y) * 0.5f};
     ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), fitted.size, position, ImGui::GetColorU32(ImGuiCol_Text),
                                         fitted.text.c_str(), fitted.text.c_str() + fitted.text.size());
+    ImGui::SetCursorScreenPos({x, origin.y});
     ImGui::Dummy({fitted.extent.x, lineHeight});
     // What a log of the window's text (a copy of it) reads.
     ImGui::LogText("%s", fitted.text.c_str());
     if (fitted.cut)
-        ImGui::SetItemTooltip("%s", text.c_str());
+        wholeTextTooltip(text);
     notePlacedText(fitted.text, position, fitted.extent, origin, roomMax);
 }
 

@@ -9,7 +9,10 @@
 // The one rule for text that has to fit its widget or its line, in every
 // language and at every interface scale: a text a little too wide is drawn
 // smaller, down to kSmallestTextScale of its size; one still too wide at
-// that size is cut after a whole character and ends with an ellipsis.
+// that size is cut after a whole character and ends with an ellipsis. A
+// line break ends what one line shows: the text is cut there. Fitting
+// measures the text once, glyph by glyph, and no further than a line can
+// show, so a long text costs no more than a short one.
 
 constexpr float kSmallestTextScale = 0.7f;
 
@@ -23,14 +26,18 @@ struct FittedText {
 FittedText fitText(ImFont* font, float size, const std::string& text, float maxWidth);
 
 // Draws a widget's label with the current font and size on the window's
-// draw list, fitted to the box less `margin` on the left and right: centred
-// in the box, or from its left margin. A label that had to be cut shows in
-// full as the widget's tooltip, so call it right after the widget's item.
+// draw list, fitted to the box less `margin` on the left and right, centred
+// in the box; or from its left margin, with a quarter of it on the right. A
+// label that had to be cut shows in full as the widget's tooltip, so call it
+// right after the widget's item.
 void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, float margin, bool centred,
                      ImU32 colour);
 // Text on a line of its own at the cursor, in the current font, fitted to
-// the available width.
-void fittedTextLine(const std::string& text);
+// the available width, from its left or centred in it.
+void fittedTextLine(const std::string& text, bool centred = false);
+// The whole of a text that had to be cut, wrapped (at most a few lines of
+// it), as the tooltip of the last item.
+void wholeTextTooltip(const std::string& text);
 
 // Where the labels and lines drawn so far in this interface frame went, and
 // the room each had: kept so that every screen's layout can be checked

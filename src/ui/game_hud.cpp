@@ -1,6 +1,7 @@
 #include "session/session_state.h"
 #include "ui/chat_hud.h"
 #include "ui/connection_cards.h"
+#include "ui/fitting_scale.h"
 #include "ui/game_input.h"
 #include "ui/health_bar.h"
 #include "ui/hotbar.h"
@@ -78,13 +79,19 @@ void drawGameHud(float uiScale)
     handleHudKeys();
     handleGameInput(uiScale);
     drawScriptGui(uiScale);
-    drawDock(uiScale);
-    drawHealthBar(uiScale);
-    drawHotbar(uiScale);
-    if (interfaceState.chatVisible)
-        drawChatHud(uiScale);
-    if (sessionState.connection.connected && interfaceState.playerListVisible)
-        drawPlayerList(uiScale);
+    {
+        // A window too small for the HUD at the interface scale draws it
+        // smaller.
+        FittingScale scale(kHudRoom, uiScale);
+        const float u = scale.value;
+        drawDock(u);
+        drawHealthBar(u);
+        drawHotbar(u);
+        if (interfaceState.chatVisible)
+            drawChatHud(u);
+        if (sessionState.connection.connected && interfaceState.playerListVisible)
+            drawPlayerList(u);
+    }
     drawPauseMenu(uiScale);
     drawPlayerCard(uiScale);
 }

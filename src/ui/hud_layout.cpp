@@ -1,6 +1,7 @@
 #include "ui/hud_layout.h"
 
 #include "session/session_state.h"
+#include "ui/fitting_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@ namespace {
 constexpr float kEdge = 12.0f;   // from the window's edges
 constexpr float kSpacing = 8.0f; // between two elements
 constexpr float kHealthBarWidth = 240.0f;
+// Narrower, the bar's track would be too short to read.
+constexpr float kNarrowestHealthBar = 120.0f;
 constexpr float kHealthBarHeight = 34.0f;
 // Three 40-unit buttons 4 apart, with 6 units of padding around them.
 constexpr float kDockWidth = 3 * 40.0f + 2 * 4.0f + 2 * 6.0f;
@@ -53,7 +56,9 @@ float rowUnits(size_t count)
 
 HudBox chatAt(ImVec2 display, float u)
 {
-    ImVec2 size {std::clamp(0.28f * display.x, 300.0f * u, 420.0f * u),
+    // Never wider than the window leaves it.
+    float widest = std::max(display.x - 2 * kEdge * u, 1.0f);
+    ImVec2 size {std::min(std::clamp(0.28f * display.x, 300.0f * u, 420.0f * u), widest),
                  std::clamp(0.30f * display.y, 180.0f * u, 280.0f * u)};
     float right = std::min(kEdge * u + size.x, display.x - kEdge * u);
     return {{kEdge * u, display.y - kEdge * u - size.y}, {right, display.y - kEdge * u}};
@@ -124,10 +129,18 @@ std::pair<HudBox, bool> debugOverlayAt(const HudLayout& layout, ImVec2 display, 
 
 } // namespace
 
+float hudScale(ImVec2 display, float uiScale)
+{
+    return fittingScaleFor(kHudRoom, display, uiScale);
+}
+
 HudLayout layoutHud(ImVec2 display, float u, size_t toolCount)
 {
     HudLayout layout;
-    layout.healthBar = {{kEdge * u, kEdge * u}, {(kEdge + kHealthBarWidth) * u, (kEdge + kHealthBarHeight) * u}};
+    // As wide as it is, unless that leaves the dock no room beside it.
+    float besideDock = display.x - (2 * kEdge + kSpacing + kDockWidth) * u;
+    float healthWidth = std::clamp(besideDock, kNarrowestHealthBar * u, kHealthBarWidth * u);
+    layout.healthBar = {{kEdge * u, kEdge * u}, {kEdge * u + healthWidth, (kEdge + kHealthBarHeight) * u}};
     // Centred, unless that would reach the health bar; shrunk where even
     // beside it the dock would run off the window.
     float besideHealthBar = layout.healthBar.max.x + kSpacing * u;

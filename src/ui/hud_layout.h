@@ -8,9 +8,9 @@
 // overlap, the one placed later gives way, so that no element covers
 // another's controls at any window size or interface scale:
 //   - the health bar keeps the top-left corner, and the dock the top
-//     edge's middle unless it would reach the health bar; where even beside
-//     the health bar it would run off the window, it shrinks to the room
-//     left there;
+//     edge's middle unless it would reach the health bar; a window too
+//     narrow for both makes the health bar narrower first, then the dock
+//     smaller, to the room left beside the health bar;
 //   - the hotbar is centred on the bottom edge, its slots shrunk only when
 //     the row is wider than the window;
 //   - the chat keeps the bottom-left corner. A hotbar that would reach into
@@ -63,10 +63,18 @@ struct HudLayout {
     bool debugOverlayFree = true;
 };
 
-// The layout for `toolCount` tools (only the first ten are shown).
-HudLayout layoutHud(ImVec2 display, float uiScale, size_t toolCount);
+// The HUD's elements need this much of the display, in units, at their
+// scale: a smaller window draws them smaller (FittingScale), down to scale
+// 1, at which they are laid out to fit a window of 320 x 240.
+constexpr ImVec2 kHudRoom {320.0f, 240.0f};
+// The scale the HUD is drawn at on `display`.
+float hudScale(ImVec2 display, float uiScale);
+
+// The layout for `toolCount` tools (only the first ten are shown), at the
+// scale the HUD is drawn at.
+HudLayout layoutHud(ImVec2 display, float hudScale, size_t toolCount);
 // The same for the current display and tools.
-HudLayout currentHudLayout(float uiScale);
+HudLayout currentHudLayout(float hudScale);
 
 // The list's header, each row and each statistic column, in units; the
 // list draws itself by them.

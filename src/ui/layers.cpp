@@ -18,7 +18,7 @@ constexpr int kGlowRings = 6;
 
 }
 
-bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u)
+bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u, ImVec2 padding)
 {
     ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetCursorScreenPos({(display.x - size.x) / 2.0f, (display.y - size.y) / 2.0f + yOffset});
@@ -26,7 +26,7 @@ bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u)
     ImGui::PushStyleColor(ImGuiCol_Border, palette::border);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 18.0f * u);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kCenteredCardPadding.x * u, kCenteredCardPadding.y * u});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {padding.x * u, padding.y * u});
     bool open = ImGui::BeginChild(id, size, ImGuiChildFlags_Borders | ImGuiChildFlags_AlwaysUseWindowPadding,
                                   ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar(3);
@@ -48,13 +48,13 @@ bool beginFullscreenWindow(const char* id, bool acceptMouse, float alpha)
     return open;
 }
 
-bool beginCenteredDialog(const char* id, float width, float u)
+bool beginCenteredDialog(const char* id, float width, float u, ImVec2 padding, float margin)
 {
     ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
-    float fixedWidth = std::min(width * u, display.x - 32.0f * u);
+    float fixedWidth = std::min(width * u, display.x - 2.0f * margin * u);
     ImGui::SetNextWindowSizeConstraints({fixedWidth, 0.0f}, {fixedWidth, display.y});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {28.0f * u, 28.0f * u});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {padding.x * u, padding.y * u});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 18.0f * u);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     bool open = ImGui::Begin(id, nullptr,

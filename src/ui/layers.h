@@ -8,16 +8,18 @@
 // window or child in every case.
 
 // A bordered child card of `size` centred on the display (shifted down by
-// yOffset), padded by kCenteredCardPadding times u.
+// yOffset), padded by `padding` (kCenteredCardPadding unless a compact card
+// asks for less) times u.
 constexpr ImVec2 kCenteredCardPadding {24.0f, 22.0f};
-bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u);
+bool beginCenteredCard(const char* id, ImVec2 size, float yOffset, float u, ImVec2 padding = kCenteredCardPadding);
 // A window over the whole display without background or decoration. The
 // style alpha stays pushed for everything drawn inside: the caller pops one
 // style value after ending the window.
 bool beginFullscreenWindow(const char* id, bool acceptMouse, float alpha);
 // A window centred on the display, `width` wide (at most the display width
-// less 32u), as tall as its contents.
-bool beginCenteredDialog(const char* id, float width, float u);
+// less a `margin` each side), as tall as its contents, padded by `padding`.
+bool beginCenteredDialog(const char* id, float width, float u, ImVec2 padding = {28.0f, 28.0f},
+                         float margin = 16.0f);
 
 // Darkens the whole display behind what the current window draws next.
 void dimBackground(float alpha);

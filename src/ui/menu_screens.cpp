@@ -4,13 +4,8 @@
 #include "localisation/localisation.h"
 #include "platform/text_fields.h"
 #include "session/session_state.h"
-#include "ui/interface_state.h"
-#include "ui/fitting_scale.h"
-#include "ui/layers.h"
+#include "ui/dialog_rows.h"
 #include "ui/screens.h"
-#include "ui/text_drawing.h"
-#include "ui/theme.h"
-#include "ui/widgets.h"
 #include "web/browser_open.h"
 #include "web/browser_sign_in.h"
 #include "web/web_state.h"
@@ -19,20 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr float kDialogWidth = 420.0f;
-// Each dialog's height at its tallest (signed in, an error line shown), in
-// units, with a little to spare for a longer error.
-constexpr float kSignInHeight = 400.0f;
-constexpr float kPasswordHeight = 370.0f;
-constexpr float kPlayMenuHeight = 280.0f;
-
-// The room a dialog of `height` needs on the display: a window shorter than
-// that draws it smaller rather than cut its last buttons off.
-ImVec2 dialogRoom(float height)
-{
-    return {kDialogWidth + 2 * kCardMargin, height + 2 * kCardMargin};
-}
 
 std::string sessionUserName()
 {
@@ -46,11 +27,6 @@ std::string signedInLine()
     if (slot != std::string::npos)
         line.replace(slot, 2, sessionUserName());
     return line;
-}
-
-ImVec2 fullWidth(float height)
-{
-    return {-1.0f, height};
 }
 
 }
@@ -114,92 +90,71 @@ void switchAccount()
 
 void drawSignInScreen(float uiScale)
 {
-    FittingScale scale(dialogRoom(kSignInHeight), uiScale);
-    const float u = scale.value;
-    drawBackdrop();
-    if (beginCenteredDialog("PlayerAuth", kDialogWidth, u)) {
+    drawMenuDialog("PlayerAuth", uiScale, [](DialogRows& rows) {
         // While the website checks a token (start-up's, the browser's) the
         // screen shows it and takes no input: the check decides where it goes.
         bool busy = signInUnderWay();
-        drawDialogHeader("ZORV", "Sign in to continue with your account.");
-        ImGui::BeginDisabled(busy);
+        rows.header("ZORV", "Sign in to continue with your account.");
+        rows.beginDisabled(busy);
         if (webState.authToken[0] != '\0') {
-            std::string line = signedInLine();
-            ImGui::TextDisabled("%s", line.c_str());
-            if (colorButton("Continue", fullWidth(46.0f * u), palette::accent) && !busy)
+            rows.line(signedInLine());
+            if (rows.button("Continue", true) && !busy)
                 continueSignedIn();
         }
         bool waiting = webState.signInServer.listenSocket != kInvalidSocket;
         const char* browserLabel = busy      ? "Signing in...##login"
                                    : waiting ? "Waiting for browser...##login"
                                              : "Sign in with browser##login";
-        if (colorButton(browserLabel, fullWidth(46.0f * u), palette::accent) && !busy)
+        if (rows.button(browserLabel, true) && !busy)
             startBrowserSignInFromMenu();
-        if (colorButton("Log in", fullWidth(42.0f * u), palette::ghost) && !busy)
+        if (rows.button("Log in", false) && !busy)
             openPasswordLogin();
-        if (colorButton("Sign up", fullWidth(42.0f * u), palette::ghost) && !busy)
+        if (rows.button("Sign up", false) && !busy)
             openUrlInBrowser(getWebBase() + "/signup");
-        ImGui::EndDisabled();
-        drawErrorLine();
-    }
-    ImGui::End();
+        rows.endDisabled();
+        rows.errorLine();
+    });
 }
 
 void drawPasswordLogin(float uiScale)
 {
-    FittingScale scale(dialogRoom(kPasswordHeight), uiScale);
-    const float u = scale.value;
-    drawBackdrop();
-    if (beginCenteredDialog("PlayerLogin", kDialogWidth, u)) {
+    drawMenuDialog("PlayerLogin", uiScale, [](DialogRows& rows) {
         bool busy = signInUnderWay();
-        drawDialogHeader("Log in", "Use your ZORV username and password.");
-        ImGui::BeginDisabled(busy);
-        std::string userHint = translate("Username");
-        ImGui::SetNextItemWidth(-1.0f);
-        ImGui::InputTextWithHint("##username", userHint.c_str(), sessionState.loginUsername,
-                                 sizeof(sessionState.loginUsername));
-        ImGui::Spacing();
-        std::string passwordHint = translate("Password");
-        ImGui::SetNextItemWidth(-1.0f);
-        bool enterPressed =
-            ImGui::InputTextWithHint("##password", passwordHint.c_str(), sessionState.loginPassword,
-                                     sizeof(sessionState.loginPassword),
-                                     ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
-        ImGui::Spacing();
+        rows.header("Log in", "Use your ZORV username and password.");
+        rows.beginDisabled(busy);
+        rows.field("##username", translate("Username"), sessionState.loginUsername, sizeof(sessionState.loginUsername));
+        bool enterPressed = rows.field("##password", translate("Password"), sessionState.loginPassword,
+                                       sizeof(sessionState.loginPassword),
+                                       ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
         const char* submitLabel = busy ? "Signing in...##submit" : "Log in##submit";
-        bool submit = colorButton(submitLabel, fullWidth(46.0f * u), palette::accent);
-        bool back = colorButton("Back", fullWidth(42.0f * u), palette::ghost);
-        ImGui::EndDisabled();
+        bool submit = rows.button(submitLabel, true);
+        bool back = rows.button("Back", false);
+        rows.endDisabled();
         // While busy, the sign-in under way decides where the screen goes.
         if (!busy && back)
             leavePasswordLogin();
         else if (!busy && (submit || enterPressed))
             submitPasswordLogin();
-        drawErrorLine();
-    }
-    ImGui::End();
+        rows.errorLine();
+    });
 }
 
 void drawPlayMenu(float uiScale)
 {
-    FittingScale scale(dialogRoom(kPlayMenuHeight), uiScale);
-    const float u = scale.value;
-    drawBackdrop();
-    if (beginCenteredDialog("PlayMenu", kDialogWidth, u)) {
+    drawMenuDialog("PlayMenu", uiScale, [](DialogRows& rows) {
         // A token given on the command line is checked on this screen. Until
         // the website has answered, the session's name is not the player's:
         // the greeting names no one.
         bool busy = signInUnderWay();
-        drawDialogHeader(busy ? "ZORV" : translate("Hi, ") + sessionUserName(),
-                         "Pick a game on the website and press Play to launch it here.");
-        ImGui::BeginDisabled(busy);
+        rows.header(busy ? "ZORV" : translate("Hi, ") + sessionUserName(),
+                    "Pick a game on the website and press Play to launch it here.");
+        rows.beginDisabled(busy);
         const char* gamesLabel = busy ? "Signing in...##games" : "Open game list";
-        if (colorButton(gamesLabel, fullWidth(46.0f * u), palette::accent) && !busy)
+        if (rows.button(gamesLabel, true) && !busy)
             openGameList();
-        if (colorButton("Switch account", fullWidth(42.0f * u), palette::ghost) && !busy)
+        if (rows.button("Switch account", false) && !busy)
             switchAccount();
-        ImGui::EndDisabled();
-        drawErrorLine();
-    }
-    ImGui::End();
+        rows.endDisabled();
+        rows.errorLine();
+    });
 }

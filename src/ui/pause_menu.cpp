@@ -36,12 +36,30 @@
 
 namespace {
 
-constexpr float kSidebarWidth = 200.0f;
-// The display, in units of the menu's scale, that holds the sidebar beside a
-// page wide enough for a player row, and the sidebar's entries one below
-// the other without scrolling.
-constexpr float kRoomyDisplayWidth = 600.0f;
-constexpr float kRoomyDisplayHeight = 380.0f;
+// The menu's sizes, in units: its usual look, and the compact one a window
+// too small for that at scale 1 gets (a narrower sidebar of shorter
+// entries, less padding, shorter player rows without "View").
+struct MenuLook {
+    // The display that holds the sidebar beside a page wide enough for a
+    // player row, and the sidebar's entries one below the other.
+    ImVec2 room;
+    ImVec2 panel;  // at most
+    float margin = 0.0f;
+    float sidebar = 0.0f;
+    ImVec2 sidebarPadding;
+    ImVec2 contentPadding;
+    float titleSize = 0.0f;
+    float entry = 0.0f; // a sidebar entry's height
+    float entrySpacing = 0.0f;
+    float titleGap = 0.0f; // under the sidebar's title, besides the spacing
+    float playerRow = 0.0f;
+    float avatar = 0.0f;
+    bool viewHint = true;
+};
+constexpr MenuLook kUsualMenu {{600.0f, 380.0f}, {700.0f, 440.0f}, 16.0f, 200.0f, {14.0f, 18.0f}, {26.0f, 22.0f},
+                               22.0f, 40.0f, 4.0f, 18.0f, 50.0f, 32.0f, true};
+constexpr MenuLook kCompactMenu {{300.0f, 234.0f}, {700.0f, 440.0f}, 6.0f, 128.0f, {8.0f, 10.0f}, {12.0f, 10.0f},
+                                 18.0f, 28.0f, 2.0f, 2.0f, 38.0f, 26.0f, false};
 constexpr float kDefaultSensitivity = 0.1f;
 constexpr float kMinSensitivity = 0.025f;
 constexpr float kMaxSensitivity = 0.5f;
@@ -110,9 +128,12 @@ void handleKeys()
 //-----------------------------------------------------------------------------
 
 // Returns whether "Leave" was pressed.
-bool drawLeaveConfirmation(float uiScale, float slide)
+bool drawLeaveConfirmation(const MenuLook& look, float uiScale, float slide)
 {
-    beginCenteredCard("LeaveConfirm", ImVec2(400 * uiScale, 206 * uiScale), slide, uiScale);
+    // As wide as the window lets it be.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    float cardWidth = std::min(400 * uiScale, display.x - 2 * look.margin * uiScale);
+    beginCenteredCard("LeaveConfirm", ImVec2(cardWidth, 206 * uiScale), slide, uiScale);
     centeredText("Leave this game?", true, 22);
     ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
     centeredText("You will be disconnected and the", false, 0);
@@ -130,26 +151,29 @@ bool drawLeaveConfirmation(float uiScale, float slide)
 }
 
 // Returns whether "Respawn" was pressed.
-bool drawSidebar(float uiScale, float panelHeight)
+bool drawSidebar(const MenuLook& look, float uiScale, float panelHeight)
 {
     // Scrolls when the panel is too short for every entry.
-    ImGui::BeginChild("MenuSidebar", ImVec2(kSidebarWidth * uiScale - 28 * uiScale, panelHeight - 36 * uiScale),
+    ImGui::BeginChild("MenuSidebar",
+                      ImVec2((look.sidebar - 2 * look.sidebarPadding.x) * uiScale,
+                             panelHeight - 2 * look.sidebarPadding.y * uiScale),
                       ImGuiChildFlags_None);
-    ImGui::PushFont(interfaceState.boldFont, 22);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, look.entrySpacing * uiScale));
+    ImGui::PushFont(interfaceState.boldFont, look.titleSize);
     ImGui::SetCursorPosX(16 * uiScale);
-    ImGui::TextUnformatted(translate("Paused").c_str());
+    fittedTextLine(translate("Paused"));
     ImGui::PopFont();
-    ImGui::Dummy(ImVec2(0, 6 * uiScale));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 4 * uiScale));
-    if (sidebarButton("Resume", false, palette::accent, uiScale))
+    ImGui::Dummy(ImVec2(0, look.titleGap * uiScale));
+    const float entry = look.entry;
+    if (sidebarButton("Resume", false, palette::accent, uiScale, entry))
         closeMenu();
     for (int page = 0; page < 3; ++page)
-        if (sidebarButton(kPageTitles[page], interfaceState.pauseMenuPage == page, palette::white, uiScale))
+        if (sidebarButton(kPageTitles[page], interfaceState.pauseMenuPage == page, palette::white, uiScale, entry))
             interfaceState.pauseMenuPage = page;
-    bool respawn = sidebarButton("Respawn", false, palette::white, uiScale);
+    bool respawn = sidebarButton("Respawn", false, palette::white, uiScale, entry);
     // At the bottom, or right below the others when they reach it.
-    ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() - 40 * uiScale));
-    if (sidebarButton("Leave game", false, palette::danger, uiScale))
+    ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() - entry * uiScale));
+    if (sidebarButton("Leave game", false, palette::danger, uiScale, entry))
         interfaceState.leaveConfirmOpen = true;
     ImGui::PopStyleVar();
     ImGui::EndChild();
@@ -157,32 +181,35 @@ bool drawSidebar(float uiScale, float panelHeight)
 }
 
 // Returns whether "Respawn" was pressed.
-bool drawPanel(float uiScale, float slide)
+bool drawPanel(const MenuLook& look, float uiScale, float slide)
 {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    float width = std::min(display.x - 32 * uiScale, 700 * uiScale);
-    float height = std::min(display.y - 32 * uiScale, 440 * uiScale);
+    float width = std::min(display.x - 2 * look.margin * uiScale, look.panel.x * uiScale);
+    float height = std::min(display.y - 2 * look.margin * uiScale, look.panel.y * uiScale);
+    const float sidebar = look.sidebar * uiScale;
     ImVec2 topLeft((display.x - width) / 2, (display.y - height) / 2 + slide);
     float rounding = 18 * uiScale;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const ImVec2 bottomRight(topLeft.x + width, topLeft.y + height);
     drawList->AddRectFilled(topLeft, bottomRight, ImGui::GetColorU32(palette::window), rounding);
-    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + kSidebarWidth * uiScale, topLeft.y + height),
+    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + sidebar, topLeft.y + height),
         ImGui::GetColorU32(palette::sidebar), rounding, ImDrawFlags_RoundCornersLeft);
     drawList->AddRect(topLeft, bottomRight, ImGui::GetColorU32(palette::border), rounding, 1.0f);
 
-    ImGui::SetCursorScreenPos(ImVec2(topLeft.x + 14 * uiScale, topLeft.y + 18 * uiScale));
-    bool respawn = drawSidebar(uiScale, height);
+    ImGui::SetCursorScreenPos(
+        ImVec2(topLeft.x + look.sidebarPadding.x * uiScale, topLeft.y + look.sidebarPadding.y * uiScale));
+    bool respawn = drawSidebar(look, uiScale, height);
 
-    ImGui::SetCursorScreenPos(ImVec2(topLeft.x + kSidebarWidth * uiScale + 26 * uiScale, topLeft.y + 22 * uiScale));
-    ImGui::BeginChild("MenuContent", ImVec2(width - kSidebarWidth * uiScale - 52 * uiScale, height - 44 * uiScale));
+    const ImVec2 padding(look.contentPadding.x * uiScale, look.contentPadding.y * uiScale);
+    ImGui::SetCursorScreenPos(ImVec2(topLeft.x + sidebar + padding.x, topLeft.y + padding.y));
+    ImGui::BeginChild("MenuContent", ImVec2(width - sidebar - 2 * padding.x, height - 2 * padding.y));
     int page = std::clamp(interfaceState.pauseMenuPage, 0, 2);
-    ImGui::PushFont(interfaceState.boldFont, 22);
-    ImGui::TextUnformatted(kPageTitles[page]);
+    ImGui::PushFont(interfaceState.boldFont, look.titleSize);
+    fittedTextLine(kPageTitles[page]);
     ImGui::PopFont();
     ImGui::Spacing();
     if (page == 0)
-        drawPlayersTab(uiScale);
+        drawPlayersTab(uiScale, !look.viewHint);
     else if (page == 1)
         drawSettings(uiScale);
     else
@@ -212,17 +239,19 @@ void drawPauseMenu(float uiScale)
     bool leave = false;
     {
         // A window too small for the menu at the interface scale draws it
-        // smaller, so that the sidebar keeps its width beside a usable page.
-        FittingScale scale({kRoomyDisplayWidth, kRoomyDisplayHeight}, uiScale);
+        // smaller, so that the sidebar keeps its width beside a usable page;
+        // one too small for that at scale 1 gets the compact look.
+        FittingScale scale(kUsualMenu.room, kCompactMenu.room, uiScale);
+        const MenuLook& look = scale.compact ? kCompactMenu : kUsualMenu;
         const float u = scale.value;
         if (beginFullscreenWindow("GameMenu", interfaceState.pauseMenuOpen, interfaceState.pauseMenuAnim)) {
             if (interfaceState.pauseMenuOpen)
                 dimBackground(0.6f);
             float slide = 20 * u * (1.0f - interfaceState.pauseMenuAnim);
             if (interfaceState.leaveConfirmOpen)
-                leave = drawLeaveConfirmation(u, slide);
+                leave = drawLeaveConfirmation(look, u, slide);
             else
-                respawn = drawPanel(u, slide);
+                respawn = drawPanel(look, u, slide);
         }
         ImGui::End();
         ImGui::PopStyleVar();
@@ -241,10 +270,11 @@ void drawPauseMenu(float uiScale)
 // [SECTION] Tabs
 //-----------------------------------------------------------------------------
 
-void drawPlayersTab(float uiScale)
+void drawPlayersTab(float uiScale, bool compact)
 {
-    const float rowHeight = 50 * uiScale;
-    const float avatar = 32 * uiScale;
+    const MenuLook& look = compact ? kCompactMenu : kUsualMenu;
+    const float rowHeight = look.playerRow * uiScale;
+    const float avatar = look.avatar * uiScale;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     ImFont* bold = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
     const float nameSize = 16 * ImGui::GetStyle().FontScaleMain;
@@ -271,24 +301,28 @@ void drawPlayersTab(float uiScale)
 
         // "View" keeps its place at the right; the name (and "You") fit
         // the room left of it.
-        std::string view = translate("View");
-        ImVec2 viewSize = ImGui::CalcTextSize(view.c_str());
-        ImVec2 viewPos(rowEnd.x - 14 * uiScale - viewSize.x, row.y + (rowHeight - viewSize.y) / 2);
-        drawList->AddText(viewPos, ImGui::GetColorU32(ImVec4(0.78f, 0.84f, 0.94f, (0.5f + 0.5f * hover) * 0.6f)),
-            view.c_str());
-        notePlacedText(view, viewPos, viewSize, viewPos, ImVec2(rowEnd.x - 14 * uiScale, rowEnd.y));
+        float nameRight = rowEnd.x - 12 * uiScale;
+        if (look.viewHint) {
+            std::string view = translate("View");
+            ImVec2 viewSize = ImGui::CalcTextSize(view.c_str());
+            ImVec2 viewPos(rowEnd.x - 14 * uiScale - viewSize.x, row.y + (rowHeight - viewSize.y) / 2);
+            drawList->AddText(viewPos,
+                ImGui::GetColorU32(ImVec4(0.78f, 0.84f, 0.94f, (0.5f + 0.5f * hover) * 0.6f)), view.c_str());
+            notePlacedText(view, viewPos, viewSize, viewPos, ImVec2(rowEnd.x - 14 * uiScale, rowEnd.y));
+            nameRight = viewPos.x - 12 * uiScale;
+        }
 
         const bool local = id == sessionState.connection.localPlayerId;
         std::string you = local ? translate("You") : std::string();
         float youRoom = local ? bold->CalcTextSizeA(nameSize, FLT_MAX, 0.0f, you.c_str()).x + 8 * uiScale : 0.0f;
         ImVec2 roomMin(square.x + avatar + 12 * uiScale, row.y);
-        ImVec2 roomMax(viewPos.x - 12 * uiScale, rowEnd.y);
+        ImVec2 roomMax(nameRight, rowEnd.y);
         FittedText fitted = fitText(bold, nameSize, name, roomMax.x - roomMin.x - youRoom);
         ImVec2 namePos(roomMin.x, row.y + (rowHeight - fitted.size) / 2);
         drawList->AddText(bold, fitted.size, namePos, ImGui::GetColorU32(palette::white), fitted.text.c_str());
         notePlacedText(fitted.text, namePos, fitted.extent, roomMin, roomMax);
         if (fitted.cut)
-            ImGui::SetItemTooltip("%s", name.c_str());
+            wholeTextTooltip(name);
         if (local) {
             // A name cut to its smallest leaves "You" less than it needs:
             // it never reaches into "View".
@@ -353,11 +387,27 @@ void drawSettings(float uiScale)
 void drawControlsHelp()
 {
     for (const ControlsRow& row : kControlsRows) {
-        ImGui::TextUnformatted(translate(row.action).c_str());
-        ImGui::SameLine();
+        std::string action = translate(row.action);
         std::string keys = translate(row.keys);
         float keysWidth = ImGui::CalcTextSize(keys.c_str()).x;
-        ImGui::SetCursorPosX(ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - keysWidth);
-        ImGui::TextDisabled("%s", keys.c_str());
+        float actionWidth = ImGui::CalcTextSize(action.c_str()).x;
+        if (actionWidth + ImGui::GetStyle().ItemSpacing.x + keysWidth <= ImGui::GetContentRegionAvail().x) {
+            ImVec2 start = ImGui::GetCursorScreenPos();
+            ImVec2 roomMax {start.x + ImGui::GetContentRegionAvail().x - keysWidth, start.y + ImGui::GetTextLineHeight()};
+            ImGui::TextUnformatted(action.c_str());
+            // The action keeps clear of its keys.
+            notePlacedText(action, start, ImGui::GetItemRectSize(), start, roomMax);
+            ImGui::SameLine();
+            ImGui::SetCursorPosX(ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - keysWidth);
+            ImGui::TextDisabled("%s", keys.c_str());
+        } else {
+            // A narrow page: the keys under the action, each fitted.
+            fittedTextLine(action);
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            ImGui::Indent();
+            fittedTextLine(keys);
+            ImGui::Unindent();
+            ImGui::PopStyleColor();
+        }
     }
 }

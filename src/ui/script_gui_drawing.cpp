@@ -1,6 +1,7 @@
 #include "ui/script_gui_drawing.h"
 
 #include "graphics/textures.h"
+#include "platform/character_cut.h"
 #include "script/script_runtime.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
@@ -40,24 +41,22 @@ Color3 scaled(const Color3& colour, float by)
     return {std::min(colour.r * by, 1.0f), std::min(colour.g * by, 1.0f), std::min(colour.b * by, 1.0f)};
 }
 
-float cornerRadius(int index, ImVec2 min, ImVec2 max, float u)
+float cornerRadius(const GuiBox& box, ImVec2 min, ImVec2 max, float u)
 {
     const float shorter = std::max(std::min(max.x - min.x, max.y - min.y), 0.0f);
     float radius = 6.0f * u;
-    const int corner = sessionState.game.scriptRuntime->findChildOfClass({script::Object, index, 0}, "UICorner");
-    if (corner >= 0) {
-        const UDim& setting = sessionState.game.scriptRuntime->objects()[corner].cornerRadius;
+    if (box.corner >= 0) {
+        const UDim& setting = sessionState.game.scriptRuntime->objects()[box.corner].cornerRadius;
         radius = shorter * setting.scale + u * setting.offset;
     }
     return radius > 0.0f ? std::min(radius, shorter / 2.0f) : 0.0f;
 }
 
-void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float radius, float u)
+void drawStroke(ImDrawList* drawList, const GuiBox& box, ImVec2 min, ImVec2 max, float radius, float u)
 {
-    const int strokeIndex = sessionState.game.scriptRuntime->findChildOfClass({script::Object, index, 0}, "UIStroke");
-    if (strokeIndex < 0)
+    if (box.stroke < 0)
         return;
-    const InstanceRecord& stroke = sessionState.game.scriptRuntime->objects()[strokeIndex];
+    const InstanceRecord& stroke = sessionState.game.scriptRuntime->objects()[box.stroke];
     if (stroke.strokeThickness > 0.0f && stroke.strokeTransparency < 1.0f)
         drawList->AddRect(min, max, guiColor(stroke.strokeColor, 1.0f - stroke.strokeTransparency), radius,
                           stroke.strokeThickness * u);
@@ -93,17 +92,19 @@ void drawScriptGui(float u)
     const glm::vec2 screen(display.x / u, display.y / u);
     ImDrawList* drawList = ImGui::GetBackgroundDrawList();
 
+    const GuiLayout layout = sessionState.game.scriptRuntime->layOutGui(screen);
     for (int index : drawingOrder()) {
-        glm::vec2 scriptMin;
-        glm::vec2 scriptMax;
-        if (!sessionState.game.scriptRuntime->guiRect(index, screen, scriptMin, scriptMax))
+        const GuiBox& box = layout.boxes[static_cast<size_t>(index)];
+        if (!box.shown)
             continue;
+        const glm::vec2 scriptMin = box.min;
+        const glm::vec2 scriptMax = box.max;
         // A copy: a text box's edit writes into the records while this one
         // is still being drawn.
         const InstanceRecord record = sessionState.game.scriptRuntime->objects()[index];
         const ImVec2 min(scriptMin.x * u, scriptMin.y * u);
         const ImVec2 max(scriptMax.x * u, scriptMax.y * u);
-        const float radius = cornerRadius(index, min, max, u);
+        const float radius = cornerRadius(box, min, max, u);
         const bool button = record.className == "TextButton" || record.className == "ImageButton";
         const bool hovered = button && ImGui::IsMouseHoveringRect(min, max, false);
 
@@ -125,7 +126,7 @@ void drawScriptGui(float u)
             drawGuiText(drawList, record, min, max, u);
         if (record.className == "TextBox")
             drawGuiTextBox(index, record, min, max, radius, u);
-        drawStroke(drawList, index, min, max, radius, u);
+        drawStroke(drawList, box, min, max, radius, u);
     }
 }
 
@@ -182,8 +183,7 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
         std::string value = record.text;
         ImGui::SetNextItemWidth(-1.0f);
         if (inputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
-            if (value.size() > TextBoxTextBytes)
-                value.resize(TextBoxTextBytes);
+            value = cutToWholeCharacters(value, TextBoxTextBytes);
             sessionState.game.scriptRuntime->setTextBoxText(index, value);
         }
         if (ImGui::IsItemDeactivated()) {

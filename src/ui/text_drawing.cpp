@@ -22,20 +22,18 @@ void wrappedText(const std::string& text)
 
 void centeredText(const std::string& text, bool bold, float size)
 {
-    std::string shown = translate(text);
     if (bold)
         ImGui::PushFont(interfaceState.boldFont, size);
-    float width = ImGui::CalcTextSize(shown.c_str(), shown.c_str() + shown.size()).x;
-    ImGui::SetCursorPosX((ImGui::GetWindowWidth() - width) * 0.5f);
-    ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
+    // A narrow card or a long translation: smaller, or cut short.
+    fittedTextLine(translate(text), true);
     if (bold)
         ImGui::PopFont();
 }
 
-void drawDialogHeader(const std::string& title, const std::string& subtitle)
+void drawDialogHeader(const std::string& title, const std::string& subtitle, float titleSize)
 {
     // A title holding the player's name can be wider than its dialog.
-    ImGui::PushFont(interfaceState.boldFont, 28.0f);
+    ImGui::PushFont(interfaceState.boldFont, titleSize);
     fittedTextLine(translate(title));
     ImGui::PopFont();
     ImGui::PushStyleColor(ImGuiCol_Text, palette::muted);
@@ -94,17 +92,33 @@ void drawShadowedText(ImDrawList* drawList, ImFont* font, float size, ImVec2 pos
 
 float settingsRowLabel(const char* label, const char* keyHint, float rightWidth, float controlHeight)
 {
-    ImGui::AlignTextToFramePadding();
     std::string shown = translate(label);
-    ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
-    if (keyHint != nullptr) {
+    std::string hint = keyHint != nullptr ? translate(keyHint) : std::string();
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    float needed = ImGui::CalcTextSize(shown.c_str()).x + spacing + rightWidth;
+    if (!hint.empty())
+        needed += ImGui::CalcTextSize(hint.c_str()).x + spacing;
+    ImGui::AlignTextToFramePadding();
+    if (needed <= ImGui::GetContentRegionAvail().x) {
+        ImVec2 start = ImGui::GetCursorScreenPos();
+        ImVec2 roomMax {start.x + ImGui::GetContentRegionAvail().x - rightWidth - spacing,
+                        start.y + ImGui::GetFrameHeight()};
+        ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
+        if (!hint.empty()) {
+            ImGui::SameLine();
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            ImGui::TextUnformatted(hint.c_str(), hint.c_str() + hint.size());
+            ImGui::PopStyleColor();
+        }
+        // The label and its hint keep clear of the control.
+        notePlacedText(shown, start, {ImGui::GetItemRectMax().x - start.x, ImGui::GetItemRectMax().y - start.y},
+                       start, roomMax);
         ImGui::SameLine();
-        std::string hint = translate(keyHint);
-        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-        ImGui::TextUnformatted(hint.c_str(), hint.c_str() + hint.size());
-        ImGui::PopStyleColor();
+    } else {
+        // A narrow page has no room beside the label: the control goes
+        // under it, and the label (its key hint left out) fits the line.
+        fittedTextLine(shown);
     }
-    ImGui::SameLine();
     float x = ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - rightWidth;
     float y = ImGui::GetCursorPosY() + (ImGui::GetFrameHeight() - controlHeight) / 2.0f;
     ImGui::SetCursorPosX(x);

@@ -5,11 +5,12 @@
 
 // Text helpers shared by the screens. Texts are English and translated here.
 
-// Centred in the current window's width; bold texts use the bold font at
-// `size` (the size is ignored otherwise).
+// Centred in the current window's width and fitted to it; bold texts use
+// the bold font at `size` (the size is ignored otherwise).
 void centeredText(const std::string& text, bool bold, float size);
-// A dialog's large title over its muted, wrapped subtitle.
-void drawDialogHeader(const std::string& title, const std::string& subtitle);
+// A dialog's large title (bold, `titleSize` pixels at scale 1) over its
+// muted, wrapped subtitle.
+void drawDialogHeader(const std::string& title, const std::string& subtitle, float titleSize = 28.0f);
 // The menu screens' error line, in the danger colour, when it is shown.
 void drawErrorLine();
 // Text with a soft black drop shadow so it stays readable over the world.

@@ -109,9 +109,9 @@ bool iconButton(const char* id, IconKind kind, bool active, float u)
     return clicked;
 }
 
-bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u)
+bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u, float units)
 {
-    float height = 40.0f * u;
+    float height = units * u;
     float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     bool clicked = ImGui::InvisibleButton(label, {width, height});
     ItemBox box = lastItemBox();

@@ -32,7 +32,7 @@ bool colorButton(const char* label, ImVec2 size, ImVec4 colour);
 // while `active`.
 bool iconButton(const char* id, IconKind kind, bool active, float u);
 // A full-width sidebar entry with an accent bar while selected.
-bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u);
+bool sidebarButton(const char* label, bool selected, ImVec4 colour, float u, float height = 40.0f);
 // An on/off switch; a click flips *value.
 bool toggleSwitch(const char* id, bool* value, float u);
 

@@ -24,6 +24,17 @@ TEST(TextFields, WriteCutsToSizeMinusOneAndZeroFills)
     EXPECT_EQ(stringFromField(field, sizeof(field)), std::string(31, 'n'));
     EXPECT_EQ(field[31], 0);
 
+    // A name a website sent, longer than the buffer: no half character at its end.
+    std::memset(field, 'q', sizeof(field));
+    std::string name = "V";
+    for (int i = 0; i < 80; ++i)
+        name += "ễ";
+    writeTextField(field, sizeof(field), name);
+    EXPECT_EQ(stringFromField(field, sizeof(field)), name.substr(0, 31));
+    writeTextField(field, sizeof(field), "V" + name);
+    EXPECT_EQ(stringFromField(field, sizeof(field)), "V" + name.substr(0, 28));
+    EXPECT_EQ(field[29], 0);
+
     std::memset(field, 'q', sizeof(field));
     writeTextField(field, sizeof(field), "Guest");
     EXPECT_EQ(stringFromField(field, sizeof(field)), "Guest");

@@ -210,6 +210,45 @@ TEST_F(GuiLayoutTest, SortByNameUsesByteOrderWithPrefixesFirst)
     EXPECT_EQ(tops({upper, longer, lower}), (std::vector<float> {0, 10, 20}));
 }
 
+// The layout of a whole frame at the object limit: a chain of frames each
+// inside the last, and a list of labels, every one placed where the rules
+// put it, the same whether asked of the whole layout or of one object.
+TEST_F(GuiLayoutTest, AWholeLayoutAtTheObjectLimitPlacesEveryObject)
+{
+    const int gui = screenGui();
+    int inner = gui;
+    std::vector<int> chain;
+    for (int depth = 0; depth < 2000; ++depth) {
+        inner = frame(inner, 1000, 600, 0.25f, 0.0f);
+        chain.push_back(inner);
+    }
+    const int holder = frame(gui, 300, 400);
+    add("UIListLayout", holder);
+    std::vector<int> labels;
+    while (runtime->core().objects.size() < 4096)
+        labels.push_back(frame(holder, 300, 2, 0, 0, "TextLabel"));
+
+    const GuiLayout layout = runtime->layOutGui(Screen);
+    ASSERT_EQ(layout.boxes.size(), runtime->core().objects.size());
+    const GuiBox& deepest = layout.boxes[static_cast<size_t>(chain.back())];
+    ASSERT_TRUE(deepest.shown);
+    EXPECT_NEAR(deepest.min.x, 0.25f * 2000, 0.01f);
+    expectRect(chain.back(), {deepest.min.x, 0, deepest.max.x, 600}, "the deepest frame");
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const GuiBox& box = layout.boxes[static_cast<size_t>(labels[i])];
+        ASSERT_TRUE(box.shown) << i;
+        EXPECT_FLOAT_EQ(box.min.y, 2.0f * static_cast<float>(i)) << i;
+    }
+    expectRect(labels.back(), {0, 2.0f * static_cast<float>(labels.size() - 1), 300,
+                               2.0f * static_cast<float>(labels.size())}, "the last label");
+
+    // Records whose parents come back on themselves (nothing a script can
+    // make) are placed nowhere, and the layout ends.
+    at(chain[10]).parent = {script::Object, chain[20], 0};
+    EXPECT_FALSE(rect(chain[15]));
+    EXPECT_TRUE(rect(labels.front()));
+}
+
 TEST_F(GuiLayoutTest, GridFillsRowsAndListWinsOverGrid)
 {
     const int gui = screenGui();

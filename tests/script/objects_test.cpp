@@ -3,6 +3,8 @@
 // follow a set and sounds.
 #include "script_fixture.h"
 
+#include "platform/character_cut.h"
+
 #include "script/instance_kinds.h"
 #include "script/runtime_core.h"
 
@@ -109,6 +111,46 @@ TEST_F(ObjectMembers, WritesClampCutAndConvert)
                   "Enum.FillDirection.Horizontal\tEnum.HorizontalAlignment.Center",
                   "2, -1\t{0.5, 10}, {1, -20}",
               }));
+}
+
+// Every text a script stores is cut to its length in bytes without
+// splitting a character: what is kept is valid UTF-8 (utf8.len answers),
+// one character shorter than the cut where a character reaches across it.
+TEST_F(ObjectMembers, TextsCutToTheirLengthKeepWholeCharacters)
+{
+    addPart("Plate");
+    EXPECT_EQ(printed(R"(
+        local function kept(v) return #v, utf8.len(v) ~= nil end
+        local p = workspace.Plate
+        p.Name = string.rep("é", 40)
+        print(kept(p.Name))
+        local folder = Instance.new("Folder")
+        folder.Name = "x" .. string.rep("ễ", 30)
+        print(kept(folder.Name))
+        local label = Instance.new("TextLabel")
+        label.Text = string.rep("ễ", 200)
+        print(kept(label.Text))
+        local box = Instance.new("TextBox")
+        box.PlaceholderText = string.rep("ễ", 100)
+        print(kept(box.PlaceholderText))
+        local value = Instance.new("StringValue")
+        value.Value = "x" .. string.rep("😀", 60)
+        print(kept(value.Value))
+    )"),
+              (std::vector<std::string> {"62\ttrue", "61\ttrue", "498\ttrue", "198\ttrue", "197\ttrue"}));
+
+    // The chat line an error becomes, cut to 200 bytes.
+    std::string message;
+    for (int i = 0; i < 100; ++i)
+        message += "ễ";
+    chat.clear();
+    run("Long", "error('" + message + "')");
+    ASSERT_EQ(chat.size(), 1u);
+    const std::string& line = chat[0];
+    EXPECT_LE(line.size(), 200u);
+    EXPECT_GE(line.size(), 198u);
+    // Ends on a whole character: what follows it could start a new one.
+    EXPECT_EQ(wholeCharactersLength(line + "\x80", line.size()), line.size()) << line;
 }
 
 TEST_F(ObjectMembers, ReadOnlyAndUnknownKeysFail)

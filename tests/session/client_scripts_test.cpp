@@ -131,18 +131,24 @@ TEST_F(ClientScripts, PlayerListChangesReachTheRuntime)
     EXPECT_FALSE(sessionState.game.scriptRuntime->core().players.count(9));
 }
 
-TEST(ScriptOutput, KeepsTheNewestSixtyEntriesCutTo300Bytes)
+TEST(ScriptOutput, KeepsTheNewestSixtyEntriesCutTo300BytesOfWholeCharacters)
 {
     scriptState.scriptOutputLines.clear();
     testing::internal::CaptureStdout();
     for (int i = 0; i < 61; ++i)
         appendScriptOutput("line " + std::to_string(i));
     appendScriptOutput(std::string(400, 'x'));
+    // A character across byte 300 is left out whole.
+    std::string vietnamese;
+    for (int i = 0; i < 140; ++i)
+        vietnamese += "ễ";
+    appendScriptOutput("x" + vietnamese);
     appendScriptOutput("error\ntraceback");
     std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_EQ(scriptState.scriptOutputLines.size(), 60u);
-    EXPECT_EQ(scriptState.scriptOutputLines.front(), "line 3");
-    EXPECT_EQ(scriptState.scriptOutputLines[58], std::string(300, 'x'));
+    EXPECT_EQ(scriptState.scriptOutputLines.front(), "line 4");
+    EXPECT_EQ(scriptState.scriptOutputLines[57], std::string(300, 'x'));
+    EXPECT_EQ(scriptState.scriptOutputLines[58], "x" + vietnamese.substr(0, 297));
     EXPECT_EQ(scriptState.scriptOutputLines.back(), "error\ntraceback");
     EXPECT_NE(printed.find(std::string(400, 'x') + "\n"), std::string::npos);
     EXPECT_NE(printed.find("line 0\nline 1\n"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "client_session.h"
 
+#include "platform/character_cut.h"
 #include "platform/close_request.h"
 #include "platform/text_fields.h"
 #include "session/chat.h"
@@ -137,6 +138,36 @@ TEST_F(PlayerCardTest, LongCreationDatesAreCutAndTheLocalCardStaysSelf)
     EXPECT_EQ(sessionState.playerCard.relationship, "self");
     EXPECT_EQ(sessionState.playerCard.friendCount, 1);
     EXPECT_EQ(sessionState.playerCard.createdAt, "2025-03-04");
+}
+
+// What a website words at length (an answer may hold up to 1 MB) reaches
+// the card as a line's worth: the status is kept to the error line's bytes,
+// the date to its ten, each of whole characters, for every request.
+TEST_F(PlayerCardTest, WebsiteTextsAreKeptToALineWhereTheyArrive)
+{
+    std::string error = "Slow ";
+    while (error.size() < 200000)
+        error += "dừng lại\n";
+    const std::string body = R"({"success":false,"error":")" + error + R"(","createdAt":"２０２５-03-04"})";
+    answer("GET", "/api/users/", body);
+    answer("POST", "/api/friends/request", body);
+    answer("POST", "/api/reports", body);
+    openPlayerCard(kOtherId);
+    waitForAnswer();
+    EXPECT_EQ(sessionState.playerCard.createdAt, "２０２"); // 9 of the 10 bytes
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        const std::string& status = sessionState.playerCard.status;
+        EXPECT_LE(status.size(), kWebsiteLineBytes);
+        EXPECT_GE(status.size(), kWebsiteLineBytes - 3);
+        EXPECT_EQ(status, error.substr(0, status.size()));
+        EXPECT_EQ(wholeCharactersLength(status + "\x80", status.size()), status.size()) << "half a character";
+        if (kind == 0)
+            sendFriendRequest();
+        else if (kind == 1)
+            sendPlayerReport("Cheating");
+        waitForAnswer();
+    }
 }
 
 TEST_F(PlayerCardTest, ReplacedCardsParkTheirRequestAndNeverSeeTheAnswer)

@@ -1,16 +1,20 @@
-// The cards centred over a game (the disconnected card, a player's card)
-// lie inside the window with every button whole and under the mouse, at every
-// window size down to 640 x 480 and every interface scale up to 2.
+// The cards centred over a game (the disconnected card, a player's card, the
+// leave confirmation) lie inside the window with every button whole and under
+// the mouse, at every window size down to 320 x 240 and every interface scale
+// up to 2; so do the Loading card's lines.
 
 #include "headless_ui.h"
 
+#include "localisation/localisation_state.h"
+#include "platform/text_fields.h"
 #include "session/player_card.h"
 #include "session/session_state.h"
+#include "session/sign_in_steps.h"
 #include "ui/connection_cards.h"
+#include "ui/fitted_text.h"
+#include "ui/interface_state.h"
 #include "ui/player_card_view.h"
 #include "ui/screens.h"
-#include "platform/text_fields.h"
-#include "session/sign_in_steps.h"
 #include "web/web_state.h"
 
 #include <functional>
@@ -48,8 +52,14 @@ TEST_F(CentredCardsTest, EveryCardAndItsButtonsStayInsideTheWindowAtEverySizeAnd
          {{"Quit", 0.25f}, {"Reconnect", 0.75f}}},
         {"PlayerCard/PlayerCardBody", [] { openPlayerCard(2); }, drawPlayerCard,
          {{"Mute", 0.25f}, {"View profile", 0.75f}, {"CloseCard", 0.93f}}},
+        {"GameMenu/LeaveConfirm",
+         [] {
+             interfaceState.pauseMenuOpen = true;
+             interfaceState.leaveConfirmOpen = true;
+         },
+         drawPauseMenu, {{"Stay", 0.25f}, {"Leave", 0.75f}}},
     };
-    for (ImVec2 display : {ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
+    for (ImVec2 display : {ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480), ImVec2(400, 300), ImVec2(320, 240)})
         for (float uiScale : {1.0f, 1.85f, 2.0f})
             for (const Card& card : cards) {
                 SCOPED_TRACE(testing::Message() << card.window << " in " << display.x << "x" << display.y << " at "
@@ -74,13 +84,16 @@ TEST_F(CentredCardsTest, EveryCardAndItsButtonsStayInsideTheWindowAtEverySizeAnd
                     EXPECT_EQ(found.count(id), 1u) << label << " is never under the mouse";
                 }
                 closePlayerCard();
+                interfaceState.pauseMenuOpen = false;
+                interfaceState.leaveConfirmOpen = false;
                 sessionState.disconnectMessage.clear();
                 sessionState.connection.playerList.clear();
             }
 }
 
 // The menu screens' dialogs, signed in and with an error shown (their
-// tallest): whole, inside the window, nothing cut off at the bottom. An
+// tallest): whole, inside the window, nothing cut off at the bottom, down to
+// a window of 320 x 240 (where they take their compact look). An
 // error as long as the line holds (the website words some) scrolls in its
 // own region where the window has no room for it.
 TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScale)
@@ -98,7 +111,8 @@ TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScal
     while (longest.size() + 10 <= sizeof(sessionState.errorText) - 1)
         longest += "Too long. ";
     for (const std::string& error : {std::string("The website login could not be verified."), longest})
-        for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
+        for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480),
+                               ImVec2(452, 432), ImVec2(400, 300), ImVec2(320, 240), ImVec2(800, 240)})
             for (float uiScale : {1.0f, 1.85f, 2.0f})
                 for (const Dialog& dialog : dialogs) {
                     SCOPED_TRACE(testing::Message() << dialog.window << " in " << display.x << "x" << display.y
@@ -124,4 +138,30 @@ TEST_F(CentredCardsTest, EveryMenuDialogIsWholeInsideTheWindowAtEverySizeAndScal
                         }
                     }
                 }
+}
+
+TEST_F(CentredCardsTest, TheLoadingCardsLinesStayInsideTheWindow)
+{
+    for (ImVec2 display : {ImVec2(1280, 720), ImVec2(640, 480), ImVec2(320, 240)})
+        for (float uiScale : {1.0f, 1.85f})
+            for (bool english : {true, false}) {
+                SCOPED_TRACE(testing::Message() << display.x << "x" << display.y << " at " << uiScale
+                                                << (english ? ", English" : ", Vietnamese"));
+                useClientLook(uiScale);
+                io->DisplaySize = display;
+                localisationState.englishUi = english;
+                sessionState.appState = AppState::InGame;
+                for (int i = 0; i < 3; ++i)
+                    frame([&] { drawLoadingCard(uiScale); });
+                int lines = 0;
+                for (const PlacedText& text : placedTexts()) {
+                    ++lines;
+                    EXPECT_GE(text.min.x, 0.0f) << text.text;
+                    EXPECT_GE(text.min.y, 0.0f) << text.text;
+                    EXPECT_LE(text.max.x, display.x) << text.text;
+                    EXPECT_LE(text.max.y, display.y) << text.text;
+                    EXPECT_EQ(text.text.find("\xE2\x80\xA6"), std::string::npos) << "cut short: " << text.text;
+                }
+                EXPECT_EQ(lines, 3);
+            }
 }

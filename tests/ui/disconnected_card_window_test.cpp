@@ -181,13 +181,7 @@ TEST_F(DisconnectedCardWindowTest, WholeReasonReadsAboveTheButtonsInsideTheWindo
 
         // The buttons answer the mouse: Quit closes the client. Pressed
         // below its top edge, where pointAt stopped.
-        mouseTo({quit.x, quit.y + 10.0f});
-        frame(draw);
-        frame(draw);
-        mouseButton(GLFW_PRESS);
-        frame(draw);
-        mouseButton(GLFW_RELEASE);
-        frame(draw);
+        clickAt({quit.x, quit.y + 10.0f}, draw);
         EXPECT_TRUE(glfwWindowShouldClose(window->handle));
     }
 }

@@ -102,6 +102,35 @@ TEST_F(FittedTextTest, FitsWholeShrinksALittleOrCutsAfterAWholeCharacter)
     EXPECT_EQ(fitText(font, 17.0f, label, 0.0f).text, kEllipsis);
 }
 
+// A line break ends what a line shows, and a text of any length is fitted
+// as the start of it the line can show: a megabyte the same as its first
+// hundred bytes.
+TEST_F(FittedTextTest, ALineBreakOrAnyLengthCutsTheLineWhereItStopsShowing)
+{
+    useClientLook(1.0f);
+    ImFont* font = interfaceState.boldFont;
+    ASSERT_NE(font, nullptr);
+    FittedText broken = fitText(font, 17.0f, "First line\nSecond line", 400.0f);
+    EXPECT_EQ(broken.text, "First line" + kEllipsis);
+    EXPECT_EQ(broken.size, 17.0f);
+    EXPECT_TRUE(broken.cut);
+    EXPECT_LE(broken.extent.y, 17.0f);
+    EXPECT_EQ(fitText(font, 17.0f, "\nline", 400.0f).text, kEllipsis);
+
+    std::string huge;
+    while (huge.size() < (1u << 20))
+        huge += "Slow down, ";
+    for (float room : {80.0f, 300.0f, 1200.0f}) {
+        SCOPED_TRACE(room);
+        FittedText whole = fitText(font, 17.0f, huge, room);
+        FittedText start = fitText(font, 17.0f, huge.substr(0, 400), room);
+        EXPECT_TRUE(whole.cut);
+        EXPECT_EQ(whole.text, start.text);
+        EXPECT_EQ(whole.size, start.size);
+        EXPECT_LE(whole.extent.x, room);
+    }
+}
+
 struct Screen {
     const char* name;
     std::function<void()> setUp;
@@ -143,6 +172,7 @@ std::vector<Screen> FittedTextTest::everyScreen()
          {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
         {"pause menu, settings", [] { pauseMenuAt(1); }, drawPauseMenu,
          {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"}},
+        {"pause menu, controls", [] { pauseMenuAt(2); }, drawPauseMenu, {"Resume", "Leave game"}},
         {"leave confirmation",
          [] {
              pauseMenuAt(0);
@@ -183,6 +213,12 @@ std::vector<Screen> FittedTextTest::everyScreen()
              card.status = "Too many reports. Try again later.";
          }),
          drawPlayerCard, {"Mute"}},
+        // A website's error as long as the card keeps, in lines.
+        {"card, a long website status", cardOf(7, true, [](PlayerCardState& card) {
+             while (card.status.size() + 20 <= kWebsiteLineBytes)
+                 card.status += "Try again later.\n";
+         }),
+         drawPlayerCard, {"Mute"}},
         {"own card", [] {
              listPlayersForCard(7);
              openPlayerCard(1);
@@ -205,12 +241,18 @@ bool shows(const PlacedText& placed, const std::string& label)
 
 TEST_F(FittedTextTest, EveryButtonLabelOfEveryScreenFitsItsButton)
 {
-    for (float uiScale : {1.0f, 1.85f}) {
+    // The client's window at each scale, and the smallest window, where the
+    // screens take their compact looks.
+    for (float uiScale : {1.0f, 1.85f})
+    for (bool smallest : {false, true}) {
         for (bool english : {true, false}) {
             for (const Screen& screen : everyScreen()) {
                 SCOPED_TRACE(testing::Message() << screen.name << ", scale " << uiScale
-                                                << (english ? ", English" : ", Vietnamese"));
+                                                << (english ? ", English" : ", Vietnamese")
+                                                << (smallest ? ", 320 x 240" : ""));
                 useClientLook(uiScale);
+                if (smallest)
+                    io->DisplaySize = {320.0f, 240.0f};
                 localisationState.englishUi = english;
                 screen.setUp();
                 for (int i = 0; i < 40; ++i)

@@ -40,9 +40,16 @@ const Screen kScreens[] = {
     // A 2x density screen in smaller windows: the player list keeps fewer
     // columns or no room at all.
     {{1024, 600}, 1.85f, 10}, {{800, 600}, 1.85f, 10, true}, {{640, 480}, 1.85f, 10, true},
+    {{320, 240}, 1.0f, 10, true}, {{320, 240}, 1.85f, 10, true},
 };
 
 const std::string kLongName = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"; // 32 bytes, the longest a name gets
+
+// The scale the HUD is drawn at on the screen's display.
+float hudScaleOf(const Screen& s)
+{
+    return hudScale(s.display, s.uiScale);
+}
 
 std::string describe(const Screen& s)
 {
@@ -92,7 +99,7 @@ protected:
         for (int i = 0; i < 90; ++i)
             addChatMessage(i % 3 == 0 ? kLongName : "Ann", "Hello from line " + std::to_string(i), false);
         // On a window with no free area, the overlay opens over the rest.
-        interfaceState.debugOverlayVisible = layoutHud(screen.display, screen.uiScale, screen.tools).debugOverlayFree;
+        interfaceState.debugOverlayVisible = layoutHud(screen.display, hudScaleOf(screen), screen.tools).debugOverlayFree;
         interfaceState.chatVisible = true;
         interfaceState.playerListVisible = true;
         io->MousePos = {-1.0f, -1.0f};
@@ -115,7 +122,7 @@ protected:
             if (window != nullptr && window->Active)
                 found.push_back({name, {window->Pos, {window->Pos.x + window->Size.x, window->Pos.y + window->Size.y}}});
         }
-        HudLayout layout = currentHudLayout(ImGui::GetStyle().FontScaleMain);
+        HudLayout layout = currentHudLayout(hudScale(ImGui::GetIO().DisplaySize, ImGui::GetStyle().FontScaleMain));
         found.push_back({"health bar", layout.healthBar});
         return found;
     }
@@ -150,10 +157,10 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
         EXPECT_EQ(shown.size(), 4u + listShown + interfaceState.debugOverlayVisible);
         for (size_t i = 0; i < shown.size(); ++i) {
             const HudBox& a = shown[i].box;
-            EXPECT_TRUE(a.inside(screen.display))
+            EXPECT_TRUE(a.inside(screen.display)) << shown[i].name
                 << shown[i].name << " (" << a.min.x << ", " << a.min.y << ") - (" << a.max.x << ", " << a.max.y << ")";
             // At least the layout's 8-unit spacing apart.
-            float half = 4.0f * screen.uiScale - 0.5f;
+            float half = 4.0f * hudScaleOf(screen) - 0.5f;
             HudBox around {{a.min.x - half, a.min.y - half}, {a.max.x + half, a.max.y + half}};
             for (size_t j = i + 1; j < shown.size(); ++j) {
                 const HudBox& b = shown[j].box;
@@ -175,15 +182,16 @@ TEST_F(HudLayoutTest, EveryElementFitsTheWindowAndNoneCoversAnother)
             EXPECT_GE(text.min.x, chat->Pos.x);
             EXPECT_LE(text.max.x, chat->Pos.x + chat->Size.x);
         }
-        EXPECT_GE(linesSeen, 3);
+        // A window of 320 x 240 has room for two.
+        EXPECT_GE(linesSeen, screen.display.y < 300.0f ? 2 : 3);
 
         // The player list shows at least the local player (whose team is
         // listed second), a team header and what it leaves out.
         if (!listShown)
             continue;
-        EXPECT_GE(list->Size.y, (38.0f + 8.0f + 3 * 30.0f) * screen.uiScale - 0.5f);
+        EXPECT_GE(list->Size.y, (38.0f + 8.0f + 3 * 30.0f) * hudScaleOf(screen) - 0.5f);
         ImVec2 local = findItem(ImHashStr("row", 0, list->GetID(1)), list->Pos.x + list->Size.x / 2, drawAll);
-        EXPECT_GT(local.y, list->Pos.y + 38.0f * screen.uiScale);
+        EXPECT_GT(local.y, list->Pos.y + 38.0f * hudScaleOf(screen));
         EXPECT_LT(local.y, list->Pos.y + list->Size.y);
     }
 }
@@ -319,8 +327,9 @@ TEST_F(HudLayoutTest, TheChatInputAndTheSlotsEachTakeTheirOwnClicks)
         ASSERT_NE(chat, nullptr);
         ASSERT_NE(hotbar, nullptr);
         // The input line spans the chat's width just above its bottom padding.
-        ImVec2 input {chat->Pos.x + chat->Size.x - 20.0f * screen.uiScale,
-                      chat->Pos.y + chat->Size.y - 10.0f * screen.uiScale - ImGui::GetFrameHeight() / 2};
+        const float u = hudScaleOf(screen);
+        const float frameHeight = ImGui::GetFrameHeight() * u / screen.uiScale;
+        ImVec2 input {chat->Pos.x + chat->Size.x - 20.0f * u, chat->Pos.y + chat->Size.y - 10.0f * u - frameHeight / 2};
         // Name tags lie behind every window: one under the input does not
         // take its click.
         interfaceState.nameTagRects = {{2, input.x - 50.0f, input.y - 10.0f, input.x + 50.0f, input.y + 10.0f}};
@@ -331,7 +340,7 @@ TEST_F(HudLayoutTest, TheChatInputAndTheSlotsEachTakeTheirOwnClicks)
         ImGui::ClearActiveID();
         frame(drawAll);
 
-        HotbarLayout row = currentHudLayout(screen.uiScale).hotbar;
+        HotbarLayout row = currentHudLayout(hudScaleOf(screen)).hotbar;
         ImVec2 first {row.box.min.x + row.slot / 2, row.rowTop + row.slot / 2};
         io->MousePos = first;
         frame(drawAll);
@@ -374,16 +383,18 @@ TEST_F(HudLayoutTest, DebugOverlayOpensInsideTheWindowClearOfTheHud)
 {
     for (const Screen& screen : kScreens) {
         SCOPED_TRACE(describe(screen));
-        HudLayout layout = layoutHud(screen.display, screen.uiScale, screen.tools);
+        const float u = hudScaleOf(screen);
+        HudLayout layout = layoutHud(screen.display, u, screen.tools);
         EXPECT_TRUE(layout.debugOverlay.inside(screen.display));
-        // Small windows at a large scale leave no free area for it.
-        EXPECT_EQ(layout.debugOverlayFree, !(screen.uiScale > 1.0f && screen.display.x < 1280.0f));
+        // Small windows at a large scale leave no free area for it, nor
+        // does the smallest window.
+        EXPECT_EQ(layout.debugOverlayFree, !((u > 1.0f && screen.display.x < 1280.0f) || screen.display.x < 400.0f));
         if (!layout.debugOverlayFree)
             continue;
         for (const HudBox& other : {layout.healthBar, layout.dock, layout.hotbar.box, layout.chat})
             EXPECT_FALSE(layout.debugOverlay.overlaps(other));
-        EXPECT_GE(layout.debugOverlay.width(), 200.0f * screen.uiScale);
-        EXPECT_GE(layout.debugOverlay.height(), 120.0f * screen.uiScale);
+        EXPECT_GE(layout.debugOverlay.width(), 200.0f * u);
+        EXPECT_GE(layout.debugOverlay.height(), 120.0f * u);
     }
 
     // A size saved with a taller window is cut down to this one, and the

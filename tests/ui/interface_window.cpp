@@ -121,6 +121,17 @@ void InterfaceWindowTest::mouseButton(int action)
     sendToInstalled(glfwSetMouseButtonCallback, window->handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
 }
 
+void InterfaceWindowTest::clickAt(ImVec2 point, const std::function<void()>& draw)
+{
+    mouseTo(point);
+    frame(draw);
+    frame(draw);
+    mouseButton(GLFW_PRESS);
+    frame(draw);
+    mouseButton(GLFW_RELEASE);
+    frame(draw);
+}
+
 bool InterfaceWindowTest::pointAt(const char* windowName, const char* label, const std::function<void()>& draw,
                                   ImVec2& found, float x)
 {

@@ -46,6 +46,9 @@ protected:
     // focus and the display's pointer out of this window) do not move it.
     void mouseTo(ImVec2 point);
     void mouseButton(int action);
+    // The mouse moved to `point`, then a left press and release there, a
+    // frame each.
+    void clickAt(ImVec2 point, const std::function<void()>& draw);
 
     // Moves the mouse down a vertical line at x (the middle of the screen
     // when negative) until the item `label` of window `windowName` is

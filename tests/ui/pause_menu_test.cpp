@@ -197,12 +197,18 @@ TEST_F(PauseMenuTest, EveryButtonIsWholeAndClickableAtEverySizeAndScale)
     for (ImVec2 display : {ImVec2(1280, 720), ImVec2(1024, 600), ImVec2(800, 600), ImVec2(640, 480)})
         for (float uiScale : {1.0f, 1.5f, 1.85f, 2.0f})
             screens.push_back({display, uiScale});
-    screens.push_back({{640, 340}, 1.0f});
+    // Smaller than the menu at scale 1: its compact look.
+    for (ImVec2 display : {ImVec2(640, 340), ImVec2(320, 240)})
+        for (float uiScale : {1.0f, 1.85f})
+            screens.push_back({display, uiScale});
 
     const std::vector<std::string> entries {"Resume", "Players", "Settings", "Controls", "Respawn", "Leave game"};
     const float step = 2.0f;
     for (const Screen& screen : screens) {
         SCOPED_TRACE(testing::Message() << screen.display.x << "x" << screen.display.y << " at " << screen.uiScale);
+        const bool compact = screen.display.x < 600.0f || screen.display.y < 380.0f;
+        const float entryHeight = compact ? 28.0f : 40.0f;
+        const float rowHeight = compact ? 38.0f : 50.0f;
         useClientLook(screen.uiScale);
         io->DisplaySize = screen.display;
         auto draw = [&] { drawPauseMenu(screen.uiScale); };
@@ -237,13 +243,13 @@ TEST_F(PauseMenuTest, EveryButtonIsWholeAndClickableAtEverySizeAndScale)
                 if (!seen.count(id) || seen[id].GetHeight() < rect.GetHeight())
                     seen[id] = rect;
         }
-        if (screen.display.y < 400) {
-            EXPECT_GT(views.size(), 1u) << "the short window's sidebar scrolls";
+        if (compact) {
+            EXPECT_EQ(views.size(), 1u) << "the compact sidebar scrolls";
         }
         float tallest = 0.0f;
         for (const auto& [id, rect] : seen)
             tallest = std::max(tallest, rect.GetHeight());
-        EXPECT_GE(tallest + step, 40.0f);
+        EXPECT_GE(tallest + step, entryHeight);
         for (size_t i = 0; i < ids.size(); ++i) {
             auto rect = seen.find(ids[i]);
             ASSERT_NE(rect, seen.end()) << entries[i] << " is never under the mouse";
@@ -267,7 +273,7 @@ TEST_F(PauseMenuTest, EveryButtonIsWholeAndClickableAtEverySizeAndScale)
             hoveredRects(rows, content->Pos.x + content->Size.x / 2, step, draw);
         ASSERT_EQ(rowRects.size(), rows.size());
         for (const auto& [id, rect] : rowRects) {
-            EXPECT_GE(rect.GetHeight() + step, 50.0f);
+            EXPECT_GE(rect.GetHeight() + step, rowHeight);
             EXPECT_GE(rect.GetHeight(), rowRects.begin()->second.GetHeight() - step);
         }
         const PlacedText* name = nullptr;
@@ -281,10 +287,15 @@ TEST_F(PauseMenuTest, EveryButtonIsWholeAndClickableAtEverySizeAndScale)
             else if (text.text == "View" && view == nullptr)
                 view = &text;
         }
-        ASSERT_TRUE(name && you && view);
+        ASSERT_TRUE(name && you);
         EXPECT_EQ(name->text, "Mai Anh");
-        EXPECT_LE(you->max.x, view->min.x);
         EXPECT_GE(you->min.x, name->max.x);
+        EXPECT_LE(you->max.x, content->Pos.x + content->Size.x);
+        // The compact rows leave "View" out.
+        ASSERT_EQ(view != nullptr, !compact);
+        if (view) {
+            EXPECT_LE(you->max.x, view->min.x);
+        }
 
         // "Leave game" asks; the confirmation's two buttons are whole and apart.
         // The sidebar is still scrolled as the last view saw it.

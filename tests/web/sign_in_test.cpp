@@ -95,6 +95,22 @@ TEST_F(SignInTest, FallbackNameAndRememberFalse)
     EXPECT_FALSE(pathExists(tokenFile()));
 }
 
+// A website's name longer than the session keeps (250 bytes here) is cut
+// to whole characters, never to a letter and half of the next.
+TEST_F(SignInTest, ALongNameIsCutBetweenCharacters)
+{
+    std::string name = "V";
+    while (name.size() < 250)
+        name += "ễ";
+    answer("POST", "/api/verify", R"({"success":true,"username":")" + name + R"("})");
+    std::string error;
+    ASSERT_TRUE(signIn("tok", false, error)) << error;
+    EXPECT_EQ(std::string(webState.username), name.substr(0, 31));
+    answer("POST", "/api/verify", R"({"success":true,"username":"V)" + name + R"("})");
+    ASSERT_TRUE(signIn("tok", false, error)) << error;
+    EXPECT_EQ(std::string(webState.username), "V" + name.substr(0, 28));
+}
+
 TEST_F(SignInTest, RefusedTokensLeaveTheSessionAlone)
 {
     struct Case {
