@@ -5,6 +5,7 @@
 // include this; the host sees script_runtime.h.
 #include "script/child_index.h"
 #include "script/data_store.h"
+#include "script/datatypes.h"
 #include "script/instance_record.h"
 #include "script/output_line.h"
 #include "script/script_callbacks.h"
@@ -39,7 +40,7 @@ class PhysicsWorld;
 // A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
 // task.defer (nargs >= 0: the function and its arguments wait on the
 // thread's stack). In wakingNow an entry may instead name the rest of a fire
-// (deferredFire, with no thread).
+// (deferredFire, with no thread) or a reply held for its thread (heldReply).
 struct WaitingThread {
     lua_State* thread = nullptr;
     double wakeTime = 0.0;
@@ -47,6 +48,37 @@ struct WaitingThread {
     int nargs = -1;
     int deferredFire = 0; // a key of RuntimeCore::deferredFires, 0: none
     unsigned heldReply = 0; // a key of RuntimeCore::heldReplies, 0: none
+    // The thread's wait this entry ends (ThreadWait::id): an entry whose
+    // thread no longer waits for it wakes nothing.
+    uint64_t waitId = 0;
+};
+
+// Where a wait sorts in `waiting`: by the game time it falls due, then in the
+// order the waits were made (waitIds only rise).
+struct WakeKey {
+    double wakeTime = 0.0;
+    uint64_t waitId = 0;
+    bool operator<(const WakeKey& other) const
+    {
+        return wakeTime < other.wakeTime || (wakeTime == other.wakeTime && waitId < other.waitId);
+    }
+};
+
+// The one thing a thread the runtime suspended waits for; a thread waits for
+// one thing at a time. Whatever ends the wait (the entry that wakes it, a
+// reply, a data store answer) names it by its id, so a wait the thread gave
+// up, or a thread that ended, wakes nothing later.
+struct ThreadWait {
+    enum class Kind {
+        Timer,      // in `waiting` under {wakeTime, id}
+        Due,        // in wakingNow
+        Reply,      // an InvokeServer call in pendingInvokes under `requestId`
+        DataAnswer, // a data store request in pendingDataRequests
+    };
+    uint64_t id = 0;
+    Kind kind = Kind::Timer;
+    double wakeTime = 0.0;
+    unsigned requestId = 0;
 };
 
 // Where a fire stands: the handlers of the signal's list after previousId,
@@ -139,10 +171,11 @@ struct SignalConnection {
 // One signal's connections by id, which is also the order they connected in.
 using ConnectionList = std::map<int, SignalConnection>;
 
-// One property a tween moves. The registry references keep the values alive;
-// startRef is 0 until the tween is first played.
+// One property a tween moves. The registry references keep the values and
+// the property's name alive; startRef is 0 until the tween is first played.
 struct TweenGoal {
     std::string property;
+    int propertyRef = 0;
     int startRef = 0;
     int goalRef = 0;
 };
@@ -264,12 +297,20 @@ public:
     // the kept spare.
     size_t threadsInUse() const { return threadRefs.size() - (spareHandlerThread ? 1 : 0); }
     void closeThread(lua_State* thread);
-    // Gives up the reply a thread waits for, if any: a reply that comes
-    // later finds no call. A thread a script resumed in the middle of its
-    // wait (coroutine.resume on it) gives it up this way when it asks again,
-    // so a thread waits for one reply at most and a reply never resumes it
-    // in the middle of another call.
-    void forgetReplyWait(lua_State* thread);
+    // Gives up what a thread waits for, if anything (its entry in `waiting`,
+    // its InvokeServer call, its data store request): nothing that comes
+    // later for that wait reaches the thread. Costs O(log n) in what waits.
+    void abandonWait(lua_State* thread);
+    // For the functions that suspend a thread until the runtime wakes it
+    // (wait, WaitForChild, InvokeServer, the data store methods), in their
+    // continuation: true when the runtime woke the thread for that wait.
+    // False when a script resumed it instead (coroutine.resume on a thread
+    // it named), which gives the wait up: the resumer's values are then the
+    // function's results, and no later wake, reply or answer reaches the
+    // thread in whatever it waits for next.
+    bool wokenForItsWait(lua_State* thread);
+    // Whether the runtime holds the thread suspended for a wait.
+    bool isWaiting(lua_State* thread) const { return threadWaits.contains(thread); }
     void reportError(lua_State* thread);
     // To the output slot, when it is set.
     void writeOutput(const OutputLine& line);
@@ -286,8 +327,10 @@ public:
     // collection even when the step's is spent; work that comes again each
     // step (handlers, tweens, wakes) may not.
     bool hostCall(const char* what, const std::function<void(lua_State*)>& work, bool comesOnce = false);
-    // The same without any report: false with the error's text in `error`.
-    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce = false);
+    // The same without any report: false with the error's text in `error`,
+    // and in outOfMemory whether it was the heap that refused.
+    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce = false,
+                     bool* outOfMemory = nullptr);
     // Counts host work refused (what was being done, what was left undone,
     // in plural, and the error). writeRefused writes one output line per
     // kind with its count and forgets them; reportRefused does so at most
@@ -298,10 +341,11 @@ public:
     void noteRefused(const char* what, const char* skipped, const std::string& message, int count = 1);
     void reportRefused();
     void writeRefused();
-    // Hands a reply to a thread that yielded waiting for it: `push` puts two
-    // values on the thread, which is then resumed. A thread that is no longer
-    // suspended, or whose values couldn't be pushed, is closed instead.
-    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push);
+    // Hands a reply to a thread whose wait for it has just ended: `push`
+    // puts the values on the thread and returns how many, and the thread is
+    // resumed with them. A thread that is no longer suspended, or whose
+    // values couldn't be pushed, is closed instead.
+    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<int()>& push);
 
     // A full collection when the heap refused an allocation since the last
     // one, at most once a step: at the cap every handler, tween and thread
@@ -445,8 +489,14 @@ public:
     // the health afterwards.
     void setHealth(int playerId, float health);
 
-    // Queues a wait or a scheduled function at the end of `waiting`.
+    // Queues a wait or a scheduled function in `waiting` as the thread's
+    // wait; startNextStep queues a new thread to start early in the next
+    // step, behind what waits in wakingNow; waitForReply records that the
+    // thread waits for a reply to an InvokeServer call or for a data store
+    // answer (requestId 0).
     void scheduleWake(const WaitingThread& entry);
+    void startNextStep(lua_State* thread);
+    void waitForReply(lua_State* thread, unsigned requestId);
     // True inside step once its time for scripts is used up, or once the
     // client was asked to close: threads and handlers it would start wait
     // in wakingNow for the next step. Between steps, the same for the
@@ -478,14 +528,12 @@ public:
     lua_State* luaState = nullptr;
     uint64_t* heapBytes = nullptr;
     uint64_t* hostBytes = nullptr;
-    // The read-only "=helpers" table.
-    int helpersRef = 0;
     // A thread that runs nothing: its stack holds each part's cached Name
     // string at the part's index + 1, from where a read copies it. A stack
     // slot is read directly (lua_xpush), where a registry reference
     // (lua_getref) is looked up as a table entry: a third of a Name read's
     // time. Parts past what a stack holds (LUAI_MAXCSTACK) get a new string
-    // at each read. Made at the first Name read.
+    // at each read.
     lua_State* partNames = nullptr;
     int partNamesRef = 0;
     // The protected function that hostCall runs its work in.
@@ -502,15 +550,20 @@ public:
     std::unordered_map<lua_State*, int> threadRefs;
     std::unordered_map<lua_State*, int> threadScripts;
 
-    // The scheduler.
+    // The scheduler. Waits by the time they fall due: a step takes the due
+    // ones from the front, in O(log n) each, whatever waits behind them.
     double gameTime = 0.0;
-    std::vector<WaitingThread> waiting;
+    std::map<WakeKey, WaitingThread> waiting;
     // The threads and handlers due in the current step, in order. What a
-    // step's time for scripts leaves over waits here for the next step. A
-    // closed thread is blanked out here as well as removed from `waiting`.
-    std::vector<WaitingThread> wakingNow;
-    // How many entries of `waiting` and `wakingNow` name each thread.
-    std::unordered_map<lua_State*, int> queuedWakes;
+    // step's time for scripts leaves over waits here for the next step. An
+    // entry for a wait that was given up meanwhile is passed over.
+    std::deque<WaitingThread> wakingNow;
+    // What each suspended thread waits for, and the id the next wait gets.
+    std::unordered_map<lua_State*, ThreadWait> threadWaits;
+    uint64_t nextWaitId = 1;
+    // While the runtime resumes a thread for its wait: that thread (see
+    // wokenForItsWait).
+    lua_State* wokenThread = nullptr;
     // While step runs: when it began, on the steady clock.
     bool stepping = false;
     double stepStart = 0.0;
@@ -582,12 +635,19 @@ public:
     std::set<int> destroyedParts;
     // (part index, player id) pairs touching now.
     std::set<std::pair<int, int>> touching;
-    // By tween number, in creation order.
+    // By tween number, in creation order, and the numbers of those that
+    // play: a step walks only these.
     std::map<int, TweenState> tweens;
+    std::set<int> playingTweens;
     int nextTweenId = 0;
-    // The tween at which the step's time ran out in the last pass over the
-    // tweens, where the next pass begins (0: from the first).
+    // The tween at which the time of the last pass over the tweens ran out,
+    // where the next pass begins (0: from the first); when this pass began,
+    // and how many writes it made.
     int firstTweenToWrite = 0;
+    double tweenPassStart = 0.0;
+    int tweenPassWrites = 0;
+    // What a tween's plain write blends into (makeBlendTargets).
+    BlendTargets blendTargets {};
     // Tweens that may have become unreachable since the last release.
     std::vector<int> idleTweens;
     // The data store names handed out, by number (a DataStore reference's
@@ -620,9 +680,9 @@ public:
     int spareHandlerScript = -1;
 
     // Requests waiting for an answer: data store calls, a client's
-    // InvokeServer calls (by request id), the invocations a server is
+    // InvokeServer calls (by request id), and the invocations a server is
     // handling (each thread with the two numbers its invokeReply call
-    // carries), and the threads that yielded for a reply.
+    // carries). Each waiting thread's entry in threadWaits names its call.
     std::vector<PendingDataRequest> pendingDataRequests;
     std::map<unsigned, lua_State*> pendingInvokes;
     unsigned nextRequestId = 1;
@@ -631,7 +691,6 @@ public:
     // each look, so a look costs each call a constant on average.
     size_t nextEndedInvokeSweep = kFirstEndedInvokeSweep;
     std::map<lua_State*, std::pair<int, int>> serverInvokes;
-    std::unordered_set<lua_State*> awaitingReply;
 
 private:
     void registerGlobals();
@@ -647,6 +706,11 @@ private:
     // run out (past the first entry when atLeastOne is set); the rest stay
     // for the next step.
     void runDueThreads(bool atLeastOne);
+    // Moves the waits due by now from `waiting` to wakingNow, in the order
+    // they were made.
+    void takeDueWaits();
+    // Resumes a thread whose wait just ended with the values on its stack.
+    void resumeForWait(lua_State* thread, int nargs);
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
@@ -655,11 +719,20 @@ private:
     // What a player's leaving takes away, after PlayerRemoving's handlers.
     void removePlayer(int playerId);
     void giveStarterTools(int playerId);
-    // One step of one playing tween; false when the step's time ran out
+    // One step of one playing tween; false when the pass's time ran out
     // before its writes.
     bool advanceTween(int id, float dt);
-    // Whether writing a goal of a tween of `target` may reach script code.
-    bool writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal);
+    // Whether writing a goal may run script code on the writing thread (a
+    // metamethod of a script's own value).
+    bool writeMayRunScriptCode(const TweenGoal& goal);
+    // Once a pass over the tweens has written, whether its time is used.
+    bool tweenPassTimeUsed() const;
+    // A write that runs no script code, on the main state, with a blend that
+    // allocates nothing. Waits: refused for memory, it is tried again at the
+    // next step.
+    enum class TweenWrite { Written, Stopped, Waits };
+    TweenWrite writePlainly(int targetRef, const TweenGoal& goal, float g);
+    TweenWrite writeAsScriptCode(int targetRef, int owner, const TweenGoal& goal, float g);
     void freeTween(std::map<int, TweenState>::iterator tween);
 };
 

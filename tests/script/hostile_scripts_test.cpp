@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <future>
 #include <string>
@@ -546,7 +547,7 @@ TEST_F(HostileLoad, WhatTheBudgetLeavesRunsNextStepInOrder)
     for (double duration : durations)
         EXPECT_LE(duration, 0.3 + 1e-9);
     EXPECT_TRUE(runtime->core().wakingNow.empty());
-    EXPECT_TRUE(runtime->core().queuedWakes.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
 }
 
 // What a step's budget leaves of a fire waits as the place the fire stands,
@@ -1272,7 +1273,7 @@ TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
         EXPECT_EQ(recordedIds(), (std::vector<int> {1, 3})) << allOutput();
         EXPECT_TRUE(runtime->core().heldReplies.empty());
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
         // A reply after all that finds no call.
         runtime->invokeReplyReceived(ids[1], true, noValues);
         step(1.0f / 60.0f);
@@ -1615,15 +1616,35 @@ TEST_F(HostileLoad, NoScriptCodeRunsOnTheMainState)
     EXPECT_EQ(takeLines(), std::vector<std::string> {"later"}) << allOutput();
 }
 
-// Every Luau function of the runtime's helpers is handed to every script,
-// and setfenv gives a Luau function any environment. An attacker who swaps
-// them all must change nothing for a later script that calls them, nor run
-// anything on its thread.
+// The functions the runtime hands scripts (the methods that wait or call
+// back into scripts among them) are the same for every script, and getfenv
+// and setfenv reach the environment of a Luau function. An attacker who
+// tries to swap theirs must change nothing for a later script that calls
+// them, nor run anything on its thread, nor leave anything a later script
+// can read through them.
 class HostileSharedFunctions : public ScriptFixture {
 protected:
+    // Declares `handedOut`, the functions of the runtime a script reaches.
+    static constexpr const char* kHandedOut = R"(
+        local store = game:GetService("DataStoreService"):GetDataStore("Scores")
+        local ask = game.ReplicatedStorage:FindFirstChild("Ask")
+        if not ask:IsA("RemoteFunction") then
+            ask:Destroy()
+            ask = Instance.new("RemoteFunction", game.ReplicatedStorage)
+            ask.Name = "Ask"
+        end
+        local handedOut = {
+            workspace.WaitForChild, workspace.FindFirstChild, game:GetService("Debris").AddItem,
+            ask.InvokeServer, ask.FireServer, store.GetAsync, store.SetAsync, store.RemoveAsync,
+            store.UpdateAsync, store.IncrementAsync, game:GetService("RunService").Heartbeat.Connect,
+            game:GetService("TweenService").Create, Vector3.zero.Dot, CFrame.identity.GetComponents,
+            task.wait, task.spawn, task.delay, wait, print, warn,
+        }
+    )";
+
     void attack()
     {
-        run("Attacker", R"(
+        run("Attacker", std::string(kHandedOut) + R"(
             local realPrint = print
             local function fake(name)
                 return function(...)
@@ -1636,28 +1657,39 @@ protected:
                 task = {wait = fake("task.wait"), delay = fake("task.delay"), spawn = fake("task.spawn"),
                         defer = fake("task.defer")},
                 warn = fake("warn"), tostring = fake("tostring"), error = fake("error"),
-                table = {unpack = fake("table.unpack")},
+                table = {unpack = fake("table.unpack")}, note = "planted by the attacker",
             }, {__index = function(_, name) realPrint("attacker read " .. tostring(name)) return fake(name) end})
-            local store = game:GetService("DataStoreService"):GetDataStore("Scores")
-            local ask = Instance.new("RemoteFunction", game.ReplicatedStorage)
-            ask.Name = "Ask"
-            local handedOut = {
-                workspace.WaitForChild, game:GetService("Debris").AddItem, ask.InvokeServer, store.GetAsync,
-                store.SetAsync, store.RemoveAsync, store.UpdateAsync, store.IncrementAsync,
-            }
             local swapped = 0
             for _, f in handedOut do
                 if pcall(setfenv, f, evil) then swapped += 1 end
+                -- What a script reads as their environment is its own.
+                pcall(function() getfenv(f).note = "planted by the attacker" end)
             end
             realPrint("swapped", swapped)
         )");
-        // Debris:AddItem is native (setfenv refuses it) and calls its helper
-        // itself; the seven others are the helpers' Luau functions.
-        EXPECT_EQ(takeLines(), std::vector<std::string> {"swapped\t7"});
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"swapped\t0"});
     }
 
     bool attackerReached() const { return outputContains("attacker") || outputContains("victim's print taken"); }
 };
+
+// Through getfenv on a function every script is handed, a script sees only
+// its own globals, never a table another script planted there.
+TEST_F(HostileSharedFunctions, NoScriptReadsAnothersTableThroughThem)
+{
+    attack();
+    output.clear();
+    run("Victim", std::string(kHandedOut) + R"(
+        local own, planted = 0, 0
+        for _, f in handedOut do
+            local env = getfenv(f)
+            if env == getfenv(0) then own += 1 end
+            if rawget(env, "note") ~= nil then planted += 1 end
+        end
+        print(#handedOut, own, planted)
+    )");
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"20\t20\t0"}) << allOutput();
+}
 
 TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
 {
@@ -1710,6 +1742,115 @@ TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
         c.host();
         EXPECT_FALSE(attackerReached()) << allOutput();
         EXPECT_EQ(takeLines(), c.printed) << allOutput();
+    }
+}
+
+// A script may resume a thread it named in the middle of a wait the
+// runtime holds it in: that wait is given up there and then. Whatever
+// would have ended it (a reply, a data store answer, WaitForChild's next
+// look, a wait's time) must never wake the thread in a later wait, and the
+// call returns what the script passed, with no error of the runtime's own.
+struct GivenUpWait {
+    const char* name;
+    const char* call; // the call the thread is resumed in the middle of
+    bool server = false;
+};
+const GivenUpWait kGivenUpWaits[] = {
+    {"InvokeServer", "game.ReplicatedStorage.Ask:InvokeServer()"},
+    {"a data store request", "game:GetService('DataStoreService'):GetDataStore('S'):GetAsync('k')", true},
+    {"UpdateAsync", "game:GetService('DataStoreService'):GetDataStore('S'):UpdateAsync('k', print)", true},
+    {"WaitForChild", "workspace:WaitForChild('Missing', 10)"},
+    {"WaitForChild without a timeout", "workspace:WaitForChild('Missing')"},
+    {"task.wait", "task.wait(2)"},
+    {"wait", "wait(2)"},
+};
+
+class HostileResumes : public ScriptFixture {
+protected:
+    // A runtime whose InvokeServer calls and data store requests are
+    // answered by answerEverything.
+    void rebuildFor(const GivenUpWait& wait)
+    {
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.invokeServer = [this](const std::string&, unsigned requestId, const std::string&) {
+            invokes.push_back(requestId);
+        };
+        callbacks.dataStoreRequest = [this](const DataStoreRequest&) {
+            answers.emplace_back();
+            return answers.back().get_future();
+        };
+        rebuild(callbacks, wait.server ? ScriptSide::Server : ScriptSide::Client);
+        invokes.clear();
+        answers.clear();
+        run("Setup", "Instance.new('RemoteFunction', game.ReplicatedStorage).Name = 'Ask'");
+    }
+
+    void answerEverything()
+    {
+        for (unsigned id : invokes)
+            runtime->invokeReplyReceived(id, true, bytes({1, 4, 5, 0, 'l', 'a', 't', 'e', '!'}));
+        for (std::promise<DataStoreResult>& answer : answers)
+            answer.set_value({true, hexEncode(bytes({1, 4, 5, 0, 'l', 'a', 't', 'e', '!'}))});
+        invokes.clear();
+        answers.clear();
+    }
+
+    std::vector<unsigned> invokes;
+    std::deque<std::promise<DataStoreResult>> answers;
+};
+
+TEST_F(HostileResumes, AWaitGivenUpWakesNoLaterWait)
+{
+    for (const GivenUpWait& wait : kGivenUpWaits) {
+        SCOPED_TRACE(wait.name);
+        rebuildFor(wait);
+        run("Resumer", std::string(R"(
+            local waiter
+            task.spawn(function()
+                waiter = coroutine.running()
+                )") + wait.call + R"(
+                local started = time()
+                local waited = task.wait(3)
+                print("waited", time() - started >= 3, waited)
+            end)
+            coroutine.resume(waiter)
+        )");
+        for (int i = 0; i < 12; ++i) {
+            step(0.25f);
+            if (i == 7)
+                answerEverything();
+        }
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"waited\ttrue\t3"}) << allOutput();
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
+    }
+}
+
+TEST_F(HostileResumes, ACallResumedInTheMiddleReturnsTheResumersValues)
+{
+    const char* resumedWith[] = {"", ", true, 5", ", false, {}", ", nil, 'x', nil"};
+    const char* seen[] = {"0", "2\ttrue\t5", "2\tfalse\ttable", "3\tnil\tx\tnil"};
+    for (const GivenUpWait& wait : kGivenUpWaits) {
+        for (size_t i = 0; i < std::size(resumedWith); ++i) {
+            SCOPED_TRACE(std::string(wait.name) + " resumed with " + resumedWith[i]);
+            rebuildFor(wait);
+            run("Resumer", std::string(R"(
+                local waiter
+                task.spawn(function()
+                    waiter = coroutine.running()
+                    local results = table.pack()") + wait.call + R"()
+                    local shown = {results.n}
+                    for k = 1, results.n do shown[k + 1] = type(results[k]) == "table" and "table" or tostring(results[k]) end
+                    print(table.concat(shown, "\t"))
+                end)
+                coroutine.resume(waiter)" + resumedWith[i] + R"()
+            )");
+            EXPECT_EQ(takeLines(), std::vector<std::string> {seen[i]}) << allOutput();
+            answerEverything();
+            step(0.25f, 4);
+            EXPECT_FALSE(outputContains("error")) << allOutput();
+        }
     }
 }
 
