@@ -722,9 +722,9 @@ private:
     // One step of one playing tween; false when the pass's time ran out
     // before its writes.
     bool advanceTween(int id, float dt);
-    // Whether writing a goal may run script code on the writing thread (a
-    // metamethod of a script's own value).
-    bool writeMayRunScriptCode(const TweenGoal& goal);
+    // Whether writing a goal where the curve stands at g may run script
+    // code on the writing thread (a metamethod of a script's own value).
+    bool writeMayRunScriptCode(const TweenGoal& goal, float g);
     // Once a pass over the tweens has written, whether its time is used.
     bool tweenPassTimeUsed() const;
     // A write that runs no script code, on the main state, with a blend that

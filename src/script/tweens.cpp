@@ -294,23 +294,21 @@ bool RuntimeCore::tweenPassTimeUsed() const
            (nowSeconds() - tweenPassStart >= kStepScriptBudgetSeconds || closeRequested());
 }
 
-bool RuntimeCore::writeMayRunScriptCode(const TweenGoal& goal)
+bool RuntimeCore::writeMayRunScriptCode(const TweenGoal& goal, float g)
 {
     // Only a script's own table or proxy can carry a metamethod written in
     // Luau: object references and datatype values are userdata of the
     // runtime's tags with native metatables. Handlers a write starts (a
-    // Value's Changed) run on threads of their own, through the fire.
-    auto scriptMade = [this](int ref) {
-        if (ref == 0)
-            return false;
-        lua_getref(luaState, ref);
-        const int type = lua_type(luaState, -1);
-        const int tag = type == LUA_TUSERDATA ? lua_userdatatag(luaState, -1) : 0;
-        const bool runtimeValue = tag == kInstanceTag || (tag >= kVector3Tag && tag <= kLastDatatypeTag);
-        lua_pop(luaState, 1);
-        return type == LUA_TTABLE || (type == LUA_TUSERDATA && !runtimeValue);
-    };
-    return scriptMade(goal.goalRef) || scriptMade(goal.startRef);
+    // Value's Changed) run on threads of their own, through the fire. Such
+    // a value never blends, so what is written is the start value until the
+    // curve reaches 1, then the goal.
+    const int written = g >= 1.0f || goal.startRef == 0 ? goal.goalRef : goal.startRef;
+    lua_getref(luaState, written);
+    const int type = lua_type(luaState, -1);
+    const int tag = type == LUA_TUSERDATA ? lua_userdatatag(luaState, -1) : 0;
+    const bool runtimeValue = tag == kInstanceTag || (tag >= kVector3Tag && tag <= kLastDatatypeTag);
+    lua_pop(luaState, 1);
+    return type == LUA_TTABLE || (type == LUA_TUSERDATA && !runtimeValue);
 }
 
 RuntimeCore::TweenWrite RuntimeCore::writePlainly(int targetRef, const TweenGoal& goal, float g)
@@ -417,7 +415,7 @@ bool RuntimeCore::advanceTween(int id, float dt)
         if (tweenPassTimeUsed())
             return false;
         TweenWrite write = TweenWrite::Waits;
-        if (!writeMayRunScriptCode(goal)) {
+        if (!writeMayRunScriptCode(goal, g)) {
             write = writePlainly(targetRef, goal, g);
         } else if (!heapFullForThisStep()) {
             // At the cap a thread for it would be refused all this step.

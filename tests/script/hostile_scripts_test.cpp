@@ -868,6 +868,87 @@ TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
     EXPECT_EQ(recordedIds(), (std::vector<int> {1, 20, 0})) << allOutput();
 }
 
+// Tweens playing while the heap is at its cap: writes that run no script
+// code need no thread and allocate nothing (the blend goes into a value the
+// runtime keeps), so every kind of value moves to its goal and each tween
+// completes. (Its Completed handlers start as any handler does: at the cap,
+// where even their argument can't be made, they are refused and counted.)
+TEST_F(HostileCapFloods, PlainTweenWritesMoveAtTheCap)
+{
+    {
+        run("Game", std::string(R"(
+            local TS = game:GetService("TweenService")
+            local linear = TweenInfo.new(0.5, Enum.EasingStyle.Linear)
+            local part = Instance.new("Part")
+            part.Parent = workspace
+            local value = Instance.new("NumberValue")
+            value.Parent = workspace
+            local frame = Instance.new("Frame")
+            frame.Parent = workspace
+            local tweens = {
+                TS:Create(part, linear, {Transparency = 1, Size = Vector3.new(2, 3, 4), CFrame = CFrame.new(1, 2, 3),
+                                         Color = Color3.new(1, 0, 0)}),
+                TS:Create(value, linear, {Value = 10}),
+                TS:Create(frame, linear, {Size = UDim2.new(1, 0, 1, 0), AnchorPoint = Vector2.new(1, 1),
+                                          Name = "Moved"}),
+            }
+            for i, tween in tweens do
+                tween.Completed:Connect(function() record(i) end)
+                tween:Play()
+            end
+        )") + R"(
+            -- Every kind of object a write could make (threads, each
+            -- datatype's value, tables) made until the heap refuses it, into
+            -- places made first, so none is left a free place in a page;
+            -- whatever a step's collection frees is taken again at once.
+            local places = table.create(400000, false)
+            local used = 0
+            local function keep(make)
+                while used < #places do
+                    places[used + 1] = make()
+                    used += 1
+                end
+            end
+            local makers = {
+                function() return coroutine.create(print) end,
+                function() return Vector3.new() end, function() return Vector2.new() end,
+                function() return CFrame.new() end, function() return UDim2.new() end,
+                function() return UDim.new() end, function() return {} end,
+                function() return table.create(16, 0) end, function() return table.create(256, 0) end,
+                function() return table.create(4096, 0) end,
+            }
+            local function fillAll()
+                for _, make in makers do pcall(keep, make) end
+            end
+            fillAll()
+            record(pcall(keep, makers[1]) and 0 or 100)
+            while true do
+                task.wait()
+                fillAll()
+            end
+        )");
+        ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
+        step(0.1f, 7);
+        EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+        EXPECT_FALSE(outputContains("moving a tween")) << allOutput();
+        EXPECT_TRUE(runtime->core().playingTweens.empty());
+        const Part& part = parts.back();
+        EXPECT_FLOAT_EQ(part.transparency, 1.0f);
+        EXPECT_EQ(part.position, glm::vec3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(part.size, glm::vec3(2.0f, 3.0f, 4.0f));
+        EXPECT_EQ(part.color, glm::vec3(1.0f, 0.0f, 0.0f));
+        const std::deque<InstanceRecord>& objects = runtime->core().objects;
+        auto named = [&](const char* className) {
+            return *std::find_if(objects.begin(), objects.end(),
+                                 [&](const InstanceRecord& record) { return record.className == className; });
+        };
+        EXPECT_EQ(named("NumberValue").numberValue, 10.0);
+        EXPECT_EQ(named("Frame").name, "Moved");
+        EXPECT_FLOAT_EQ(named("Frame").size.xScale, 1.0f);
+        EXPECT_FLOAT_EQ(named("Frame").anchorPoint.y, 1.0f);
+    }
+}
+
 // Debris given lifetimes that aren't plain numbers, the same item many
 // times, items destroyed or moved meanwhile: each goes at most once, in its
 // time or a frame's, none that never comes due is destroyed, and a runtime
@@ -1559,6 +1640,54 @@ TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
     )");
     step(0.1f, 8);
     EXPECT_EQ(takeLines(), std::vector<std::string> {"faded\t1"});
+}
+
+// A game whose own loop takes every step's time: a tween whose writes run
+// script code (a Value's Changed handlers, a value's metamethod written in
+// Luau) still moves at every step, as the tweens' pass keeps to a step's
+// time of its own, and completes.
+TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
+{
+    struct Case {
+        const char* name;
+        const char* tween; // makes a tween that calls record(1) at each write
+    };
+    const Case cases[] = {
+        {"a Value with a Changed handler", R"(
+            local value = Instance.new("NumberValue")
+            value.Changed:Connect(function() record(1) end)
+            return TS:Create(value, TweenInfo.new(1), {Value = 10})
+        )"},
+        // The goal is written once the curve passes 1, from 0.37 s on.
+        {"a value with a metamethod", R"(
+            local label = Instance.new("TextLabel")
+            local text = setmetatable({}, {__tostring = function() record(1) return "text" end})
+            return TS:Create(label, TweenInfo.new(1, Enum.EasingStyle.Back), {Text = text})
+        )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuildLoaded();
+        run("Game", std::string(R"(
+            task.spawn(function()
+                while true do
+                    task.wait()
+                    busy(0.3)
+                end
+            end)
+            TS = game:GetService("TweenService")
+            local tween = (function() )") + c.tween + R"( end)()
+            tween.Completed:Connect(function() record(2) end)
+            tween:Play()
+        )");
+        step(0.1f, 12);
+        // A write at every step until it completes (a handler run late
+        // comes in the step after its write).
+        const std::vector<int> ids = recordedIds();
+        EXPECT_GE(std::count(ids.begin(), ids.end(), 1), 4) << allOutput();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 1) << allOutput();
+        EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+    }
 }
 
 // A conversion run from the step sees itself on a thread, so setfenv(0)
