@@ -6,6 +6,7 @@
 #include "platform/close_request.h"
 #include "platform/game_clock.h"
 #include "script/data_store.h"
+#include "script/datatypes.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_state.h"
@@ -23,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -689,6 +691,35 @@ protected:
         EXPECT_LE(outputCount("Script error while"), 2 * (int(costs.gameSeconds) + 1)) << allOutput().substr(0, 2000);
     }
 
+    // Luau that fills the heap: every kind of object a host write or read
+    // could make (threads, each datatype's value, tables) is made until the
+    // heap refuses it, into places made first, so none is left a free place
+    // in a page. fillAll() takes again whatever a collection frees; it ends
+    // with record(100) once full.
+    static constexpr const char* kFillEveryKind = R"(
+            local places = table.create(400000, false)
+            local used = 0
+            local function keep(make)
+                while used < #places do
+                    places[used + 1] = make()
+                    used += 1
+                end
+            end
+            local makers = {
+                function() return coroutine.create(print) end,
+                function() return Vector3.new() end, function() return Vector2.new() end,
+                function() return CFrame.new() end, function() return UDim2.new() end,
+                function() return UDim.new() end, function() return {} end,
+                function() return table.create(16, 0) end, function() return table.create(256, 0) end,
+                function() return table.create(4096, 0) end,
+            }
+            local function fillAll()
+                for _, make in makers do pcall(keep, make) end
+            end
+            fillAll()
+            record(pcall(keep, makers[1]) and 0 or 100)
+    )";
+
     void expectALaterScriptRuns()
     {
         output.clear();
@@ -875,78 +906,85 @@ TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
 // where even their argument can't be made, they are refused and counted.)
 TEST_F(HostileCapFloods, PlainTweenWritesMoveAtTheCap)
 {
-    {
-        run("Game", std::string(R"(
-            local TS = game:GetService("TweenService")
-            local linear = TweenInfo.new(0.5, Enum.EasingStyle.Linear)
-            local part = Instance.new("Part")
-            part.Parent = workspace
-            local value = Instance.new("NumberValue")
-            value.Parent = workspace
-            local frame = Instance.new("Frame")
-            frame.Parent = workspace
-            local tweens = {
-                TS:Create(part, linear, {Transparency = 1, Size = Vector3.new(2, 3, 4), CFrame = CFrame.new(1, 2, 3),
-                                         Color = Color3.new(1, 0, 0)}),
-                TS:Create(value, linear, {Value = 10}),
-                TS:Create(frame, linear, {Size = UDim2.new(1, 0, 1, 0), AnchorPoint = Vector2.new(1, 1),
-                                          Name = "Moved"}),
-            }
-            for i, tween in tweens do
-                tween.Completed:Connect(function() record(i) end)
-                tween:Play()
-            end
-        )") + R"(
-            -- Every kind of object a write could make (threads, each
-            -- datatype's value, tables) made until the heap refuses it, into
-            -- places made first, so none is left a free place in a page;
-            -- whatever a step's collection frees is taken again at once.
-            local places = table.create(400000, false)
-            local used = 0
-            local function keep(make)
-                while used < #places do
-                    places[used + 1] = make()
-                    used += 1
-                end
-            end
-            local makers = {
-                function() return coroutine.create(print) end,
-                function() return Vector3.new() end, function() return Vector2.new() end,
-                function() return CFrame.new() end, function() return UDim2.new() end,
-                function() return UDim.new() end, function() return {} end,
-                function() return table.create(16, 0) end, function() return table.create(256, 0) end,
-                function() return table.create(4096, 0) end,
-            }
-            local function fillAll()
-                for _, make in makers do pcall(keep, make) end
-            end
+    run("Game", std::string(R"(
+        local TS = game:GetService("TweenService")
+        local linear = TweenInfo.new(0.5, Enum.EasingStyle.Linear)
+        local part = Instance.new("Part")
+        part.Parent = workspace
+        local value = Instance.new("NumberValue")
+        value.Parent = workspace
+        local frame = Instance.new("Frame")
+        frame.Parent = workspace
+        local tweens = {
+            TS:Create(part, linear, {Transparency = 1, Size = Vector3.new(2, 3, 4), CFrame = CFrame.new(1, 2, 3),
+                                     Color = Color3.new(1, 0, 0)}),
+            TS:Create(value, linear, {Value = 10}),
+            TS:Create(frame, linear, {Size = UDim2.new(1, 0, 1, 0), AnchorPoint = Vector2.new(1, 1),
+                                      Name = "Moved"}),
+        }
+        for i, tween in tweens do
+            tween.Completed:Connect(function() record(i) end)
+            tween:Play()
+        end
+    )") + kFillEveryKind + R"(
+        while true do
+            task.wait()
             fillAll()
-            record(pcall(keep, makers[1]) and 0 or 100)
-            while true do
-                task.wait()
-                fillAll()
-            end
-        )");
-        ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
-        step(0.1f, 7);
-        EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
-        EXPECT_FALSE(outputContains("moving a tween")) << allOutput();
-        EXPECT_TRUE(runtime->core().playingTweens.empty());
-        const Part& part = parts.back();
-        EXPECT_FLOAT_EQ(part.transparency, 1.0f);
-        EXPECT_EQ(part.position, glm::vec3(1.0f, 2.0f, 3.0f));
-        EXPECT_EQ(part.size, glm::vec3(2.0f, 3.0f, 4.0f));
-        EXPECT_EQ(part.color, glm::vec3(1.0f, 0.0f, 0.0f));
-        const std::deque<InstanceRecord>& objects = runtime->core().objects;
-        auto named = [&](const char* className) {
-            return *std::find_if(objects.begin(), objects.end(),
-                                 [&](const InstanceRecord& record) { return record.className == className; });
-        };
-        EXPECT_EQ(named("NumberValue").numberValue, 10.0);
-        EXPECT_EQ(named("Frame").name, "Moved");
-        EXPECT_FLOAT_EQ(named("Frame").size.xScale, 1.0f);
-        EXPECT_FLOAT_EQ(named("Frame").anchorPoint.y, 1.0f);
+        end
+    )");
+    ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
+    step(0.1f, 7);
+    EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+    EXPECT_FALSE(outputContains("moving a tween")) << allOutput();
+    EXPECT_TRUE(runtime->core().playingTweens.empty());
+    const Part& part = parts.back();
+    EXPECT_FLOAT_EQ(part.transparency, 1.0f);
+    EXPECT_EQ(part.position, glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(part.size, glm::vec3(2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(part.color, glm::vec3(1.0f, 0.0f, 0.0f));
+    const std::deque<InstanceRecord>& objects = runtime->core().objects;
+    auto named = [&](const char* className) {
+        return *std::find_if(objects.begin(), objects.end(),
+                             [&](const InstanceRecord& record) { return record.className == className; });
+    };
+    EXPECT_EQ(named("NumberValue").numberValue, 10.0);
+    EXPECT_EQ(named("Frame").name, "Moved");
+    EXPECT_FLOAT_EQ(named("Frame").size.xScale, 1.0f);
+    EXPECT_FLOAT_EQ(named("Frame").anchorPoint.y, 1.0f);
+}
+
+// Every method a script reads, a datatype's included, is the closure made
+// when the runtime started: read for the first time at the heap's cap it
+// makes nothing and works, and the methods that compute without a new
+// value (Dot, GetComponents, ToEulerAnglesXYZ) give their results there.
+TEST_F(HostileCapFloods, EveryMethodReadsAtTheCap)
+{
+    std::string reads;
+    const std::pair<const char*, std::span<const DatatypeMember>> types[] = {
+        {"Vector3.one", vector3Members()}, {"Vector2.one", vector2Members()}, {"Color3.new()", color3Members()},
+        {"UDim.new()", udimMembers()},     {"UDim2.new()", udim2Members()},   {"CFrame.identity", cframeMembers()},
+    };
+    std::string values;
+    for (size_t t = 0; t < std::size(types); ++t) {
+        values += "local value" + std::to_string(t) + " = " + types[t].first + "\n";
+        for (const DatatypeMember& member : types[t].second)
+            if (member.method)
+                reads += "local _ = value" + std::to_string(t) + "." + member.name + "\n";
     }
+    run("Game", values + R"(
+        local store = game:GetService("DataStoreService"):GetDataStore("S")
+        local remote = Instance.new("RemoteFunction")
+        local one = Vector3.one
+    )" + kFillEveryKind + "local ok = pcall(function()\n" + reads + R"(
+            local _ = workspace.WaitForChild, store.GetAsync, store.UpdateAsync, remote.InvokeServer
+            record(one:Dot(Vector3.zAxis) == 1 and 1 or 0)
+            local x, y, z, r00 = CFrame.identity:GetComponents()
+            record(r00)
+            record(select("#", CFrame.identity:ToEulerAnglesXYZ()))
+        end)
+        record(ok and 4 or 0)
+    )");
+    EXPECT_EQ(recordedIds(), (std::vector<int> {100, 1, 1, 3, 4})) << allOutput();
 }
 
 // Debris given lifetimes that aren't plain numbers, the same item many
