@@ -148,19 +148,10 @@ BENCHMARK(BM_HostStepWithManyDebrisItems)->Arg(1000)->Arg(10000)->Arg(100000)->U
     ->Unit(benchmark::kMicrosecond);
 
 // What drawing the script GUI asks each frame: every object's rectangle,
-// and each one's corner and stroke.
+// corner and stroke.
 void layOutEveryObject(ScriptBench& bench)
 {
-    const glm::vec2 screen(1280.0f, 720.0f);
-    const int objects = int(bench.runtime->objects().size());
-    for (int index = 0; index < objects; ++index) {
-        glm::vec2 min;
-        glm::vec2 max;
-        if (bench.runtime->guiRect(index, screen, min, max)) {
-            bench.runtime->findChildOfClass({script::Object, index, 0}, "UICorner");
-            bench.runtime->findChildOfClass({script::Object, index, 0}, "UIStroke");
-        }
-    }
+    benchmark::DoNotOptimize(bench.runtime->guiLayout(glm::vec2(1280.0f, 720.0f)));
 }
 
 std::unique_ptr<ScriptBench> guiBench(const std::string& source)

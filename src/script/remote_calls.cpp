@@ -241,13 +241,27 @@ int RuntimeCore::partIndexOf(int networkId) const
     return index < 0 || index >= int(parts->size()) ? -1 : index;
 }
 
+void RuntimeCore::noteRemote(int index, bool alive)
+{
+    const InstanceRecord& record = objects[size_t(index)];
+    if (!record.alive || !isRemote(record.className))
+        return;
+    if (alive) {
+        remotesByName[record.name].insert(index);
+        return;
+    }
+    auto named = remotesByName.find(record.name);
+    if (named == remotesByName.end())
+        return;
+    named->second.erase(index);
+    if (named->second.empty())
+        remotesByName.erase(named);
+}
+
 int RuntimeCore::findRemote(const std::string& name, bool create)
 {
-    for (int i = 0; i < int(objects.size()); ++i) {
-        const InstanceRecord& record = objects[i];
-        if (record.alive && isRemote(record.className) && record.name == name)
-            return i;
-    }
+    if (auto named = remotesByName.find(name); named != remotesByName.end())
+        return *named->second.begin();
     if (!create)
         return -1;
     int index = createObject("RemoteEvent", name);

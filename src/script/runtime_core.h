@@ -471,8 +471,16 @@ public:
     // parts; -1 when the object is gone or at the object limit.
     int cloneObject(int index);
     int findRemote(const std::string& name, bool create);
+    // The alive remotes (RemoteEvent, RemoteFunction) by name, each name's
+    // in index order, which findRemote takes the first of: an event from the
+    // server finds its remote without a look at every object. Whatever makes
+    // a remote, renames or destroys one tells it (noteRemote).
+    std::unordered_map<std::string, std::set<int>> remotesByName;
+    void noteRemote(int index, bool alive);
     void destroyObject(int index);
     void destroyPart(int partIndex);
+    // Destroys each part of the list as destroyPart does, in order.
+    void destroyParts(const std::vector<int>& roots);
     // Plays a Sound object through the playSound slot; a tracked play can be
     // stopped later and sets Playing (stopping an earlier play first).
     void playSoundObject(int index, bool tracked);
@@ -504,8 +512,7 @@ public:
     bool stepBudgetUsed() const;
 
     // Script GUIs, for the host through ScriptRuntime (described there).
-    int findChildOfClass(const script::Ref& parent, const std::string& className) const;
-    bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
+    std::vector<GuiBox> layOutGui(glm::vec2 screenSize) const;
     bool guiClick(glm::vec2 point, glm::vec2 screenSize);
     void setTextBoxText(int index, const std::string& text);
     void textBoxFocusLost(int index, bool enterPressed);

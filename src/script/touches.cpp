@@ -9,6 +9,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <climits>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -34,10 +35,14 @@ glm::vec3 worldHalfExtents(const glm::vec3& size, const glm::vec3& rotationDegre
 
 void RuntimeCore::detectTouches()
 {
+    // The lists are ordered by signal first, and these two come first: the
+    // walk stops at the first other signal, however many lists scripts made.
+    static_assert(SignalId::Touched == 0 && SignalId::TouchEnded == 1);
     std::set<int> listened;
-    for (const auto& [key, list] : connections) {
-        if ((key.first == SignalId::Touched || key.first == SignalId::TouchEnded) && !list.empty())
-            listened.insert(key.second);
+    for (auto list = connections.begin(); list != connections.end() && list->first.first <= SignalId::TouchEnded;
+         ++list) {
+        if (!list->second.empty())
+            listened.insert(list->first.second);
     }
     if (listened.empty())
         return;
@@ -47,7 +52,7 @@ void RuntimeCore::detectTouches()
 
     for (int p : listened) {
         if (p < 0 || p >= int(parts->size()) || (*parts)[p].destroyed) {
-            std::erase_if(touching, [p](const std::pair<int, int>& contact) { return contact.first == p; });
+            touching.erase(touching.lower_bound({p, INT_MIN}), touching.upper_bound({p, INT_MAX}));
             continue;
         }
         glm::vec3 centre;

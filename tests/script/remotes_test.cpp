@@ -374,6 +374,50 @@ TEST_F(Remotes, EventsGoToTheOldestRemoteOfTheirName)
     EXPECT_EQ(events[0].name, events[1].name);
 }
 
+// Which remote an event finds follows every change of who is called what:
+// a rename away and back, a Destroy, a copy (newer than its original) and a
+// remote made by the event itself.
+TEST_F(Remotes, EventsFollowRenamesDestroysAndCopies)
+{
+    run("Remotes", R"(
+        local function remote(label)
+            local made = Instance.new("RemoteEvent", game.ReplicatedStorage)
+            made.Name = "Ev"
+            made.OnClientEvent:Connect(function() print(label) end)
+            return made
+        end
+        local first, second = remote("first"), remote("second")
+        local copy = first:Clone()
+        copy.Parent = workspace
+        copy.OnClientEvent:Connect(function() print("copy") end)
+        local changes = {
+            function() end,
+            function() first.Name = "Other" end,
+            function() first.Name = "Ev" end,
+            function() first:Destroy() end,
+            function() second.Name = "Other" end,
+            function() copy:Destroy() second:Destroy() end,
+        }
+        local change = Instance.new("RemoteEvent", game.ReplicatedStorage)
+        change.Name = "Change"
+        change.OnClientEvent:Connect(function(k) changes[k]() end)
+    )");
+    const char* heard[] = {"first", "second", "first", "second", "copy", ""};
+    for (int k = 1; k <= int(std::size(heard)); ++k) {
+        SCOPED_TRACE(k);
+        runtime->remoteReceived("Change", payloadOf(std::to_string(k)), -1);
+        output.clear();
+        runtime->remoteReceived("Ev", payloadOf("1"), -1);
+        const std::string expected = heard[k - 1];
+        EXPECT_EQ(takeLines(), expected.empty() ? std::vector<std::string> {} : std::vector<std::string> {expected});
+    }
+    // The last event made a remote of its name, which the next one finds.
+    run("Listener", "game.ReplicatedStorage.Ev.OnClientEvent:Connect(function() print('made') end)");
+    output.clear();
+    runtime->remoteReceived("Ev", payloadOf("1"), -1);
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"made"});
+}
+
 TEST_F(Remotes, WithoutTheSlotsNothingIsSentAndInvokesNeverReturn)
 {
     rebuild(recordingCallbacks());
