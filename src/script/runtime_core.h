@@ -5,12 +5,14 @@
 // include this; the host sees script_runtime.h.
 #include "script/child_index.h"
 #include "script/data_store.h"
+#include "script/fire_walk.h"
 #include "script/instance_record.h"
 #include "script/output_line.h"
 #include "script/script_callbacks.h"
 #include "script/script_limits.h"
 #include "script/script_ref.h"
 #include "script/script_runtime.h"
+#include "script/server_queue.h"
 #include "script/signal_ids.h"
 #include "script/tween_info.h"
 #include "world/character.h"
@@ -46,49 +48,22 @@ struct WaitingThread {
     double startTime = 0.0;
     int nargs = -1;
     int deferredFire = 0; // a key of RuntimeCore::deferredFires, 0: none
-    unsigned heldReply = 0; // a key of RuntimeCore::heldReplies, 0: none
 };
 
-// Where a fire stands: the handlers of the signal's list after previousId,
-// up to lastId (the last one connected when the fire began; 0 until then),
-// are still to start.
-struct FireWalk {
-    int signalId = 0;
-    int objectId = 0;
-    int previousId = 0;
-    int lastId = 0;
-};
-
-// The rest of a fire that a step's budget cut short, run early in the next
-// step. It holds no thread: each handler gets one as it starts, so a backlog
-// of handlers costs the heap nothing. pushArgs is a copy that owns what it
-// captured.
+// The rest of a fire of the game's own (the step's, input, a click) that a
+// step's time cut short, run early in the next step. It holds no thread:
+// each handler gets one as it starts, so a backlog of handlers costs the
+// heap nothing. pushArgs is a copy that owns what it captured; a pusher
+// that reads live state (a Value's Changed) reads it as each handler
+// starts, as for handlers that run at once.
 struct DeferredFire {
     FireWalk walk;
     std::function<int(lua_State*)> pushArgs;
-    // Runs once the last handler has started (or the fire was dropped).
-    std::function<void()> whenDone;
-    // What pushArgs holds outside itself, charged beside kDeferredFireBytes.
-    uint64_t heldBytes = 0;
 };
 // What one is charged to the heap as while it waits: its entry in
 // RuntimeCore::deferredFires and its place in wakingNow.
 constexpr uint64_t kDeferredFireBytes =
     sizeof(std::pair<const int, DeferredFire>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
-
-// The server's reply to an InvokeServer call that came once the host's time
-// between two steps was used: its thread gets it early in the next step.
-// The call stays in pendingInvokes until then, so a thread ended meanwhile
-// forgets it as always, and a second reply for the same call finds it held.
-struct HeldReply {
-    bool ok = false;
-    std::string payloadOrError;
-};
-// What a reply held at the heap's cap carries instead of the server's.
-inline constexpr const char* kHeldReplyRefused = "not enough memory";
-// What one is charged to the heap as while it waits, beside its text.
-constexpr uint64_t kHeldReplyBytes =
-    sizeof(std::pair<const unsigned, HeldReply>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
 
 // Host work refused while a step ran or a fire started handlers: one line
 // reports each kind with how often it happened (RuntimeCore::reportRefused).
@@ -110,9 +85,14 @@ struct PlayerInfo {
     int team = -1; // object index of a Team, -1 = neutral
 };
 
+// A data store request waiting for its answer, under a number never used
+// again in its runtime. Once answered it waits in the server's queue, still
+// listed here, so that a thread ended meanwhile forgets it as always.
 struct PendingDataRequest {
     lua_State* thread = nullptr;
     std::future<DataStoreResult> result;
+    unsigned id = 0;
+    bool answered = false;
 };
 
 // A script's record in RuntimeCore::scripts, with room to spare in the
@@ -226,7 +206,8 @@ public:
     RuntimeCore(const RuntimeCore&) = delete;
     RuntimeCore& operator=(const RuntimeCore&) = delete;
 
-    // What the host calls through ScriptRuntime (described there).
+    // What the host calls through ScriptRuntime (described there). What
+    // the server sends goes through the server's queue (acceptServerWork).
     void addScript(const ScriptRecord& record);
     void step(float dt);
     void playerAdded(int playerId, const std::string& name, int userId);
@@ -236,9 +217,32 @@ public:
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
     void remoteReceived(const std::string& name, const std::string& payload, int playerId);
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
-    // Hands a reply to the thread still waiting for it (none: nothing).
-    void deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError);
     void toolAction(int playerId, int toolIndex);
+
+    // The server's queue (server_queue.h). A message joins it at the back
+    // and, between two steps, what waits runs while the host's time since
+    // the last step lasts; each step gives it a share (step).
+    void acceptServerWork(ServerWork work);
+    // Runs the queue's messages in order until it is empty or the time for
+    // scripts is used (past the first one's first handler when atLeastOne
+    // is set); one whose fire was cut short keeps its place at the front.
+    void runServerWork(bool atLeastOne);
+    // One message's work; false when the time cut its fire short.
+    bool runServerWorkItem(ServerWork& work, bool startFirst);
+    // What each kind does once its turn has come.
+    void startScript(const ScriptRecord& record);
+    // The remote an event of this name goes to, looked up (and made when no
+    // remote has the name) as the event runs: -1 when it has no handlers,
+    // or its values don't decode (said on the output).
+    int remoteForEvent(const std::string& name, const std::string& payload);
+    // A player's entry in `players`, before PlayerAdded's handlers.
+    void enterPlayer(int playerId, const std::string& name, int userId);
+    // Hands a reply or an answer to the thread still waiting for it (none:
+    // nothing).
+    void deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError);
+    void deliverDataStoreAnswer(unsigned requestId, const DataStoreResult& result);
+    // What a player's leaving takes away, after PlayerRemoving's handlers.
+    void removePlayer(int playerId);
 
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);
@@ -329,30 +333,23 @@ public:
 
     // Signals. Each handler starts on a thread of its own with the values
     // pushArgs puts there. A fire that no script started (the step's own,
-    // and the host's: a message from the server, input, a player joining, a
-    // click) is timed: once the budget is used (stepBudgetUsed), its rest
-    // waits for the next step with a copy of pushArgs, which must therefore
-    // hold values, not references to what may change meanwhile. A pushArgs
-    // that reads live state comes with `freeze`, which gives a pusher of
-    // that state as it is when the rest is put aside. A host fire that finds
+    // and the game's between steps: input, a click) is timed: once the
+    // budget is used (stepBudgetUsed), its rest waits for the next step
+    // with a copy of pushArgs, which must therefore hold values, not
+    // references to what may change meanwhile. A host fire that finds
     // handlers already waiting waits behind them whole, so fires keep their
-    // order.
-    using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
-    // heldBytes is what pushArgs holds outside itself (a server's payload):
-    // a rest that keeps it asks the heap for room, and without any is
-    // refused. Returns the key of the rest in deferredFires, 0 when every
-    // handler started or the rest was refused.
-    int fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-             FreezeArgs freeze = nullptr, uint64_t heldBytes = 0);
+    // order. The server's events wait in the server's queue instead.
+    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }
-    // Whether work starting now is the host's own between two steps (a
-    // server's message, input), timed in hostFireSeconds; and for such
-    // work, whether it must wait for the next step: the host's time since
-    // the last step is used, or what was left earlier still waits, ahead of
-    // it. A script the server sends and a reply to InvokeServer wait whole.
+    // Whether work starting now is the host's own between two steps (input,
+    // a server's message), timed in hostFireSeconds; whether that time is
+    // used; and for the game's own fires, whether they must wait for the
+    // next step: the time is used, or what was left earlier still waits,
+    // ahead of them.
     bool hostWorkTimed() const { return fireMayWait() && !stepping && !hostFiring; }
+    bool hostTimeUsed() const;
     bool hostWorkMustWait() const;
     // Starts the handlers of a fire in order (the first one whatever the
     // budget when startFirst is set); false when the budget cut it short,
@@ -447,10 +444,11 @@ public:
 
     // Queues a wait or a scheduled function at the end of `waiting`.
     void scheduleWake(const WaitingThread& entry);
-    // True inside step once its time for scripts is used up, or once the
+    // True inside step once the share of its time for scripts that the
+    // part running now may use is spent (stepShareSeconds), or once the
     // client was asked to close: threads and handlers it would start wait
-    // in wakingNow for the next step. Between steps, the same for the
-    // host's fires: together they get one step's time until the next step.
+    // for the next step. Between steps, the same for the host's work:
+    // together it gets one step's time until the next step.
     bool stepBudgetUsed() const;
 
     // Script GUIs, for the host through ScriptRuntime (described there).
@@ -511,9 +509,14 @@ public:
     std::vector<WaitingThread> wakingNow;
     // How many entries of `waiting` and `wakingNow` name each thread.
     std::unordered_map<lua_State*, int> queuedWakes;
-    // While step runs: when it began, on the steady clock.
+    // While step runs: when it began, on the steady clock, and how much of
+    // its time the part running now may take. The game's own work takes
+    // half while the server's queue holds work, and the server's queue
+    // whatever the game left, so each gets a share however busy the other
+    // stays.
     bool stepping = false;
     double stepStart = 0.0;
+    double stepShareSeconds = 0.0;
     // The host's fires between two steps: the time they took, and while
     // one runs, when it began. Many events in one frame (a burst of the
     // server's messages) share one step's time, not one each.
@@ -540,11 +543,13 @@ public:
     std::map<std::pair<int, int>, int> debrisEntries;
     // False when the heap has no room for the entry.
     bool addDebris(const script::Ref& item, double lifetime);
-    // Players whose PlayerRemoving handlers wait for a later step, by the
-    // key of that rest: they stay among the players until it has run.
-    std::map<int, int> playersLeaving;
-    std::unordered_map<unsigned, HeldReply> heldReplies;
     int nextDeferredFire = 1;
+    // What the server sent that waits to run, in order.
+    ServerQueue serverQueue;
+    // The players the host has told of, joined and not left, as the host
+    // sees them: what the scripts see of a join or a leave may still wait
+    // in the queue.
+    std::set<int> listedPlayers;
     // Host work refused since the last report, and the game time of that
     // report.
     std::vector<RefusedHostWork> refusedWork;
@@ -624,6 +629,7 @@ public:
     // handling (each thread with the two numbers its invokeReply call
     // carries), and the threads that yielded for a reply.
     std::vector<PendingDataRequest> pendingDataRequests;
+    unsigned nextDataRequestId = 1;
     std::map<unsigned, lua_State*> pendingInvokes;
     unsigned nextRequestId = 1;
     // pendingInvokes' size at which InvokeServer next looks for calls whose
@@ -647,13 +653,14 @@ private:
     // run out (past the first entry when atLeastOne is set); the rest stay
     // for the next step.
     void runDueThreads(bool atLeastOne);
+    // The game's own part of a step: what earlier steps left, the threads
+    // due, Debris, tweens, Heartbeat, RenderStepped and touches.
+    void runGameWork();
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
     // Destroys the Debris items whose time has come, those with a Parent.
     void expireDebris();
-    // What a player's leaving takes away, after PlayerRemoving's handlers.
-    void removePlayer(int playerId);
     void giveStarterTools(int playerId);
     // One step of one playing tween; false when the step's time ran out
     // before its writes.

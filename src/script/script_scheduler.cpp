@@ -95,14 +95,19 @@ void RuntimeCore::scheduleWake(const WaitingThread& entry)
 bool RuntimeCore::stepBudgetUsed() const
 {
     if (stepping)
-        return nowSeconds() - stepStart >= kStepScriptBudgetSeconds || closeRequested();
+        return nowSeconds() - stepStart >= stepShareSeconds || closeRequested();
     return hostFiring &&
            (*hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
 }
 
+bool RuntimeCore::hostTimeUsed() const
+{
+    return *hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+}
+
 bool RuntimeCore::hostWorkMustWait() const
 {
-    return !wakingNow.empty() || *hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+    return !wakingNow.empty() || hostTimeUsed();
 }
 
 HostWorkTiming::HostWorkTiming(RuntimeCore& runtime)
@@ -129,21 +134,9 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
             // keeps its place at the front.
             if (!walkFire(deferred->second.walk, deferred->second.pushArgs, atLeastOne && done == 0))
                 break;
-            const std::function<void()> whenDone = std::move(deferred->second.whenDone);
-            releaseHost(kDeferredFireBytes + deferred->second.heldBytes);
+            releaseHost(kDeferredFireBytes);
             deferredFires.erase(deferred);
             wakingNow[done].deferredFire = 0;
-            if (whenDone)
-                whenDone();
-            continue;
-        }
-        if (entry.heldReply != 0) {
-            wakingNow[done].heldReply = 0;
-            auto held = heldReplies.find(entry.heldReply);
-            const HeldReply reply = std::move(held->second);
-            heldReplies.erase(held);
-            releaseHost(kHeldReplyBytes + heapTextBytes(reply.payloadOrError));
-            deliverInvokeReply(entry.heldReply, reply.ok, reply.payloadOrError);
             continue;
         }
         if (!entry.thread)
@@ -185,15 +178,30 @@ void RuntimeCore::step(float dt)
     *hostFireSeconds = 0.0;
     ++stepCount;
 
+    // The data store's answers join the server's queue, behind what it sent.
+    pollDataStore();
+    // The game's own work and the server's queue share the step's time:
+    // while the queue holds work the game's takes half of it, and the queue
+    // whatever the game left. Each runs at least one piece of its work
+    // whatever the other took, so a server whose messages come faster than
+    // they run can't hold the game's Heartbeat and waits, nor a game always
+    // busy hold back what the server sends.
+    stepShareSeconds = serverQueue.empty() ? kStepScriptBudgetSeconds : kStepScriptBudgetSeconds / 2;
+    runGameWork();
+    stepShareSeconds = kStepScriptBudgetSeconds;
+    runServerWork(true);
+    stepping = false;
+    reportRefused();
+}
+
+void RuntimeCore::runGameWork()
+{
     // What earlier steps left over goes first. While some is still left,
     // this step's own work waits as well, so the backlog never outgrows one
     // step; its time goes to the next Heartbeat.
     runDueThreads(true); // the first always runs, so every step makes progress
-    if (!wakingNow.empty()) {
-        stepping = false;
-        reportRefused();
+    if (!wakingNow.empty())
         return;
-    }
     const float stepDt = float(unsteppedTime);
     unsteppedTime = 0.0;
 
@@ -211,7 +219,6 @@ void RuntimeCore::step(float dt)
     expireDebris();
 
     releaseUnreachableRecords();
-    pollDataStore();
     stepTweens(stepDt);
     fire(SignalId::Heartbeat, 0, [stepDt](lua_State* L) {
         lua_pushnumber(L, stepDt);
@@ -223,8 +230,6 @@ void RuntimeCore::step(float dt)
             return 1;
         });
     detectTouches();
-    stepping = false;
-    reportRefused();
 }
 
 void registerSchedulerGlobals(lua_State* L)
