@@ -72,7 +72,7 @@ void receiveGameMessages(size_t budget)
     // they still hold back nothing is read: the buffer holds at most one
     // read beside a part of a frame.
     std::vector<char>& received = sessionState.connection.receiveBuffer;
-    if (!received.empty() && !handleBuffered())
+    if (scriptsHoldBack() || (!received.empty() && !handleBuffered()))
         return;
     // A busy server sends more than one read a frame; reading only that would
     // leave its stream ever further behind. So a frame reads until nothing is

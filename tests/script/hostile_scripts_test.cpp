@@ -1286,11 +1286,11 @@ TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
     EXPECT_TRUE(runtime->hasPlayer(7));
 }
 
-// Changes of one Value made after a busy thread took the step's time (a
-// tween's moves, which then wait for the next step, as the rest of a fire
-// would): each handler gets the value its own change set, not what the
-// object holds by then.
-TEST_F(HostileLoad, ChangedHandlersLeftForTheNextStepGetTheirOwnChangesValue)
+// Changes of one Value made by tweens after a busy thread took the step's
+// time: each write runs on a thread of the tween's script, so its Changed
+// handlers run inside it, never put off to a later step where the object
+// would hold a later change: each handler gets the value its own change set.
+TEST_F(HostileLoad, ChangedHandlersOfTweenWritesInABusyStepGetTheirOwnChangesValue)
 {
     struct Case {
         const char* className;
