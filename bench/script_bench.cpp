@@ -285,16 +285,20 @@ BENCHMARK(BM_ScriptSignalFire);
 
 // The server's events with no values to one handler, through the server's
 // queue: each run as it comes (waiting 0), or a burst of `waiting` that
-// came once the frame's time was used, run by the steps after. The cost of
-// one event, its handler's run included, is given in table reads beside a
-// signal fire's; it is the same however many wait.
+// came once the frame's time was used, run by the steps after, with the
+// remote made before or after `objects` others (an event looks its remote
+// up by name among the objects as it runs). The cost of one event, its
+// handler's run included, is given in table reads beside a signal fire's;
+// it is the same however many wait.
 void BM_ServerQueueEvent(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const int waiting = int(state.range(0));
     const int burst = waiting > 0 ? waiting : 1000;
     ScriptBench bench;
-    bench.runtime->addScript({"Bench", -1, R"(
+    bench.runtime->addScript({"Bench", -1, "for i = 1, " + std::to_string(state.range(1)) + R"( do
+            Instance.new("Folder").Parent = workspace
+        end
         local ev = Instance.new("RemoteEvent") ev.Name = "Ev"
         ev.Parent = game:GetService("ReplicatedStorage")
         local seen = 0
@@ -327,7 +331,12 @@ void BM_ServerQueueEvent(benchmark::State& state)
     state.counters["perTableRead"] =
         double(eventTime.count()) * (1000.0 / burst) / double(tableTime.count());
 }
-BENCHMARK(BM_ServerQueueEvent)->Arg(0)->Arg(1000)->Arg(100000)->ArgNames({"waiting"});
+BENCHMARK(BM_ServerQueueEvent)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 4000})
+    ->ArgNames({"waiting", "objects"});
 
 // Disconnecting the oldest of many connections to one signal and
 // connecting a new one in its place, so the list keeps its size: the cost of

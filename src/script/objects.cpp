@@ -217,7 +217,9 @@ void setName(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
+    runtime->forgetRemoteName(objectIndex);
     runtime->objects[objectIndex].name.assign(name, std::min(length, kNameBytes));
+    runtime->noteRemoteName(objectIndex);
     runtime->objectListingChanged(objectIndex);
 }
 

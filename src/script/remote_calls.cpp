@@ -238,11 +238,8 @@ int RuntimeCore::partIndexOf(int networkId) const
 
 int RuntimeCore::findRemote(const std::string& name, bool create)
 {
-    for (int i = 0; i < int(objects.size()); ++i) {
-        const InstanceRecord& record = objects[i];
-        if (record.alive && isRemote(record.className) && record.name == name)
-            return i;
-    }
+    if (auto named = remotesByName.find(name); named != remotesByName.end())
+        return *named->second.begin();
     if (!create)
         return -1;
     int index = createObject("RemoteEvent", name);
@@ -251,6 +248,26 @@ int RuntimeCore::findRemote(const std::string& name, bool create)
         objectListingChanged(index);
     }
     return index;
+}
+
+void RuntimeCore::noteRemoteName(int index)
+{
+    const InstanceRecord& record = objects[index];
+    if (record.alive && isRemote(record.className))
+        remotesByName[record.name].insert(index);
+}
+
+void RuntimeCore::forgetRemoteName(int index)
+{
+    const InstanceRecord& record = objects[index];
+    if (!record.alive || !isRemote(record.className))
+        return;
+    auto named = remotesByName.find(record.name);
+    if (named == remotesByName.end())
+        return;
+    named->second.erase(index);
+    if (named->second.empty())
+        remotesByName.erase(named);
 }
 
 void RuntimeCore::remoteReceived(const std::string& name, const std::string& payload, int playerId)

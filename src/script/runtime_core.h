@@ -423,7 +423,14 @@ public:
     // A parentless copy of an alive object with its children and owned
     // parts; -1 when the object is gone or at the object limit.
     int cloneObject(int index);
+    // The first alive RemoteEvent or RemoteFunction (lowest index) with the
+    // name, found through remotesByName; with `create`, one made under
+    // ReplicatedStorage when there is none. -1 at the object limit.
     int findRemote(const std::string& name, bool create);
+    // Keep remotesByName: after an object is made or renamed, and before it
+    // is renamed or destroyed. Objects of other classes are left out.
+    void noteRemoteName(int index);
+    void forgetRemoteName(int index);
     void destroyObject(int index);
     void destroyPart(int partIndex);
     // Plays a Sound object through the playSound slot; a tracked play can be
@@ -580,6 +587,10 @@ public:
     // A record never moves once made (code holds one while making others),
     // and a runtime that makes few objects costs little.
     std::deque<InstanceRecord> objects;
+    // The alive remotes by Name, each name's indices in order: each of the
+    // server's events looks its remote up, and a walk over every object
+    // would cost each event as much as the objects a script made.
+    std::unordered_map<std::string, std::set<int>> remotesByName;
     ChildIndex childIndex;
     // Parts inside a Folder or Tool object: part index to object index.
     std::map<int, int> partOwners;
