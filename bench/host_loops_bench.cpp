@@ -74,7 +74,7 @@ void BM_HostClosedInvokesThenACall(benchmark::State& state)
                  double(state.range(0)));
 }
 // Powers of two: the call more is one at which the calls are looked over.
-BENCHMARK(BM_HostClosedInvokesThenACall)->Arg(1024)->Arg(8192)->Arg(32768)->UseManualTime()->Iterations(3)
+BENCHMARK(BM_HostClosedInvokesThenACall)->Arg(1024)->Arg(8192)->Arg(16384)->UseManualTime()->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // A step while N functions wait far in the future and one thread wakes
@@ -88,7 +88,7 @@ void BM_HostStepWithManyWaits(benchmark::State& state)
     timeHostWork(state, [&] { return benchWith(source); },
                  [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false, double(state.range(0)));
 }
-BENCHMARK(BM_HostStepWithManyWaits)->Arg(1000)->Arg(10000)->Arg(40000)->UseManualTime()
+BENCHMARK(BM_HostStepWithManyWaits)->Arg(1000)->Arg(10000)->Arg(30000)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // N threads that a script resumed in the middle of a long wait, each of

@@ -1,9 +1,11 @@
 // Property reads through the Instance metatable next to a plain table field
-// read, datatype arithmetic, signal fires, disconnecting among many
-// connections, object creation and task.spawn,
-// child lookups, and the cost of one scheduler step with 1000 waiting
-// threads.
+// read, datatype arithmetic, signal fires, the server's events through the
+// server's queue, disconnecting among many connections, object creation and
+// task.spawn, child lookups, and the cost of one scheduler step with 1000
+// waiting threads.
 #include "script_bench_fixture.h"
+
+#include "script/script_scheduler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -208,6 +210,61 @@ void BM_ScriptSignalFire(benchmark::State& state)
     timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptSignalFire);
+
+// The server's events with no values to one handler, through the server's
+// queue: each run as it comes (waiting 0), or a burst of `waiting` that
+// came once the frame's time was used, run by the steps after, with the
+// remote made before or after `objects` others (an event looks its remote
+// up by name among the objects as it runs). The cost of one event, its
+// handler's run included, is given in table reads beside a signal fire's;
+// it is the same however many wait.
+void BM_ServerQueueEvent(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int waiting = int(state.range(0));
+    const int burst = waiting > 0 ? waiting : 1000;
+    ScriptBench bench;
+    bench.runtime->addScript({"Bench", -1, "for i = 1, " + std::to_string(state.range(1)) + R"( do
+            Instance.new("Folder").Parent = workspace
+        end
+        local ev = Instance.new("RemoteEvent") ev.Name = "Ev"
+        ev.Parent = game:GetService("ReplicatedStorage")
+        local seen = 0
+        ev.OnClientEvent:Connect(function() seen = seen + 1 end)
+    )", true});
+    bench.runtime->addScript({"Table", -1, kTableFieldRead, true});
+    RuntimeCore& core = bench.runtime->core();
+    const std::string noValues(1, '\0');
+    Clock::duration eventTime {}, tableTime {};
+    for (auto _ : state) {
+        // The frame's time for the host's work is used: the burst waits.
+        if (waiting > 0)
+            *core.hostFireSeconds = kStepScriptBudgetSeconds;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < burst; ++i)
+            bench.runtime->remoteReceived("Ev", noValues, -1);
+        while (!core.serverQueue.empty())
+            bench.runtime->step(0.0f);
+        const Clock::time_point middle = Clock::now();
+        state.PauseTiming();
+        const Clock::time_point tableStart = Clock::now();
+        bench.call(1000);
+        tableTime += Clock::now() - tableStart;
+        eventTime += middle - start;
+        state.ResumeTiming();
+    }
+    if (!bench.error.empty())
+        state.SkipWithError(bench.error.c_str());
+    state.SetItemsProcessed(state.iterations() * burst);
+    state.counters["perTableRead"] =
+        double(eventTime.count()) * (1000.0 / burst) / double(tableTime.count());
+}
+BENCHMARK(BM_ServerQueueEvent)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 4000})
+    ->ArgNames({"waiting", "objects"});
 
 // Disconnecting the oldest of many connections to one signal and
 // connecting a new one in its place, so the list keeps its size: the cost of

@@ -11,6 +11,7 @@
 
 #include <lualib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -145,8 +146,9 @@ int request(lua_State* L, const char* op, int valueSlot)
     // a backend failure rather than leave the thread waiting for ever.
     if (!result.valid())
         luaL_error(L, "DataStores are not available on this server");
-    runtime->pendingDataRequests.push_back({L, std::move(result)});
-    runtime->waitForReply(L, 0);
+    const unsigned id = runtime->nextDataRequestId++;
+    runtime->pendingDataRequests.push_back({L, std::move(result), id});
+    runtime->waitForReply(L, ThreadWait::Kind::DataAnswer, id);
     runtime->chargeHost(kWaitingDataRequestBytes);
     lua_settop(L, kSlots);
     return lua_yield(L, 0);
@@ -276,49 +278,53 @@ int incrementAsync(lua_State* L)
 
 void RuntimeCore::pollDataStore()
 {
-    // A thread resumed here may issue a new request; it waits for the next
-    // step, so only the entries present now are looked at.
-    // Each answer's thread may run as long as any script, so answers keep
-    // to the step's time like its other work: what is left is ready at the
-    // next step. One goes through each step whatever the time.
-    size_t remaining = pendingDataRequests.size();
-    size_t index = 0;
-    bool delivered = false;
-    while (index < pendingDataRequests.size() && remaining > 0 && !(delivered && stepBudgetUsed())) {
-        --remaining;
-        PendingDataRequest& entry = pendingDataRequests[index];
-        if (entry.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            ++index;
+    // Answers join the server's queue in the order asked, each once; while
+    // the queue is full they stay ready in their futures, as the server's
+    // messages stay unread.
+    for (PendingDataRequest& request : pendingDataRequests) {
+        if (request.answered)
             continue;
-        }
-        lua_State* thread = entry.thread;
-        DataStoreResult result = entry.result.get();
-        pendingDataRequests.erase(pendingDataRequests.begin() + index);
-        threadWaits.erase(thread);
-        releaseHost(kWaitingDataRequestBytes);
-        delivered = true;
-        deliverToWaitingThread(thread, "delivering a data store result", [&] {
-            lua_checkstack(thread, 2);
-            std::string payload;
-            if (!result.ok) {
-                lua_pushboolean(thread, false);
-                pushText(thread, result.data);
-            } else if (result.data.empty()) {
-                lua_pushboolean(thread, true);
-                lua_pushnil(thread);
-            } else {
-                int top = lua_gettop(thread);
-                int count = hexDecode(result.data, payload) ? readValues(thread, payload, this) : -1;
-                if (count == 1) {
-                    lua_pushboolean(thread, true);
-                    lua_insert(thread, -2);
-                } else {
-                    lua_settop(thread, top);
-                    lua_pushboolean(thread, false);
-                    pushText(thread, "stored data is corrupted");
-                }
-            }
-            return 2;
-        });
+        if (serverQueue.full())
+            return;
+        if (request.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            continue;
+        request.answered = true;
+        serverQueue.push(ServerWork::dataStoreAnswer(request.id, request.result.get()));
     }
+}
+
+void RuntimeCore::deliverDataStoreAnswer(unsigned requestId, const DataStoreResult& result)
+{
+    // Gone when its thread was ended or asked again meanwhile.
+    auto request = std::find_if(pendingDataRequests.begin(), pendingDataRequests.end(),
+                                [requestId](const PendingDataRequest& entry) { return entry.id == requestId; });
+    if (request == pendingDataRequests.end())
+        return;
+    lua_State* thread = request->thread;
+    pendingDataRequests.erase(request);
+    threadWaits.erase(thread);
+    releaseHost(kWaitingDataRequestBytes);
+    deliverToWaitingThread(thread, "delivering a data store result", [&] {
+        lua_checkstack(thread, 2);
+        std::string payload;
+        if (!result.ok) {
+            lua_pushboolean(thread, false);
+            pushText(thread, result.data);
+        } else if (result.data.empty()) {
+            lua_pushboolean(thread, true);
+            lua_pushnil(thread);
+        } else {
+            int top = lua_gettop(thread);
+            int count = hexDecode(result.data, payload) ? readValues(thread, payload, this) : -1;
+            if (count == 1) {
+                lua_pushboolean(thread, true);
+                lua_insert(thread, -2);
+            } else {
+                lua_settop(thread, top);
+                lua_pushboolean(thread, false);
+                pushText(thread, "stored data is corrupted");
+            }
+        }
+        return 2;
+    });
 }

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <string>
+#include <utility>
 
 //-----------------------------------------------------------------------------
 // [SECTION] Instance.new
@@ -86,6 +89,13 @@ void applyClassDefaults(InstanceRecord& record)
 // texts its fields take (name, text, placeholder, sound id, image), each in a
 // block of its own.
 constexpr size_t kLongestTexts[] = {kNameBytes, 500, 200, 47, 63};
+// A remote's place in RuntimeCore::remotesByName: a node for its index, and
+// one for its name with the name's text. It fits in the room the record is
+// charged beside itself.
+constexpr uint64_t kRemoteNameEntryBytes = sizeof(std::pair<const std::string, std::set<int>>) + kNameBytes + 1 +
+                                           sizeof(int) + 6 * sizeof(void*) + 3 * kHostAllocationOverhead;
+static_assert(kRemoteNameEntryBytes <= sizeof(InstanceRecord));
+
 constexpr uint64_t objectHostBytes()
 {
     uint64_t bytes = 2 * sizeof(InstanceRecord);
@@ -113,8 +123,9 @@ int RuntimeCore::createObject(const std::string& className, const std::string& n
     objects.push_back(std::move(record));
     // Records stay for the runtime's life, so each is charged once.
     chargeHost(objectHostBytes());
-    noteRemote(int(objects.size()) - 1, true);
-    return int(objects.size()) - 1;
+    const int index = int(objects.size()) - 1;
+    noteRemoteName(index);
+    return index;
 }
 
 int newInstance(lua_State* L)
@@ -282,7 +293,7 @@ void RuntimeCore::destroyObject(int index)
             if (player.team == index)
                 player.team = -1;
     objectListingChanged(index);
-    noteRemote(index, false);
+    forgetRemoteName(index);
     record->alive = false;
 
     for (int child : aliveObjectsUnder(*this, {script::Object, index, 0}))

@@ -179,7 +179,7 @@ int invokeServer(lua_State* L)
     makeRoomForACall(L, runtime);
     unsigned requestId = runtime->nextRequestId++;
     runtime->pendingInvokes[requestId] = L;
-    runtime->waitForReply(L, requestId);
+    runtime->waitForReply(L, ThreadWait::Kind::Reply, requestId);
     runtime->chargeHost(kWaitingInvokeBytes);
     if (runtime->callbacks.invokeServer)
         runtime->callbacks.invokeServer(name, requestId, payload);
@@ -241,23 +241,6 @@ int RuntimeCore::partIndexOf(int networkId) const
     return index < 0 || index >= int(parts->size()) ? -1 : index;
 }
 
-void RuntimeCore::noteRemote(int index, bool alive)
-{
-    const InstanceRecord& record = objects[size_t(index)];
-    if (!record.alive || !isRemote(record.className))
-        return;
-    if (alive) {
-        remotesByName[record.name].insert(index);
-        return;
-    }
-    auto named = remotesByName.find(record.name);
-    if (named == remotesByName.end())
-        return;
-    named->second.erase(index);
-    if (named->second.empty())
-        remotesByName.erase(named);
-}
-
 int RuntimeCore::findRemote(const std::string& name, bool create)
 {
     if (auto named = remotesByName.find(name); named != remotesByName.end())
@@ -272,14 +255,39 @@ int RuntimeCore::findRemote(const std::string& name, bool create)
     return index;
 }
 
+void RuntimeCore::noteRemoteName(int index)
+{
+    const InstanceRecord& record = objects[index];
+    if (record.alive && isRemote(record.className))
+        remotesByName[record.name].insert(index);
+}
+
+void RuntimeCore::forgetRemoteName(int index)
+{
+    const InstanceRecord& record = objects[index];
+    if (!record.alive || !isRemote(record.className))
+        return;
+    auto named = remotesByName.find(record.name);
+    if (named == remotesByName.end())
+        return;
+    named->second.erase(index);
+    if (named->second.empty())
+        remotesByName.erase(named);
+}
+
 void RuntimeCore::remoteReceived(const std::string& name, const std::string& payload, int playerId)
 {
-    int index = findRemote(name, true);
+    acceptServerWork(ServerWork::remoteEvent(name, payload, playerId));
+}
+
+int RuntimeCore::remoteForEvent(const std::string& name, const std::string& payload)
+{
+    const int index = findRemote(name, true);
     if (index < 0)
-        return;
+        return -1;
     const int signal = isClient ? SignalId::OnClientEvent : SignalId::OnServerEvent;
     if (!hasConnections(signal, index))
-        return;
+        return -1;
     bool decodes = false;
     hostCall("reading a remote event", [&](lua_State* L) {
         int top = lua_gettop(L);
@@ -288,52 +296,14 @@ void RuntimeCore::remoteReceived(const std::string& name, const std::string& pay
     });
     if (!decodes) {
         writeOutput("Dropped malformed RemoteEvent '" + name + "'");
-        return;
+        return -1;
     }
-    // Each handler decodes afresh, so each gets its own copies of tables.
-    // The payload is held by value: what a step's budget leaves of a fire
-    // runs in a later step, after the caller's bytes are gone. A server may
-    // send them faster than the handlers run, so what waits is charged.
-    fire(
-        signal, index,
-        [this, payload, playerId](lua_State* L) {
-            int count = 0;
-            if (!isClient) {
-                pushRef(L, script::Player, playerId, 0);
-                count = 1;
-            }
-            return count + std::max(readValues(L, payload, this), 0);
-        },
-        nullptr, heapTextBytes(payload));
+    return index;
 }
 
 void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError)
 {
-    // A reply for no call, or a second one for a call whose first is held.
-    if (!pendingInvokes.contains(requestId) || heldReplies.contains(requestId))
-        return;
-    if (hostWorkTimed()) {
-        if (hostWorkMustWait()) {
-            // Held whole at the heap cap, the server's replies would grow
-            // without a bound, and run at once they would take time the
-            // frame no longer has: such a reply waits without what it
-            // carries, and its thread gets the failure a full heap gives.
-            // There is one for each waiting call at most, so its record is
-            // charged without room. No collection is tried for room: a
-            // burst of replies would run one each.
-            HeldReply reply {false, kHeldReplyRefused};
-            if (roomWithoutCollecting(kHeldReplyBytes + heapTextBytes(payloadOrError)))
-                reply = {ok, payloadOrError};
-            chargeHost(kHeldReplyBytes + heapTextBytes(reply.payloadOrError));
-            heldReplies.emplace(requestId, std::move(reply));
-            wakingNow.push_back({nullptr, gameTime, gameTime, 0, 0, requestId});
-            return;
-        }
-        HostWorkTiming timing(*this);
-        deliverInvokeReply(requestId, ok, payloadOrError);
-        return;
-    }
-    deliverInvokeReply(requestId, ok, payloadOrError);
+    acceptServerWork(ServerWork::invokeReply(requestId, ok, payloadOrError));
 }
 
 void RuntimeCore::deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError)

@@ -6,12 +6,14 @@
 #include "script/child_index.h"
 #include "script/data_store.h"
 #include "script/datatypes.h"
+#include "script/fire_walk.h"
 #include "script/instance_record.h"
 #include "script/output_line.h"
 #include "script/script_callbacks.h"
 #include "script/script_limits.h"
 #include "script/script_ref.h"
 #include "script/script_runtime.h"
+#include "script/server_queue.h"
 #include "script/signal_ids.h"
 #include "script/tween_info.h"
 #include "world/character.h"
@@ -40,14 +42,13 @@ class PhysicsWorld;
 // A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
 // task.defer (nargs >= 0: the function and its arguments wait on the
 // thread's stack). In wakingNow an entry may instead name the rest of a fire
-// (deferredFire, with no thread) or a reply held for its thread (heldReply).
+// (deferredFire, with no thread).
 struct WaitingThread {
     lua_State* thread = nullptr;
     double wakeTime = 0.0;
     double startTime = 0.0;
     int nargs = -1;
     int deferredFire = 0; // a key of RuntimeCore::deferredFires, 0: none
-    unsigned heldReply = 0; // a key of RuntimeCore::heldReplies, 0: none
     // The thread's wait this entry ends (ThreadWait::id): an entry whose
     // thread no longer waits for it wakes nothing.
     uint64_t waitId = 0;
@@ -73,7 +74,7 @@ struct ThreadWait {
         Timer,      // in `waiting` under {wakeTime, id}
         Due,        // in wakingNow
         Reply,      // an InvokeServer call in pendingInvokes under `requestId`
-        DataAnswer, // a data store request in pendingDataRequests
+        DataAnswer, // a data store request in pendingDataRequests, by `requestId`
     };
     uint64_t id = 0;
     Kind kind = Kind::Timer;
@@ -81,46 +82,20 @@ struct ThreadWait {
     unsigned requestId = 0;
 };
 
-// Where a fire stands: the handlers of the signal's list after previousId,
-// up to lastId (the last one connected when the fire began; 0 until then),
-// are still to start.
-struct FireWalk {
-    int signalId = 0;
-    int objectId = 0;
-    int previousId = 0;
-    int lastId = 0;
-};
-
-// The rest of a fire that a step's budget cut short, run early in the next
-// step. It holds no thread: each handler gets one as it starts, so a backlog
-// of handlers costs the heap nothing. pushArgs is a copy that owns what it
-// captured.
+// The rest of a fire of the game's own (the step's, input, a click) that a
+// step's time cut short, run early in the next step. It holds no thread:
+// each handler gets one as it starts, so a backlog of handlers costs the
+// heap nothing. pushArgs is a copy that owns what it captured; a pusher
+// that reads live state (a Value's Changed) reads it as each handler
+// starts, as for handlers that run at once.
 struct DeferredFire {
     FireWalk walk;
     std::function<int(lua_State*)> pushArgs;
-    // Runs once the last handler has started (or the fire was dropped).
-    std::function<void()> whenDone;
-    // What pushArgs holds outside itself, charged beside kDeferredFireBytes.
-    uint64_t heldBytes = 0;
 };
 // What one is charged to the heap as while it waits: its entry in
 // RuntimeCore::deferredFires and its place in wakingNow.
 constexpr uint64_t kDeferredFireBytes =
     sizeof(std::pair<const int, DeferredFire>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
-
-// The server's reply to an InvokeServer call that came once the host's time
-// between two steps was used: its thread gets it early in the next step.
-// The call stays in pendingInvokes until then, so a thread ended meanwhile
-// forgets it as always, and a second reply for the same call finds it held.
-struct HeldReply {
-    bool ok = false;
-    std::string payloadOrError;
-};
-// What a reply held at the heap's cap carries instead of the server's.
-inline constexpr const char* kHeldReplyRefused = "not enough memory";
-// What one is charged to the heap as while it waits, beside its text.
-constexpr uint64_t kHeldReplyBytes =
-    sizeof(std::pair<const unsigned, HeldReply>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
 
 // Host work refused while a step ran or a fire started handlers: one line
 // reports each kind with how often it happened (RuntimeCore::reportRefused).
@@ -142,9 +117,14 @@ struct PlayerInfo {
     int team = -1; // object index of a Team, -1 = neutral
 };
 
+// A data store request waiting for its answer, under a number never used
+// again in its runtime. Once answered it waits in the server's queue, still
+// listed here, so that a thread ended meanwhile forgets it as always.
 struct PendingDataRequest {
     lua_State* thread = nullptr;
     std::future<DataStoreResult> result;
+    unsigned id = 0;
+    bool answered = false;
 };
 
 // A script's record in RuntimeCore::scripts, with room to spare in the
@@ -156,7 +136,7 @@ constexpr uint64_t kScriptRecordBytes = 2 * sizeof(ScriptRecord);
 constexpr uint64_t kThreadEntryBytes =
     2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;
 // What a thread waiting for a reply is charged to the heap while it waits,
-// beside the thread itself: its entry in awaitingReply, and its entry in
+// beside the thread itself: its entry in threadWaits, and its entry in
 // pendingInvokes or its place in pendingDataRequests. The heap, not a count,
 // bounds how many calls wait.
 constexpr uint64_t kWaitingInvokeBytes = 2 * kThreadEntryBytes;
@@ -259,7 +239,8 @@ public:
     RuntimeCore(const RuntimeCore&) = delete;
     RuntimeCore& operator=(const RuntimeCore&) = delete;
 
-    // What the host calls through ScriptRuntime (described there).
+    // What the host calls through ScriptRuntime (described there). What
+    // the server sends goes through the server's queue (acceptServerWork).
     void addScript(const ScriptRecord& record);
     void step(float dt);
     void playerAdded(int playerId, const std::string& name, int userId);
@@ -269,9 +250,32 @@ public:
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
     void remoteReceived(const std::string& name, const std::string& payload, int playerId);
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
-    // Hands a reply to the thread still waiting for it (none: nothing).
-    void deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError);
     void toolAction(int playerId, int toolIndex);
+
+    // The server's queue (server_queue.h). A message joins it at the back
+    // and, between two steps, what waits runs while the host's time since
+    // the last step lasts; each step gives it a share (step).
+    void acceptServerWork(ServerWork work);
+    // Runs the queue's messages in order until it is empty or the time for
+    // scripts is used (past the first one's first handler when atLeastOne
+    // is set); one whose fire was cut short keeps its place at the front.
+    void runServerWork(bool atLeastOne);
+    // One message's work; false when the time cut its fire short.
+    bool runServerWorkItem(ServerWork& work, bool startFirst);
+    // What each kind does once its turn has come.
+    void startScript(const ScriptRecord& record);
+    // The remote an event of this name goes to, looked up (and made when no
+    // remote has the name) as the event runs: -1 when it has no handlers,
+    // or its values don't decode (said on the output).
+    int remoteForEvent(const std::string& name, const std::string& payload);
+    // A player's entry in `players`, before PlayerAdded's handlers.
+    void enterPlayer(int playerId, const std::string& name, int userId);
+    // Hands a reply or an answer to the thread still waiting for it (none:
+    // nothing).
+    void deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError);
+    void deliverDataStoreAnswer(unsigned requestId, const DataStoreResult& result);
+    // What a player's leaving takes away, after PlayerRemoving's handlers.
+    void removePlayer(int playerId);
 
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);
@@ -373,30 +377,23 @@ public:
 
     // Signals. Each handler starts on a thread of its own with the values
     // pushArgs puts there. A fire that no script started (the step's own,
-    // and the host's: a message from the server, input, a player joining, a
-    // click) is timed: once the budget is used (stepBudgetUsed), its rest
-    // waits for the next step with a copy of pushArgs, which must therefore
-    // hold values, not references to what may change meanwhile. A pushArgs
-    // that reads live state comes with `freeze`, which gives a pusher of
-    // that state as it is when the rest is put aside. A host fire that finds
+    // and the game's between steps: input, a click) is timed: once the
+    // budget is used (stepBudgetUsed), its rest waits for the next step
+    // with a copy of pushArgs, which must therefore hold values, not
+    // references to what may change meanwhile. A host fire that finds
     // handlers already waiting waits behind them whole, so fires keep their
-    // order.
-    using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
-    // heldBytes is what pushArgs holds outside itself (a server's payload):
-    // a rest that keeps it asks the heap for room, and without any is
-    // refused. Returns the key of the rest in deferredFires, 0 when every
-    // handler started or the rest was refused.
-    int fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-             FreezeArgs freeze = nullptr, uint64_t heldBytes = 0);
+    // order. The server's events wait in the server's queue instead.
+    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }
-    // Whether work starting now is the host's own between two steps (a
-    // server's message, input), timed in hostFireSeconds; and for such
-    // work, whether it must wait for the next step: the host's time since
-    // the last step is used, or what was left earlier still waits, ahead of
-    // it. A script the server sends and a reply to InvokeServer wait whole.
+    // Whether work starting now is the host's own between two steps (input,
+    // a server's message), timed in hostFireSeconds; whether that time is
+    // used; and for the game's own fires, whether they must wait for the
+    // next step: the time is used, or what was left earlier still waits,
+    // ahead of them.
     bool hostWorkTimed() const { return fireMayWait() && !stepping && !hostFiring; }
+    bool hostTimeUsed() const;
     bool hostWorkMustWait() const;
     // Starts the handlers of a fire in order (the first one whatever the
     // budget when startFirst is set); false when the budget cut it short,
@@ -470,13 +467,14 @@ public:
     // A parentless copy of an alive object with its children and owned
     // parts; -1 when the object is gone or at the object limit.
     int cloneObject(int index);
+    // The first alive RemoteEvent or RemoteFunction (lowest index) with the
+    // name, found through remotesByName; with `create`, one made under
+    // ReplicatedStorage when there is none. -1 at the object limit.
     int findRemote(const std::string& name, bool create);
-    // The alive remotes (RemoteEvent, RemoteFunction) by name, each name's
-    // in index order, which findRemote takes the first of: an event from the
-    // server finds its remote without a look at every object. Whatever makes
-    // a remote, renames or destroys one tells it (noteRemote).
-    std::unordered_map<std::string, std::set<int>> remotesByName;
-    void noteRemote(int index, bool alive);
+    // Keep remotesByName: after an object is made or renamed, and before it
+    // is renamed or destroyed. Objects of other classes are left out.
+    void noteRemoteName(int index);
+    void forgetRemoteName(int index);
     void destroyObject(int index);
     void destroyPart(int partIndex);
     // Destroys each part of the list as destroyPart does, in order.
@@ -498,17 +496,16 @@ public:
     void setHealth(int playerId, float health);
 
     // Queues a wait or a scheduled function in `waiting` as the thread's
-    // wait; startNextStep queues a new thread to start early in the next
-    // step, behind what waits in wakingNow; waitForReply records that the
-    // thread waits for a reply to an InvokeServer call or for a data store
-    // answer (requestId 0).
+    // wait; waitForReply records that the thread waits for the reply to an
+    // InvokeServer call (ThreadWait::Kind::Reply) or for a data store answer
+    // (DataAnswer), by the call's or request's number.
     void scheduleWake(const WaitingThread& entry);
-    void startNextStep(lua_State* thread);
-    void waitForReply(lua_State* thread, unsigned requestId);
-    // True inside step once its time for scripts is used up, or once the
+    void waitForReply(lua_State* thread, ThreadWait::Kind kind, unsigned requestId);
+    // True inside step once the share of its time for scripts that the
+    // part running now may use is spent (stepShareSeconds), or once the
     // client was asked to close: threads and handlers it would start wait
-    // in wakingNow for the next step. Between steps, the same for the
-    // host's fires: together they get one step's time until the next step.
+    // for the next step. Between steps, the same for the host's work:
+    // together it gets one step's time until the next step.
     bool stepBudgetUsed() const;
 
     // Script GUIs, for the host through ScriptRuntime (described there).
@@ -571,9 +568,14 @@ public:
     // While the runtime resumes a thread for its wait: that thread (see
     // wokenForItsWait).
     lua_State* wokenThread = nullptr;
-    // While step runs: when it began, on the steady clock.
+    // While step runs: when it began, on the steady clock, and how much of
+    // its time the part running now may take. The game's own work takes
+    // half while the server's queue holds work, and the server's queue
+    // whatever the game left, so each gets a share however busy the other
+    // stays.
     bool stepping = false;
     double stepStart = 0.0;
+    double stepShareSeconds = 0.0;
     // The host's fires between two steps: the time they took, and while
     // one runs, when it began. Many events in one frame (a burst of the
     // server's messages) share one step's time, not one each.
@@ -600,11 +602,13 @@ public:
     std::map<std::pair<int, int>, int> debrisEntries;
     // False when the heap has no room for the entry.
     bool addDebris(const script::Ref& item, double lifetime);
-    // Players whose PlayerRemoving handlers wait for a later step, by the
-    // key of that rest: they stay among the players until it has run.
-    std::map<int, int> playersLeaving;
-    std::unordered_map<unsigned, HeldReply> heldReplies;
     int nextDeferredFire = 1;
+    // What the server sent that waits to run, in order.
+    ServerQueue serverQueue;
+    // The players the host has told of, joined and not left, as the host
+    // sees them: what the scripts see of a join or a leave may still wait
+    // in the queue.
+    std::set<int> listedPlayers;
     // Host work refused since the last report, and the game time of that
     // report.
     std::vector<RefusedHostWork> refusedWork;
@@ -635,6 +639,10 @@ public:
     // A record never moves once made (code holds one while making others),
     // and a runtime that makes few objects costs little.
     std::deque<InstanceRecord> objects;
+    // The alive remotes by Name, each name's indices in order: each of the
+    // server's events looks its remote up, and a walk over every object
+    // would cost each event as much as the objects a script made.
+    std::unordered_map<std::string, std::set<int>> remotesByName;
     ChildIndex childIndex;
     // Parts inside a Folder or Tool object: part index to object index.
     std::map<int, int> partOwners;
@@ -691,6 +699,7 @@ public:
     // handling (each thread with the two numbers its invokeReply call
     // carries). Each waiting thread's entry in threadWaits names its call.
     std::vector<PendingDataRequest> pendingDataRequests;
+    unsigned nextDataRequestId = 1;
     std::map<unsigned, lua_State*> pendingInvokes;
     unsigned nextRequestId = 1;
     // pendingInvokes' size at which InvokeServer next looks for calls whose
@@ -718,20 +727,22 @@ private:
     void takeDueWaits();
     // Resumes a thread whose wait just ended with the values on its stack.
     void resumeForWait(lua_State* thread, int nargs);
+    // The game's own part of a step: what earlier steps left, the threads
+    // due, Debris, tweens, Heartbeat, RenderStepped and touches.
+    void runGameWork();
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
     // Destroys the Debris items whose time has come, those with a Parent.
     void expireDebris();
-    // What a player's leaving takes away, after PlayerRemoving's handlers.
-    void removePlayer(int playerId);
     void giveStarterTools(int playerId);
     // One step of one playing tween; false when the pass's time ran out
     // before its writes.
     bool advanceTween(int id, float dt);
-    // Whether writing a goal where the curve stands at g may run script
-    // code on the writing thread (a metamethod of a script's own value).
-    bool writeMayRunScriptCode(const TweenGoal& goal, float g);
+    // Whether writing a goal of a tween of `target` where the curve stands
+    // at g may run script code on the writing thread (a Value's Changed
+    // handlers, a metamethod of a script's own value).
+    bool writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal, float g);
     // Once a pass over the tweens has written, whether its time is used.
     bool tweenPassTimeUsed() const;
     // A write that runs no script code, on the main state, with a blend that

@@ -118,19 +118,10 @@ void RuntimeCore::scheduleWake(const WaitingThread& entry)
     threadWaits[entry.thread] = {id, ThreadWait::Kind::Timer, entry.wakeTime, 0};
 }
 
-void RuntimeCore::startNextStep(lua_State* thread)
+void RuntimeCore::waitForReply(lua_State* thread, ThreadWait::Kind kind, unsigned requestId)
 {
     abandonWait(thread);
-    const uint64_t id = nextWaitId++;
-    wakingNow.push_back({thread, gameTime, gameTime, 0, 0, 0, id});
-    threadWaits[thread] = {id, ThreadWait::Kind::Due, gameTime, 0};
-}
-
-void RuntimeCore::waitForReply(lua_State* thread, unsigned requestId)
-{
-    abandonWait(thread);
-    threadWaits[thread] = {nextWaitId++, requestId != 0 ? ThreadWait::Kind::Reply : ThreadWait::Kind::DataAnswer,
-                           0.0, requestId};
+    threadWaits[thread] = {nextWaitId++, kind, 0.0, requestId};
 }
 
 void RuntimeCore::abandonWait(lua_State* thread)
@@ -153,7 +144,7 @@ void RuntimeCore::abandonWait(lua_State* thread)
     case ThreadWait::Kind::DataAnswer: {
         // At most kMaxPendingDataStoreRequests of them.
         auto request = std::find_if(pendingDataRequests.begin(), pendingDataRequests.end(),
-                                    [thread](const PendingDataRequest& each) { return each.thread == thread; });
+                                    [&given](const PendingDataRequest& each) { return each.id == given.requestId; });
         if (request != pendingDataRequests.end()) {
             pendingDataRequests.erase(request);
             releaseHost(kWaitingDataRequestBytes);
@@ -200,14 +191,19 @@ void RuntimeCore::takeDueWaits()
 bool RuntimeCore::stepBudgetUsed() const
 {
     if (stepping)
-        return nowSeconds() - stepStart >= kStepScriptBudgetSeconds || closeRequested();
+        return nowSeconds() - stepStart >= stepShareSeconds || closeRequested();
     return hostFiring &&
            (*hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
 }
 
+bool RuntimeCore::hostTimeUsed() const
+{
+    return *hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+}
+
 bool RuntimeCore::hostWorkMustWait() const
 {
-    return !wakingNow.empty() || *hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+    return !wakingNow.empty() || hostTimeUsed();
 }
 
 HostWorkTiming::HostWorkTiming(RuntimeCore& runtime)
@@ -234,22 +230,11 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
             if (!walkFire(deferred->second.walk, deferred->second.pushArgs, first))
                 break;
             wakingNow.pop_front();
-            const std::function<void()> whenDone = std::move(deferred->second.whenDone);
-            releaseHost(kDeferredFireBytes + deferred->second.heldBytes);
+            releaseHost(kDeferredFireBytes);
             deferredFires.erase(deferred);
-            if (whenDone)
-                whenDone();
             continue;
         }
         wakingNow.pop_front();
-        if (entry.heldReply != 0) {
-            auto held = heldReplies.find(entry.heldReply);
-            const HeldReply reply = std::move(held->second);
-            heldReplies.erase(held);
-            releaseHost(kHeldReplyBytes + heapTextBytes(reply.payloadOrError));
-            deliverInvokeReply(entry.heldReply, reply.ok, reply.payloadOrError);
-            continue;
-        }
         // A thread closed meanwhile, or one a script resumed in the middle
         // of this wait, no longer waits for it.
         auto wait = threadWaits.find(entry.thread);
@@ -289,15 +274,30 @@ void RuntimeCore::step(float dt)
     *hostFireSeconds = 0.0;
     ++stepCount;
 
+    // The data store's answers join the server's queue, behind what it sent.
+    pollDataStore();
+    // The game's own work and the server's queue share the step's time:
+    // while the queue holds work the game's takes half of it, and the queue
+    // whatever the game left. Each runs at least one piece of its work
+    // whatever the other took, so a server whose messages come faster than
+    // they run can't hold the game's Heartbeat and waits, nor a game always
+    // busy hold back what the server sends.
+    stepShareSeconds = serverQueue.empty() ? kStepScriptBudgetSeconds : kStepScriptBudgetSeconds / 2;
+    runGameWork();
+    stepShareSeconds = kStepScriptBudgetSeconds;
+    runServerWork(true);
+    stepping = false;
+    reportRefused();
+}
+
+void RuntimeCore::runGameWork()
+{
     // What earlier steps left over goes first. While some is still left,
     // this step's own work waits as well, so the backlog never outgrows one
     // step; its time goes to the next Heartbeat.
     runDueThreads(true); // the first always runs, so every step makes progress
-    if (!wakingNow.empty()) {
-        stepping = false;
-        reportRefused();
+    if (!wakingNow.empty())
         return;
-    }
     const float stepDt = float(unsteppedTime);
     unsteppedTime = 0.0;
 
@@ -308,7 +308,6 @@ void RuntimeCore::step(float dt)
     expireDebris();
 
     releaseUnreachableRecords();
-    pollDataStore();
     stepTweens(stepDt);
     fire(SignalId::Heartbeat, 0, [stepDt](lua_State* L) {
         lua_pushnumber(L, stepDt);
@@ -320,8 +319,6 @@ void RuntimeCore::step(float dt)
             return 1;
         });
     detectTouches();
-    stepping = false;
-    reportRefused();
 }
 
 void registerSchedulerGlobals(lua_State* L)

@@ -284,6 +284,11 @@ int RuntimeCore::scriptIndexOf(lua_State* thread) const
 
 void RuntimeCore::addScript(const ScriptRecord& record)
 {
+    acceptServerWork(ServerWork::script(record));
+}
+
+void RuntimeCore::startScript(const ScriptRecord& record)
+{
     // A server may send scripts for the whole game: the record stays for
     // the runtime's life, so it is charged, and keeps no source, which
     // nothing reads once compiled. Refused at the cap, nothing is kept.
@@ -329,18 +334,6 @@ void RuntimeCore::addScript(const ScriptRecord& record)
         closeThread(thread);
         return;
     }
-    if (!hostWorkTimed()) {
-        resume(thread, 0);
-        return;
-    }
-    // Sent between two steps, a script starts within the host's time like
-    // an event's handlers; once that is used it starts early in the next
-    // step, after what waits there already.
-    if (hostWorkMustWait()) {
-        startNextStep(thread);
-        return;
-    }
-    HostWorkTiming timing(*this);
     resume(thread, 0);
 }
 

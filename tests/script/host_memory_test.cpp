@@ -319,6 +319,9 @@ TEST_F(HostMemory, ScriptsSentKeepNoSourceAndMeetTheCap)
         const size_t before = mallinfo2().uordblks;
         for (int i = 0; i < scripts; ++i)
             run("Sent", "-- " + std::to_string(i) + std::string(60000, 'x') + "\nlocal x = 1");
+        // Those the frame's time left waiting in the server's queue.
+        for (int i = 0; i < scripts && !runtime->core().serverQueue.empty(); ++i)
+            step(1.0f / 60.0f);
         const size_t after = mallinfo2().uordblks;
         return after > before ? after - before : 0;
     };

@@ -1,7 +1,7 @@
 // Scripts written to hurt the client: each must end in a clear script error
 // or a harmless result, and leave the client, its frames and its character
 // sound. These also run under AddressSanitizer and UBSan.
-#include "script_fixture.h"
+#include "load_fixture.h"
 
 #include "platform/close_request.h"
 #include "platform/game_clock.h"
@@ -44,16 +44,6 @@ protected:
 
     std::vector<HumanoidState> reports;
 };
-
-// A data store whose every request is answered at once with `result`.
-auto dataStoreAnswering(DataStoreResult result)
-{
-    return [result](const DataStoreRequest&) {
-        std::promise<DataStoreResult> answer;
-        answer.set_value(result);
-        return answer.get_future();
-    };
-}
 
 bool isSound(const HumanoidState& state)
 {
@@ -436,69 +426,7 @@ TEST_F(HostileGui, EveryRectangleLaidOutIsFiniteAndInReach)
     }
 }
 
-// Scripts that keep the client busy, on a clock the test moves: a script's
-// busy(seconds) takes that much time without yielding, and record(...)
-// notes what ran.
-class HostileLoad : public ScriptFixture {
-protected:
-    HostileLoad()
-    {
-        now = 0.0;
-        perReading = 0.0;
-        records.clear();
-        setGameClockForTesting([] { return now += perReading; });
-        installLoadGlobals();
-    }
-    ~HostileLoad() override { setGameClockForTesting(nullptr); }
-
-    // A fresh runtime, with busy and record.
-    void rebuildLoaded()
-    {
-        rebuild(recordingCallbacks());
-        installLoadGlobals();
-        records.clear();
-    }
-    void installLoadGlobals()
-    {
-        installGlobal("busy", [](lua_State* L) {
-            now += luaL_checknumber(L, 1);
-            return 0;
-        });
-        installGlobal("record", [](lua_State* L) {
-            records.push_back({luaL_checkinteger(L, 1), luaL_optnumber(L, 2, 0.0)});
-            return 0;
-        });
-    }
-
-    // The ids of the InvokeServer calls waiting for the server's reply.
-    std::vector<unsigned> waitingInvokeIds() const
-    {
-        std::vector<unsigned> ids;
-        for (const auto& [id, thread] : runtime->core().pendingInvokes)
-            ids.push_back(id);
-        return ids;
-    }
-
-    // Steps once; returns the wall time the step took.
-    double timedStep(float dt)
-    {
-        const double before = now;
-        runtime->step(dt);
-        return now - before;
-    }
-    std::vector<int> recordedIds() const
-    {
-        std::vector<int> ids;
-        for (const auto& record : records)
-            ids.push_back(record.first);
-        return ids;
-    }
-
-    static inline double now = 0.0;
-    // How far the clock moves at each reading, 0 unless a test sets it.
-    static inline double perReading = 0.0;
-    static inline std::vector<std::pair<int, double>> records;
-};
+class HostileLoad : public LoadFixture {};
 
 // Five handlers that each stay busy for 0.9 s: the client still gets a frame
 // every 0.9 s, and each handler runs once for each Heartbeat, in order.
@@ -1066,13 +994,12 @@ TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
     // Those held while there was room go in the next step.
     step(1.0f / 60.0f);
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-    EXPECT_TRUE(runtime->core().heldReplies.empty());
+    EXPECT_TRUE(runtime->core().serverQueue.empty());
 }
 
 // Replies that come once the frame's time is used wait for the next step
-// even with the heap at its cap: held without what they carry, each reaches
-// its thread as the failure a full heap gives. None runs script code in
-// time the frame no longer has.
+// even with the heap at its cap: the server's queue holds them outside the
+// heap. None runs script code in time the frame no longer has.
 TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
 {
     run("Flood", R"(
@@ -1101,14 +1028,14 @@ TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
         runtime->invokeReplyReceived(id, false, "n");
     EXPECT_EQ(now, before);
     EXPECT_TRUE(records.empty());
-    EXPECT_EQ(runtime->core().heldReplies.size(), ids.size());
+    EXPECT_EQ(runtime->core().serverQueue.size(), ids.size());
     // One each step, each in its turn.
     for (int i = 0; i < 30 && records.size() < ids.size(); ++i)
         EXPECT_LE(timedStep(1.0f / 60.0f), 0.3 + 1e-9);
     ASSERT_EQ(records.size(), ids.size()) << allOutput().substr(0, 2000);
     for (const auto& [i, failed] : records)
         EXPECT_EQ(failed, 1.0) << i;
-    EXPECT_TRUE(runtime->core().heldReplies.empty());
+    EXPECT_TRUE(runtime->core().serverQueue.empty());
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
 }
 
@@ -1208,7 +1135,7 @@ TEST_F(HostileLoad, EventsFromOutsideAStepKeepToAStepsTime)
         path.happen(*runtime, 2);
         path.happen(*runtime, 3);
         EXPECT_LE(now - before, 0.9 + 1e-9);
-        for (int i = 0; i < 70 && !runtime->core().wakingNow.empty(); ++i)
+        for (int i = 0; i < 70 && records.size() < 60; ++i)
             EXPECT_LE(timedStep(1.0f / 60.0f), 0.9 + 1e-9) << "step " << i;
         std::vector<int> expected;
         for (int round = 1; round <= 3; ++round)
@@ -1216,6 +1143,7 @@ TEST_F(HostileLoad, EventsFromOutsideAStepKeepToAStepsTime)
                 expected.push_back(100 * round + i);
         EXPECT_EQ(recordedIds(), expected);
         EXPECT_TRUE(runtime->core().deferredFires.empty());
+        EXPECT_TRUE(runtime->core().serverQueue.empty());
     }
 }
 
@@ -1285,14 +1213,16 @@ TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
         step(1.0f / 60.0f, 3);
         EXPECT_EQ(records.size(), 20u);
         EXPECT_TRUE(runtime->core().wakingNow.empty());
+        EXPECT_TRUE(runtime->core().serverQueue.empty());
     }
 }
 
 // A server's remote events that come once the frame's time is used wait
-// for the next step with their values: what they hold is charged to the
-// heap, so a burst of large ones can't make the client hold more than the
-// heap's cap; at the cap the rest are refused, not held.
-TEST_F(HostileLoad, RemoteEventsLeftForTheNextStepAreChargedWithTheirValues)
+// for the next step with their values, counted at their size: a host that
+// hands over events only while the queue has room (as the client's receive
+// step does) makes it hold no more than its bound and one event, and takes
+// nothing from the heap the game's scripts use. Nothing is refused or lost.
+TEST_F(HostileLoad, RemoteEventsLeftForTheNextStepWaitCountedWithTheirValues)
 {
     constexpr int kEvents = 8000;
     std::string payload;
@@ -1308,27 +1238,25 @@ TEST_F(HostileLoad, RemoteEventsLeftForTheNextStepAreChargedWithTheirValues)
         ping.OnClientEvent:Connect(function(a, b, c) record(#a + #b + #c) end)
     )");
     run("Busy", "busy(0.3)");
-    const uint64_t before = *runtime->core().hostBytes;
-    for (int i = 0; i < kEvents; ++i)
+    const uint64_t before = *runtime->core().heapBytes;
+    int sent = 0;
+    for (; sent < kEvents && !runtime->serverQueueFull(); ++sent)
         runtime->remoteReceived("Ping", payload, -1);
     EXPECT_TRUE(records.empty());
-    // Whatever waits is charged with its values, and the heap's cap holds.
-    EXPECT_GE(*runtime->core().hostBytes - before, runtime->core().deferredFires.size() * payload.size());
-    EXPECT_LE(*runtime->core().heapBytes, kScriptHeapLimit);
-    EXPECT_LT(runtime->core().deferredFires.size(), size_t(kEvents));
-    // The refused ones are counted on one line.
-    EXPECT_EQ(outputCount("not enough memory"), 1) << allOutput().substr(0, 2000);
-    // What waited runs, with its values, and gives back every byte.
-    const size_t held = runtime->core().deferredFires.size();
-    ASSERT_GT(held, 100u);
-    for (int i = 0; i < 100 && !runtime->core().wakingNow.empty(); ++i)
+    const ServerQueue& queue = runtime->core().serverQueue;
+    ASSERT_EQ(queue.size(), size_t(sent));
+    EXPECT_GE(queue.bytes(), sent * payload.size());
+    EXPECT_LT(queue.bytes(), kServerQueueLimitBytes + serverWorkBytes(ServerWork::remoteEvent("Ping", payload, -1)));
+    EXPECT_LT(sent, kEvents);
+    EXPECT_EQ(*runtime->core().heapBytes, before);
+    EXPECT_FALSE(outputContains("not enough memory")) << allOutput().substr(0, 2000);
+    // What waited runs, with its values, and leaves nothing counted.
+    for (int i = 0; i < 100 && !queue.empty(); ++i)
         step(1.0f / 60.0f);
-    ASSERT_EQ(records.size(), held);
+    ASSERT_EQ(records.size(), size_t(sent));
     for (const auto& [length, unused] : records)
         EXPECT_EQ(length, 12000);
-    // None of the payloads stays charged (a handler's spare thread may).
-    EXPECT_LT(*runtime->core().hostBytes - before, payload.size());
-    EXPECT_TRUE(runtime->core().deferredFires.empty());
+    EXPECT_EQ(queue.bytes(), 0u);
 }
 
 // The host's time between two steps is the frame's, not a runtime's: a
@@ -1384,13 +1312,14 @@ TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
         runtime->invokeReplyReceived(ids[0], true, noValues);
         if (held) {
             EXPECT_TRUE(records.empty());
-            EXPECT_EQ(runtime->core().heldReplies.size(), 3u);
-            EXPECT_GT(*runtime->core().hostBytes, hostBefore + 3 * 1000);
+            EXPECT_EQ(runtime->core().serverQueue.size(), 5u);
+            EXPECT_GT(runtime->core().serverQueue.bytes(), 3u * 1000);
+            EXPECT_EQ(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes);
         }
 
         step(1.0f / 60.0f, 3);
         EXPECT_EQ(recordedIds(), (std::vector<int> {1, 3})) << allOutput();
-        EXPECT_TRUE(runtime->core().heldReplies.empty());
+        EXPECT_TRUE(runtime->core().serverQueue.empty());
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
         EXPECT_TRUE(runtime->core().threadWaits.empty());
         // A reply after all that finds no call.
@@ -1460,7 +1389,7 @@ TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
     }
     runtime->playerRemoving(7);
     EXPECT_FALSE(runtime->hasPlayer(7));
-    for (int i = 0; i < 10 && !runtime->core().wakingNow.empty(); ++i)
+    for (int i = 0; i < 10 && !runtime->core().serverQueue.empty(); ++i)
         step(1.0f / 60.0f);
     std::vector<int> expected;
     for (int i = 0; i < kRounds; ++i) {
@@ -1470,18 +1399,18 @@ TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
     expected.push_back(1);
     EXPECT_EQ(recordedIds(), expected);
     EXPECT_EQ(runtime->core().players.count(7), 0u);
-    EXPECT_TRUE(runtime->core().playersLeaving.empty());
+    EXPECT_TRUE(runtime->core().serverQueue.empty());
     EXPECT_TRUE(runtime->core().deferredFires.empty());
     EXPECT_LE(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes + 1024);
     runtime->playerAdded(7, "Churn", 70);
     EXPECT_TRUE(runtime->hasPlayer(7));
 }
 
-// Changes of one Value made after a busy thread took the step's time (a
-// tween's moves, which then wait for the next step, as the rest of a fire
-// would): each handler gets the value its own change set, not what the
-// object holds by then.
-TEST_F(HostileLoad, ChangedHandlersLeftForTheNextStepGetTheirOwnChangesValue)
+// Changes of one Value made by tweens after a busy thread took the step's
+// time: each write runs on a thread of the tween's script, so its Changed
+// handlers run inside it, never put off to a later step where the object
+// would hold a later change: each handler gets the value its own change set.
+TEST_F(HostileLoad, ChangedHandlersOfTweenWritesInABusyStepGetTheirOwnChangesValue)
 {
     struct Case {
         const char* className;

@@ -374,48 +374,48 @@ TEST_F(Remotes, EventsGoToTheOldestRemoteOfTheirName)
     EXPECT_EQ(events[0].name, events[1].name);
 }
 
-// Which remote an event finds follows every change of who is called what:
-// a rename away and back, a Destroy, a copy (newer than its original) and a
-// remote made by the event itself.
-TEST_F(Remotes, EventsFollowRenamesDestroysAndCopies)
+// The remote an event goes to follows renames, destruction and copies: the
+// oldest alive remote that has the event's name now, whatever the objects
+// were called or which were alive before. Objects of other classes never
+// take an event.
+TEST_F(Remotes, EventsFindTheOldestRemoteThatHasTheirNameNow)
 {
-    run("Remotes", R"(
-        local function remote(label)
-            local made = Instance.new("RemoteEvent", game.ReplicatedStorage)
-            made.Name = "Ev"
-            made.OnClientEvent:Connect(function() print(label) end)
-            return made
-        end
-        local first, second = remote("first"), remote("second")
-        local copy = first:Clone()
-        copy.Parent = workspace
-        copy.OnClientEvent:Connect(function() print("copy") end)
-        local changes = {
-            function() end,
-            function() first.Name = "Other" end,
-            function() first.Name = "Ev" end,
-            function() first:Destroy() end,
-            function() second.Name = "Other" end,
-            function() copy:Destroy() second:Destroy() end,
-        }
-        local change = Instance.new("RemoteEvent", game.ReplicatedStorage)
-        change.Name = "Change"
-        change.OnClientEvent:Connect(function(k) changes[k]() end)
-    )");
-    const char* heard[] = {"first", "second", "first", "second", "copy", ""};
-    for (int k = 1; k <= int(std::size(heard)); ++k) {
-        SCOPED_TRACE(k);
-        runtime->remoteReceived("Change", payloadOf(std::to_string(k)), -1);
+    struct Case {
+        const char* name;
+        const char* change; // a, b and c are remotes named "Twin", made in order
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"as made", "", "a"},
+        {"the oldest destroyed", "a:Destroy()", "b"},
+        {"the oldest renamed away", "a.Name = 'Other'", "b"},
+        {"renamed away and back", "a.Name = 'Other' a.Name = 'Twin'", "a"},
+        {"the two oldest renamed away", "a.Name = 'Other' b.Name = 'Other'", "c"},
+        {"a copy, younger than its source", "copy() a:Destroy() b:Destroy()", "c"},
+        {"a copy, the others destroyed", "copy() a:Destroy() b:Destroy() c:Destroy()", "copy"},
+        {"a folder of the name", "a:Destroy() b:Destroy() c:Destroy() Instance.new('Folder').Name = 'Twin'", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuild(recordingCallbacks());
+        run("Twins", std::string(R"(
+            local function remote(label)
+                local made = Instance.new("RemoteEvent", game.ReplicatedStorage)
+                made.Name = "Twin"
+                made.OnClientEvent:Connect(function() print(label) end)
+                return made
+            end
+            local a, b, c = remote("a"), remote("b"), remote("c")
+            local function copy() c:Clone().OnClientEvent:Connect(function() print("copy") end) end
+        )") + "\n" + c.change);
         output.clear();
-        runtime->remoteReceived("Ev", payloadOf("1"), -1);
-        const std::string expected = heard[k - 1];
-        EXPECT_EQ(takeLines(), expected.empty() ? std::vector<std::string> {} : std::vector<std::string> {expected});
+        runtime->remoteReceived("Twin", payloadOf("1"), -1);
+        run("Late", "local twin = game.ReplicatedStorage.Twin twin.OnClientEvent:Connect(function() print('new') end)");
+        runtime->remoteReceived("Twin", payloadOf("1"), -1);
+        std::vector<std::string> lines = takeLines();
+        ASSERT_FALSE(lines.empty()) << allOutput();
+        EXPECT_EQ(lines.front(), c.expected);
     }
-    // The last event made a remote of its name, which the next one finds.
-    run("Listener", "game.ReplicatedStorage.Ev.OnClientEvent:Connect(function() print('made') end)");
-    output.clear();
-    runtime->remoteReceived("Ev", payloadOf("1"), -1);
-    EXPECT_EQ(takeLines(), std::vector<std::string> {"made"});
 }
 
 TEST_F(Remotes, WithoutTheSlotsNothingIsSentAndInvokesNeverReturn)
