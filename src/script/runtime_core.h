@@ -648,8 +648,15 @@ public:
     std::map<int, int> partOwners;
     // Parts a script destroyed; their Parent is locked.
     std::set<int> destroyedParts;
-    // (part index, player id) pairs touching now.
+    // (part index, player id) pairs touching now, and the same pairs by
+    // player, so that a player's leaving finds its own without a look at
+    // every pair.
     std::set<std::pair<int, int>> touching;
+    std::set<std::pair<int, int>> touchingByPlayer;
+    void setTouching(int partIndex, int playerId, bool touches);
+    // Forgets every pair of a part, or of a player.
+    void forgetPartTouches(int partIndex);
+    void forgetPlayerTouches(int playerId);
     // By tween number, in creation order, and the numbers of those that
     // play: a step walks only these.
     std::map<int, TweenState> tweens;
