@@ -208,14 +208,8 @@ int dataStoreMethodContinued(lua_State* L, int)
 {
     if (!runtimeOf(L)->wokenForItsWait(L))
         return lua_gettop(L) - kSlots;
-    if (!lua_toboolean(L, kSlots + 1)) {
-        size_t length = 0;
-        const char* text = lua_tolstring(L, kSlots + 2, &length);
-        luaL_where(L, 1);
-        lua_pushlstring(L, text ? text : "", text ? length : 0);
-        lua_concat(L, 2);
-        lua_error(L);
-    }
+    if (!lua_toboolean(L, kSlots + 1))
+        raiseTextAtCaller(L, kSlots + 2);
     const auto method = Method(lua_tointeger(L, kMethod));
     const bool secondAnswered = lua_tointeger(L, kStage) == 1;
     lua_settop(L, kSlots + 2);

@@ -1591,13 +1591,7 @@ TEST_F(HostileLoad, SlowTweensLeaveTheTweensAfterThemTheirTurn)
 // instead of waiting for a step with time left, which never comes.
 TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
 {
-    run("Game", R"(
-        task.spawn(function()
-            while true do
-                task.wait()
-                busy(0.3)
-            end
-        end)
+    run("Game", std::string(kBusyEveryStep) + R"(
         local TS = game:GetService("TweenService")
         local label = Instance.new("TextLabel")
         label.BackgroundTransparency = 0
@@ -1635,15 +1629,9 @@ TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rebuildLoaded();
-        run("Game", std::string(R"(
-            task.spawn(function()
-                while true do
-                    task.wait()
-                    busy(0.3)
-                end
-            end)
+        run("Game", std::string(kBusyEveryStep) + R"(
             TS = game:GetService("TweenService")
-            local tween = (function() )") + c.tween + R"( end)()
+            local tween = (function() )" + std::string(c.tween) + R"( end)()
             tween.Completed:Connect(function() record(2) end)
             tween:Play()
         )");
