@@ -296,7 +296,7 @@ void RuntimeCore::deliverDataStoreAnswer(unsigned requestId, const DataStoreResu
         return;
     lua_State* thread = request->thread;
     pendingDataRequests.erase(request);
-    threadWaits.erase(thread);
+    endWait(thread);
     releaseHost(kWaitingDataRequestBytes);
     deliverToWaitingThread(thread, "delivering a data store result", [&] {
         lua_checkstack(thread, 2);

@@ -307,7 +307,7 @@ void RuntimeCore::deliverInvokeReply(unsigned requestId, bool ok, const std::str
         return;
     lua_State* thread = pending->second;
     pendingInvokes.erase(pending);
-    threadWaits.erase(thread);
+    endWait(thread);
     releaseHost(kWaitingInvokeBytes);
     deliverToWaitingThread(thread, "delivering a remote function reply", [&] {
         lua_checkstack(thread, 2);

@@ -68,16 +68,18 @@ struct WakeKey {
 // The one thing a thread the runtime suspended waits for; a thread waits for
 // one thing at a time. Whatever ends the wait (the entry that wakes it, a
 // reply, a data store answer) names it by its id, so a wait the thread gave
-// up, or a thread that ended, wakes nothing later.
+// up, or a thread that ended, wakes nothing later. A thread that waits again
+// and again keeps its entry, with no wait between two (None).
 struct ThreadWait {
     enum class Kind {
+        None,
         Timer,      // in `waiting` under {wakeTime, id}
         Due,        // in wakingNow
         Reply,      // an InvokeServer call in pendingInvokes under `requestId`
         DataAnswer, // a data store request in pendingDataRequests, by `requestId`
     };
     uint64_t id = 0;
-    Kind kind = Kind::Timer;
+    Kind kind = Kind::None;
     double wakeTime = 0.0;
     unsigned requestId = 0;
 };
@@ -314,7 +316,13 @@ public:
     // thread in whatever it waits for next.
     bool wokenForItsWait(lua_State* thread);
     // Whether the runtime holds the thread suspended for a wait.
-    bool isWaiting(lua_State* thread) const { return threadWaits.contains(thread); }
+    bool isWaiting(lua_State* thread) const
+    {
+        auto wait = threadWaits.find(thread);
+        return wait != threadWaits.end() && wait->second.kind != ThreadWait::Kind::None;
+    }
+    // The thread's wait has come to its end: it is about to be resumed.
+    void endWait(lua_State* thread) { threadWaits[thread].kind = ThreadWait::Kind::None; }
     void reportError(lua_State* thread);
     // To the output slot, when it is set.
     void writeOutput(const OutputLine& line);
@@ -568,6 +576,13 @@ public:
     // While the runtime resumes a thread for its wait: that thread (see
     // wokenForItsWait).
     lua_State* wokenThread = nullptr;
+    // Threads a script resumed in the middle of a wait: they run on outside
+    // the runtime's resumes, so one that ends there is closed at a later
+    // look (closeThreadsEndedByScripts): at each step while there are few,
+    // else once their count has doubled, which costs each a constant.
+    std::unordered_set<lua_State*> resumedByScripts;
+    size_t nextResumedSweep = kFirstEndedInvokeSweep;
+    void closeThreadsEndedByScripts();
     // While step runs: when it began, on the steady clock, and how much of
     // its time the part running now may take. The game's own work takes
     // half while the server's queue holds work, and the server's queue

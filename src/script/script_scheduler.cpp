@@ -130,8 +130,10 @@ void RuntimeCore::abandonWait(lua_State* thread)
     if (wait == threadWaits.end())
         return;
     const ThreadWait given = wait->second;
-    threadWaits.erase(wait);
+    wait->second.kind = ThreadWait::Kind::None;
     switch (given.kind) {
+    case ThreadWait::Kind::None:
+        break;
     case ThreadWait::Kind::Timer:
         waiting.erase({given.wakeTime, given.id});
         break;
@@ -161,7 +163,30 @@ bool RuntimeCore::wokenForItsWait(lua_State* thread)
         return true;
     }
     abandonWait(thread);
+    resumedByScripts.insert(thread);
     return false;
+}
+
+void RuntimeCore::closeThreadsEndedByScripts()
+{
+    if (resumedByScripts.size() >= kFirstEndedInvokeSweep && resumedByScripts.size() < nextResumedSweep)
+        return;
+    std::vector<lua_State*> ended;
+    for (auto thread = resumedByScripts.begin(); thread != resumedByScripts.end();) {
+        const int status = lua_costatus(luaState, *thread);
+        if (status == LUA_COFIN || status == LUA_COERR) {
+            ended.push_back(*thread);
+            ++thread;
+        } else if (isWaiting(*thread)) {
+            // The runtime holds it again, and closes it when it ends.
+            thread = resumedByScripts.erase(thread);
+        } else {
+            ++thread;
+        }
+    }
+    for (lua_State* thread : ended)
+        closeThread(thread);
+    nextResumedSweep = std::max(kFirstEndedInvokeSweep, 2 * resumedByScripts.size());
 }
 
 void RuntimeCore::resumeForWait(lua_State* thread, int nargs)
@@ -238,9 +263,10 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
         // A thread closed meanwhile, or one a script resumed in the middle
         // of this wait, no longer waits for it.
         auto wait = threadWaits.find(entry.thread);
-        if (wait == threadWaits.end() || wait->second.id != entry.waitId)
+        if (wait == threadWaits.end() || wait->second.kind != ThreadWait::Kind::Due ||
+            wait->second.id != entry.waitId)
             continue;
-        threadWaits.erase(wait);
+        wait->second.kind = ThreadWait::Kind::None;
         lua_State* thread = entry.thread;
 
         // A script can finish or close its own waiting thread behind the
@@ -274,6 +300,7 @@ void RuntimeCore::step(float dt)
     *hostFireSeconds = 0.0;
     ++stepCount;
 
+    closeThreadsEndedByScripts();
     // The data store's answers join the server's queue, behind what it sent.
     pollDataStore();
     // The game's own work and the server's queue share the step's time:

@@ -97,6 +97,8 @@ void RuntimeCore::closeThread(lua_State* thread)
     // one made at its address, so nothing may keep a way to resume it: an
     // entry in wakingNow names a wait, which is gone.
     abandonWait(thread);
+    threadWaits.erase(thread);
+    resumedByScripts.erase(thread);
 }
 
 std::string RuntimeCore::scriptNameOf(lua_State* thread) const
@@ -189,6 +191,7 @@ bool RuntimeCore::keepAsSpare(lua_State* thread)
     // which forgets those.
     if (spareHandlerThread || isWaiting(thread) || threadWasNamed(thread))
         return false;
+    threadWaits.erase(thread);
     lua_settop(thread, 0);
     // A handler may have swapped its thread's globals (setfenv(0, ...));
     // the next starts with the shared ones, as a new thread would. The

@@ -1833,7 +1833,8 @@ TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
 // runtime holds it in: that wait is given up there and then. Whatever
 // would have ended it (a reply, a data store answer, WaitForChild's next
 // look, a wait's time) must never wake the thread in a later wait, and the
-// call returns what the script passed, with no error of the runtime's own.
+// call returns what the script passed, with no error of the runtime's own;
+// a thread that then ends under the script's resume is let go.
 struct GivenUpWait {
     const char* name;
     const char* call; // the call the thread is resumed in the middle of
@@ -1934,6 +1935,10 @@ TEST_F(HostileResumes, ACallResumedInTheMiddleReturnsTheResumersValues)
             answerEverything();
             step(0.25f, 4);
             EXPECT_FALSE(outputContains("error")) << allOutput();
+            // The thread ended under the script's resume; the runtime lets
+            // it go at its next look.
+            EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+            EXPECT_TRUE(runtime->core().threadWaits.empty());
         }
     }
 }
