@@ -54,16 +54,13 @@ struct WaitingThread {
     uint64_t waitId = 0;
 };
 
-// Where a wait sorts in `waiting`: by the game time it falls due, then in the
-// order the waits were made (waitIds only rise).
-struct WakeKey {
-    double wakeTime = 0.0;
-    uint64_t waitId = 0;
-    bool operator<(const WakeKey& other) const
-    {
-        return wakeTime < other.wakeTime || (wakeTime == other.wakeTime && waitId < other.waitId);
-    }
-};
+// Whether a wait comes due after another: by the game time it falls due,
+// then in the order the waits were made (waitIds only rise). `waiting` is a
+// heap by this order.
+inline bool wakesLater(const WaitingThread& a, const WaitingThread& b)
+{
+    return a.wakeTime > b.wakeTime || (a.wakeTime == b.wakeTime && a.waitId > b.waitId);
+}
 
 // The one thing a thread the runtime suspended waits for; a thread waits for
 // one thing at a time. Whatever ends the wait (the entry that wakes it, a
@@ -73,14 +70,13 @@ struct WakeKey {
 struct ThreadWait {
     enum class Kind {
         None,
-        Timer,      // in `waiting` under {wakeTime, id}
+        Timer,      // in `waiting`
         Due,        // in wakingNow
         Reply,      // an InvokeServer call in pendingInvokes under `requestId`
         DataAnswer, // a data store request in pendingDataRequests, by `requestId`
     };
     uint64_t id = 0;
     Kind kind = Kind::None;
-    double wakeTime = 0.0;
     unsigned requestId = 0;
 };
 
@@ -562,10 +558,14 @@ public:
     std::unordered_map<lua_State*, int> threadRefs;
     std::unordered_map<lua_State*, int> threadScripts;
 
-    // The scheduler. Waits by the time they fall due: a step takes the due
-    // ones from the front, in O(log n) each, whatever waits behind them.
+    // The scheduler. Waits in a heap by the time they fall due (wakesLater):
+    // a step takes the due ones from its top, in O(log n) each, whatever
+    // waits behind them. A wait given up stays in it, waking nothing, until
+    // it comes due or, once such waits are half of the heap, the heap is
+    // made again without them.
     double gameTime = 0.0;
-    std::map<WakeKey, WaitingThread> waiting;
+    std::vector<WaitingThread> waiting;
+    size_t givenUpWaits = 0;
     // The threads and handlers due in the current step, in order. What a
     // step's time for scripts leaves over waits here for the next step. An
     // entry for a wait that was given up meanwhile is passed over.
@@ -747,6 +747,10 @@ private:
     // Moves the waits due by now from `waiting` to wakingNow, in the order
     // they were made.
     void takeDueWaits();
+    // Whether an entry of `waiting` is still its thread's wait.
+    bool isCurrentTimer(const WaitingThread& wait) const;
+    // Ends a wait, taking what it held wherever it is.
+    void giveUp(ThreadWait& wait);
     // Resumes a thread whose wait just ended with the values on its stack.
     void resumeForWait(lua_State* thread, int nargs);
     // The game's own part of a step: what earlier steps left, the threads

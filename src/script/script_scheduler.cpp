@@ -110,32 +110,43 @@ int deferTask(lua_State* L)
 
 void RuntimeCore::scheduleWake(const WaitingThread& entry)
 {
-    abandonWait(entry.thread);
+    ThreadWait& wait = threadWaits[entry.thread];
+    giveUp(wait);
     const uint64_t id = nextWaitId++;
-    WaitingThread queued = entry;
-    queued.waitId = id;
-    waiting.emplace(WakeKey {entry.wakeTime, id}, queued);
-    threadWaits[entry.thread] = {id, ThreadWait::Kind::Timer, entry.wakeTime, 0};
+    waiting.push_back(entry);
+    waiting.back().waitId = id;
+    std::push_heap(waiting.begin(), waiting.end(), wakesLater);
+    wait = {id, ThreadWait::Kind::Timer, 0};
 }
 
 void RuntimeCore::waitForReply(lua_State* thread, ThreadWait::Kind kind, unsigned requestId)
 {
-    abandonWait(thread);
-    threadWaits[thread] = {nextWaitId++, kind, 0.0, requestId};
+    ThreadWait& wait = threadWaits[thread];
+    giveUp(wait);
+    wait = {nextWaitId++, kind, requestId};
 }
 
 void RuntimeCore::abandonWait(lua_State* thread)
 {
-    auto wait = threadWaits.find(thread);
-    if (wait == threadWaits.end())
-        return;
-    const ThreadWait given = wait->second;
-    wait->second.kind = ThreadWait::Kind::None;
+    if (auto wait = threadWaits.find(thread); wait != threadWaits.end())
+        giveUp(wait->second);
+}
+
+void RuntimeCore::giveUp(ThreadWait& wait)
+{
+    const ThreadWait given = wait;
+    wait.kind = ThreadWait::Kind::None;
     switch (given.kind) {
     case ThreadWait::Kind::None:
         break;
     case ThreadWait::Kind::Timer:
-        waiting.erase({given.wakeTime, given.id});
+        // Left in the heap, unless such waits have grown to half of it: a
+        // look at each costs each wait given up a constant.
+        if (++givenUpWaits > waiting.size() / 2 + kFirstEndedInvokeSweep) {
+            std::erase_if(waiting, [this](const WaitingThread& entry) { return !isCurrentTimer(entry); });
+            std::make_heap(waiting.begin(), waiting.end(), wakesLater);
+            givenUpWaits = 0;
+        }
         break;
     case ThreadWait::Kind::Due:
         break; // its entry in wakingNow no longer matches
@@ -154,6 +165,13 @@ void RuntimeCore::abandonWait(lua_State* thread)
         break;
     }
     }
+}
+
+bool RuntimeCore::isCurrentTimer(const WaitingThread& wait) const
+{
+    auto current = threadWaits.find(wait.thread);
+    return current != threadWaits.end() && current->second.kind == ThreadWait::Kind::Timer &&
+           current->second.id == wait.waitId;
 }
 
 bool RuntimeCore::wokenForItsWait(lua_State* thread)
@@ -201,16 +219,22 @@ void RuntimeCore::takeDueWaits()
 {
     // Due in the order the waits were made, which their ids keep.
     std::vector<WaitingThread> due;
-    auto entry = waiting.begin();
-    for (; entry != waiting.end() && gameTime >= entry->first.wakeTime; ++entry)
-        due.push_back(entry->second);
-    waiting.erase(waiting.begin(), entry);
+    while (!waiting.empty() && gameTime >= waiting.front().wakeTime) {
+        std::pop_heap(waiting.begin(), waiting.end(), wakesLater);
+        const WaitingThread& entry = waiting.back();
+        auto wait = threadWaits.find(entry.thread);
+        if (wait != threadWaits.end() && wait->second.kind == ThreadWait::Kind::Timer &&
+            wait->second.id == entry.waitId) {
+            wait->second.kind = ThreadWait::Kind::Due;
+            due.push_back(entry);
+        } else if (givenUpWaits > 0) {
+            --givenUpWaits;
+        }
+        waiting.pop_back();
+    }
     std::sort(due.begin(), due.end(),
               [](const WaitingThread& a, const WaitingThread& b) { return a.waitId < b.waitId; });
-    for (const WaitingThread& wake : due) {
-        threadWaits.at(wake.thread).kind = ThreadWait::Kind::Due;
-        wakingNow.push_back(wake);
-    }
+    wakingNow.insert(wakingNow.end(), due.begin(), due.end());
 }
 
 bool RuntimeCore::stepBudgetUsed() const

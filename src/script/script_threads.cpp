@@ -35,12 +35,12 @@ bool nativeStackHasRoomForAResume()
 
 // What the runtime keeps about a thread it made, charged to the heap while
 // the thread lives: its entries in threadRefs, threadScripts and
-// threadWaits, and a place in `waiting` and `wakingNow`. A reply it waits
+// threadWaits, and a place in `waiting` (and one for a wait it gave up
+// there) and in `wakingNow`. A reply it waits
 // for is charged while it waits (kWaitingInvokeBytes,
 // kWaitingDataRequestBytes).
 constexpr uint64_t kThreadHostBytes = 2 * kThreadEntryBytes + sizeof(std::pair<lua_State* const, ThreadWait>) +
-                                      sizeof(std::pair<const WakeKey, WaitingThread>) + 4 * sizeof(void*) +
-                                      2 * kHostAllocationOverhead + sizeof(WaitingThread);
+                                      2 * sizeof(void*) + kHostAllocationOverhead + 3 * sizeof(WaitingThread);
 
 constexpr double kChatErrorInterval = 2.0;
 constexpr size_t kChatErrorBytes = 200;
