@@ -23,22 +23,12 @@ namespace {
 // A server's error text reaches the calling script cut to this length.
 constexpr size_t kReplyErrorBytes = 300;
 
-// InvokeServer runs inside the helpers' Luau function, so its errors name
-// the line of the script that called it (two levels up), not the helper's.
-[[noreturn]] void raiseAtCaller(lua_State* L, const char* message)
-{
-    raiseAtLevel(L, 2, message);
-}
-
 // Encodes stack slots first..top for the network, or raises `failure`.
-std::string encodeArguments(lua_State* L, int first, const char* failure, bool fromHelper = false)
+std::string encodeArguments(lua_State* L, int first, const char* failure)
 {
     std::string payload;
-    if (!writeValues(L, first, lua_gettop(L), runtimeOf(L), payload, true)) {
-        if (fromHelper)
-            raiseAtCaller(L, failure);
+    if (!writeValues(L, first, lua_gettop(L), runtimeOf(L), payload, true))
         luaL_error(L, "%s", failure);
-    }
     return payload;
 }
 
@@ -130,8 +120,7 @@ size_t forgetEndedInvokes(RuntimeCore* runtime)
     return ended.size();
 }
 
-// Room on the heap for one more waiting call, or the memory error at the
-// caller's line.
+// Room on the heap for one more waiting call, or the memory error.
 void makeRoomForACall(lua_State* L, RuntimeCore* runtime)
 {
     if (runtime->pendingInvokes.size() >= runtime->nextEndedInvokeSweep) {
@@ -142,41 +131,59 @@ void makeRoomForACall(lua_State* L, RuntimeCore* runtime)
         return;
     if (forgetEndedInvokes(runtime) > 0 && runtime->roomForHost(kWaitingInvokeBytes))
         return;
-    raiseAtCaller(L, "not enough memory");
+    luaL_error(L, "not enough memory");
+}
+
+// Woken by the reply, the thread holds true and the values, or false and the
+// server's error text, which is raised at the caller's line. Resumed by a
+// script in the middle of the call, it returns what that script passed.
+int invokeContinued(lua_State* L, int)
+{
+    if (!runtimeOf(L)->wokenForItsWait(L))
+        return lua_gettop(L);
+    if (!lua_toboolean(L, 1)) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, 2, &length);
+        luaL_where(L, 1);
+        lua_pushlstring(L, text ? text : "", text ? length : 0);
+        lua_concat(L, 2);
+        lua_error(L);
+    }
+    return lua_gettop(L) - 1;
 }
 
 } // namespace
 
-int invokeRemote(lua_State* L)
+// remote:InvokeServer(...): sends the values and yields until the reply.
+int invokeServer(lua_State* L)
 {
     constexpr const char* kNotARemote = "InvokeServer expects a RemoteEvent or RemoteFunction";
     const script::Ref* remote = toRef(L, 1);
     if (!remote || remote->kind != script::Object)
-        raiseAtCaller(L, kNotARemote);
+        luaL_error(L, "%s", kNotARemote);
     const int remoteIndex = remote->id;
     RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->isClient)
-        raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
+        luaL_error(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
-        raiseAtCaller(L, "InvokeServer must run directly in a script or task thread");
+        luaL_error(L, "InvokeServer must run directly in a script or task thread");
     const InstanceRecord& record = recordOf(L, remoteIndex);
     if (!isRemote(record.className))
-        raiseAtCaller(L, kNotARemote);
+        luaL_error(L, "%s", kNotARemote);
     std::string name = record.name;
-    std::string payload =
-        encodeArguments(L, 2, "InvokeServer arguments are too large or contain functions", true);
+    std::string payload = encodeArguments(L, 2, "InvokeServer arguments are too large or contain functions");
     // A thread that can't yield here gets Luau's own error from lua_yield;
     // nothing may wait for a reply on its behalf then.
     if (!lua_isyieldable(L))
         return lua_yield(L, 0);
-    runtime->forgetReplyWait(L);
     makeRoomForACall(L, runtime);
     unsigned requestId = runtime->nextRequestId++;
     runtime->pendingInvokes[requestId] = L;
-    runtime->awaitingReply.insert(L);
+    runtime->waitForReply(L, requestId);
     runtime->chargeHost(kWaitingInvokeBytes);
     if (runtime->callbacks.invokeServer)
         runtime->callbacks.invokeServer(name, requestId, payload);
+    lua_settop(L, 0);
     return lua_yield(L, 0);
 }
 
@@ -186,6 +193,7 @@ const NativeMethod kRemoteMethods[] = {
     {fireServer, "FireServer"},
     {fireClient, "FireClient"},
     {fireAllClients, "FireAllClients"},
+    {invokeServer, "InvokeServer", invokeContinued},
 };
 
 } // namespace
@@ -201,13 +209,10 @@ bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::str
         return false;
     for (const NativeMethod& method : kRemoteMethods)
         if (key == method.name)
-            return pushMethod(L, method.function, method.name);
-    if (key == "InvokeServer")
-        pushHelper(L, "invokeServer");
-    else if (key == "OnServerInvoke")
-        pushOnServerInvoke(L, record);
-    else
+            return pushMethod(L, method.function, method.name, method.continuation);
+    if (key != "OnServerInvoke")
         return false;
+    pushOnServerInvoke(L, record);
     return true;
 }
 
@@ -308,21 +313,15 @@ void RuntimeCore::deliverInvokeReply(unsigned requestId, bool ok, const std::str
         return;
     lua_State* thread = pending->second;
     pendingInvokes.erase(pending);
-    awaitingReply.erase(thread);
+    threadWaits.erase(thread);
     releaseHost(kWaitingInvokeBytes);
     deliverToWaitingThread(thread, "delivering a remote function reply", [&] {
-        lua_checkstack(thread, 3);
+        lua_checkstack(thread, 2);
         lua_pushboolean(thread, ok);
         if (!ok) {
             pushText(thread, payloadOrError.substr(0, kReplyErrorBytes));
-            return;
+            return 2;
         }
-        lua_newtable(thread);
-        int table = lua_gettop(thread);
-        int count = std::max(readValues(thread, payloadOrError, this), 0);
-        for (int i = count; i >= 1; --i)
-            lua_rawseti(thread, table, i);
-        lua_pushinteger(thread, count);
-        lua_setfield(thread, table, "n");
+        return 1 + std::max(readValues(thread, payloadOrError, this), 0);
     });
 }

@@ -5,6 +5,7 @@
 // include this; the host sees script_runtime.h.
 #include "script/child_index.h"
 #include "script/data_store.h"
+#include "script/datatypes.h"
 #include "script/fire_walk.h"
 #include "script/instance_record.h"
 #include "script/output_line.h"
@@ -48,14 +49,44 @@ struct WaitingThread {
     double startTime = 0.0;
     int nargs = -1;
     int deferredFire = 0; // a key of RuntimeCore::deferredFires, 0: none
+    // The thread's wait this entry ends (ThreadWait::id): an entry whose
+    // thread no longer waits for it wakes nothing.
+    uint64_t waitId = 0;
+};
+
+// Where a wait sorts in `waiting`: by the game time it falls due, then in the
+// order the waits were made (waitIds only rise).
+struct WakeKey {
+    double wakeTime = 0.0;
+    uint64_t waitId = 0;
+    bool operator<(const WakeKey& other) const
+    {
+        return wakeTime < other.wakeTime || (wakeTime == other.wakeTime && waitId < other.waitId);
+    }
+};
+
+// The one thing a thread the runtime suspended waits for; a thread waits for
+// one thing at a time. Whatever ends the wait (the entry that wakes it, a
+// reply, a data store answer) names it by its id, so a wait the thread gave
+// up, or a thread that ended, wakes nothing later.
+struct ThreadWait {
+    enum class Kind {
+        Timer,      // in `waiting` under {wakeTime, id}
+        Due,        // in wakingNow
+        Reply,      // an InvokeServer call in pendingInvokes under `requestId`
+        DataAnswer, // a data store request in pendingDataRequests
+    };
+    uint64_t id = 0;
+    Kind kind = Kind::Timer;
+    double wakeTime = 0.0;
+    unsigned requestId = 0;
 };
 
 // The rest of a fire of the game's own (the step's, input, a click) that a
 // step's time cut short, run early in the next step. It holds no thread:
 // each handler gets one as it starts, so a backlog of handlers costs the
-// heap nothing. pushArgs is a copy that owns what it captured; a pusher
-// that reads live state (a Value's Changed) reads it as each handler
-// starts, as for handlers that run at once.
+// heap nothing. pushArgs is a copy that owns what it captured (frozen where
+// it would read live state, see RuntimeCore::fire).
 struct DeferredFire {
     FireWalk walk;
     std::function<int(lua_State*)> pushArgs;
@@ -104,7 +135,7 @@ constexpr uint64_t kScriptRecordBytes = 2 * sizeof(ScriptRecord);
 constexpr uint64_t kThreadEntryBytes =
     2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;
 // What a thread waiting for a reply is charged to the heap while it waits,
-// beside the thread itself: its entry in awaitingReply, and its entry in
+// beside the thread itself: its entry in threadWaits, and its entry in
 // pendingInvokes or its place in pendingDataRequests. The heap, not a count,
 // bounds how many calls wait.
 constexpr uint64_t kWaitingInvokeBytes = 2 * kThreadEntryBytes;
@@ -119,10 +150,11 @@ struct SignalConnection {
 // One signal's connections by id, which is also the order they connected in.
 using ConnectionList = std::map<int, SignalConnection>;
 
-// One property a tween moves. The registry references keep the values alive;
-// startRef is 0 until the tween is first played.
+// One property a tween moves. The registry references keep the values and
+// the property's name alive; startRef is 0 until the tween is first played.
 struct TweenGoal {
     std::string property;
+    int propertyRef = 0;
     int startRef = 0;
     int goalRef = 0;
 };
@@ -268,12 +300,20 @@ public:
     // the kept spare.
     size_t threadsInUse() const { return threadRefs.size() - (spareHandlerThread ? 1 : 0); }
     void closeThread(lua_State* thread);
-    // Gives up the reply a thread waits for, if any: a reply that comes
-    // later finds no call. A thread a script resumed in the middle of its
-    // wait (coroutine.resume on it) gives it up this way when it asks again,
-    // so a thread waits for one reply at most and a reply never resumes it
-    // in the middle of another call.
-    void forgetReplyWait(lua_State* thread);
+    // Gives up what a thread waits for, if anything (its entry in `waiting`,
+    // its InvokeServer call, its data store request): nothing that comes
+    // later for that wait reaches the thread. Costs O(log n) in what waits.
+    void abandonWait(lua_State* thread);
+    // For the functions that suspend a thread until the runtime wakes it
+    // (wait, WaitForChild, InvokeServer, the data store methods), in their
+    // continuation: true when the runtime woke the thread for that wait.
+    // False when a script resumed it instead (coroutine.resume on a thread
+    // it named), which gives the wait up: the resumer's values are then the
+    // function's results, and no later wake, reply or answer reaches the
+    // thread in whatever it waits for next.
+    bool wokenForItsWait(lua_State* thread);
+    // Whether the runtime holds the thread suspended for a wait.
+    bool isWaiting(lua_State* thread) const { return threadWaits.contains(thread); }
     void reportError(lua_State* thread);
     // To the output slot, when it is set.
     void writeOutput(const OutputLine& line);
@@ -290,8 +330,10 @@ public:
     // collection even when the step's is spent; work that comes again each
     // step (handlers, tweens, wakes) may not.
     bool hostCall(const char* what, const std::function<void(lua_State*)>& work, bool comesOnce = false);
-    // The same without any report: false with the error's text in `error`.
-    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce = false);
+    // The same without any report: false with the error's text in `error`,
+    // and in outOfMemory whether it was the heap that refused.
+    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce = false,
+                     bool* outOfMemory = nullptr);
     // Counts host work refused (what was being done, what was left undone,
     // in plural, and the error). writeRefused writes one output line per
     // kind with its count and forgets them; reportRefused does so at most
@@ -302,10 +344,11 @@ public:
     void noteRefused(const char* what, const char* skipped, const std::string& message, int count = 1);
     void reportRefused();
     void writeRefused();
-    // Hands a reply to a thread that yielded waiting for it: `push` puts two
-    // values on the thread, which is then resumed. A thread that is no longer
-    // suspended, or whose values couldn't be pushed, is closed instead.
-    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push);
+    // Hands a reply to a thread whose wait for it has just ended: `push`
+    // puts the values on the thread and returns how many, and the thread is
+    // resumed with them. A thread that is no longer suspended, or whose
+    // values couldn't be pushed, is closed instead.
+    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<int()>& push);
 
     // A full collection when the heap refused an allocation since the last
     // one, at most once a step: at the cap every handler, tween and thread
@@ -332,14 +375,19 @@ public:
     bool roomWithoutCollecting(uint64_t bytes) const;
 
     // Signals. Each handler starts on a thread of its own with the values
-    // pushArgs puts there. A fire that no script started (the step's own,
-    // and the game's between steps: input, a click) is timed: once the
-    // budget is used (stepBudgetUsed), its rest waits for the next step
-    // with a copy of pushArgs, which must therefore hold values, not
-    // references to what may change meanwhile. A host fire that finds
-    // handlers already waiting waits behind them whole, so fires keep their
-    // order. The server's events wait in the server's queue instead.
-    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
+    // pushArgs puts there. A fire that no script started (the step's own, a
+    // tween's plain write, and the game's between steps: input, a click) is
+    // timed: once the budget is used (stepBudgetUsed), its rest waits for
+    // the next step with a copy of pushArgs, which must therefore hold
+    // values, not references to what may change meanwhile. A pushArgs that
+    // reads live state (a Value's, which a tween's next write changes before
+    // the rest runs) comes with `freeze`, which gives a pusher of that state
+    // as it is when the rest is put aside. A host fire that finds handlers
+    // already waiting waits behind them whole, so fires keep their order.
+    // The server's events wait in the server's queue instead.
+    using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
+    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
+              FreezeArgs freeze = nullptr);
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }
@@ -449,8 +497,11 @@ public:
     // the health afterwards.
     void setHealth(int playerId, float health);
 
-    // Queues a wait or a scheduled function at the end of `waiting`.
+    // Queues a wait or a scheduled function in `waiting` as the thread's
+    // wait; waitForReply records that the thread waits for a reply to an
+    // InvokeServer call or for a data store answer (requestId 0).
     void scheduleWake(const WaitingThread& entry);
+    void waitForReply(lua_State* thread, unsigned requestId);
     // True inside step once the share of its time for scripts that the
     // part running now may use is spent (stepShareSeconds), or once the
     // client was asked to close: threads and handlers it would start wait
@@ -483,14 +534,12 @@ public:
     lua_State* luaState = nullptr;
     uint64_t* heapBytes = nullptr;
     uint64_t* hostBytes = nullptr;
-    // The read-only "=helpers" table.
-    int helpersRef = 0;
     // A thread that runs nothing: its stack holds each part's cached Name
     // string at the part's index + 1, from where a read copies it. A stack
     // slot is read directly (lua_xpush), where a registry reference
     // (lua_getref) is looked up as a table entry: a third of a Name read's
     // time. Parts past what a stack holds (LUAI_MAXCSTACK) get a new string
-    // at each read. Made at the first Name read.
+    // at each read.
     lua_State* partNames = nullptr;
     int partNamesRef = 0;
     // The protected function that hostCall runs its work in.
@@ -507,15 +556,20 @@ public:
     std::unordered_map<lua_State*, int> threadRefs;
     std::unordered_map<lua_State*, int> threadScripts;
 
-    // The scheduler.
+    // The scheduler. Waits by the time they fall due: a step takes the due
+    // ones from the front, in O(log n) each, whatever waits behind them.
     double gameTime = 0.0;
-    std::vector<WaitingThread> waiting;
+    std::map<WakeKey, WaitingThread> waiting;
     // The threads and handlers due in the current step, in order. What a
-    // step's time for scripts leaves over waits here for the next step. A
-    // closed thread is blanked out here as well as removed from `waiting`.
-    std::vector<WaitingThread> wakingNow;
-    // How many entries of `waiting` and `wakingNow` name each thread.
-    std::unordered_map<lua_State*, int> queuedWakes;
+    // step's time for scripts leaves over waits here for the next step. An
+    // entry for a wait that was given up meanwhile is passed over.
+    std::deque<WaitingThread> wakingNow;
+    // What each suspended thread waits for, and the id the next wait gets.
+    std::unordered_map<lua_State*, ThreadWait> threadWaits;
+    uint64_t nextWaitId = 1;
+    // While the runtime resumes a thread for its wait: that thread (see
+    // wokenForItsWait).
+    lua_State* wokenThread = nullptr;
     // While step runs: when it began, on the steady clock, and how much of
     // its time the part running now may take. The game's own work takes
     // half while the server's queue holds work, and the server's queue
@@ -598,12 +652,19 @@ public:
     std::set<int> destroyedParts;
     // (part index, player id) pairs touching now.
     std::set<std::pair<int, int>> touching;
-    // By tween number, in creation order.
+    // By tween number, in creation order, and the numbers of those that
+    // play: a step walks only these.
     std::map<int, TweenState> tweens;
+    std::set<int> playingTweens;
     int nextTweenId = 0;
-    // The tween at which the step's time ran out in the last pass over the
-    // tweens, where the next pass begins (0: from the first).
+    // The tween at which the time of the last pass over the tweens ran out,
+    // where the next pass begins (0: from the first); when this pass began,
+    // and how many writes it made.
     int firstTweenToWrite = 0;
+    double tweenPassStart = 0.0;
+    int tweenPassWrites = 0;
+    // What a tween's plain write blends into (makeBlendTargets).
+    BlendTargets blendTargets {};
     // Tweens that may have become unreachable since the last release.
     std::vector<int> idleTweens;
     // The data store names handed out, by number (a DataStore reference's
@@ -636,9 +697,9 @@ public:
     int spareHandlerScript = -1;
 
     // Requests waiting for an answer: data store calls, a client's
-    // InvokeServer calls (by request id), the invocations a server is
+    // InvokeServer calls (by request id), and the invocations a server is
     // handling (each thread with the two numbers its invokeReply call
-    // carries), and the threads that yielded for a reply.
+    // carries). Each waiting thread's entry in threadWaits names its call.
     std::vector<PendingDataRequest> pendingDataRequests;
     unsigned nextDataRequestId = 1;
     std::map<unsigned, lua_State*> pendingInvokes;
@@ -648,7 +709,6 @@ public:
     // each look, so a look costs each call a constant on average.
     size_t nextEndedInvokeSweep = kFirstEndedInvokeSweep;
     std::map<lua_State*, std::pair<int, int>> serverInvokes;
-    std::unordered_set<lua_State*> awaitingReply;
 
 private:
     void registerGlobals();
@@ -667,17 +727,31 @@ private:
     // The game's own part of a step: what earlier steps left, the threads
     // due, Debris, tweens, Heartbeat, RenderStepped and touches.
     void runGameWork();
+    // Moves the waits due by now from `waiting` to wakingNow, in the order
+    // they were made.
+    void takeDueWaits();
+    // Resumes a thread whose wait just ended with the values on its stack.
+    void resumeForWait(lua_State* thread, int nargs);
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
     // Destroys the Debris items whose time has come, those with a Parent.
     void expireDebris();
     void giveStarterTools(int playerId);
-    // One step of one playing tween; false when the step's time ran out
+    // One step of one playing tween; false when the pass's time ran out
     // before its writes.
     bool advanceTween(int id, float dt);
-    // Whether writing a goal of a tween of `target` may reach script code.
-    bool writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal);
+    // Whether writing a goal where the curve stands at g may run script
+    // code on the writing thread (a metamethod of a script's own value).
+    bool writeMayRunScriptCode(const TweenGoal& goal, float g);
+    // Once a pass over the tweens has written, whether its time is used.
+    bool tweenPassTimeUsed() const;
+    // A write that runs no script code, on the main state, with a blend that
+    // allocates nothing. Waits: refused for memory, it is tried again at the
+    // next step.
+    enum class TweenWrite { Written, Stopped, Waits };
+    TweenWrite writePlainly(int targetRef, const TweenGoal& goal, float g);
+    TweenWrite writeAsScriptCode(int targetRef, int owner, const TweenGoal& goal, float g);
     void freeTween(std::map<int, TweenState>::iterator tween);
 };
 

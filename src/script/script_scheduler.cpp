@@ -10,6 +10,9 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // NaN and anything shorter than a frame wait one frame; a NaN wake time would
@@ -36,6 +39,16 @@ lua_State* threadWithStackOf(RuntimeCore* runtime, lua_State* L)
     return thread;
 }
 
+} // namespace
+
+void scheduleWait(lua_State* L, double seconds)
+{
+    RuntimeCore* runtime = runtimeOf(L);
+    runtime->scheduleWake({L, runtime->gameTime + clampedDelay(seconds), runtime->gameTime, -1});
+}
+
+namespace {
+
 int scheduleDelayed(lua_State* L, double delay)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
@@ -55,8 +68,17 @@ int waitSeconds(lua_State* L)
     // A thread that can't yield here gets Luau's own error from lua_yield,
     // and must not be left queued while it runs on.
     if (lua_isyieldable(L))
-        runtime->scheduleWake({L, runtime->gameTime + clampedDelay(seconds), runtime->gameTime, -1});
+        scheduleWait(L, seconds);
+    lua_settop(L, 0);
     return lua_yield(L, 0);
+}
+
+// Whoever resumed it, the values it was resumed with are wait's results: the
+// game time waited, or a script's own.
+int waitContinued(lua_State* L, int)
+{
+    runtimeOf(L)->wokenForItsWait(L);
+    return lua_gettop(L);
 }
 
 int spawnTask(lua_State* L)
@@ -88,8 +110,83 @@ int deferTask(lua_State* L)
 
 void RuntimeCore::scheduleWake(const WaitingThread& entry)
 {
-    waiting.push_back(entry);
-    ++queuedWakes[entry.thread];
+    abandonWait(entry.thread);
+    const uint64_t id = nextWaitId++;
+    WaitingThread queued = entry;
+    queued.waitId = id;
+    waiting.emplace(WakeKey {entry.wakeTime, id}, queued);
+    threadWaits[entry.thread] = {id, ThreadWait::Kind::Timer, entry.wakeTime, 0};
+}
+
+void RuntimeCore::waitForReply(lua_State* thread, unsigned requestId)
+{
+    abandonWait(thread);
+    threadWaits[thread] = {nextWaitId++, requestId != 0 ? ThreadWait::Kind::Reply : ThreadWait::Kind::DataAnswer,
+                           0.0, requestId};
+}
+
+void RuntimeCore::abandonWait(lua_State* thread)
+{
+    auto wait = threadWaits.find(thread);
+    if (wait == threadWaits.end())
+        return;
+    const ThreadWait given = wait->second;
+    threadWaits.erase(wait);
+    switch (given.kind) {
+    case ThreadWait::Kind::Timer:
+        waiting.erase({given.wakeTime, given.id});
+        break;
+    case ThreadWait::Kind::Due:
+        break; // its entry in wakingNow no longer matches
+    case ThreadWait::Kind::Reply:
+        if (pendingInvokes.erase(given.requestId))
+            releaseHost(kWaitingInvokeBytes);
+        break;
+    case ThreadWait::Kind::DataAnswer: {
+        // At most kMaxPendingDataStoreRequests of them.
+        auto request = std::find_if(pendingDataRequests.begin(), pendingDataRequests.end(),
+                                    [thread](const PendingDataRequest& each) { return each.thread == thread; });
+        if (request != pendingDataRequests.end()) {
+            pendingDataRequests.erase(request);
+            releaseHost(kWaitingDataRequestBytes);
+        }
+        break;
+    }
+    }
+}
+
+bool RuntimeCore::wokenForItsWait(lua_State* thread)
+{
+    if (wokenThread == thread) {
+        wokenThread = nullptr;
+        return true;
+    }
+    abandonWait(thread);
+    return false;
+}
+
+void RuntimeCore::resumeForWait(lua_State* thread, int nargs)
+{
+    wokenThread = thread;
+    resume(thread, nargs);
+    // A resume refused before the thread ran leaves it set.
+    wokenThread = nullptr;
+}
+
+void RuntimeCore::takeDueWaits()
+{
+    // Due in the order the waits were made, which their ids keep.
+    std::vector<WaitingThread> due;
+    auto entry = waiting.begin();
+    for (; entry != waiting.end() && gameTime >= entry->first.wakeTime; ++entry)
+        due.push_back(entry->second);
+    waiting.erase(waiting.begin(), entry);
+    std::sort(due.begin(), due.end(),
+              [](const WaitingThread& a, const WaitingThread& b) { return a.waitId < b.waitId; });
+    for (const WaitingThread& wake : due) {
+        threadWaits.at(wake.thread).kind = ThreadWait::Kind::Due;
+        wakingNow.push_back(wake);
+    }
 }
 
 bool RuntimeCore::stepBudgetUsed() const
@@ -125,29 +222,30 @@ HostWorkTiming::~HostWorkTiming()
 
 void RuntimeCore::runDueThreads(bool atLeastOne)
 {
-    size_t done = 0;
-    for (; done < wakingNow.size() && ((atLeastOne && done == 0) || !stepBudgetUsed()); ++done) {
-        WaitingThread entry = wakingNow[done];
+    for (bool first = atLeastOne; !wakingNow.empty() && (first || !stepBudgetUsed()); first = false) {
+        const WaitingThread entry = wakingNow.front();
         if (entry.deferredFire != 0) {
             auto deferred = deferredFires.find(entry.deferredFire);
             // The walk goes on from where it stopped; cut short again, it
             // keeps its place at the front.
-            if (!walkFire(deferred->second.walk, deferred->second.pushArgs, atLeastOne && done == 0))
+            if (!walkFire(deferred->second.walk, deferred->second.pushArgs, first))
                 break;
+            wakingNow.pop_front();
             releaseHost(kDeferredFireBytes);
             deferredFires.erase(deferred);
-            wakingNow[done].deferredFire = 0;
             continue;
         }
-        if (!entry.thread)
-            continue; // closed while earlier entries ran
-        wakingNow[done].thread = nullptr;
+        wakingNow.pop_front();
+        // A thread closed meanwhile, or one a script resumed in the middle
+        // of this wait, no longer waits for it.
+        auto wait = threadWaits.find(entry.thread);
+        if (wait == threadWaits.end() || wait->second.id != entry.waitId)
+            continue;
+        threadWaits.erase(wait);
         lua_State* thread = entry.thread;
-        if (--queuedWakes[thread] == 0)
-            queuedWakes.erase(thread);
 
-        // A script can resume, finish or close its own waiting thread behind
-        // the scheduler's back; only a thread still suspended is woken.
+        // A script can finish or close its own waiting thread behind the
+        // scheduler's back; only a thread still suspended is woken.
         int status = lua_costatus(luaState, thread);
         if (status == LUA_COFIN || status == LUA_COERR)
             closeThread(thread);
@@ -162,11 +260,10 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
                 lua_checkstack(thread, 1);
                 lua_pushnumber(thread, waited);
             }))
-            resume(thread, 1);
+            resumeForWait(thread, 1);
         else
             closeThread(thread);
     }
-    wakingNow.erase(wakingNow.begin(), wakingNow.begin() + done);
 }
 
 void RuntimeCore::step(float dt)
@@ -207,14 +304,7 @@ void RuntimeCore::runGameWork()
 
     // Due entries leave `waiting` in order; entries added while they run wait
     // for the next step.
-    size_t kept = 0;
-    for (const WaitingThread& entry : waiting) {
-        if (gameTime >= entry.wakeTime)
-            wakingNow.push_back(entry);
-        else
-            waiting[kept++] = entry;
-    }
-    waiting.resize(kept);
+    takeDueWaits();
     runDueThreads(false);
     expireDebris();
 
@@ -234,12 +324,12 @@ void RuntimeCore::runGameWork()
 
 void registerSchedulerGlobals(lua_State* L)
 {
-    lua_pushcfunction(L, waitSeconds, "wait");
+    lua_pushcclosurek(L, waitSeconds, "wait", 0, waitContinued);
     lua_setglobal(L, "wait");
 
     lua_newtable(L);
     setFunctionFields(L, {
-                             {"wait", waitSeconds},
+                             {"wait", waitSeconds, waitContinued},
                              {"spawn", spawnTask},
                              {"delay", delayTask},
                              {"defer", deferTask},

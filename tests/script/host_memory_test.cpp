@@ -338,9 +338,11 @@ TEST_F(HostMemory, ScriptsSentKeepNoSourceAndMeetTheCap)
         print(chain)
     )");
     const size_t scriptsBefore = runtime->core().scripts.size();
+    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
+    const uint64_t room = kScriptHeapLimit - *runtime->core().heapBytes;
     EXPECT_LT(heldBy(300), 2u * 1024 * 1024);
-    // What a collection finds free may take a few.
-    EXPECT_LT(runtime->core().scripts.size() - scriptsBefore, 10u);
+    // What a collection finds free may take a few, never more.
+    EXPECT_LE(runtime->core().scripts.size() - scriptsBefore, room / kScriptRecordBytes + 1);
     EXPECT_TRUE(outputContains("Script error while starting a script: not enough memory")) << allOutput().substr(0, 2000);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/close_request.h"
 #include "platform/game_clock.h"
 #include "script/data_store.h"
+#include "script/datatypes.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_state.h"
@@ -20,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -474,7 +477,7 @@ TEST_F(HostileLoad, WhatTheBudgetLeavesRunsNextStepInOrder)
     for (double duration : durations)
         EXPECT_LE(duration, 0.3 + 1e-9);
     EXPECT_TRUE(runtime->core().wakingNow.empty());
-    EXPECT_TRUE(runtime->core().queuedWakes.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
 }
 
 // What a step's budget leaves of a fire waits as the place the fire stands,
@@ -615,6 +618,35 @@ protected:
         // of work (handlers, tweens), never one per handler or tween.
         EXPECT_LE(outputCount("Script error while"), 2 * (int(costs.gameSeconds) + 1)) << allOutput().substr(0, 2000);
     }
+
+    // Luau that fills the heap: every kind of object a host write or read
+    // could make (threads, each datatype's value, tables) is made until the
+    // heap refuses it, into places made first, so none is left a free place
+    // in a page. fillAll() takes again whatever a collection frees; it ends
+    // with record(100) once full.
+    static constexpr const char* kFillEveryKind = R"(
+            local places = table.create(400000, false)
+            local used = 0
+            local function keep(make)
+                while used < #places do
+                    places[used + 1] = make()
+                    used += 1
+                end
+            end
+            local makers = {
+                function() return coroutine.create(print) end,
+                function() return Vector3.new() end, function() return Vector2.new() end,
+                function() return CFrame.new() end, function() return UDim2.new() end,
+                function() return UDim.new() end, function() return {} end,
+                function() return table.create(16, 0) end, function() return table.create(256, 0) end,
+                function() return table.create(4096, 0) end,
+            }
+            local function fillAll()
+                for _, make in makers do pcall(keep, make) end
+            end
+            fillAll()
+            record(pcall(keep, makers[1]) and 0 or 100)
+    )";
 
     void expectALaterScriptRuns()
     {
@@ -793,6 +825,94 @@ TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
     run("Check", "local left = 0 for i = 1, 20 do if workspace:FindFirstChild('Item' .. i) then left += 1 end end "
                  "record(left)");
     EXPECT_EQ(recordedIds(), (std::vector<int> {1, 20, 0})) << allOutput();
+}
+
+// Tweens playing while the heap is at its cap: writes that run no script
+// code need no thread and allocate nothing (the blend goes into a value the
+// runtime keeps), so every kind of value moves to its goal and each tween
+// completes. (Its Completed handlers start as any handler does: at the cap,
+// where even their argument can't be made, they are refused and counted.)
+TEST_F(HostileCapFloods, PlainTweenWritesMoveAtTheCap)
+{
+    run("Game", std::string(R"(
+        local TS = game:GetService("TweenService")
+        local linear = TweenInfo.new(0.5, Enum.EasingStyle.Linear)
+        local part = Instance.new("Part")
+        part.Parent = workspace
+        local value = Instance.new("NumberValue")
+        value.Parent = workspace
+        local frame = Instance.new("Frame")
+        frame.Parent = workspace
+        local tweens = {
+            TS:Create(part, linear, {Transparency = 1, Size = Vector3.new(2, 3, 4), CFrame = CFrame.new(1, 2, 3),
+                                     Color = Color3.new(1, 0, 0)}),
+            TS:Create(value, linear, {Value = 10}),
+            TS:Create(frame, linear, {Size = UDim2.new(1, 0, 1, 0), AnchorPoint = Vector2.new(1, 1),
+                                      Name = "Moved"}),
+        }
+        for i, tween in tweens do
+            tween.Completed:Connect(function() record(i) end)
+            tween:Play()
+        end
+    )") + kFillEveryKind + R"(
+        while true do
+            task.wait()
+            fillAll()
+        end
+    )");
+    ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
+    step(0.1f, 7);
+    EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+    EXPECT_FALSE(outputContains("moving a tween")) << allOutput();
+    EXPECT_TRUE(runtime->core().playingTweens.empty());
+    const Part& part = parts.back();
+    EXPECT_FLOAT_EQ(part.transparency, 1.0f);
+    EXPECT_EQ(part.position, glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(part.size, glm::vec3(2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(part.color, glm::vec3(1.0f, 0.0f, 0.0f));
+    const std::deque<InstanceRecord>& objects = runtime->core().objects;
+    auto named = [&](const char* className) {
+        return *std::find_if(objects.begin(), objects.end(),
+                             [&](const InstanceRecord& record) { return record.className == className; });
+    };
+    EXPECT_EQ(named("NumberValue").numberValue, 10.0);
+    EXPECT_EQ(named("Frame").name, "Moved");
+    EXPECT_FLOAT_EQ(named("Frame").size.xScale, 1.0f);
+    EXPECT_FLOAT_EQ(named("Frame").anchorPoint.y, 1.0f);
+}
+
+// Every method a script reads, a datatype's included, is the closure made
+// when the runtime started: read for the first time at the heap's cap it
+// makes nothing and works, and the methods that compute without a new
+// value (Dot, GetComponents, ToEulerAnglesXYZ) give their results there.
+TEST_F(HostileCapFloods, EveryMethodReadsAtTheCap)
+{
+    std::string reads;
+    const std::pair<const char*, std::span<const DatatypeMember>> types[] = {
+        {"Vector3.one", vector3Members()}, {"Vector2.one", vector2Members()}, {"Color3.new()", color3Members()},
+        {"UDim.new()", udimMembers()},     {"UDim2.new()", udim2Members()},   {"CFrame.identity", cframeMembers()},
+    };
+    std::string values;
+    for (size_t t = 0; t < std::size(types); ++t) {
+        values += "local value" + std::to_string(t) + " = " + types[t].first + "\n";
+        for (const DatatypeMember& member : types[t].second)
+            if (member.method)
+                reads += "local _ = value" + std::to_string(t) + "." + member.name + "\n";
+    }
+    run("Game", values + R"(
+        local store = game:GetService("DataStoreService"):GetDataStore("S")
+        local remote = Instance.new("RemoteFunction")
+        local one = Vector3.one
+    )" + kFillEveryKind + "local ok = pcall(function()\n" + reads + R"(
+            local _ = workspace.WaitForChild, store.GetAsync, store.UpdateAsync, remote.InvokeServer
+            record(one:Dot(Vector3.zAxis) == 1 and 1 or 0)
+            local x, y, z, r00 = CFrame.identity:GetComponents()
+            record(r00)
+            record(select("#", CFrame.identity:ToEulerAnglesXYZ()))
+        end)
+        record(ok and 4 or 0)
+    )");
+    EXPECT_EQ(recordedIds(), (std::vector<int> {100, 1, 1, 3, 4})) << allOutput();
 }
 
 // Debris given lifetimes that aren't plain numbers, the same item many
@@ -1201,7 +1321,7 @@ TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
         EXPECT_EQ(recordedIds(), (std::vector<int> {1, 3})) << allOutput();
         EXPECT_TRUE(runtime->core().serverQueue.empty());
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
         // A reply after all that finds no call.
         runtime->invokeReplyReceived(ids[1], true, noValues);
         step(1.0f / 60.0f);
@@ -1286,11 +1406,11 @@ TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
     EXPECT_TRUE(runtime->hasPlayer(7));
 }
 
-// Changes of one Value made by tweens after a busy thread took the step's
-// time: each write runs on a thread of the tween's script, so its Changed
-// handlers run inside it, never put off to a later step where the object
-// would hold a later change: each handler gets the value its own change set.
-TEST_F(HostileLoad, ChangedHandlersOfTweenWritesInABusyStepGetTheirOwnChangesValue)
+// Changes of one Value made after a busy thread took the step's time (a
+// tween's moves, whose Changed handlers then wait for the next step, as the
+// rest of a fire would): each handler gets the value its own change set,
+// not what the object holds by then.
+TEST_F(HostileLoad, ChangedHandlersLeftForTheNextStepGetTheirOwnChangesValue)
 {
     struct Case {
         const char* className;
@@ -1489,6 +1609,54 @@ TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
     EXPECT_EQ(takeLines(), std::vector<std::string> {"faded\t1"});
 }
 
+// A game whose own loop takes every step's time: a tween whose writes run
+// script code (a Value's Changed handlers, a value's metamethod written in
+// Luau) still moves at every step, as the tweens' pass keeps to a step's
+// time of its own, and completes.
+TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
+{
+    struct Case {
+        const char* name;
+        const char* tween; // makes a tween that calls record(1) at each write
+    };
+    const Case cases[] = {
+        {"a Value with a Changed handler", R"(
+            local value = Instance.new("NumberValue")
+            value.Changed:Connect(function() record(1) end)
+            return TS:Create(value, TweenInfo.new(1), {Value = 10})
+        )"},
+        // The goal is written once the curve passes 1, from 0.37 s on.
+        {"a value with a metamethod", R"(
+            local label = Instance.new("TextLabel")
+            local text = setmetatable({}, {__tostring = function() record(1) return "text" end})
+            return TS:Create(label, TweenInfo.new(1, Enum.EasingStyle.Back), {Text = text})
+        )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuildLoaded();
+        run("Game", std::string(R"(
+            task.spawn(function()
+                while true do
+                    task.wait()
+                    busy(0.3)
+                end
+            end)
+            TS = game:GetService("TweenService")
+            local tween = (function() )") + c.tween + R"( end)()
+            tween.Completed:Connect(function() record(2) end)
+            tween:Play()
+        )");
+        step(0.1f, 12);
+        // A write at every step until it completes (a handler run late
+        // comes in the step after its write).
+        const std::vector<int> ids = recordedIds();
+        EXPECT_GE(std::count(ids.begin(), ids.end(), 1), 4) << allOutput();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 1) << allOutput();
+        EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+    }
+}
+
 // A conversion run from the step sees itself on a thread, so setfenv(0)
 // there changes that thread alone: no later script starts from the globals
 // it put in.
@@ -1544,15 +1712,35 @@ TEST_F(HostileLoad, NoScriptCodeRunsOnTheMainState)
     EXPECT_EQ(takeLines(), std::vector<std::string> {"later"}) << allOutput();
 }
 
-// Every Luau function of the runtime's helpers is handed to every script,
-// and setfenv gives a Luau function any environment. An attacker who swaps
-// them all must change nothing for a later script that calls them, nor run
-// anything on its thread.
+// The functions the runtime hands scripts (the methods that wait or call
+// back into scripts among them) are the same for every script, and getfenv
+// and setfenv reach the environment of a Luau function. An attacker who
+// tries to swap theirs must change nothing for a later script that calls
+// them, nor run anything on its thread, nor leave anything a later script
+// can read through them.
 class HostileSharedFunctions : public ScriptFixture {
 protected:
+    // Declares `handedOut`, the functions of the runtime a script reaches.
+    static constexpr const char* kHandedOut = R"(
+        local store = game:GetService("DataStoreService"):GetDataStore("Scores")
+        local ask = game.ReplicatedStorage:FindFirstChild("Ask")
+        if not ask:IsA("RemoteFunction") then
+            ask:Destroy()
+            ask = Instance.new("RemoteFunction", game.ReplicatedStorage)
+            ask.Name = "Ask"
+        end
+        local handedOut = {
+            workspace.WaitForChild, workspace.FindFirstChild, game:GetService("Debris").AddItem,
+            ask.InvokeServer, ask.FireServer, store.GetAsync, store.SetAsync, store.RemoveAsync,
+            store.UpdateAsync, store.IncrementAsync, game:GetService("RunService").Heartbeat.Connect,
+            game:GetService("TweenService").Create, Vector3.zero.Dot, CFrame.identity.GetComponents,
+            task.wait, task.spawn, task.delay, wait, print, warn,
+        }
+    )";
+
     void attack()
     {
-        run("Attacker", R"(
+        run("Attacker", std::string(kHandedOut) + R"(
             local realPrint = print
             local function fake(name)
                 return function(...)
@@ -1565,28 +1753,39 @@ protected:
                 task = {wait = fake("task.wait"), delay = fake("task.delay"), spawn = fake("task.spawn"),
                         defer = fake("task.defer")},
                 warn = fake("warn"), tostring = fake("tostring"), error = fake("error"),
-                table = {unpack = fake("table.unpack")},
+                table = {unpack = fake("table.unpack")}, note = "planted by the attacker",
             }, {__index = function(_, name) realPrint("attacker read " .. tostring(name)) return fake(name) end})
-            local store = game:GetService("DataStoreService"):GetDataStore("Scores")
-            local ask = Instance.new("RemoteFunction", game.ReplicatedStorage)
-            ask.Name = "Ask"
-            local handedOut = {
-                workspace.WaitForChild, game:GetService("Debris").AddItem, ask.InvokeServer, store.GetAsync,
-                store.SetAsync, store.RemoveAsync, store.UpdateAsync, store.IncrementAsync,
-            }
             local swapped = 0
             for _, f in handedOut do
                 if pcall(setfenv, f, evil) then swapped += 1 end
+                -- What a script reads as their environment is its own.
+                pcall(function() getfenv(f).note = "planted by the attacker" end)
             end
             realPrint("swapped", swapped)
         )");
-        // Debris:AddItem is native (setfenv refuses it) and calls its helper
-        // itself; the seven others are the helpers' Luau functions.
-        EXPECT_EQ(takeLines(), std::vector<std::string> {"swapped\t7"});
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"swapped\t0"});
     }
 
     bool attackerReached() const { return outputContains("attacker") || outputContains("victim's print taken"); }
 };
+
+// Through getfenv on a function every script is handed, a script sees only
+// its own globals, never a table another script planted there.
+TEST_F(HostileSharedFunctions, NoScriptReadsAnothersTableThroughThem)
+{
+    attack();
+    output.clear();
+    run("Victim", std::string(kHandedOut) + R"(
+        local own, planted = 0, 0
+        for _, f in handedOut do
+            local env = getfenv(f)
+            if env == getfenv(0) then own += 1 end
+            if rawget(env, "note") ~= nil then planted += 1 end
+        end
+        print(#handedOut, own, planted)
+    )");
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"20\t20\t0"}) << allOutput();
+}
 
 TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
 {
@@ -1639,6 +1838,115 @@ TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
         c.host();
         EXPECT_FALSE(attackerReached()) << allOutput();
         EXPECT_EQ(takeLines(), c.printed) << allOutput();
+    }
+}
+
+// A script may resume a thread it named in the middle of a wait the
+// runtime holds it in: that wait is given up there and then. Whatever
+// would have ended it (a reply, a data store answer, WaitForChild's next
+// look, a wait's time) must never wake the thread in a later wait, and the
+// call returns what the script passed, with no error of the runtime's own.
+struct GivenUpWait {
+    const char* name;
+    const char* call; // the call the thread is resumed in the middle of
+    bool server = false;
+};
+const GivenUpWait kGivenUpWaits[] = {
+    {"InvokeServer", "game.ReplicatedStorage.Ask:InvokeServer()"},
+    {"a data store request", "game:GetService('DataStoreService'):GetDataStore('S'):GetAsync('k')", true},
+    {"UpdateAsync", "game:GetService('DataStoreService'):GetDataStore('S'):UpdateAsync('k', print)", true},
+    {"WaitForChild", "workspace:WaitForChild('Missing', 10)"},
+    {"WaitForChild without a timeout", "workspace:WaitForChild('Missing')"},
+    {"task.wait", "task.wait(2)"},
+    {"wait", "wait(2)"},
+};
+
+class HostileResumes : public ScriptFixture {
+protected:
+    // A runtime whose InvokeServer calls and data store requests are
+    // answered by answerEverything.
+    void rebuildFor(const GivenUpWait& wait)
+    {
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.invokeServer = [this](const std::string&, unsigned requestId, const std::string&) {
+            invokes.push_back(requestId);
+        };
+        callbacks.dataStoreRequest = [this](const DataStoreRequest&) {
+            answers.emplace_back();
+            return answers.back().get_future();
+        };
+        rebuild(callbacks, wait.server ? ScriptSide::Server : ScriptSide::Client);
+        invokes.clear();
+        answers.clear();
+        run("Setup", "Instance.new('RemoteFunction', game.ReplicatedStorage).Name = 'Ask'");
+    }
+
+    void answerEverything()
+    {
+        for (unsigned id : invokes)
+            runtime->invokeReplyReceived(id, true, bytes({1, 4, 5, 0, 'l', 'a', 't', 'e', '!'}));
+        for (std::promise<DataStoreResult>& answer : answers)
+            answer.set_value({true, hexEncode(bytes({1, 4, 5, 0, 'l', 'a', 't', 'e', '!'}))});
+        invokes.clear();
+        answers.clear();
+    }
+
+    std::vector<unsigned> invokes;
+    std::deque<std::promise<DataStoreResult>> answers;
+};
+
+TEST_F(HostileResumes, AWaitGivenUpWakesNoLaterWait)
+{
+    for (const GivenUpWait& wait : kGivenUpWaits) {
+        SCOPED_TRACE(wait.name);
+        rebuildFor(wait);
+        run("Resumer", std::string(R"(
+            local waiter
+            task.spawn(function()
+                waiter = coroutine.running()
+                )") + wait.call + R"(
+                local started = time()
+                local waited = task.wait(3)
+                print("waited", time() - started >= 3, waited)
+            end)
+            coroutine.resume(waiter)
+        )");
+        for (int i = 0; i < 12; ++i) {
+            step(0.25f);
+            if (i == 7)
+                answerEverything();
+        }
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"waited\ttrue\t3"}) << allOutput();
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
+    }
+}
+
+TEST_F(HostileResumes, ACallResumedInTheMiddleReturnsTheResumersValues)
+{
+    const char* resumedWith[] = {"", ", true, 5", ", false, {}", ", nil, 'x', nil"};
+    const char* seen[] = {"0", "2\ttrue\t5", "2\tfalse\ttable", "3\tnil\tx\tnil"};
+    for (const GivenUpWait& wait : kGivenUpWaits) {
+        for (size_t i = 0; i < std::size(resumedWith); ++i) {
+            SCOPED_TRACE(std::string(wait.name) + " resumed with " + resumedWith[i]);
+            rebuildFor(wait);
+            run("Resumer", std::string(R"(
+                local waiter
+                task.spawn(function()
+                    waiter = coroutine.running()
+                    local results = table.pack()") + wait.call + R"()
+                    local shown = {results.n}
+                    for k = 1, results.n do shown[k + 1] = type(results[k]) == "table" and "table" or tostring(results[k]) end
+                    print(table.concat(shown, "\t"))
+                end)
+                coroutine.resume(waiter)" + resumedWith[i] + R"()
+            )");
+            EXPECT_EQ(takeLines(), std::vector<std::string> {seen[i]}) << allOutput();
+            answerEverything();
+            step(0.25f, 4);
+            EXPECT_FALSE(outputContains("error")) << allOutput();
+        }
     }
 }
 

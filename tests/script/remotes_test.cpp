@@ -165,7 +165,7 @@ TEST_F(Remotes, InvokeServerWaitsForItsOwnReply)
     EXPECT_EQ(output[2], "[Asker] third\tfalse\t" + std::string(299, 'a') + "b");
     EXPECT_EQ(output[3], "[Asker] fourth\t0");
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
 }
 
 // Ordinary games start many calls at once: every one waits and every one
@@ -195,7 +195,7 @@ TEST_F(Remotes, BurstsOfInvokesAllWaitAndAllAreAnswered)
         step(0.1f);
         EXPECT_EQ(takeLines(), std::vector<std::string> {"all answered\t" + std::to_string(calls)});
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
         EXPECT_EQ(runtime->core().threadsInUse(), 0u);
         EXPECT_EQ(*runtime->core().hostBytes, hostBefore);
     }
@@ -246,7 +246,7 @@ TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
         for (const SentInvoke& invoke : invokes)
             runtime->invokeReplyReceived(invoke.requestId, true, payloadOf("1"));
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
         EXPECT_EQ(runtime->core().threadsInUse(), 0u);
         // The second round ends where the first did: nothing stays behind
         // but the script's record.
@@ -266,9 +266,9 @@ TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
     EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
 }
 
-// A script may resume a thread in the middle of its call. The call is given
-// up when the thread asks again: the first reply finds no call, and the
-// second answers the second call, not the first.
+// A script may resume a thread in the middle of its call: the call is given
+// up, and returns what the script passed. The first reply finds no call,
+// and the second answers the second call, not the first.
 TEST_F(Remotes, AThreadResumedInTheMiddleOfACallWaitsForItsNewCall)
 {
     run("Warm", "local ask = game.ReplicatedStorage.Ask");
@@ -281,7 +281,7 @@ TEST_F(Remotes, AThreadResumedInTheMiddleOfACallWaitsForItsNewCall)
             print("first", ask:InvokeServer("one"))
             print("second", ask:InvokeServer("two"))
         end)
-        coroutine.resume(waiter, true, {n = 1, "forced"})
+        coroutine.resume(waiter, "forced")
         waiter = nil
     )");
     ASSERT_EQ(invokes.size(), 2u);
@@ -293,7 +293,7 @@ TEST_F(Remotes, AThreadResumedInTheMiddleOfACallWaitsForItsNewCall)
     runtime->invokeReplyReceived(invokes[1].requestId, true, payloadOf("'reply to two'"));
     EXPECT_EQ(takeLines(), std::vector<std::string> {"second\treply to two"});
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
     EXPECT_EQ(runtime->core().threadsInUse(), 0u);
     // All but the script's record, which stays.
     EXPECT_EQ(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes);
