@@ -74,7 +74,7 @@ void BM_HostClosedInvokesThenACall(benchmark::State& state)
                  double(state.range(0)));
 }
 // Powers of two: the call more is one at which the calls are looked over.
-BENCHMARK(BM_HostClosedInvokesThenACall)->Arg(1024)->Arg(8192)->Arg(32768)->UseManualTime()->Iterations(3)
+BENCHMARK(BM_HostClosedInvokesThenACall)->Arg(1024)->Arg(8192)->Arg(16384)->UseManualTime()->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // A step while N functions wait far in the future and one thread wakes
@@ -88,7 +88,7 @@ void BM_HostStepWithManyWaits(benchmark::State& state)
     timeHostWork(state, [&] { return benchWith(source); },
                  [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false, double(state.range(0)));
 }
-BENCHMARK(BM_HostStepWithManyWaits)->Arg(1000)->Arg(10000)->Arg(40000)->UseManualTime()
+BENCHMARK(BM_HostStepWithManyWaits)->Arg(1000)->Arg(10000)->Arg(30000)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // N threads that a script resumed in the middle of a long wait, each of
@@ -148,19 +148,10 @@ BENCHMARK(BM_HostStepWithManyDebrisItems)->Arg(1000)->Arg(10000)->Arg(100000)->U
     ->Unit(benchmark::kMicrosecond);
 
 // What drawing the script GUI asks each frame: every object's rectangle,
-// and each one's corner and stroke.
+// corner and stroke.
 void layOutEveryObject(ScriptBench& bench)
 {
-    const glm::vec2 screen(1280.0f, 720.0f);
-    const int objects = int(bench.runtime->objects().size());
-    for (int index = 0; index < objects; ++index) {
-        glm::vec2 min;
-        glm::vec2 max;
-        if (bench.runtime->guiRect(index, screen, min, max)) {
-            bench.runtime->findChildOfClass({script::Object, index, 0}, "UICorner");
-            bench.runtime->findChildOfClass({script::Object, index, 0}, "UIStroke");
-        }
-    }
+    benchmark::DoNotOptimize(bench.runtime->guiLayout(glm::vec2(1280.0f, 720.0f)));
 }
 
 std::unique_ptr<ScriptBench> guiBench(const std::string& source)

@@ -146,8 +146,9 @@ int request(lua_State* L, const char* op, int valueSlot)
     // a backend failure rather than leave the thread waiting for ever.
     if (!result.valid())
         luaL_error(L, "DataStores are not available on this server");
-    runtime->pendingDataRequests.push_back({L, std::move(result), runtime->nextDataRequestId++});
-    runtime->waitForReply(L, 0);
+    const unsigned id = runtime->nextDataRequestId++;
+    runtime->pendingDataRequests.push_back({L, std::move(result), id});
+    runtime->waitForReply(L, ThreadWait::Kind::DataAnswer, id);
     runtime->chargeHost(kWaitingDataRequestBytes);
     lua_settop(L, kSlots);
     return lua_yield(L, 0);
@@ -207,14 +208,8 @@ int dataStoreMethodContinued(lua_State* L, int)
 {
     if (!runtimeOf(L)->wokenForItsWait(L))
         return lua_gettop(L) - kSlots;
-    if (!lua_toboolean(L, kSlots + 1)) {
-        size_t length = 0;
-        const char* text = lua_tolstring(L, kSlots + 2, &length);
-        luaL_where(L, 1);
-        lua_pushlstring(L, text ? text : "", text ? length : 0);
-        lua_concat(L, 2);
-        lua_error(L);
-    }
+    if (!lua_toboolean(L, kSlots + 1))
+        raiseTextAtCaller(L, kSlots + 2);
     const auto method = Method(lua_tointeger(L, kMethod));
     const bool secondAnswered = lua_tointeger(L, kStage) == 1;
     lua_settop(L, kSlots + 2);

@@ -85,7 +85,7 @@ void RuntimeCore::removePlayer(int playerId)
 {
     players.erase(playerId);
     treeChanged();
-    std::erase_if(touching, [playerId](const std::pair<int, int>& contact) { return contact.second == playerId; });
+    forgetPlayerTouches(playerId);
 
     for (int i = 0; i < int(objects.size()); ++i) {
         const script::Ref& parent = objects[i].parent;

@@ -141,14 +141,8 @@ int invokeContinued(lua_State* L, int)
 {
     if (!runtimeOf(L)->wokenForItsWait(L))
         return lua_gettop(L);
-    if (!lua_toboolean(L, 1)) {
-        size_t length = 0;
-        const char* text = lua_tolstring(L, 2, &length);
-        luaL_where(L, 1);
-        lua_pushlstring(L, text ? text : "", text ? length : 0);
-        lua_concat(L, 2);
-        lua_error(L);
-    }
+    if (!lua_toboolean(L, 1))
+        raiseTextAtCaller(L, 2);
     return lua_gettop(L) - 1;
 }
 
@@ -179,7 +173,7 @@ int invokeServer(lua_State* L)
     makeRoomForACall(L, runtime);
     unsigned requestId = runtime->nextRequestId++;
     runtime->pendingInvokes[requestId] = L;
-    runtime->waitForReply(L, requestId);
+    runtime->waitForReply(L, ThreadWait::Kind::Reply, requestId);
     runtime->chargeHost(kWaitingInvokeBytes);
     if (runtime->callbacks.invokeServer)
         runtime->callbacks.invokeServer(name, requestId, payload);

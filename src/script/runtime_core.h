@@ -74,7 +74,7 @@ struct ThreadWait {
         Timer,      // in `waiting` under {wakeTime, id}
         Due,        // in wakingNow
         Reply,      // an InvokeServer call in pendingInvokes under `requestId`
-        DataAnswer, // a data store request in pendingDataRequests
+        DataAnswer, // a data store request in pendingDataRequests, by `requestId`
     };
     uint64_t id = 0;
     Kind kind = Kind::Timer;
@@ -85,8 +85,9 @@ struct ThreadWait {
 // The rest of a fire of the game's own (the step's, input, a click) that a
 // step's time cut short, run early in the next step. It holds no thread:
 // each handler gets one as it starts, so a backlog of handlers costs the
-// heap nothing. pushArgs is a copy that owns what it captured (frozen where
-// it would read live state, see RuntimeCore::fire).
+// heap nothing. pushArgs is a copy that owns what it captured; a pusher
+// that reads live state (a Value's Changed) reads it as each handler
+// starts, as for handlers that run at once.
 struct DeferredFire {
     FireWalk walk;
     std::function<int(lua_State*)> pushArgs;
@@ -375,19 +376,14 @@ public:
     bool roomWithoutCollecting(uint64_t bytes) const;
 
     // Signals. Each handler starts on a thread of its own with the values
-    // pushArgs puts there. A fire that no script started (the step's own, a
-    // tween's plain write, and the game's between steps: input, a click) is
-    // timed: once the budget is used (stepBudgetUsed), its rest waits for
-    // the next step with a copy of pushArgs, which must therefore hold
-    // values, not references to what may change meanwhile. A pushArgs that
-    // reads live state (a Value's, which a tween's next write changes before
-    // the rest runs) comes with `freeze`, which gives a pusher of that state
-    // as it is when the rest is put aside. A host fire that finds handlers
-    // already waiting waits behind them whole, so fires keep their order.
-    // The server's events wait in the server's queue instead.
-    using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
-    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-              FreezeArgs freeze = nullptr);
+    // pushArgs puts there. A fire that no script started (the step's own,
+    // and the game's between steps: input, a click) is timed: once the
+    // budget is used (stepBudgetUsed), its rest waits for the next step
+    // with a copy of pushArgs, which must therefore hold values, not
+    // references to what may change meanwhile. A host fire that finds
+    // handlers already waiting waits behind them whole, so fires keep their
+    // order. The server's events wait in the server's queue instead.
+    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }
@@ -481,6 +477,8 @@ public:
     void forgetRemoteName(int index);
     void destroyObject(int index);
     void destroyPart(int partIndex);
+    // Destroys each part of the list as destroyPart does, in order.
+    void destroyParts(const std::vector<int>& roots);
     // Plays a Sound object through the playSound slot; a tracked play can be
     // stopped later and sets Playing (stopping an earlier play first).
     void playSoundObject(int index, bool tracked);
@@ -498,10 +496,11 @@ public:
     void setHealth(int playerId, float health);
 
     // Queues a wait or a scheduled function in `waiting` as the thread's
-    // wait; waitForReply records that the thread waits for a reply to an
-    // InvokeServer call or for a data store answer (requestId 0).
+    // wait; waitForReply records that the thread waits for the reply to an
+    // InvokeServer call (ThreadWait::Kind::Reply) or for a data store answer
+    // (DataAnswer), by the call's or request's number.
     void scheduleWake(const WaitingThread& entry);
-    void waitForReply(lua_State* thread, unsigned requestId);
+    void waitForReply(lua_State* thread, ThreadWait::Kind kind, unsigned requestId);
     // True inside step once the share of its time for scripts that the
     // part running now may use is spent (stepShareSeconds), or once the
     // client was asked to close: threads and handlers it would start wait
@@ -510,8 +509,7 @@ public:
     bool stepBudgetUsed() const;
 
     // Script GUIs, for the host through ScriptRuntime (described there).
-    int findChildOfClass(const script::Ref& parent, const std::string& className) const;
-    bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
+    std::vector<GuiBox> layOutGui(glm::vec2 screenSize) const;
     bool guiClick(glm::vec2 point, glm::vec2 screenSize);
     void setTextBoxText(int index, const std::string& text);
     void textBoxFocusLost(int index, bool enterPressed);
@@ -650,8 +648,15 @@ public:
     std::map<int, int> partOwners;
     // Parts a script destroyed; their Parent is locked.
     std::set<int> destroyedParts;
-    // (part index, player id) pairs touching now.
+    // (part index, player id) pairs touching now, and the same pairs by
+    // player, so that a player's leaving finds its own without a look at
+    // every pair.
     std::set<std::pair<int, int>> touching;
+    std::set<std::pair<int, int>> touchingByPlayer;
+    void setTouching(int partIndex, int playerId, bool touches);
+    // Forgets every pair of a part, or of a player.
+    void forgetPartTouches(int partIndex);
+    void forgetPlayerTouches(int playerId);
     // By tween number, in creation order, and the numbers of those that
     // play: a step walks only these.
     std::map<int, TweenState> tweens;
@@ -724,14 +729,14 @@ private:
     // run out (past the first entry when atLeastOne is set); the rest stay
     // for the next step.
     void runDueThreads(bool atLeastOne);
-    // The game's own part of a step: what earlier steps left, the threads
-    // due, Debris, tweens, Heartbeat, RenderStepped and touches.
-    void runGameWork();
     // Moves the waits due by now from `waiting` to wakingNow, in the order
     // they were made.
     void takeDueWaits();
     // Resumes a thread whose wait just ended with the values on its stack.
     void resumeForWait(lua_State* thread, int nargs);
+    // The game's own part of a step: what earlier steps left, the threads
+    // due, Debris, tweens, Heartbeat, RenderStepped and touches.
+    void runGameWork();
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
@@ -741,9 +746,10 @@ private:
     // One step of one playing tween; false when the pass's time ran out
     // before its writes.
     bool advanceTween(int id, float dt);
-    // Whether writing a goal where the curve stands at g may run script
-    // code on the writing thread (a metamethod of a script's own value).
-    bool writeMayRunScriptCode(const TweenGoal& goal, float g);
+    // Whether writing a goal of a tween of `target` where the curve stands
+    // at g may run script code on the writing thread (a Value's Changed
+    // handlers, a metamethod of a script's own value).
+    bool writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal, float g);
     // Once a pass over the tweens has written, whether its time is used.
     bool tweenPassTimeUsed() const;
     // A write that runs no script code, on the main state, with a blend that

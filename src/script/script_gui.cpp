@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 //-----------------------------------------------------------------------------
@@ -83,109 +84,208 @@ bool isDrawableRect(glm::vec2 min, glm::vec2 max)
 
 } // namespace
 
-int RuntimeCore::findChildOfClass(const script::Ref& parent, const std::string& className) const
+namespace {
+
+// What laying out one parent's children needs: its first child of each
+// class that shapes them, and its visible GUI children (sorted by its layout
+// once one is asked for), with where each one's run starts in a list.
+struct GuiParent {
+    int padding = -1;
+    int list = -1;
+    int grid = -1;
+    int corner = -1;
+    int stroke = -1;
+    std::vector<int> laidOut;
+    bool sorted = false;
+    bool started = false;
+    std::vector<float> runStarts;
+};
+
+void noteFirst(int& first, int index)
 {
-    for (size_t i = 0; i < objects.size(); ++i) {
-        const InstanceRecord& record = objects[i];
-        if (record.alive && record.parent.kind == parent.kind && record.parent.id == parent.id &&
-            record.className == className)
-            return static_cast<int>(i);
-    }
-    return -1;
+    if (first < 0)
+        first = index;
 }
 
-bool RuntimeCore::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const
+// Lays out every object once, each after its parent: a frame's layout costs
+// O(n log n) in the objects, however they nest. An object whose parents
+// loop is not shown.
+class GuiLayout {
+public:
+    GuiLayout(const std::deque<InstanceRecord>& objects, int localPlayerId, glm::vec2 screenSize)
+        : objects_(objects), localPlayerId_(localPlayerId), screen_(screenSize), parents_(objects.size()),
+          boxes_(objects.size()), slots_(objects.size(), -1), states_(objects.size(), kTodo)
+    {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const InstanceRecord& record = objects[i];
+            if (!record.alive || record.parent.kind != script::Object || record.parent.id < 0 ||
+                size_t(record.parent.id) >= objects.size())
+                continue;
+            GuiParent& parent = parents_[size_t(record.parent.id)];
+            const int index = int(i);
+            const std::string& name = record.className;
+            if (name == "UIPadding")
+                noteFirst(parent.padding, index);
+            else if (name == "UIListLayout")
+                noteFirst(parent.list, index);
+            else if (name == "UIGridLayout")
+                noteFirst(parent.grid, index);
+            else if (name == "UICorner")
+                noteFirst(parent.corner, index);
+            else if (name == "UIStroke")
+                noteFirst(parent.stroke, index);
+            if (record.visible && isGuiObject(name))
+                parent.laidOut.push_back(index);
+        }
+        for (size_t i = 0; i < objects.size(); ++i) {
+            boxes_[i].corner = parents_[i].corner;
+            boxes_[i].stroke = parents_[i].stroke;
+        }
+        std::vector<int> pending;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            pending.push_back(int(i));
+            while (!pending.empty()) {
+                const int index = pending.back();
+                const int parent = placedUnder(index);
+                if (states_[size_t(index)] == kTodo && parent >= 0 && states_[size_t(parent)] == kTodo) {
+                    states_[size_t(index)] = kWaiting;
+                    pending.push_back(parent);
+                    continue;
+                }
+                pending.pop_back();
+                if (states_[size_t(index)] != kDone)
+                    place(index);
+            }
+        }
+    }
+
+    std::vector<GuiBox> take() { return std::move(boxes_); }
+
+private:
+    enum State : uint8_t { kTodo, kWaiting, kDone };
+
+    // The parent whose box an object's box is made from, or -1.
+    int placedUnder(int index) const
+    {
+        const InstanceRecord& record = objects_[size_t(index)];
+        if (!record.alive || !record.visible || !isGuiObject(record.className) ||
+            record.parent.kind != script::Object || record.parent.id < 0 ||
+            size_t(record.parent.id) >= objects_.size())
+            return -1;
+        return record.parent.id;
+    }
+
+    void place(int index)
+    {
+        states_[size_t(index)] = kDone;
+        const InstanceRecord& record = objects_[size_t(index)];
+        GuiBox& box = boxes_[size_t(index)];
+        if (!record.alive || !record.visible)
+            return;
+        if (record.className == "ScreenGui") {
+            box.min = {0.0f, 0.0f};
+            box.max = screen_;
+            box.shown = record.parent.kind == script::PlayerGui && record.parent.id == localPlayerId_;
+            return;
+        }
+        const int parentIndex = placedUnder(index);
+        // A parent still waiting lies on a loop of parents.
+        if (parentIndex < 0 || states_[size_t(parentIndex)] != kDone || !boxes_[size_t(parentIndex)].shown)
+            return;
+        const GuiBox& parentBox = boxes_[size_t(parentIndex)];
+        GuiParent& parent = parents_[size_t(parentIndex)];
+        glm::vec2 contentMin = parentBox.min;
+        glm::vec2 contentMax = parentBox.max;
+        if (parent.padding >= 0) {
+            const InstanceRecord& padding = objects_[size_t(parent.padding)];
+            const glm::vec2 parentSize = contentMax - contentMin;
+            contentMin.x += udimLength(padding.paddingLeft, parentSize.x);
+            contentMin.y += udimLength(padding.paddingTop, parentSize.y);
+            contentMax.x -= udimLength(padding.paddingRight, parentSize.x);
+            contentMax.y -= udimLength(padding.paddingBottom, parentSize.y);
+        }
+        const float width = std::max(0.0f, contentMax.x - contentMin.x);
+        const float height = std::max(0.0f, contentMax.y - contentMin.y);
+
+        if (parent.list < 0 && parent.grid < 0) {
+            const glm::vec2 extent = udimExtent(record.size, width, height);
+            box.min = contentMin + glm::vec2(width * record.position.xScale + record.position.xOffset -
+                                                 extent.x * record.anchorPoint.x,
+                                             height * record.position.yScale + record.position.yOffset -
+                                                 extent.y * record.anchorPoint.y);
+            box.max = box.min + extent;
+            box.shown = isDrawableRect(box.min, box.max);
+            return;
+        }
+
+        const InstanceRecord& layout = objects_[size_t(parent.list >= 0 ? parent.list : parent.grid)];
+        if (!parent.sorted) {
+            std::stable_sort(parent.laidOut.begin(), parent.laidOut.end(), [&](int a, int b) {
+                return guiLayoutLess(objects_[size_t(a)], objects_[size_t(b)], layout.sortOrder);
+            });
+            for (size_t k = 0; k < parent.laidOut.size(); ++k)
+                slots_[size_t(parent.laidOut[k])] = int(k);
+            parent.sorted = true;
+        }
+        const int slot = slots_[size_t(index)];
+        if (slot < 0)
+            return;
+
+        if (parent.list >= 0) {
+            const bool horizontal = layout.fillDirection == FillHorizontal;
+            const int axis = horizontal ? 0 : 1;
+            const float axisLength = horizontal ? width : height;
+            const float gap = udimLength(layout.padding, axisLength);
+            if (!parent.started) {
+                // Every child of one parent has the same room, so the runs
+                // are measured once.
+                float total = 0.0f;
+                for (int sibling : parent.laidOut)
+                    total += udimExtent(objects_[size_t(sibling)].size, width, height)[axis];
+                total += static_cast<float>(parent.laidOut.size() - 1) * gap;
+                float start = alignedStart(horizontal ? layout.horizontalAlignment : layout.verticalAlignment,
+                                           axisLength, total);
+                for (int sibling : parent.laidOut) {
+                    parent.runStarts.push_back(start);
+                    start += udimExtent(objects_[size_t(sibling)].size, width, height)[axis] + gap;
+                }
+                parent.started = true;
+            }
+            const float start = parent.runStarts[size_t(slot)];
+            const glm::vec2 extent = udimExtent(record.size, width, height);
+            const float cross = horizontal ? alignedStart(layout.verticalAlignment, height, extent.y)
+                                           : alignedStart(layout.horizontalAlignment, width, extent.x);
+            box.min = contentMin + (horizontal ? glm::vec2(start, cross) : glm::vec2(cross, start));
+            box.max = box.min + extent;
+            box.shown = isDrawableRect(box.min, box.max);
+            return;
+        }
+
+        const glm::vec2 cell = udimExtent(layout.cellSize, width, height);
+        const glm::vec2 gap = udimExtent(layout.cellPadding, width, height);
+        const int columns = gridColumns(width, cell.x, gap.x);
+        const int column = slot % columns;
+        const int row = slot / columns;
+        box.min = contentMin +
+                  glm::vec2(static_cast<float>(column) * (cell.x + gap.x), static_cast<float>(row) * (cell.y + gap.y));
+        box.max = box.min + cell;
+        box.shown = isDrawableRect(box.min, box.max);
+    }
+
+    const std::deque<InstanceRecord>& objects_;
+    int localPlayerId_;
+    glm::vec2 screen_;
+    std::vector<GuiParent> parents_;
+    std::vector<GuiBox> boxes_;
+    std::vector<int> slots_;
+    std::vector<State> states_;
+};
+
+} // namespace
+
+std::vector<GuiBox> RuntimeCore::layOutGui(glm::vec2 screenSize) const
 {
-    if (index < 0 || index >= static_cast<int>(objects.size()))
-        return false;
-    const InstanceRecord& record = objects[index];
-    if (!record.alive || !record.visible)
-        return false;
-    if (record.className == "ScreenGui") {
-        min = {0.0f, 0.0f};
-        max = screenSize;
-        return record.parent.kind == script::PlayerGui && record.parent.id == localPlayerId;
-    }
-    if (!isGuiObject(record.className) || record.parent.kind != script::Object)
-        return false;
-
-    const int parentIndex = record.parent.id;
-    glm::vec2 contentMin;
-    glm::vec2 contentMax;
-    if (!guiRect(parentIndex, screenSize, contentMin, contentMax))
-        return false;
-    const script::Ref parentRef {script::Object, parentIndex, 0};
-
-    const int paddingIndex = findChildOfClass(parentRef, "UIPadding");
-    if (paddingIndex >= 0) {
-        const InstanceRecord& padding = objects[paddingIndex];
-        const glm::vec2 parentSize = contentMax - contentMin;
-        contentMin.x += udimLength(padding.paddingLeft, parentSize.x);
-        contentMin.y += udimLength(padding.paddingTop, parentSize.y);
-        contentMax.x -= udimLength(padding.paddingRight, parentSize.x);
-        contentMax.y -= udimLength(padding.paddingBottom, parentSize.y);
-    }
-    const float width = std::max(0.0f, contentMax.x - contentMin.x);
-    const float height = std::max(0.0f, contentMax.y - contentMin.y);
-
-    const int listIndex = findChildOfClass(parentRef, "UIListLayout");
-    const int gridIndex = findChildOfClass(parentRef, "UIGridLayout");
-    if (listIndex < 0 && gridIndex < 0) {
-        const glm::vec2 extent = udimExtent(record.size, width, height);
-        min = contentMin + glm::vec2(width * record.position.xScale + record.position.xOffset -
-                                         extent.x * record.anchorPoint.x,
-                                     height * record.position.yScale + record.position.yOffset -
-                                         extent.y * record.anchorPoint.y);
-        max = min + extent;
-        return isDrawableRect(min, max);
-    }
-
-    const InstanceRecord& layout = objects[listIndex >= 0 ? listIndex : gridIndex];
-    std::vector<int> siblings;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        const InstanceRecord& sibling = objects[i];
-        if (sibling.alive && sibling.visible && isGuiObject(sibling.className) &&
-            sibling.parent.kind == record.parent.kind && sibling.parent.id == record.parent.id)
-            siblings.push_back(static_cast<int>(i));
-    }
-    std::stable_sort(siblings.begin(), siblings.end(), [&](int a, int b) {
-        return guiLayoutLess(objects[a], objects[b], layout.sortOrder);
-    });
-    const auto found = std::find(siblings.begin(), siblings.end(), index);
-    if (found == siblings.end())
-        return false;
-    const int slot = static_cast<int>(found - siblings.begin());
-
-    if (listIndex >= 0) {
-        const bool horizontal = layout.fillDirection == FillHorizontal;
-        const int axis = horizontal ? 0 : 1;
-        const float axisLength = horizontal ? width : height;
-        const float gap = udimLength(layout.padding, axisLength);
-        float total = 0.0f;
-        for (int sibling : siblings)
-            total += udimExtent(objects[sibling].size, width, height)[axis];
-        total += static_cast<float>(siblings.size() - 1) * gap;
-
-        float start = alignedStart(horizontal ? layout.horizontalAlignment : layout.verticalAlignment,
-                                   axisLength, total);
-        for (int k = 0; k < slot; ++k)
-            start += udimExtent(objects[siblings[k]].size, width, height)[axis] + gap;
-        const glm::vec2 extent = udimExtent(record.size, width, height);
-        const float cross = horizontal ? alignedStart(layout.verticalAlignment, height, extent.y)
-                                       : alignedStart(layout.horizontalAlignment, width, extent.x);
-        min = contentMin + (horizontal ? glm::vec2(start, cross) : glm::vec2(cross, start));
-        max = min + extent;
-        return isDrawableRect(min, max);
-    }
-
-    const glm::vec2 cell = udimExtent(layout.cellSize, width, height);
-    const glm::vec2 gap = udimExtent(layout.cellPadding, width, height);
-    const int columns = gridColumns(width, cell.x, gap.x);
-    const int column = slot % columns;
-    const int row = slot / columns;
-    min = contentMin + glm::vec2(static_cast<float>(column) * (cell.x + gap.x), static_cast<float>(row) * (cell.y + gap.y));
-    max = min + cell;
-    return isDrawableRect(min, max);
+    return GuiLayout(objects, localPlayerId, screenSize).take();
 }
 
 //-----------------------------------------------------------------------------
@@ -202,16 +302,16 @@ bool RuntimeCore::guiClick(glm::vec2 point, glm::vec2 screenSize)
 {
     // Only buttons compete, across every ScreenGui alike: a frame drawn above
     // a button doesn't swallow its click.
+    const std::vector<GuiBox> boxes = layOutGui(screenSize);
     int hit = -1;
     for (size_t i = 0; i < objects.size(); ++i) {
         const InstanceRecord& record = objects[i];
-        glm::vec2 min;
-        glm::vec2 max;
-        if (!isButton(record.className) || !guiRect(static_cast<int>(i), screenSize, min, max))
+        const GuiBox& box = boxes[i];
+        if (!isButton(record.className) || !box.shown)
             continue;
-        if (point.x < min.x || point.x > max.x || point.y < min.y || point.y > max.y)
+        if (point.x < box.min.x || point.x > box.max.x || point.y < box.min.y || point.y > box.max.y)
             continue;
-        if (hit < 0 || record.zIndex >= objects[hit].zIndex)
+        if (hit < 0 || record.zIndex >= objects[size_t(hit)].zIndex)
             hit = static_cast<int>(i);
     }
     if (hit < 0)

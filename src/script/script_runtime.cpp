@@ -94,14 +94,19 @@ const std::deque<InstanceRecord>& ScriptRuntime::objects() const
     return core_->objects;
 }
 
-int ScriptRuntime::findChildOfClass(const script::Ref& parent, const std::string& className) const
+std::vector<GuiBox> ScriptRuntime::guiLayout(glm::vec2 screenSize) const
 {
-    return core_->findChildOfClass(parent, className);
+    return core_->layOutGui(screenSize);
 }
 
 bool ScriptRuntime::guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const
 {
-    return core_->guiRect(index, screenSize, min, max);
+    const std::vector<GuiBox> boxes = core_->layOutGui(screenSize);
+    if (index < 0 || size_t(index) >= boxes.size())
+        return false;
+    min = boxes[size_t(index)].min;
+    max = boxes[size_t(index)].max;
+    return boxes[size_t(index)].shown;
 }
 
 bool ScriptRuntime::guiClick(glm::vec2 point, glm::vec2 screenSize)

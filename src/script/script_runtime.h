@@ -29,6 +29,16 @@ struct ScriptRecord {
     bool isLocal = false;
 };
 
+// Where a script GUI object sits on the screen (shown: drawn and clickable)
+// and its first UICorner and UIStroke children (object indices, -1: none).
+struct GuiBox {
+    bool shown = false;
+    glm::vec2 min {0.0f};
+    glm::vec2 max {0.0f};
+    int corner = -1;
+    int stroke = -1;
+};
+
 // Which side's scripts a runtime runs. The client's act for the local player
 // only and hear the server's remote events; the server's see every player.
 enum class ScriptSide { Server, Client };
@@ -77,11 +87,13 @@ public:
     bool serverQueueFull() const;
 
     // Script GUIs. Rectangles are in the units of the screen size passed in,
-    // origin top-left, y down; nothing is cached between calls. guiRect
-    // fails for a rectangle that isn't finite or lies absurdly far out, so
-    // whatever it gives can be drawn.
+    // origin top-left, y down; nothing is cached between calls. guiLayout
+    // places every object at once, by object index, in O(n log n) however
+    // the objects nest (the interface draws from one a frame); guiRect is
+    // one object's box of it. Neither shows a rectangle that isn't finite or
+    // lies absurdly far out, so whatever they show can be drawn.
     const std::deque<InstanceRecord>& objects() const;
-    int findChildOfClass(const script::Ref& parent, const std::string& className) const;
+    std::vector<GuiBox> guiLayout(glm::vec2 screenSize) const;
     bool guiRect(int index, glm::vec2 screenSize, glm::vec2& min, glm::vec2& max) const;
     // Fires MouseButton1Click on the topmost button under the point; true
     // when one was hit.

@@ -118,11 +118,10 @@ void RuntimeCore::scheduleWake(const WaitingThread& entry)
     threadWaits[entry.thread] = {id, ThreadWait::Kind::Timer, entry.wakeTime, 0};
 }
 
-void RuntimeCore::waitForReply(lua_State* thread, unsigned requestId)
+void RuntimeCore::waitForReply(lua_State* thread, ThreadWait::Kind kind, unsigned requestId)
 {
     abandonWait(thread);
-    threadWaits[thread] = {nextWaitId++, requestId != 0 ? ThreadWait::Kind::Reply : ThreadWait::Kind::DataAnswer,
-                           0.0, requestId};
+    threadWaits[thread] = {nextWaitId++, kind, 0.0, requestId};
 }
 
 void RuntimeCore::abandonWait(lua_State* thread)
@@ -145,7 +144,7 @@ void RuntimeCore::abandonWait(lua_State* thread)
     case ThreadWait::Kind::DataAnswer: {
         // At most kMaxPendingDataStoreRequests of them.
         auto request = std::find_if(pendingDataRequests.begin(), pendingDataRequests.end(),
-                                    [thread](const PendingDataRequest& each) { return each.thread == thread; });
+                                    [&given](const PendingDataRequest& each) { return each.id == given.requestId; });
         if (request != pendingDataRequests.end()) {
             pendingDataRequests.erase(request);
             releaseHost(kWaitingDataRequestBytes);

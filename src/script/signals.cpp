@@ -31,7 +31,7 @@ constexpr uint64_t kSignalListBytes =
 // [SECTION] Firing
 //-----------------------------------------------------------------------------
 
-void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs, FreezeArgs freeze)
+void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
 {
     FireWalk walk {signalId, objectId, 0, 0};
     bool finished = true;
@@ -51,7 +51,7 @@ void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_S
     }
     if (!finished) {
         const int key = nextDeferredFire++;
-        deferredFires.emplace(key, DeferredFire {walk, freeze ? freeze(*this, objectId) : pushArgs});
+        deferredFires.emplace(key, DeferredFire {walk, pushArgs});
         chargeHost(kDeferredFireBytes);
         // Early in the next step, after what is already waiting there.
         wakingNow.push_back({nullptr, gameTime, gameTime, 0, key});

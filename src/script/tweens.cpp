@@ -262,8 +262,9 @@ const InstanceKind& tweenKind()
 
 void RuntimeCore::stepTweens(float dt)
 {
-    // Only the tweens that play are walked. A pass keeps to a step's time of
-    // its own, whatever the game's scripts took of the step's: writes and
+    // Only the tweens that play are walked. A pass keeps to a share of the
+    // step's time of its own (the game's share), whatever the game's
+    // scripts took before it, and makes one write at least: writes and
     // Completed listeners run script code, and a pass begins where the last
     // one ran out of time, so slow tweens can't keep the ones after them
     // from ever moving or completing. That code may create tweens, which
@@ -291,17 +292,20 @@ void RuntimeCore::stepTweens(float dt)
 bool RuntimeCore::tweenPassTimeUsed() const
 {
     return tweenPassWrites > 0 &&
-           (nowSeconds() - tweenPassStart >= kStepScriptBudgetSeconds || closeRequested());
+           (nowSeconds() - tweenPassStart >= stepShareSeconds || closeRequested());
 }
 
-bool RuntimeCore::writeMayRunScriptCode(const TweenGoal& goal, float g)
+bool RuntimeCore::writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal, float g)
 {
+    // A Value's write starts its Changed handlers, which run inside the
+    // write, so each sees the value its own change set.
+    if (target.kind == script::Object && hasConnections(SignalId::Changed, target.id))
+        return true;
     // Only a script's own table or proxy can carry a metamethod written in
     // Luau: object references and datatype values are userdata of the
-    // runtime's tags with native metatables. Handlers a write starts (a
-    // Value's Changed) run on threads of their own, through the fire. Such
-    // a value never blends, so what is written is the start value until the
-    // curve reaches 1, then the goal.
+    // runtime's tags with native metatables. Such a value never blends, so
+    // what is written is the start value until the curve reaches 1, then
+    // the goal.
     const int written = g >= 1.0f || goal.startRef == 0 ? goal.goalRef : goal.startRef;
     lua_getref(luaState, written);
     const int type = lua_type(luaState, -1);
@@ -397,6 +401,7 @@ bool RuntimeCore::advanceTween(int id, float dt)
     const float alpha = tweenAlpha(tween.info, t, finished);
     const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
     const int targetRef = tween.targetRef;
+    const script::Ref target = tween.target;
     const int owner = tween.ownerScript;
     const int plays = tween.plays;
     // The writes may run script code, which may change or drop this tween
@@ -415,7 +420,7 @@ bool RuntimeCore::advanceTween(int id, float dt)
         if (tweenPassTimeUsed())
             return false;
         TweenWrite write = TweenWrite::Waits;
-        if (!writeMayRunScriptCode(goal, g)) {
+        if (!writeMayRunScriptCode(target, goal, g)) {
             write = writePlainly(targetRef, goal, g);
         } else if (!heapFullForThisStep()) {
             // At the cap a thread for it would be refused all this step.

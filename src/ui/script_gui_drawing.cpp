@@ -40,11 +40,10 @@ Color3 scaled(const Color3& colour, float by)
     return {std::min(colour.r * by, 1.0f), std::min(colour.g * by, 1.0f), std::min(colour.b * by, 1.0f)};
 }
 
-float cornerRadius(int index, ImVec2 min, ImVec2 max, float u)
+float cornerRadius(int corner, ImVec2 min, ImVec2 max, float u)
 {
     const float shorter = std::max(std::min(max.x - min.x, max.y - min.y), 0.0f);
     float radius = 6.0f * u;
-    const int corner = sessionState.game.scriptRuntime->findChildOfClass({script::Object, index, 0}, "UICorner");
     if (corner >= 0) {
         const UDim& setting = sessionState.game.scriptRuntime->objects()[corner].cornerRadius;
         radius = shorter * setting.scale + u * setting.offset;
@@ -52,9 +51,8 @@ float cornerRadius(int index, ImVec2 min, ImVec2 max, float u)
     return radius > 0.0f ? std::min(radius, shorter / 2.0f) : 0.0f;
 }
 
-void drawStroke(ImDrawList* drawList, int index, ImVec2 min, ImVec2 max, float radius, float u)
+void drawStroke(ImDrawList* drawList, int strokeIndex, ImVec2 min, ImVec2 max, float radius, float u)
 {
-    const int strokeIndex = sessionState.game.scriptRuntime->findChildOfClass({script::Object, index, 0}, "UIStroke");
     if (strokeIndex < 0)
         return;
     const InstanceRecord& stroke = sessionState.game.scriptRuntime->objects()[strokeIndex];
@@ -93,17 +91,21 @@ void drawScriptGui(float u)
     const glm::vec2 screen(display.x / u, display.y / u);
     ImDrawList* drawList = ImGui::GetBackgroundDrawList();
 
+    // Laid out once a frame: asking object by object would walk the
+    // parents of each, and their children, again and again.
+    const std::vector<GuiBox> boxes = sessionState.game.scriptRuntime->guiLayout(screen);
     for (int index : drawingOrder()) {
-        glm::vec2 scriptMin;
-        glm::vec2 scriptMax;
-        if (!sessionState.game.scriptRuntime->guiRect(index, screen, scriptMin, scriptMax))
+        const GuiBox& box = boxes[size_t(index)];
+        if (!box.shown)
             continue;
+        const glm::vec2 scriptMin = box.min;
+        const glm::vec2 scriptMax = box.max;
         // A copy: a text box's edit writes into the records while this one
         // is still being drawn.
         const InstanceRecord record = sessionState.game.scriptRuntime->objects()[index];
         const ImVec2 min(scriptMin.x * u, scriptMin.y * u);
         const ImVec2 max(scriptMax.x * u, scriptMax.y * u);
-        const float radius = cornerRadius(index, min, max, u);
+        const float radius = cornerRadius(box.corner, min, max, u);
         const bool button = record.className == "TextButton" || record.className == "ImageButton";
         const bool hovered = button && ImGui::IsMouseHoveringRect(min, max, false);
 
@@ -125,7 +127,7 @@ void drawScriptGui(float u)
             drawGuiText(drawList, record, min, max, u);
         if (record.className == "TextBox")
             drawGuiTextBox(index, record, min, max, radius, u);
-        drawStroke(drawList, index, min, max, radius, u);
+        drawStroke(drawList, box.stroke, min, max, radius, u);
     }
 }
 

@@ -1406,11 +1406,11 @@ TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
     EXPECT_TRUE(runtime->hasPlayer(7));
 }
 
-// Changes of one Value made after a busy thread took the step's time (a
-// tween's moves, whose Changed handlers then wait for the next step, as the
-// rest of a fire would): each handler gets the value its own change set,
-// not what the object holds by then.
-TEST_F(HostileLoad, ChangedHandlersLeftForTheNextStepGetTheirOwnChangesValue)
+// Changes of one Value made by tweens after a busy thread took the step's
+// time: each write runs on a thread of the tween's script, so its Changed
+// handlers run inside it, never put off to a later step where the object
+// would hold a later change: each handler gets the value its own change set.
+TEST_F(HostileLoad, ChangedHandlersOfTweenWritesInABusyStepGetTheirOwnChangesValue)
 {
     struct Case {
         const char* className;
@@ -1591,13 +1591,7 @@ TEST_F(HostileLoad, SlowTweensLeaveTheTweensAfterThemTheirTurn)
 // instead of waiting for a step with time left, which never comes.
 TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
 {
-    run("Game", R"(
-        task.spawn(function()
-            while true do
-                task.wait()
-                busy(0.3)
-            end
-        end)
+    run("Game", std::string(kBusyEveryStep) + R"(
         local TS = game:GetService("TweenService")
         local label = Instance.new("TextLabel")
         label.BackgroundTransparency = 0
@@ -1635,15 +1629,9 @@ TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rebuildLoaded();
-        run("Game", std::string(R"(
-            task.spawn(function()
-                while true do
-                    task.wait()
-                    busy(0.3)
-                end
-            end)
+        run("Game", std::string(kBusyEveryStep) + R"(
             TS = game:GetService("TweenService")
-            local tween = (function() )") + c.tween + R"( end)()
+            local tween = (function() )" + std::string(c.tween) + R"( end)()
             tween.Completed:Connect(function() record(2) end)
             tween:Play()
         )");

@@ -73,6 +73,16 @@ protected:
         return ids;
     }
 
+    // A game whose own loop takes more than every step's time.
+    static constexpr const char* kBusyEveryStep = R"(
+        task.spawn(function()
+            while true do
+                task.wait()
+                busy(0.3)
+            end
+        end)
+    )";
+
     static inline double now = 0.0;
     // How far the clock moves at each reading, 0 unless a test sets it.
     static inline double perReading = 0.0;
