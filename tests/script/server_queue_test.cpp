@@ -36,7 +36,9 @@ std::string stringValue(const std::string& text)
 // script that makes what the next message needs, then that message. The
 // message runs after the script, which finds what it looks for: the remote
 // the event names (one, the script's), the handlers of a player joining or
-// leaving, the flag the reply's thread reads.
+// leaving, the flag the reply's thread reads. The host's list of players
+// has the join or the leave at once, so a player list that follows in the
+// same burst doesn't announce it again.
 TEST_F(ServerQueueTest, ABurstRunsInTheOrderSentOnceEarlierWorkHasRun)
 {
     struct Message {
@@ -45,6 +47,8 @@ TEST_F(ServerQueueTest, ABurstRunsInTheOrderSentOnceEarlierWorkHasRun)
         const char* maker;
         std::function<void(ScriptRuntime&, const std::vector<unsigned>& waiting)> send;
         std::vector<std::string> expected;
+        // The players the host is told of, before the burst has run.
+        std::vector<int> listed;
         // Sent once the burst has run.
         std::function<void(ScriptRuntime&, const std::vector<unsigned>& waiting)> later = nullptr;
     };
@@ -55,13 +59,15 @@ TEST_F(ServerQueueTest, ABurstRunsInTheOrderSentOnceEarlierWorkHasRun)
             ev.OnClientEvent:Connect(function(v) print('event', v, #storage:GetChildren()) end))",
          [](ScriptRuntime& runtime, const std::vector<unsigned>&) { runtime.remoteReceived("Ev", stringValue("hello"), -1); },
          {"event\thello\t1", "event\tagain\t1"},
+         {6},
          [](ScriptRuntime& runtime, const std::vector<unsigned>&) { runtime.remoteReceived("Ev", stringValue("again"), -1); }},
         {"a player joining", "",
          "game:GetService('Players').PlayerAdded:Connect(function(p) print('joined', p.Name) end)",
-         [](ScriptRuntime& runtime, const std::vector<unsigned>&) { runtime.playerAdded(7, "Newcomer", 70); }, {"joined\tNewcomer"}},
+         [](ScriptRuntime& runtime, const std::vector<unsigned>&) { runtime.playerAdded(7, "Newcomer", 70); }, {"joined\tNewcomer"},
+         {6, 7}},
         {"a player leaving", "",
          "game:GetService('Players').PlayerRemoving:Connect(function(p) print('left', p.Name) end)",
-         [](ScriptRuntime& runtime, const std::vector<unsigned>&) { runtime.playerRemoving(6); }, {"left\tLeaver"}},
+         [](ScriptRuntime& runtime, const std::vector<unsigned>&) { runtime.playerRemoving(6); }, {"left\tLeaver"}, {}},
         {"a reply",
          R"(local storage = game:GetService('ReplicatedStorage')
             local ask = Instance.new('RemoteFunction') ask.Name = 'Ask' ask.Parent = storage
@@ -71,7 +77,8 @@ TEST_F(ServerQueueTest, ABurstRunsInTheOrderSentOnceEarlierWorkHasRun)
          [](ScriptRuntime& runtime, const std::vector<unsigned>& waiting) {
              runtime.invokeReplyReceived(waiting.at(0), true, stringValue("hello"));
          },
-         {"reply\thello\ttrue"}},
+         {"reply\thello\ttrue"},
+         {6}},
     };
     struct Busy {
         const char* name;
@@ -92,6 +99,8 @@ TEST_F(ServerQueueTest, ABurstRunsInTheOrderSentOnceEarlierWorkHasRun)
                 run("Busy", "busy(" + std::to_string(busy.seconds) + ")");
             run("Maker", message.maker);
             message.send(*runtime, waitingInvokeIds());
+            // A player list in the same burst finds the join or the leave.
+            EXPECT_EQ(runtime->playerIds(), message.listed);
             step(1.0f / 60.0f, 3);
             if (message.later)
                 message.later(*runtime, waitingInvokeIds());

@@ -317,6 +317,16 @@ std::string stringValue(const std::string& text)
     return std::string {char(1), char(4), char(text.size()), char(0)} + text;
 }
 
+// Script lines that make a RemoteEvent of the name whose one handler keeps
+// the client busy for `seconds`.
+std::string slowRemote(const std::string& name, const std::string& seconds)
+{
+    return "local ev = Instance.new('RemoteEvent') ev.Name = '" + name + "'\n" +
+           "ev.Parent = game:GetService('ReplicatedStorage')\n" +
+           "ev.OnClientEvent:Connect(function() local start = os.clock() while os.clock() - start < " + seconds +
+           " do end end)\n";
+}
+
 }
 
 // A burst the server sends in one piece: scripts whose top level takes the
@@ -382,15 +392,7 @@ TEST_F(ClientHostileScripts, AServersBurstRunsInTheOrderSent)
 TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
 {
     ASSERT_NO_FATAL_FAILURE(startClient());
-    sendScript("Slow", R"(
-        local ev = Instance.new("RemoteEvent") ev.Name = "Flood"
-        ev.Parent = game:GetService("ReplicatedStorage")
-        ev.OnClientEvent:Connect(function()
-            local start = os.clock()
-            while os.clock() - start < 0.1 do end
-        end)
-        print("listening")
-    )");
+    sendScript("Slow", slowRemote("Flood", "0.1") + "print('listening')");
     ASSERT_TRUE(logShows("[Slow] listening\n", 10s)) << folder.log();
     // Sent a chunk at a time, counting the chunks the client has let in.
     constexpr int kChunks = 400, kChunkEvents = 1000;
@@ -435,13 +437,7 @@ TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
 TEST_F(ClientHostileScripts, AServerFasterThanItsHandlersLeavesTheGameItsShare)
 {
     ASSERT_NO_FATAL_FAILURE(startClient());
-    sendScript("Game", R"(
-        local ev = Instance.new("RemoteEvent") ev.Name = "Busy"
-        ev.Parent = game:GetService("ReplicatedStorage")
-        ev.OnClientEvent:Connect(function()
-            local start = os.clock()
-            while os.clock() - start < 0.2 do end
-        end)
+    sendScript("Game", slowRemote("Busy", "0.2") + R"(
         local longestBeat, longestWait = 0, 0
         local lastBeat = os.clock()
         local beat = game:GetService("RunService").Heartbeat:Connect(function()
