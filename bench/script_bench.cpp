@@ -1,91 +1,20 @@
 // Property reads through the Instance metatable next to a plain table field
-// read, datatype arithmetic, signal fires, disconnecting among many
-// connections, object creation and task.spawn,
-// child lookups, and the cost of one scheduler step with 1000 waiting
-// threads.
-#include "script/runtime_core.h"
-#include "world/part.h"
-#include "world/physics_world.h"
+// read, datatype arithmetic, signal fires, the server's events through the
+// server's queue, disconnecting among many connections, object creation and
+// task.spawn, child lookups, and the cost of one scheduler step with 1000
+// waiting threads.
+#include "script_bench_fixture.h"
+
+#include "script/script_scheduler.h"
 
 #include <benchmark/benchmark.h>
-#include <lua.h>
-#include <lualib.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace {
-
-// A runtime over a world of 50 parts (or as many as asked, the Baseplate in
-// the middle); scripts hand it a function to time through the global
-// bench(f).
-class ScriptBench {
-public:
-    explicit ScriptBench(int partCount = 50)
-    {
-        physics.init();
-        for (int i = 0; i < partCount; ++i) {
-            Part part;
-            part.name = i == partCount / 2 ? "Baseplate" : "Part" + std::to_string(i);
-            parts.push_back(part);
-        }
-        runtime = std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
-        // The timed calls run outside any step, as the host's own work, and
-        // that time is the side's until its next step, whatever the runtime:
-        // a step first, so the scripts added next start at once.
-        runtime->step(0.0f);
-        lua_State* L = runtime->core().luaState;
-        lua_setreadonly(L, LUA_GLOBALSINDEX, false);
-        lua_pushlightuserdata(L, this);
-        lua_pushcclosure(L, keepFunction, "bench", 1);
-        lua_setglobal(L, "bench");
-        lua_setreadonly(L, LUA_GLOBALSINDEX, true);
-        // Script code never runs on the main state; the timed functions run
-        // on a thread of their own.
-        caller = lua_newthread(L);
-        callerRef = lua_ref(L, -1);
-        lua_pop(L, 1);
-    }
-
-    ~ScriptBench()
-    {
-        runtime.reset();
-        physics.clear();
-    }
-
-    // Calls the kept function (or another kept earlier) with n.
-    void call(int n) { call(functionRef, n); }
-
-    void call(int function, int n)
-    {
-        lua_State* L = caller;
-        lua_getref(L, function);
-        lua_pushinteger(L, n);
-        if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
-            error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-    }
-
-    std::deque<Part> parts;
-    PhysicsWorld physics;
-    std::unique_ptr<ScriptRuntime> runtime;
-    int functionRef = 0;
-    std::string error;
-    lua_State* caller = nullptr;
-    int callerRef = 0;
-
-private:
-    static int keepFunction(lua_State* L)
-    {
-        auto* self = static_cast<ScriptBench*>(lua_tolightuserdata(L, lua_upvalueindex(1)));
-        self->functionRef = lua_ref(L, 1);
-        return 0;
-    }
-};
 
 void timeLoop(benchmark::State& state, const char* source)
 {
@@ -281,6 +210,61 @@ void BM_ScriptSignalFire(benchmark::State& state)
     timeAgainstTable(state, source);
 }
 BENCHMARK(BM_ScriptSignalFire);
+
+// The server's events with no values to one handler, through the server's
+// queue: each run as it comes (waiting 0), or a burst of `waiting` that
+// came once the frame's time was used, run by the steps after, with the
+// remote made before or after `objects` others (an event looks its remote
+// up by name among the objects as it runs). The cost of one event, its
+// handler's run included, is given in table reads beside a signal fire's;
+// it is the same however many wait.
+void BM_ServerQueueEvent(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int waiting = int(state.range(0));
+    const int burst = waiting > 0 ? waiting : 1000;
+    ScriptBench bench;
+    bench.runtime->addScript({"Bench", -1, "for i = 1, " + std::to_string(state.range(1)) + R"( do
+            Instance.new("Folder").Parent = workspace
+        end
+        local ev = Instance.new("RemoteEvent") ev.Name = "Ev"
+        ev.Parent = game:GetService("ReplicatedStorage")
+        local seen = 0
+        ev.OnClientEvent:Connect(function() seen = seen + 1 end)
+    )", true});
+    bench.runtime->addScript({"Table", -1, kTableFieldRead, true});
+    RuntimeCore& core = bench.runtime->core();
+    const std::string noValues(1, '\0');
+    Clock::duration eventTime {}, tableTime {};
+    for (auto _ : state) {
+        // The frame's time for the host's work is used: the burst waits.
+        if (waiting > 0)
+            *core.hostFireSeconds = kStepScriptBudgetSeconds;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < burst; ++i)
+            bench.runtime->remoteReceived("Ev", noValues, -1);
+        while (!core.serverQueue.empty())
+            bench.runtime->step(0.0f);
+        const Clock::time_point middle = Clock::now();
+        state.PauseTiming();
+        const Clock::time_point tableStart = Clock::now();
+        bench.call(1000);
+        tableTime += Clock::now() - tableStart;
+        eventTime += middle - start;
+        state.ResumeTiming();
+    }
+    if (!bench.error.empty())
+        state.SkipWithError(bench.error.c_str());
+    state.SetItemsProcessed(state.iterations() * burst);
+    state.counters["perTableRead"] =
+        double(eventTime.count()) * (1000.0 / burst) / double(tableTime.count());
+}
+BENCHMARK(BM_ServerQueueEvent)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 4000})
+    ->ArgNames({"waiting", "objects"});
 
 // Disconnecting the oldest of many connections to one signal and
 // connecting a new one in its place, so the list keeps its size: the cost of

@@ -1,8 +1,8 @@
 // Peak resident memory of the client's script runtime while one script floods
-// it with one kind of record and a quiet script runs next to it in the same
-// world. Usage: zorv-script-flood-memory <kind>; prints the kind, the peak
-// resident set in KiB, how many records the flood made, how it ended and
-// how many frames the quiet script saw.
+// it with one kind of record, or the server with its messages, and a quiet
+// script runs next to it in the same world. Usage: zorv-script-flood-memory
+// <kind>; prints the kind, the peak resident set in KiB, how many records
+// the flood made, how it ended and how many frames the quiet script saw.
 #include "script/script_runtime.h"
 #include "world/part.h"
 #include "world/physics_world.h"
@@ -21,7 +21,20 @@ struct Flood {
     const char* makes; // the body of make(i), which makes one record
     bool keep;
     int records; // 0: until the heap refuses
+    // Events with no values the server sends to one handler of 0.1 s: each
+    // frame as many as one frame's reads bring, while the client lets them
+    // in, for kServerFloodFrames frames (about a minute).
+    int serverEvents = 0;
 };
+
+// What the client reads in a frame (256 KB) holds this many such events.
+constexpr int kServerEventsPerFrame = 256 * 1024 / 74;
+constexpr int kServerFloodFrames = 60;
+constexpr const char* kServerEventHandler = R"(
+    local ev = Instance.new('RemoteEvent') ev.Name = 'Flood'
+    ev.Parent = game:GetService('ReplicatedStorage')
+    ev.OnClientEvent:Connect(function() local start = os.clock() while os.clock() - start < 0.1 do end end)
+)";
 
 const Flood kFloods[] = {
     {"quiet-only", "", false, -1},
@@ -39,6 +52,7 @@ const Flood kFloods[] = {
     // line each time, of which the log could take none.
     {"print-copies", "copies = copies or table.create(100, string.rep('x', 4e6)) print(table.unpack(copies))",
      false, 100},
+    {"server-events", "", false, -1, 400000},
 };
 
 std::string floodSource(const Flood& flood)
@@ -107,12 +121,28 @@ int main(int argc, char** argv)
                            true});
         if (flood->records >= 0)
             runtime.addScript({"Flood", -1, floodSource(*flood), true});
+        if (flood->serverEvents > 0)
+            runtime.addScript({"Flood", -1, kServerEventHandler, true});
         // Frames until the flood has ended and a few more, or at most a
         // minute and a half of game time.
         int framesAfterEnd = 0;
+        int eventsSent = 0;
+        const std::string noValues(1, '\0');
         for (int frame = 0; frame < 5400 && framesAfterEnd < 60; ++frame) {
+            if (flood->serverEvents > 0) {
+                for (int i = 0; i < kServerEventsPerFrame && eventsSent < flood->serverEvents &&
+                                !runtime.serverQueueFull();
+                     ++i, ++eventsSent)
+                    runtime.remoteReceived("Flood", noValues, -1);
+                if (frame + 1 == kServerFloodFrames)
+                    ended = "the server sent " + std::to_string(eventsSent) + " of " +
+                            std::to_string(flood->serverEvents) + " events in " +
+                            std::to_string(kServerFloodFrames) + " frames";
+            }
             runtime.step(1.0f / 60.0f);
-            if (!ended.empty() || flood->records < 0)
+            if (flood->serverEvents > 0 && !ended.empty())
+                break;
+            if (!ended.empty() || (flood->records < 0 && flood->serverEvents == 0))
                 ++framesAfterEnd;
         }
         quietFrames = 0;

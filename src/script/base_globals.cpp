@@ -7,18 +7,26 @@
 
 namespace {
 
-void outputWithPrefix(lua_State* L, const char* afterName)
+// "[script name] " and what comes after it, or nothing without an output.
+bool startLine(lua_State* L, OutputLine& line, const char* afterName)
 {
     RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->callbacks.output)
-        return;
-    OutputLine line;
+        return false;
     line.append("[");
     line.append(runtime->scriptNameOf(L));
     line.append("] ");
     line.append(afterName);
+    return true;
+}
+
+void outputWithPrefix(lua_State* L, const char* afterName)
+{
+    OutputLine line;
+    if (!startLine(L, line, afterName))
+        return;
     joinArgs(L, line);
-    runtime->writeOutput(line);
+    runtimeOf(L)->writeOutput(line);
 }
 
 int printToOutput(lua_State* L)
@@ -40,6 +48,15 @@ int gameTimeNow(lua_State* L)
 }
 
 } // namespace
+
+void warnAsScript(lua_State* L, std::string_view text)
+{
+    OutputLine line;
+    if (!startLine(L, line, "warning: "))
+        return;
+    line.append(text);
+    runtimeOf(L)->writeOutput(line);
+}
 
 void joinArgs(lua_State* L, OutputLine& line)
 {

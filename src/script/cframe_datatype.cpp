@@ -194,25 +194,6 @@ void pushRotation(lua_State* L, const void* self)
     pushCFrame(L, {glm::vec3(0.0f), datatypeValue<CFrame>(self).rotation});
 }
 
-const NamedFunction kMethods[] = {
-    {"Inverse", cframeInverseMethod},
-    {"Lerp", cframeLerpMethod},
-    {"ToWorldSpace", toWorldSpace},
-    {"ToObjectSpace", toObjectSpace},
-    {"PointToWorldSpace", pointToWorldSpace},
-    {"PointToObjectSpace", pointToObjectSpace},
-    {"VectorToWorldSpace", vectorToWorldSpace},
-    {"VectorToObjectSpace", vectorToObjectSpace},
-    {"ToEulerAnglesXYZ", toEulerAnglesXYZ},
-    {"GetComponents", getComponents},
-};
-
-template <size_t I>
-void pushNamedMethod(lua_State* L, const void*)
-{
-    pushMethod(L, kMethods[I].function, kMethods[I].name);
-}
-
 const DatatypeMember kMembers[] = {
     {"X", pushCoordinate<0>},
     {"Y", pushCoordinate<1>},
@@ -226,19 +207,17 @@ const DatatypeMember kMembers[] = {
     {"YVector", pushColumn<1>},
     {"ZVector", pushColumn<2>},
     {"Rotation", pushRotation},
-    {"Inverse", pushNamedMethod<0>},
-    {"Lerp", pushNamedMethod<1>},
-    {"ToWorldSpace", pushNamedMethod<2>},
-    {"ToObjectSpace", pushNamedMethod<3>},
-    {"PointToWorldSpace", pushNamedMethod<4>},
-    {"PointToObjectSpace", pushNamedMethod<5>},
-    {"VectorToWorldSpace", pushNamedMethod<6>},
-    {"VectorToObjectSpace", pushNamedMethod<7>},
-    {"ToEulerAnglesXYZ", pushNamedMethod<8>},
-    {"GetComponents", pushNamedMethod<9>},
+    {"Inverse", nullptr, cframeInverseMethod},
+    {"Lerp", nullptr, cframeLerpMethod},
+    {"ToWorldSpace", nullptr, toWorldSpace},
+    {"ToObjectSpace", nullptr, toObjectSpace},
+    {"PointToWorldSpace", nullptr, pointToWorldSpace},
+    {"PointToObjectSpace", nullptr, pointToObjectSpace},
+    {"VectorToWorldSpace", nullptr, vectorToWorldSpace},
+    {"VectorToObjectSpace", nullptr, vectorToObjectSpace},
+    {"ToEulerAnglesXYZ", nullptr, toEulerAnglesXYZ},
+    {"GetComponents", nullptr, getComponents},
 };
-
-static_assert(std::size(kMethods) == 10, "each method has its member row");
 
 int cframeMul(lua_State* L)
 {

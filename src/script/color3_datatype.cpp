@@ -38,7 +38,7 @@ const DatatypeMember kColor3Members[] = {
     {"g", pushChannel<&Color3::g>},
     {"B", pushChannel<&Color3::b>},
     {"b", pushChannel<&Color3::b>},
-    {"Lerp", [](lua_State* L, const void*) { pushMethod(L, color3Lerp, "Lerp"); }},
+    {"Lerp", nullptr, color3Lerp},
 };
 
 int color3Eq(lua_State* L)

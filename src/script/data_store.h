@@ -23,10 +23,16 @@ struct DataStoreResult {
 // DataStoreService:GetDataStore(name): names a store; works on the client too.
 int getDataStore(lua_State* L);
 
-// helpers.dataRequest(op, store, key [, value]): the native half of the
-// data-store methods. Hands the request to the host and yields until `step`
-// finds its result ready.
-int requestDataStore(lua_State* L);
+// The methods of a DataStore reference, with the continuation they share.
+// Each hands its requests to the host's backend and yields until `step`
+// finds each answer ready; UpdateAsync's transform runs as a call from the
+// method, so it can't yield.
+int getAsync(lua_State* L);
+int setAsync(lua_State* L);
+int removeAsync(lua_State* L);
+int updateAsync(lua_State* L);
+int incrementAsync(lua_State* L);
+int dataStoreMethodContinued(lua_State* L, int status);
 
 // Stored values travel as lower-case hex text, high nibble first.
 std::string hexEncode(const std::string& bytes);

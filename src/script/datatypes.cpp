@@ -120,7 +120,10 @@ const MemberIndex* memberIndexOf(int tag)
 void pushMember(lua_State* L, const MemberIndex& index, const void* self, int atom, const char* key)
 {
     if (const DatatypeMember* member = index.find(atom)) {
-        member->push(L, self);
+        if (member->method)
+            pushMethod(L, member->method, member->name);
+        else
+            member->push(L, self);
         return;
     }
     luaL_error(L, "%s is not a valid member of %s", key, index.typeName);
@@ -294,6 +297,16 @@ std::vector<const char*> datatypeMemberNames()
     return names;
 }
 
+std::vector<NativeMethod> datatypeMethods()
+{
+    std::vector<NativeMethod> methods;
+    for (const TaggedType& type : kTaggedTypes)
+        for (const DatatypeMember& member : type.members())
+            if (member.method)
+                methods.push_back({member.method, member.name});
+    return methods;
+}
+
 int datatypeIndex(lua_State* L)
 {
     const MemberIndex* index = memberIndexOf(lua_userdatatag(L, 1));
@@ -341,6 +354,42 @@ T blend(const T& from, const T& to, float alpha)
     return from * (1.0f - alpha) + to * alpha;
 }
 
+// Calls `use` with the blend of two values of one datatype and its tag;
+// false when the pair has none.
+template <typename Use>
+bool withBlend(lua_State* L, int from, int to, float alpha, Use use)
+{
+    if (both(L, from, to, kVector3Tag)) {
+        use(blend(checkVector3(L, from), checkVector3(L, to), alpha), kVector3Tag);
+    } else if (both(L, from, to, kColor3Tag)) {
+        Color3 a = checkColor3(L, from), b = checkColor3(L, to);
+        use(Color3 {blend(a.r, b.r, alpha), blend(a.g, b.g, alpha), blend(a.b, b.b, alpha)}, kColor3Tag);
+    } else if (both(L, from, to, kVector2Tag)) {
+        Vector2 a = checkVector2(L, from), b = checkVector2(L, to);
+        use(Vector2 {blend(a.x, b.x, alpha), blend(a.y, b.y, alpha)}, kVector2Tag);
+    } else if (both(L, from, to, kUDim2Tag)) {
+        use(lerpUDim2(checkUDim2(L, from), checkUDim2(L, to), alpha), kUDim2Tag);
+    } else if (both(L, from, to, kUDimTag)) {
+        UDim a = checkUDim(L, from), b = checkUDim(L, to);
+        use(UDim {a.scale + (b.scale - a.scale) * alpha, a.offset + (b.offset - a.offset) * alpha}, kUDimTag);
+    } else if (both(L, from, to, kCFrameTag)) {
+        use(cframeLerp(checkCFrame(L, from), checkCFrame(L, to), alpha), kCFrameTag);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Numbers blend without a value of their own.
+bool pushNumberBlend(lua_State* L, int from, int to, float alpha)
+{
+    if (lua_type(L, from) != LUA_TNUMBER || lua_type(L, to) != LUA_TNUMBER)
+        return false;
+    double a = lua_tonumber(L, from);
+    lua_pushnumber(L, a + (lua_tonumber(L, to) - a) * alpha);
+    return true;
+}
+
 } // namespace
 
 bool lerpValues(lua_State* L, int fromIndex, int toIndex, float alpha)
@@ -348,26 +397,33 @@ bool lerpValues(lua_State* L, int fromIndex, int toIndex, float alpha)
     // Later pushes move the top, so the slots are pinned first.
     int from = lua_absindex(L, fromIndex);
     int to = lua_absindex(L, toIndex);
-    if (lua_type(L, from) == LUA_TNUMBER && lua_type(L, to) == LUA_TNUMBER) {
-        double a = lua_tonumber(L, from);
-        lua_pushnumber(L, a + (lua_tonumber(L, to) - a) * alpha);
-    } else if (both(L, from, to, kVector3Tag)) {
-        pushVector3(L, blend(checkVector3(L, from), checkVector3(L, to), alpha));
-    } else if (both(L, from, to, kColor3Tag)) {
-        Color3 a = checkColor3(L, from), b = checkColor3(L, to);
-        pushColor3(L, {blend(a.r, b.r, alpha), blend(a.g, b.g, alpha), blend(a.b, b.b, alpha)});
-    } else if (both(L, from, to, kVector2Tag)) {
-        Vector2 a = checkVector2(L, from), b = checkVector2(L, to);
-        pushVector2(L, {blend(a.x, b.x, alpha), blend(a.y, b.y, alpha)});
-    } else if (both(L, from, to, kUDim2Tag)) {
-        pushUDim2(L, lerpUDim2(checkUDim2(L, from), checkUDim2(L, to), alpha));
-    } else if (both(L, from, to, kUDimTag)) {
-        UDim a = checkUDim(L, from), b = checkUDim(L, to);
-        pushUDim(L, a.scale + (b.scale - a.scale) * alpha, a.offset + (b.offset - a.offset) * alpha);
-    } else if (both(L, from, to, kCFrameTag)) {
-        pushCFrame(L, cframeLerp(checkCFrame(L, from), checkCFrame(L, to), alpha));
-    } else {
-        return false;
+    return pushNumberBlend(L, from, to, alpha) ||
+           withBlend(L, from, to, alpha, [L](const auto& value, int tag) { pushDatatype(L, value, tag); });
+}
+
+BlendTargets makeBlendTargets(lua_State* L)
+{
+    BlendTargets targets {};
+    pushVector3(L, glm::vec3(0.0f));
+    pushVector2(L, Vector2 {});
+    pushColor3(L, Color3 {});
+    pushCFrame(L, CFrame {});
+    pushUDim2(L, UDim2 {});
+    pushUDim(L, UDim {});
+    for (int i = kDatatypeCount - 1; i >= 0; --i) {
+        targets[size_t(lua_userdatatag(L, -1) - kVector3Tag)] = lua_ref(L, -1);
+        lua_pop(L, 1);
     }
-    return true;
+    return targets;
+}
+
+bool lerpValuesInto(lua_State* L, int fromIndex, int toIndex, float alpha, const BlendTargets& targets)
+{
+    int from = lua_absindex(L, fromIndex);
+    int to = lua_absindex(L, toIndex);
+    return pushNumberBlend(L, from, to, alpha) ||
+           withBlend(L, from, to, alpha, [&](const auto& value, int tag) {
+               lua_getref(L, targets[size_t(tag - kVector3Tag)]);
+               std::memcpy(lua_touserdatatagged(L, -1, tag), &value, sizeof(value));
+           });
 }

@@ -10,8 +10,10 @@
 // [SECTION] Interpolation
 
 #include "script/datatype_values.h"
+#include "script/script_refs.h"
 
 #include <glm/vec3.hpp>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -84,12 +86,14 @@ void pushComponentText(lua_State* L, const char* pattern, std::initializer_list<
 //-----------------------------------------------------------------------------
 
 // A member a script reads from a datatype value: its name and what a read
-// pushes, given the value's bytes (datatypeValue copies them out). Each
-// type's members are a table; reads find a row by the key's atom (every
-// member name has one, see kind_dispatch.h), without comparing texts.
+// pushes, given the value's bytes (datatypeValue copies them out), or the
+// method a read hands out (the runtime's one closure of it, made up front).
+// Each type's members are a table; reads find a row by the key's atom
+// (every member name has one, see kind_dispatch.h), without comparing texts.
 struct DatatypeMember {
     const char* name;
     void (*push)(lua_State* L, const void* self);
+    lua_CFunction method = nullptr;
 };
 
 template <typename T>
@@ -107,8 +111,9 @@ std::span<const DatatypeMember> udimMembers();
 std::span<const DatatypeMember> udim2Members();
 std::span<const DatatypeMember> cframeMembers();
 
-// Every datatype member name, for the atom table.
+// Every datatype member name, for the atom table, and every method.
 std::vector<const char*> datatypeMemberNames();
+std::vector<NativeMethod> datatypeMethods();
 
 // The __index every datatype metatable has: the member row of the key, or
 // "<key> is not a valid member of <Type>". Constant keys skip it through
@@ -159,3 +164,12 @@ void addCFrameConstructors(lua_State* L);
 // other pair pushes nothing and returns false. Alpha outside [0, 1]
 // extrapolates. Never raises.
 bool lerpValues(lua_State* L, int fromIndex, int toIndex, float alpha);
+
+// One value of each datatype (registry references, by tag) that its maker
+// keeps where no script can reach it. lerpValuesInto writes a blend into the
+// one of its type and pushes that, so a blend allocates nothing: for a host
+// that hands it at once to a setter, which copies it, at the heap cap too.
+constexpr int kDatatypeCount = kLastDatatypeTag - kVector3Tag + 1;
+using BlendTargets = std::array<int, kDatatypeCount>;
+BlendTargets makeBlendTargets(lua_State* L);
+bool lerpValuesInto(lua_State* L, int fromIndex, int toIndex, float alpha, const BlendTargets& targets);

@@ -7,6 +7,8 @@
 struct NamedFunction {
     const char* name;
     lua_CFunction function;
+    // What runs when a script resumes the function after it yielded.
+    lua_Continuation continuation = nullptr;
 };
 
 // Sets native functions as fields of the table on top of the stack, each

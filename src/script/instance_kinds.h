@@ -55,6 +55,8 @@ struct MethodRow {
     const char* name;
     lua_CFunction function;
     const char* debugName = nullptr;
+    // For a method that yields: what runs when its thread is resumed.
+    lua_Continuation continuation = nullptr;
 };
 
 // One event: reading it hands out the Signal of (signal, owner), where the

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <string>
+#include <utility>
 
 //-----------------------------------------------------------------------------
 // [SECTION] Instance.new
@@ -86,6 +89,13 @@ void applyClassDefaults(InstanceRecord& record)
 // texts its fields take (name, text, placeholder, sound id, image), each in a
 // block of its own.
 constexpr size_t kLongestTexts[] = {kNameBytes, 500, 200, 47, 63};
+// A remote's place in RuntimeCore::remotesByName: a node for its index, and
+// one for its name with the name's text. It fits in the room the record is
+// charged beside itself.
+constexpr uint64_t kRemoteNameEntryBytes = sizeof(std::pair<const std::string, std::set<int>>) + kNameBytes + 1 +
+                                           sizeof(int) + 6 * sizeof(void*) + 3 * kHostAllocationOverhead;
+static_assert(kRemoteNameEntryBytes <= sizeof(InstanceRecord));
+
 constexpr uint64_t objectHostBytes()
 {
     uint64_t bytes = 2 * sizeof(InstanceRecord);
@@ -113,7 +123,9 @@ int RuntimeCore::createObject(const std::string& className, const std::string& n
     objects.push_back(std::move(record));
     // Records stay for the runtime's life, so each is charged once.
     chargeHost(objectHostBytes());
-    return int(objects.size()) - 1;
+    const int index = int(objects.size()) - 1;
+    noteRemoteName(index);
+    return index;
 }
 
 int newInstance(lua_State* L)
@@ -281,6 +293,7 @@ void RuntimeCore::destroyObject(int index)
             if (player.team == index)
                 player.team = -1;
     objectListingChanged(index);
+    forgetRemoteName(index);
     record->alive = false;
 
     for (int child : aliveObjectsUnder(*this, {script::Object, index, 0}))
@@ -289,8 +302,7 @@ void RuntimeCore::destroyObject(int index)
     for (const auto& [partIndex, owner] : partOwners)
         if (owner == index)
             ownedParts.push_back(partIndex);
-    for (int partIndex : ownedParts)
-        destroyPart(partIndex);
+    destroyParts(ownedParts);
 
     if (holder >= 0 && callbacks.toolChanged)
         callbacks.toolChanged(holder);
@@ -300,17 +312,45 @@ void RuntimeCore::destroyObject(int index)
 
 void RuntimeCore::destroyPart(int partIndex)
 {
-    // The part and every part below it by part index; parts that belong to
-    // objects are reached through their objects instead.
-    std::vector<int> listed {partIndex};
-    std::vector<bool> seen(parts->size(), false);
-    if (partIndex >= 0 && partIndex < int(parts->size()))
-        seen[partIndex] = true;
-    for (size_t next = 0; next < listed.size(); ++next) {
-        for (int i = 0; i < int(parts->size()); ++i) {
-            if (!seen[i] && (*parts)[i].parent == listed[next]) {
-                seen[i] = true;
-                listed.push_back(i);
+    destroyParts({partIndex});
+}
+
+void RuntimeCore::destroyParts(const std::vector<int>& roots)
+{
+    // Each part and every part below it by part index, in turn; parts that
+    // belong to objects are reached through their objects instead. The
+    // children of every part are listed in one pass over the world, however
+    // deep the parts hang: a pass per part listed would cost the square of a
+    // chain the server sent.
+    const int count = int(parts->size());
+    std::vector<int> firstChild(size_t(count), -1);
+    std::vector<int> nextSibling(size_t(count), -1);
+    for (int i = count - 1; i >= 0; --i) {
+        const int parent = (*parts)[size_t(i)].parent;
+        if (parent >= 0 && parent < count && parent != i) {
+            nextSibling[size_t(i)] = firstChild[size_t(parent)];
+            firstChild[size_t(parent)] = i;
+        }
+    }
+    std::vector<int> listed;
+    std::vector<bool> seen(size_t(count), false);
+    for (int root : roots) {
+        if (root >= 0 && root < count) {
+            if (seen[size_t(root)])
+                continue;
+            seen[size_t(root)] = true;
+        }
+        size_t next = listed.size();
+        listed.push_back(root);
+        for (; next < listed.size(); ++next) {
+            const int at = listed[next];
+            if (at < 0 || at >= count)
+                continue;
+            for (int child = firstChild[size_t(at)]; child >= 0; child = nextSibling[size_t(child)]) {
+                if (!seen[size_t(child)]) {
+                    seen[size_t(child)] = true;
+                    listed.push_back(child);
+                }
             }
         }
     }

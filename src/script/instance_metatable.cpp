@@ -15,7 +15,9 @@
 #include "script/function_fields.h"
 #include "script/kind_dispatch.h"
 #include "script/runtime_core.h"
+#include "script/base_globals.h"
 #include "script/script_refs.h"
+#include "script/script_scheduler.h"
 #include "script/script_text.h"
 #include "world/part.h"
 
@@ -76,25 +78,103 @@ PlayerInfo& playerOf(lua_State* L, int playerId)
 // [SECTION] Members of every instance
 //-----------------------------------------------------------------------------
 
+namespace {
+
+// The first child called `name`, or what the receiver's kind finds for a
+// name no child has (ReplicatedStorage makes the remote a script asks for).
+bool findChildNamed(RuntimeCore* runtime, const script::Ref& self, const std::string& name, script::Ref& found)
+{
+    if (runtime->findChild(self, name, found))
+        return true;
+    const InstanceKind& kind = kindOf(self.kind);
+    return kind.missingChild && kind.missingChild(runtime, name, found);
+}
+
+// What WaitForChild keeps on its thread's stack while it waits: the
+// receiver, the name and the timeout as passed, then the game time waited
+// and whether it warned. What the thread is resumed with comes above.
+enum WaitForChildSlot : int { kReceiver = 1, kChildName, kTimeout, kWaited, kWarned, kWaitSlots = kWarned };
+
+// How long each wait for the child to appear lasts.
+constexpr double kChildPollSeconds = 0.05;
+// Without a timeout, the game time after which it warns once.
+constexpr double kInfiniteYieldWarning = 5.0;
+
+int waitForChildPoll(lua_State* L)
+{
+    lua_settop(L, kWaitSlots);
+    scheduleWait(L, kChildPollSeconds);
+    return lua_yield(L, 0);
+}
+
+// instance:WaitForChild(name [, timeout]): the child at once when there is
+// one; otherwise the thread looks again after each wait of 0.05 s of game
+// time, and gives nil once the waits add up to the timeout. Without one it
+// warns once after 5 s and keeps waiting.
+int waitForChild(lua_State* L)
+{
+    script::Ref self = checkInstance(L, kReceiver);
+    std::string name = checkText(L, kChildName);
+    RuntimeCore* runtime = runtimeOf(L);
+    if (script::Ref child; findChildNamed(runtime, self, name, child)) {
+        pushRef(L, child);
+        return 1;
+    }
+    if (!lua_isnoneornil(L, kTimeout))
+        luaL_checknumber(L, kTimeout);
+    if (!runtime->threadRefs.count(L))
+        luaL_error(L, "wait() can only be used directly in a script or task thread");
+    lua_settop(L, kTimeout);
+    lua_pushnumber(L, 0.0);
+    lua_pushboolean(L, false);
+    // A thread that can't yield here gets Luau's own error from lua_yield.
+    if (!lua_isyieldable(L))
+        return lua_yield(L, 0);
+    return waitForChildPoll(L);
+}
+
+int waitForChildContinued(lua_State* L, int)
+{
+    if (!runtimeOf(L)->wokenForItsWait(L))
+        return lua_gettop(L) - kWaitSlots;
+    const double waited = lua_tonumber(L, kWaited) + lua_tonumber(L, kWaitSlots + 1);
+    lua_pushnumber(L, waited);
+    lua_replace(L, kWaited);
+    const script::Ref self = *toRef(L, kReceiver);
+    const std::string name = checkText(L, kChildName);
+    if (script::Ref child; findChildNamed(runtimeOf(L), self, name, child)) {
+        pushRef(L, child);
+        return 1;
+    }
+    if (!lua_isnil(L, kTimeout)) {
+        if (waited >= lua_tonumber(L, kTimeout)) {
+            lua_pushnil(L);
+            return 1;
+        }
+    } else if (!lua_toboolean(L, kWarned) && waited >= kInfiniteYieldWarning) {
+        lua_pushboolean(L, true);
+        lua_replace(L, kWarned);
+        warnAsScript(L, "Infinite yield possible on WaitForChild(\"" + name + "\")");
+    }
+    return waitForChildPoll(L);
+}
+
+} // namespace
+
 int findFirstChild(lua_State* L)
 {
     script::Ref self = checkInstance(L, 1);
     std::string name = checkText(L, 2);
-    RuntimeCore* runtime = runtimeOf(L);
-    if (script::Ref child; runtime->findChild(self, name, child)) {
+    if (script::Ref child; findChildNamed(runtimeOf(L), self, name, child))
         pushRef(L, child);
-        return 1;
-    }
-    // Some kinds find what no child is called: ReplicatedStorage makes the
-    // remote a script asks for.
-    const InstanceKind& kind = kindOf(self.kind);
-    if (script::Ref found; kind.missingChild && kind.missingChild(runtime, name, found)) {
-        pushRef(L, found);
-        return 1;
-    }
-    lua_pushnil(L);
+    else
+        lua_pushnil(L);
     return 1;
 }
+
+
+
+
 
 int findFirstChildOfClass(lua_State* L)
 {
@@ -148,12 +228,6 @@ void getParent(lua_State* L, RuntimeCore* runtime, const Ref& self)
     pushParent(L, runtime, self);
 }
 
-// A script helper: it yields until the child appears.
-void getWaitForChild(lua_State* L, RuntimeCore*, const Ref&)
-{
-    pushHelper(L, "waitForChild");
-}
-
 // Read only here: each kind has its own rules for writing Name and Parent.
 // A kind may read one of these through its own getter instead (see
 // MemberSlot::first).
@@ -161,11 +235,11 @@ const MemberRow kInstanceMembers[] = {
     {"Name", getName, nullptr},
     {"ClassName", getClassName, nullptr},
     {"Parent", getParent, nullptr},
-    {"WaitForChild", getWaitForChild, nullptr},
 };
 
 const MethodRow kInstanceMethods[] = {
     {"FindFirstChild", findFirstChild},
+    {"WaitForChild", waitForChild, nullptr, waitForChildContinued},
     {"FindFirstChildOfClass", findFirstChildOfClass},
     {"FindFirstChildWhichIsA", findFirstChildOfClass, "FindFirstChildOfClass"},
     {"GetChildren", getChildren},
@@ -301,7 +375,8 @@ bool pushSlot(lua_State* L, RuntimeCore* runtime, const MemberSlot& slot, const 
         return true;
     }
     if (const MethodRow* method = slot.method)
-        return pushMethod(L, method->function, method->debugName ? method->debugName : method->name);
+        return pushMethod(L, method->function, method->debugName ? method->debugName : method->name,
+                          method->continuation);
     if (const EventRow* event = slot.event) {
         pushRef(L, script::Signal, script::isServiceKind(self.kind) ? 0 : self.id, event->signal);
         return true;

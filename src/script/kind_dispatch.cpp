@@ -131,8 +131,8 @@ std::vector<NativeMethod> everyNativeMethod()
     // As the Instance metatable pushes them (pushSlot).
     for (const InstanceKind* kind : kindsWithRows())
         for (const MethodRow& row : kind->methods)
-            methods.push_back({row.function, row.debugName ? row.debugName : row.name});
-    for (const std::vector<NativeMethod>& more : {objectMethods(), tweenHostMethods()})
+            methods.push_back({row.function, row.debugName ? row.debugName : row.name, row.continuation});
+    for (const std::vector<NativeMethod>& more : {objectMethods(), tweenHostMethods(), datatypeMethods()})
         methods.insert(methods.end(), more.begin(), more.end());
     return methods;
 }

@@ -218,7 +218,9 @@ void setName(lua_State* L, RuntimeCore* runtime, int objectIndex)
 {
     size_t length = 0;
     const char* name = luaL_checklstring(L, 3, &length);
+    runtime->forgetRemoteName(objectIndex);
     runtime->objects[objectIndex].name = cutToWholeCharacters({name, length}, kNameBytes);
+    runtime->noteRemoteName(objectIndex);
     runtime->objectListingChanged(objectIndex);
 }
 
@@ -249,20 +251,6 @@ void getValue(lua_State* L, const InstanceRecord& record)
     pushValue(L, valueKindOf(record), record.numberValue, record.boolValue, record.text);
 }
 
-// Pushes the Value the object holds now, whatever it holds later.
-std::function<int(lua_State*)> freezeValue(RuntimeCore& runtime, int objectIndex)
-{
-    const InstanceRecord& record = runtime.objects[objectIndex];
-    const ValueKind kind = valueKindOf(record);
-    const double number = record.numberValue;
-    const bool flag = record.boolValue;
-    std::string text = kind == ValueKind::String ? record.text : std::string();
-    return [kind, number, flag, text = std::move(text)](lua_State* T) {
-        pushValue(T, kind, number, flag, text);
-        return 1;
-    };
-}
-
 void storeValue(lua_State* L, InstanceRecord& record)
 {
     switch (valueKindOf(record)) {
@@ -289,17 +277,14 @@ void setValue(lua_State* L, RuntimeCore* runtime, int objectIndex)
     storeValue(L, runtime->objects[objectIndex]);
     if (runtime->callbacks.objectsChanged)
         runtime->callbacks.objectsChanged();
-    // Handlers that start at once read the object, so that each sees what an
-    // earlier one set. A rest left for a later step (by a tween's move, say)
-    // gets the value as it was then: other changes may come meanwhile, each
-    // with a fire of its own.
-    runtime->fire(
-        SignalId::Changed, objectIndex,
-        [objectIndex, runtime](lua_State* T) {
-            getValue(T, runtime->objects[objectIndex]);
-            return 1;
-        },
-        freezeValue);
+    // Each handler reads the object as it starts, so that each sees what an
+    // earlier one set. A change is made by script code (an assignment, a
+    // tween's write on its script's thread), whose fire shares its time and
+    // is never put off.
+    runtime->fire(SignalId::Changed, objectIndex, [objectIndex, runtime](lua_State* T) {
+        getValue(T, runtime->objects[objectIndex]);
+        return 1;
+    });
 }
 
 void getText(lua_State* L, const InstanceRecord& record)

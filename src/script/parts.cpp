@@ -195,11 +195,6 @@ void syncBody(RuntimeCore* runtime, Part& part)
     }
     const std::string& name = partOf(L, self.id).name;
     CachedName& cache = runtime->partCache[size_t(self.id)].name;
-    if (!runtime->partNames) {
-        runtime->partNames = lua_newthread(L);
-        runtime->partNamesRef = lua_ref(L, -1);
-        lua_pop(L, 1);
-    }
     lua_State* names = runtime->partNames;
     const int slot = self.id + 1;
     const int top = lua_gettop(names);

@@ -22,13 +22,12 @@ using script::Ref;
 
 void RuntimeCore::playerAdded(int playerId, const std::string& name, int userId)
 {
-    // Back under the same id before the handlers of the last departure
-    // ran: that departure ends now, not later with the new player.
-    if (auto leaving = playersLeaving.find(playerId); leaving != playersLeaving.end()) {
-        deferredFires.at(leaving->second).whenDone = nullptr;
-        playersLeaving.erase(leaving);
-        removePlayer(playerId);
-    }
+    listedPlayers.insert(playerId);
+    acceptServerWork(ServerWork::playerAdded(playerId, name, userId));
+}
+
+void RuntimeCore::enterPlayer(int playerId, const std::string& name, int userId)
+{
     PlayerInfo& player = players[playerId];
     player.name = name;
     player.userId = userId;
@@ -39,10 +38,6 @@ void RuntimeCore::playerAdded(int playerId, const std::string& name, int userId)
         autoAssignTeam(playerId);
         giveStarterTools(playerId);
     }
-    fire(SignalId::PlayerAdded, 0, [playerId](lua_State* L) {
-        pushRef(L, script::Player, playerId, 0);
-        return 1;
-    });
 }
 
 void RuntimeCore::autoAssignTeam(int playerId)
@@ -82,30 +77,15 @@ void RuntimeCore::giveStarterTools(int playerId)
 
 void RuntimeCore::playerRemoving(int playerId)
 {
-    if (!players.count(playerId) || playersLeaving.contains(playerId))
-        return;
-    // Handlers still see the player, those the host's time leaves for a
-    // later step too: the player goes once the last has started.
-    const int rest = fire(SignalId::PlayerRemoving, 0, [playerId](lua_State* L) {
-        pushRef(L, script::Player, playerId, 0);
-        return 1;
-    });
-    if (rest == 0) {
-        removePlayer(playerId);
-        return;
-    }
-    playersLeaving[playerId] = rest;
-    deferredFires.at(rest).whenDone = [this, playerId] {
-        playersLeaving.erase(playerId);
-        removePlayer(playerId);
-    };
+    listedPlayers.erase(playerId);
+    acceptServerWork(ServerWork::playerRemoving(playerId));
 }
 
 void RuntimeCore::removePlayer(int playerId)
 {
     players.erase(playerId);
     treeChanged();
-    std::erase_if(touching, [playerId](const std::pair<int, int>& contact) { return contact.second == playerId; });
+    forgetPlayerTouches(playerId);
 
     for (int i = 0; i < int(objects.size()); ++i) {
         const script::Ref& parent = objects[i].parent;

@@ -24,22 +24,12 @@ namespace {
 // A server's error text reaches the calling script cut to this length.
 constexpr size_t kReplyErrorBytes = 300;
 
-// InvokeServer runs inside the helpers' Luau function, so its errors name
-// the line of the script that called it (two levels up), not the helper's.
-[[noreturn]] void raiseAtCaller(lua_State* L, const char* message)
-{
-    raiseAtLevel(L, 2, message);
-}
-
 // Encodes stack slots first..top for the network, or raises `failure`.
-std::string encodeArguments(lua_State* L, int first, const char* failure, bool fromHelper = false)
+std::string encodeArguments(lua_State* L, int first, const char* failure)
 {
     std::string payload;
-    if (!writeValues(L, first, lua_gettop(L), runtimeOf(L), payload, true)) {
-        if (fromHelper)
-            raiseAtCaller(L, failure);
+    if (!writeValues(L, first, lua_gettop(L), runtimeOf(L), payload, true))
         luaL_error(L, "%s", failure);
-    }
     return payload;
 }
 
@@ -131,8 +121,7 @@ size_t forgetEndedInvokes(RuntimeCore* runtime)
     return ended.size();
 }
 
-// Room on the heap for one more waiting call, or the memory error at the
-// caller's line.
+// Room on the heap for one more waiting call, or the memory error.
 void makeRoomForACall(lua_State* L, RuntimeCore* runtime)
 {
     if (runtime->pendingInvokes.size() >= runtime->nextEndedInvokeSweep) {
@@ -143,41 +132,53 @@ void makeRoomForACall(lua_State* L, RuntimeCore* runtime)
         return;
     if (forgetEndedInvokes(runtime) > 0 && runtime->roomForHost(kWaitingInvokeBytes))
         return;
-    raiseAtCaller(L, "not enough memory");
+    luaL_error(L, "not enough memory");
+}
+
+// Woken by the reply, the thread holds true and the values, or false and the
+// server's error text, which is raised at the caller's line. Resumed by a
+// script in the middle of the call, it returns what that script passed.
+int invokeContinued(lua_State* L, int)
+{
+    if (!runtimeOf(L)->wokenForItsWait(L))
+        return lua_gettop(L);
+    if (!lua_toboolean(L, 1))
+        raiseTextAtCaller(L, 2);
+    return lua_gettop(L) - 1;
 }
 
 } // namespace
 
-int invokeRemote(lua_State* L)
+// remote:InvokeServer(...): sends the values and yields until the reply.
+int invokeServer(lua_State* L)
 {
     constexpr const char* kNotARemote = "InvokeServer expects a RemoteEvent or RemoteFunction";
     const script::Ref* remote = toRef(L, 1);
     if (!remote || remote->kind != script::Object)
-        raiseAtCaller(L, kNotARemote);
+        luaL_error(L, "%s", kNotARemote);
     const int remoteIndex = remote->id;
     RuntimeCore* runtime = runtimeOf(L);
     if (!runtime->isClient)
-        raiseAtCaller(L, "InvokeServer can only be called from a LocalScript");
+        luaL_error(L, "InvokeServer can only be called from a LocalScript");
     if (!runtime->threadRefs.count(L))
-        raiseAtCaller(L, "InvokeServer must run directly in a script or task thread");
+        luaL_error(L, "InvokeServer must run directly in a script or task thread");
     const InstanceRecord& record = recordOf(L, remoteIndex);
     if (!isRemote(record.className))
-        raiseAtCaller(L, kNotARemote);
+        luaL_error(L, "%s", kNotARemote);
     std::string name = record.name;
-    std::string payload =
-        encodeArguments(L, 2, "InvokeServer arguments are too large or contain functions", true);
+    std::string payload = encodeArguments(L, 2, "InvokeServer arguments are too large or contain functions");
     // A thread that can't yield here gets Luau's own error from lua_yield;
     // nothing may wait for a reply on its behalf then.
     if (!lua_isyieldable(L))
         return lua_yield(L, 0);
-    runtime->forgetReplyWait(L);
     makeRoomForACall(L, runtime);
     unsigned requestId = runtime->nextRequestId++;
     runtime->pendingInvokes[requestId] = L;
-    runtime->awaitingReply.insert(L);
+    runtime->waitForReply(L, ThreadWait::Kind::Reply, requestId);
     runtime->chargeHost(kWaitingInvokeBytes);
     if (runtime->callbacks.invokeServer)
         runtime->callbacks.invokeServer(name, requestId, payload);
+    lua_settop(L, 0);
     return lua_yield(L, 0);
 }
 
@@ -187,6 +188,7 @@ const NativeMethod kRemoteMethods[] = {
     {fireServer, "FireServer"},
     {fireClient, "FireClient"},
     {fireAllClients, "FireAllClients"},
+    {invokeServer, "InvokeServer", invokeContinued},
 };
 
 } // namespace
@@ -202,13 +204,10 @@ bool pushRemoteMember(lua_State* L, const InstanceRecord& record, const std::str
         return false;
     for (const NativeMethod& method : kRemoteMethods)
         if (key == method.name)
-            return pushMethod(L, method.function, method.name);
-    if (key == "InvokeServer")
-        pushHelper(L, "invokeServer");
-    else if (key == "OnServerInvoke")
-        pushOnServerInvoke(L, record);
-    else
+            return pushMethod(L, method.function, method.name, method.continuation);
+    if (key != "OnServerInvoke")
         return false;
+    pushOnServerInvoke(L, record);
     return true;
 }
 
@@ -239,11 +238,8 @@ int RuntimeCore::partIndexOf(int networkId) const
 
 int RuntimeCore::findRemote(const std::string& name, bool create)
 {
-    for (int i = 0; i < int(objects.size()); ++i) {
-        const InstanceRecord& record = objects[i];
-        if (record.alive && isRemote(record.className) && record.name == name)
-            return i;
-    }
+    if (auto named = remotesByName.find(name); named != remotesByName.end())
+        return *named->second.begin();
     if (!create)
         return -1;
     int index = createObject("RemoteEvent", name);
@@ -254,14 +250,39 @@ int RuntimeCore::findRemote(const std::string& name, bool create)
     return index;
 }
 
+void RuntimeCore::noteRemoteName(int index)
+{
+    const InstanceRecord& record = objects[index];
+    if (record.alive && isRemote(record.className))
+        remotesByName[record.name].insert(index);
+}
+
+void RuntimeCore::forgetRemoteName(int index)
+{
+    const InstanceRecord& record = objects[index];
+    if (!record.alive || !isRemote(record.className))
+        return;
+    auto named = remotesByName.find(record.name);
+    if (named == remotesByName.end())
+        return;
+    named->second.erase(index);
+    if (named->second.empty())
+        remotesByName.erase(named);
+}
+
 void RuntimeCore::remoteReceived(const std::string& name, const std::string& payload, int playerId)
 {
-    int index = findRemote(name, true);
+    acceptServerWork(ServerWork::remoteEvent(name, payload, playerId));
+}
+
+int RuntimeCore::remoteForEvent(const std::string& name, const std::string& payload)
+{
+    const int index = findRemote(name, true);
     if (index < 0)
-        return;
+        return -1;
     const int signal = isClient ? SignalId::OnClientEvent : SignalId::OnServerEvent;
     if (!hasConnections(signal, index))
-        return;
+        return -1;
     bool decodes = false;
     hostCall("reading a remote event", [&](lua_State* L) {
         int top = lua_gettop(L);
@@ -270,52 +291,14 @@ void RuntimeCore::remoteReceived(const std::string& name, const std::string& pay
     });
     if (!decodes) {
         writeOutput("Dropped malformed RemoteEvent '" + name + "'");
-        return;
+        return -1;
     }
-    // Each handler decodes afresh, so each gets its own copies of tables.
-    // The payload is held by value: what a step's budget leaves of a fire
-    // runs in a later step, after the caller's bytes are gone. A server may
-    // send them faster than the handlers run, so what waits is charged.
-    fire(
-        signal, index,
-        [this, payload, playerId](lua_State* L) {
-            int count = 0;
-            if (!isClient) {
-                pushRef(L, script::Player, playerId, 0);
-                count = 1;
-            }
-            return count + std::max(readValues(L, payload, this), 0);
-        },
-        nullptr, heapTextBytes(payload));
+    return index;
 }
 
 void RuntimeCore::invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError)
 {
-    // A reply for no call, or a second one for a call whose first is held.
-    if (!pendingInvokes.contains(requestId) || heldReplies.contains(requestId))
-        return;
-    if (hostWorkTimed()) {
-        if (hostWorkMustWait()) {
-            // Held whole at the heap cap, the server's replies would grow
-            // without a bound, and run at once they would take time the
-            // frame no longer has: such a reply waits without what it
-            // carries, and its thread gets the failure a full heap gives.
-            // There is one for each waiting call at most, so its record is
-            // charged without room. No collection is tried for room: a
-            // burst of replies would run one each.
-            HeldReply reply {false, kHeldReplyRefused};
-            if (roomWithoutCollecting(kHeldReplyBytes + heapTextBytes(payloadOrError)))
-                reply = {ok, payloadOrError};
-            chargeHost(kHeldReplyBytes + heapTextBytes(reply.payloadOrError));
-            heldReplies.emplace(requestId, std::move(reply));
-            wakingNow.push_back({nullptr, gameTime, gameTime, 0, 0, requestId});
-            return;
-        }
-        HostWorkTiming timing(*this);
-        deliverInvokeReply(requestId, ok, payloadOrError);
-        return;
-    }
-    deliverInvokeReply(requestId, ok, payloadOrError);
+    acceptServerWork(ServerWork::invokeReply(requestId, ok, payloadOrError));
 }
 
 void RuntimeCore::deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError)
@@ -325,21 +308,15 @@ void RuntimeCore::deliverInvokeReply(unsigned requestId, bool ok, const std::str
         return;
     lua_State* thread = pending->second;
     pendingInvokes.erase(pending);
-    awaitingReply.erase(thread);
+    endWait(thread);
     releaseHost(kWaitingInvokeBytes);
     deliverToWaitingThread(thread, "delivering a remote function reply", [&] {
-        lua_checkstack(thread, 3);
+        lua_checkstack(thread, 2);
         lua_pushboolean(thread, ok);
         if (!ok) {
             pushText(thread, cutToWholeCharacters(payloadOrError, kReplyErrorBytes));
-            return;
+            return 2;
         }
-        lua_newtable(thread);
-        int table = lua_gettop(thread);
-        int count = std::max(readValues(thread, payloadOrError, this), 0);
-        for (int i = count; i >= 1; --i)
-            lua_rawseti(thread, table, i);
-        lua_pushinteger(thread, count);
-        lua_setfield(thread, table, "n");
+        return 1 + std::max(readValues(thread, payloadOrError, this), 0);
     });
 }

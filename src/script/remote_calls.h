@@ -11,14 +11,12 @@ class RuntimeCore;
 
 // The sending methods of RemoteEvent and RemoteFunction objects: argument 1
 // is the remote, the rest are the values sent. Each raises on the wrong side
-// and for values the codec can't send.
+// and for values the codec can't send. InvokeServer yields until the reply
+// and returns its values, or raises the server's error text.
 int fireServer(lua_State* L);
 int fireAllClients(lua_State* L);
 int fireClient(lua_State* L);
-// helpers.invoke(remote, ...): the native half of RemoteFunction:InvokeServer.
-// Yields until the reply, then returns (true, {values, n = count}) or
-// (false, the server's error text).
-int invokeRemote(lua_State* L);
+int invokeServer(lua_State* L);
 
 // The members of remotes beyond their events: pushes the member and returns
 // true, or returns false for any other key. The setter takes the value at

@@ -1,11 +1,10 @@
-// The runtime as a whole: its Luau state, globals and helpers.
+// The runtime as a whole: its Luau state and globals.
 #include "script/runtime_core.h"
 
 #include "script/base_globals.h"
 #include "script/data_store.h"
 #include "script/datatypes.h"
 #include "script/function_fields.h"
-#include "script/helpers_source.h"
 #include "script/instance_kinds.h"
 #include "script/kind_dispatch.h"
 #include "script/os_library.h"
@@ -49,21 +48,6 @@ template <class... Args> void markStaleAfter(std::function<void(Args...)>& slot,
         };
 }
 
-// Every runtime loads the same helpers, so they are compiled once per
-// process; making a runtime then costs no compiler pass. (A compile error
-// becomes bytecode that fails to load with its message, as before.)
-const std::string& helpersBytecode()
-{
-    static const std::string bytecode = [] {
-        size_t size = 0;
-        char* compiled = luau_compile(helpersSource, std::strlen(helpersSource), nullptr, &size);
-        std::string copy = compiled ? std::string(compiled, size) : std::string();
-        std::free(compiled);
-        return copy;
-    }();
-    return bytecode;
-}
-
 } // namespace
 
 RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptCallbacks callbacks,
@@ -100,18 +84,14 @@ RuntimeCore::RuntimeCore(std::deque<Part>& parts, PhysicsWorld& physics, ScriptC
     registerGlobals();
     luaL_sandbox(luaState);
 
-    const std::string& bytecode = helpersBytecode();
-    int status = luau_load(luaState, "=helpers", bytecode.data(), bytecode.size(), 0);
-    if (status != 0)
-        throw std::runtime_error(std::string("the script helpers failed to load: ") + lua_tostring(luaState, -1));
-    lua_call(luaState, 0, 1);
-    setFunctionFields(luaState, {{"dataRequest", requestDataStore}, {"invoke", invokeRemote}});
-    lua_setreadonly(luaState, -1, true);
-    helpersRef = lua_ref(luaState, -1);
-    lua_pop(luaState, 1);
-
     lua_pushcfunction(luaState, runHostWork, "hostWork");
     hostWorkRef = lua_ref(luaState, -1);
+    lua_pop(luaState, 1);
+    // Made up front, like the methods: a tween's plain write and a part's
+    // Name read then need no allocation of their own at the heap cap.
+    blendTargets = makeBlendTargets(luaState);
+    partNames = lua_newthread(luaState);
+    partNamesRef = lua_ref(luaState, -1);
     lua_pop(luaState, 1);
     mainStateSealed = true;
 }
@@ -186,6 +166,7 @@ bool RuntimeCore::roomForHost(uint64_t bytes)
         return true;
     lua_gc(luaState, LUA_GCCOLLECT, 0);
     ++fullCollections;
+    scriptState.scriptHeapRefused = false;
     releaseUnreachableRecords();
     if (roomWithoutCollecting(bytes))
         return true;
@@ -204,7 +185,8 @@ bool RuntimeCore::hostCall(const char* what, const std::function<void(lua_State*
     return false;
 }
 
-bool RuntimeCore::tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce)
+bool RuntimeCore::tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce,
+                              bool* outOfMemory)
 {
     // The function is made once, so a call allocates nothing before it is
     // protected.
@@ -220,10 +202,14 @@ bool RuntimeCore::tryHostCall(const std::function<void(lua_State*)>& work, std::
         lua_settop(luaState, top);
         if (!collectIfHeapRefused(comesOnce)) {
             error = "not enough memory";
+            if (outOfMemory)
+                *outOfMemory = true;
             return false;
         }
         status = attempt();
     }
+    if (outOfMemory)
+        *outOfMemory = status == LUA_ERRMEM;
     if (status == LUA_OK)
         return true;
     error = "unknown error";

@@ -5,12 +5,15 @@
 // include this; the host sees script_runtime.h.
 #include "script/child_index.h"
 #include "script/data_store.h"
+#include "script/datatypes.h"
+#include "script/fire_walk.h"
 #include "script/instance_record.h"
 #include "script/output_line.h"
 #include "script/script_callbacks.h"
 #include "script/script_limits.h"
 #include "script/script_ref.h"
 #include "script/script_runtime.h"
+#include "script/server_queue.h"
 #include "script/signal_ids.h"
 #include "script/tween_info.h"
 #include "world/character.h"
@@ -46,49 +49,51 @@ struct WaitingThread {
     double startTime = 0.0;
     int nargs = -1;
     int deferredFire = 0; // a key of RuntimeCore::deferredFires, 0: none
-    unsigned heldReply = 0; // a key of RuntimeCore::heldReplies, 0: none
+    // The thread's wait this entry ends (ThreadWait::id): an entry whose
+    // thread no longer waits for it wakes nothing.
+    uint64_t waitId = 0;
 };
 
-// Where a fire stands: the handlers of the signal's list after previousId,
-// up to lastId (the last one connected when the fire began; 0 until then),
-// are still to start.
-struct FireWalk {
-    int signalId = 0;
-    int objectId = 0;
-    int previousId = 0;
-    int lastId = 0;
+// Whether a wait comes due after another: by the game time it falls due,
+// then in the order the waits were made (waitIds only rise). `waiting` is a
+// heap by this order.
+inline bool wakesLater(const WaitingThread& a, const WaitingThread& b)
+{
+    return a.wakeTime > b.wakeTime || (a.wakeTime == b.wakeTime && a.waitId > b.waitId);
+}
+
+// The one thing a thread the runtime suspended waits for; a thread waits for
+// one thing at a time. Whatever ends the wait (the entry that wakes it, a
+// reply, a data store answer) names it by its id, so a wait the thread gave
+// up, or a thread that ended, wakes nothing later. A thread that waits again
+// and again keeps its entry, with no wait between two (None).
+struct ThreadWait {
+    enum class Kind {
+        None,
+        Timer,      // in `waiting`
+        Due,        // in wakingNow
+        Reply,      // an InvokeServer call in pendingInvokes under `requestId`
+        DataAnswer, // a data store request in pendingDataRequests, by `requestId`
+    };
+    uint64_t id = 0;
+    Kind kind = Kind::None;
+    unsigned requestId = 0;
 };
 
-// The rest of a fire that a step's budget cut short, run early in the next
-// step. It holds no thread: each handler gets one as it starts, so a backlog
-// of handlers costs the heap nothing. pushArgs is a copy that owns what it
-// captured.
+// The rest of a fire of the game's own (the step's, input, a click) that a
+// step's time cut short, run early in the next step. It holds no thread:
+// each handler gets one as it starts, so a backlog of handlers costs the
+// heap nothing. pushArgs is a copy that owns what it captured; a pusher
+// that reads live state (a Value's Changed) reads it as each handler
+// starts, as for handlers that run at once.
 struct DeferredFire {
     FireWalk walk;
     std::function<int(lua_State*)> pushArgs;
-    // Runs once the last handler has started (or the fire was dropped).
-    std::function<void()> whenDone;
-    // What pushArgs holds outside itself, charged beside kDeferredFireBytes.
-    uint64_t heldBytes = 0;
 };
 // What one is charged to the heap as while it waits: its entry in
 // RuntimeCore::deferredFires and its place in wakingNow.
 constexpr uint64_t kDeferredFireBytes =
     sizeof(std::pair<const int, DeferredFire>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
-
-// The server's reply to an InvokeServer call that came once the host's time
-// between two steps was used: its thread gets it early in the next step.
-// The call stays in pendingInvokes until then, so a thread ended meanwhile
-// forgets it as always, and a second reply for the same call finds it held.
-struct HeldReply {
-    bool ok = false;
-    std::string payloadOrError;
-};
-// What a reply held at the heap's cap carries instead of the server's.
-inline constexpr const char* kHeldReplyRefused = "not enough memory";
-// What one is charged to the heap as while it waits, beside its text.
-constexpr uint64_t kHeldReplyBytes =
-    sizeof(std::pair<const unsigned, HeldReply>) + 2 * sizeof(void*) + kHostAllocationOverhead + sizeof(WaitingThread);
 
 // Host work refused while a step ran or a fire started handlers: one line
 // reports each kind with how often it happened (RuntimeCore::reportRefused).
@@ -110,9 +115,14 @@ struct PlayerInfo {
     int team = -1; // object index of a Team, -1 = neutral
 };
 
+// A data store request waiting for its answer, under a number never used
+// again in its runtime. Once answered it waits in the server's queue, still
+// listed here, so that a thread ended meanwhile forgets it as always.
 struct PendingDataRequest {
     lua_State* thread = nullptr;
     std::future<DataStoreResult> result;
+    unsigned id = 0;
+    bool answered = false;
 };
 
 // A script's record in RuntimeCore::scripts, with room to spare in the
@@ -124,7 +134,7 @@ constexpr uint64_t kScriptRecordBytes = 2 * sizeof(ScriptRecord);
 constexpr uint64_t kThreadEntryBytes =
     2 * sizeof(void*) + sizeof(std::pair<unsigned, lua_State*>) + kHostAllocationOverhead;
 // What a thread waiting for a reply is charged to the heap while it waits,
-// beside the thread itself: its entry in awaitingReply, and its entry in
+// beside the thread itself: its entry in threadWaits, and its entry in
 // pendingInvokes or its place in pendingDataRequests. The heap, not a count,
 // bounds how many calls wait.
 constexpr uint64_t kWaitingInvokeBytes = 2 * kThreadEntryBytes;
@@ -139,10 +149,11 @@ struct SignalConnection {
 // One signal's connections by id, which is also the order they connected in.
 using ConnectionList = std::map<int, SignalConnection>;
 
-// One property a tween moves. The registry references keep the values alive;
-// startRef is 0 until the tween is first played.
+// One property a tween moves. The registry references keep the values and
+// the property's name alive; startRef is 0 until the tween is first played.
 struct TweenGoal {
     std::string property;
+    int propertyRef = 0;
     int startRef = 0;
     int goalRef = 0;
 };
@@ -226,7 +237,8 @@ public:
     RuntimeCore(const RuntimeCore&) = delete;
     RuntimeCore& operator=(const RuntimeCore&) = delete;
 
-    // What the host calls through ScriptRuntime (described there).
+    // What the host calls through ScriptRuntime (described there). What
+    // the server sends goes through the server's queue (acceptServerWork).
     void addScript(const ScriptRecord& record);
     void step(float dt);
     void playerAdded(int playerId, const std::string& name, int userId);
@@ -236,9 +248,32 @@ public:
     void inputEvent(bool began, int keyCode, int userInputType, bool gameProcessed);
     void remoteReceived(const std::string& name, const std::string& payload, int playerId);
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
-    // Hands a reply to the thread still waiting for it (none: nothing).
-    void deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError);
     void toolAction(int playerId, int toolIndex);
+
+    // The server's queue (server_queue.h). A message joins it at the back
+    // and, between two steps, what waits runs while the host's time since
+    // the last step lasts; each step gives it a share (step).
+    void acceptServerWork(ServerWork work);
+    // Runs the queue's messages in order until it is empty or the time for
+    // scripts is used (past the first one's first handler when atLeastOne
+    // is set); one whose fire was cut short keeps its place at the front.
+    void runServerWork(bool atLeastOne);
+    // One message's work; false when the time cut its fire short.
+    bool runServerWorkItem(ServerWork& work, bool startFirst);
+    // What each kind does once its turn has come.
+    void startScript(const ScriptRecord& record);
+    // The remote an event of this name goes to, looked up (and made when no
+    // remote has the name) as the event runs: -1 when it has no handlers,
+    // or its values don't decode (said on the output).
+    int remoteForEvent(const std::string& name, const std::string& payload);
+    // A player's entry in `players`, before PlayerAdded's handlers.
+    void enterPlayer(int playerId, const std::string& name, int userId);
+    // Hands a reply or an answer to the thread still waiting for it (none:
+    // nothing).
+    void deliverInvokeReply(unsigned requestId, bool ok, const std::string& payloadOrError);
+    void deliverDataStoreAnswer(unsigned requestId, const DataStoreResult& result);
+    // What a player's leaving takes away, after PlayerRemoving's handlers.
+    void removePlayer(int playerId);
 
     // Threads: every entry into script code goes through resume.
     lua_State* newThread(int scriptIndex);
@@ -264,12 +299,26 @@ public:
     // the kept spare.
     size_t threadsInUse() const { return threadRefs.size() - (spareHandlerThread ? 1 : 0); }
     void closeThread(lua_State* thread);
-    // Gives up the reply a thread waits for, if any: a reply that comes
-    // later finds no call. A thread a script resumed in the middle of its
-    // wait (coroutine.resume on it) gives it up this way when it asks again,
-    // so a thread waits for one reply at most and a reply never resumes it
-    // in the middle of another call.
-    void forgetReplyWait(lua_State* thread);
+    // Gives up what a thread waits for, if anything (its entry in `waiting`,
+    // its InvokeServer call, its data store request): nothing that comes
+    // later for that wait reaches the thread. Costs O(log n) in what waits.
+    void abandonWait(lua_State* thread);
+    // For the functions that suspend a thread until the runtime wakes it
+    // (wait, WaitForChild, InvokeServer, the data store methods), in their
+    // continuation: true when the runtime woke the thread for that wait.
+    // False when a script resumed it instead (coroutine.resume on a thread
+    // it named), which gives the wait up: the resumer's values are then the
+    // function's results, and no later wake, reply or answer reaches the
+    // thread in whatever it waits for next.
+    bool wokenForItsWait(lua_State* thread);
+    // Whether the runtime holds the thread suspended for a wait.
+    bool isWaiting(lua_State* thread) const
+    {
+        auto wait = threadWaits.find(thread);
+        return wait != threadWaits.end() && wait->second.kind != ThreadWait::Kind::None;
+    }
+    // The thread's wait has come to its end: it is about to be resumed.
+    void endWait(lua_State* thread) { threadWaits[thread].kind = ThreadWait::Kind::None; }
     void reportError(lua_State* thread);
     // To the output slot, when it is set.
     void writeOutput(const OutputLine& line);
@@ -286,8 +335,10 @@ public:
     // collection even when the step's is spent; work that comes again each
     // step (handlers, tweens, wakes) may not.
     bool hostCall(const char* what, const std::function<void(lua_State*)>& work, bool comesOnce = false);
-    // The same without any report: false with the error's text in `error`.
-    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce = false);
+    // The same without any report: false with the error's text in `error`,
+    // and in outOfMemory whether it was the heap that refused.
+    bool tryHostCall(const std::function<void(lua_State*)>& work, std::string& error, bool comesOnce = false,
+                     bool* outOfMemory = nullptr);
     // Counts host work refused (what was being done, what was left undone,
     // in plural, and the error). writeRefused writes one output line per
     // kind with its count and forgets them; reportRefused does so at most
@@ -298,10 +349,11 @@ public:
     void noteRefused(const char* what, const char* skipped, const std::string& message, int count = 1);
     void reportRefused();
     void writeRefused();
-    // Hands a reply to a thread that yielded waiting for it: `push` puts two
-    // values on the thread, which is then resumed. A thread that is no longer
-    // suspended, or whose values couldn't be pushed, is closed instead.
-    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push);
+    // Hands a reply to a thread whose wait for it has just ended: `push`
+    // puts the values on the thread and returns how many, and the thread is
+    // resumed with them. A thread that is no longer suspended, or whose
+    // values couldn't be pushed, is closed instead.
+    void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<int()>& push);
 
     // A full collection when the heap refused an allocation since the last
     // one, at most once a step: at the cap every handler, tween and thread
@@ -329,30 +381,23 @@ public:
 
     // Signals. Each handler starts on a thread of its own with the values
     // pushArgs puts there. A fire that no script started (the step's own,
-    // and the host's: a message from the server, input, a player joining, a
-    // click) is timed: once the budget is used (stepBudgetUsed), its rest
-    // waits for the next step with a copy of pushArgs, which must therefore
-    // hold values, not references to what may change meanwhile. A pushArgs
-    // that reads live state comes with `freeze`, which gives a pusher of
-    // that state as it is when the rest is put aside. A host fire that finds
+    // and the game's between steps: input, a click) is timed: once the
+    // budget is used (stepBudgetUsed), its rest waits for the next step
+    // with a copy of pushArgs, which must therefore hold values, not
+    // references to what may change meanwhile. A host fire that finds
     // handlers already waiting waits behind them whole, so fires keep their
-    // order.
-    using FreezeArgs = std::function<int(lua_State*)> (*)(RuntimeCore& runtime, int objectId);
-    // heldBytes is what pushArgs holds outside itself (a server's payload):
-    // a rest that keeps it asks the heap for room, and without any is
-    // refused. Returns the key of the rest in deferredFires, 0 when every
-    // handler started or the rest was refused.
-    int fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-             FreezeArgs freeze = nullptr, uint64_t heldBytes = 0);
+    // order. The server's events wait in the server's queue instead.
+    void fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs);
     // Whether a fire started now may leave handlers for a later step: one a
     // running script starts shares that script's time instead.
     bool fireMayWait() const { return resumeDepth == 0; }
-    // Whether work starting now is the host's own between two steps (a
-    // server's message, input), timed in hostFireSeconds; and for such
-    // work, whether it must wait for the next step: the host's time since
-    // the last step is used, or what was left earlier still waits, ahead of
-    // it. A script the server sends and a reply to InvokeServer wait whole.
+    // Whether work starting now is the host's own between two steps (input,
+    // a server's message), timed in hostFireSeconds; whether that time is
+    // used; and for the game's own fires, whether they must wait for the
+    // next step: the time is used, or what was left earlier still waits,
+    // ahead of them.
     bool hostWorkTimed() const { return fireMayWait() && !stepping && !hostFiring; }
+    bool hostTimeUsed() const;
     bool hostWorkMustWait() const;
     // Starts the handlers of a fire in order (the first one whatever the
     // budget when startFirst is set); false when the budget cut it short,
@@ -426,9 +471,18 @@ public:
     // A parentless copy of an alive object with its children and owned
     // parts; -1 when the object is gone or at the object limit.
     int cloneObject(int index);
+    // The first alive RemoteEvent or RemoteFunction (lowest index) with the
+    // name, found through remotesByName; with `create`, one made under
+    // ReplicatedStorage when there is none. -1 at the object limit.
     int findRemote(const std::string& name, bool create);
+    // Keep remotesByName: after an object is made or renamed, and before it
+    // is renamed or destroyed. Objects of other classes are left out.
+    void noteRemoteName(int index);
+    void forgetRemoteName(int index);
     void destroyObject(int index);
     void destroyPart(int partIndex);
+    // Destroys each part of the list as destroyPart does, in order.
+    void destroyParts(const std::vector<int>& roots);
     // Plays a Sound object through the playSound slot; a tracked play can be
     // stopped later and sets Playing (stopping an earlier play first).
     void playSoundObject(int index, bool tracked);
@@ -445,12 +499,17 @@ public:
     // the health afterwards.
     void setHealth(int playerId, float health);
 
-    // Queues a wait or a scheduled function at the end of `waiting`.
+    // Queues a wait or a scheduled function in `waiting` as the thread's
+    // wait; waitForReply records that the thread waits for the reply to an
+    // InvokeServer call (ThreadWait::Kind::Reply) or for a data store answer
+    // (DataAnswer), by the call's or request's number.
     void scheduleWake(const WaitingThread& entry);
-    // True inside step once its time for scripts is used up, or once the
+    void waitForReply(lua_State* thread, ThreadWait::Kind kind, unsigned requestId);
+    // True inside step once the share of its time for scripts that the
+    // part running now may use is spent (stepShareSeconds), or once the
     // client was asked to close: threads and handlers it would start wait
-    // in wakingNow for the next step. Between steps, the same for the
-    // host's fires: together they get one step's time until the next step.
+    // for the next step. Between steps, the same for the host's work:
+    // together it gets one step's time until the next step.
     bool stepBudgetUsed() const;
 
     // Script GUIs, for the host through ScriptRuntime (described there).
@@ -478,14 +537,12 @@ public:
     lua_State* luaState = nullptr;
     uint64_t* heapBytes = nullptr;
     uint64_t* hostBytes = nullptr;
-    // The read-only "=helpers" table.
-    int helpersRef = 0;
     // A thread that runs nothing: its stack holds each part's cached Name
     // string at the part's index + 1, from where a read copies it. A stack
     // slot is read directly (lua_xpush), where a registry reference
     // (lua_getref) is looked up as a table entry: a third of a Name read's
     // time. Parts past what a stack holds (LUAI_MAXCSTACK) get a new string
-    // at each read. Made at the first Name read.
+    // at each read.
     lua_State* partNames = nullptr;
     int partNamesRef = 0;
     // The protected function that hostCall runs its work in.
@@ -502,18 +559,39 @@ public:
     std::unordered_map<lua_State*, int> threadRefs;
     std::unordered_map<lua_State*, int> threadScripts;
 
-    // The scheduler.
+    // The scheduler. Waits in a heap by the time they fall due (wakesLater):
+    // a step takes the due ones from its top, in O(log n) each, whatever
+    // waits behind them. A wait given up stays in it, waking nothing, until
+    // it comes due or, once such waits are half of the heap, the heap is
+    // made again without them.
     double gameTime = 0.0;
     std::vector<WaitingThread> waiting;
+    size_t givenUpWaits = 0;
     // The threads and handlers due in the current step, in order. What a
-    // step's time for scripts leaves over waits here for the next step. A
-    // closed thread is blanked out here as well as removed from `waiting`.
-    std::vector<WaitingThread> wakingNow;
-    // How many entries of `waiting` and `wakingNow` name each thread.
-    std::unordered_map<lua_State*, int> queuedWakes;
-    // While step runs: when it began, on the steady clock.
+    // step's time for scripts leaves over waits here for the next step. An
+    // entry for a wait that was given up meanwhile is passed over.
+    std::deque<WaitingThread> wakingNow;
+    // What each suspended thread waits for, and the id the next wait gets.
+    std::unordered_map<lua_State*, ThreadWait> threadWaits;
+    uint64_t nextWaitId = 1;
+    // While the runtime resumes a thread for its wait: that thread (see
+    // wokenForItsWait).
+    lua_State* wokenThread = nullptr;
+    // Threads a script resumed in the middle of a wait: they run on outside
+    // the runtime's resumes, so one that ends there is closed at a later
+    // look (closeThreadsEndedByScripts): at each step while there are few,
+    // else once their count has doubled, which costs each a constant.
+    std::unordered_set<lua_State*> resumedByScripts;
+    size_t nextResumedSweep = kFirstEndedInvokeSweep;
+    void closeThreadsEndedByScripts();
+    // While step runs: when it began, on the steady clock, and how much of
+    // its time the part running now may take. The game's own work takes
+    // half while the server's queue holds work, and the server's queue
+    // whatever the game left, so each gets a share however busy the other
+    // stays.
     bool stepping = false;
     double stepStart = 0.0;
+    double stepShareSeconds = 0.0;
     // The host's fires between two steps: the time they took, and while
     // one runs, when it began. Many events in one frame (a burst of the
     // server's messages) share one step's time, not one each.
@@ -540,11 +618,13 @@ public:
     std::map<std::pair<int, int>, int> debrisEntries;
     // False when the heap has no room for the entry.
     bool addDebris(const script::Ref& item, double lifetime);
-    // Players whose PlayerRemoving handlers wait for a later step, by the
-    // key of that rest: they stay among the players until it has run.
-    std::map<int, int> playersLeaving;
-    std::unordered_map<unsigned, HeldReply> heldReplies;
     int nextDeferredFire = 1;
+    // What the server sent that waits to run, in order.
+    ServerQueue serverQueue;
+    // The players the host has told of, joined and not left, as the host
+    // sees them: what the scripts see of a join or a leave may still wait
+    // in the queue.
+    std::set<int> listedPlayers;
     // Host work refused since the last report, and the game time of that
     // report.
     std::vector<RefusedHostWork> refusedWork;
@@ -575,19 +655,37 @@ public:
     // A record never moves once made (code holds one while making others),
     // and a runtime that makes few objects costs little.
     std::deque<InstanceRecord> objects;
+    // The alive remotes by Name, each name's indices in order: each of the
+    // server's events looks its remote up, and a walk over every object
+    // would cost each event as much as the objects a script made.
+    std::unordered_map<std::string, std::set<int>> remotesByName;
     ChildIndex childIndex;
     // Parts inside a Folder or Tool object: part index to object index.
     std::map<int, int> partOwners;
     // Parts a script destroyed; their Parent is locked.
     std::set<int> destroyedParts;
-    // (part index, player id) pairs touching now.
+    // (part index, player id) pairs touching now, and the same pairs by
+    // player, so that a player's leaving finds its own without a look at
+    // every pair.
     std::set<std::pair<int, int>> touching;
-    // By tween number, in creation order.
+    std::set<std::pair<int, int>> touchingByPlayer;
+    void setTouching(int partIndex, int playerId, bool touches);
+    // Forgets every pair of a part, or of a player.
+    void forgetPartTouches(int partIndex);
+    void forgetPlayerTouches(int playerId);
+    // By tween number, in creation order, and the numbers of those that
+    // play: a step walks only these.
     std::map<int, TweenState> tweens;
+    std::set<int> playingTweens;
     int nextTweenId = 0;
-    // The tween at which the step's time ran out in the last pass over the
-    // tweens, where the next pass begins (0: from the first).
+    // The tween at which the time of the last pass over the tweens ran out,
+    // where the next pass begins (0: from the first); when this pass began,
+    // and how many writes it made.
     int firstTweenToWrite = 0;
+    double tweenPassStart = 0.0;
+    int tweenPassWrites = 0;
+    // What a tween's plain write blends into (makeBlendTargets).
+    BlendTargets blendTargets {};
     // Tweens that may have become unreachable since the last release.
     std::vector<int> idleTweens;
     // The data store names handed out, by number (a DataStore reference's
@@ -620,10 +718,11 @@ public:
     int spareHandlerScript = -1;
 
     // Requests waiting for an answer: data store calls, a client's
-    // InvokeServer calls (by request id), the invocations a server is
+    // InvokeServer calls (by request id), and the invocations a server is
     // handling (each thread with the two numbers its invokeReply call
-    // carries), and the threads that yielded for a reply.
+    // carries). Each waiting thread's entry in threadWaits names its call.
     std::vector<PendingDataRequest> pendingDataRequests;
+    unsigned nextDataRequestId = 1;
     std::map<unsigned, lua_State*> pendingInvokes;
     unsigned nextRequestId = 1;
     // pendingInvokes' size at which InvokeServer next looks for calls whose
@@ -631,7 +730,6 @@ public:
     // each look, so a look costs each call a constant on average.
     size_t nextEndedInvokeSweep = kFirstEndedInvokeSweep;
     std::map<lua_State*, std::pair<int, int>> serverInvokes;
-    std::unordered_set<lua_State*> awaitingReply;
 
 private:
     void registerGlobals();
@@ -647,19 +745,39 @@ private:
     // run out (past the first entry when atLeastOne is set); the rest stay
     // for the next step.
     void runDueThreads(bool atLeastOne);
+    // Moves the waits due by now from `waiting` to wakingNow, in the order
+    // they were made.
+    void takeDueWaits();
+    // Whether an entry of `waiting` is still its thread's wait.
+    bool isCurrentTimer(const WaitingThread& wait) const;
+    // Ends a wait, taking what it held wherever it is.
+    void giveUp(ThreadWait& wait);
+    // Resumes a thread whose wait just ended with the values on its stack.
+    void resumeForWait(lua_State* thread, int nargs);
+    // The game's own part of a step: what earlier steps left, the threads
+    // due, Debris, tweens, Heartbeat, RenderStepped and touches.
+    void runGameWork();
     void reportScriptError(lua_State* thread, std::string_view message);
     // What a server does for a player who joins.
     void autoAssignTeam(int playerId);
     // Destroys the Debris items whose time has come, those with a Parent.
     void expireDebris();
-    // What a player's leaving takes away, after PlayerRemoving's handlers.
-    void removePlayer(int playerId);
     void giveStarterTools(int playerId);
-    // One step of one playing tween; false when the step's time ran out
+    // One step of one playing tween; false when the pass's time ran out
     // before its writes.
     bool advanceTween(int id, float dt);
-    // Whether writing a goal of a tween of `target` may reach script code.
-    bool writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal);
+    // Whether writing a goal of a tween of `target` where the curve stands
+    // at g may run script code on the writing thread (a Value's Changed
+    // handlers, a metamethod of a script's own value).
+    bool writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal, float g);
+    // Once a pass over the tweens has written, whether its time is used.
+    bool tweenPassTimeUsed() const;
+    // A write that runs no script code, on the main state, with a blend that
+    // allocates nothing. Waits: refused for memory, it is tried again at the
+    // next step.
+    enum class TweenWrite { Written, Stopped, Waits };
+    TweenWrite writePlainly(int targetRef, const TweenGoal& goal, float g);
+    TweenWrite writeAsScriptCode(int targetRef, int owner, const TweenGoal& goal, float g);
     void freeTween(std::map<int, TweenState>::iterator tween);
 };
 

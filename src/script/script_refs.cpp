@@ -70,7 +70,7 @@ script::Ref checkInstanceOf(lua_State* L, int index, int kind, const char* typeN
     return *ref;
 }
 
-int pushMethod(lua_State* L, lua_CFunction function, const char* name)
+int pushMethod(lua_State* L, lua_CFunction function, const char* name, lua_Continuation continuation)
 {
     std::map<std::pair<lua_CFunction, const char*>, int>& methods = runtimeOf(L)->methodRefs;
     auto method = methods.find({function, name});
@@ -78,7 +78,7 @@ int pushMethod(lua_State* L, lua_CFunction function, const char* name)
         lua_getref(L, method->second);
         return 1;
     }
-    lua_pushcfunction(L, function, name);
+    lua_pushcclosurek(L, function, name, 0, continuation);
     methods[{function, name}] = lua_ref(L, -1);
     return 1;
 }
@@ -86,15 +86,8 @@ int pushMethod(lua_State* L, lua_CFunction function, const char* name)
 void makeMethodClosures(lua_State* L, std::span<const NativeMethod> methods)
 {
     for (const NativeMethod& method : methods) {
-        pushMethod(L, method.function, method.name);
+        pushMethod(L, method.function, method.name, method.continuation);
         lua_pop(L, 1);
     }
 }
 
-int pushHelper(lua_State* L, const char* name)
-{
-    lua_getref(L, runtimeOf(L)->helpersRef);
-    lua_getfield(L, -1, name);
-    lua_remove(L, -2);
-    return 1;
-}

@@ -35,13 +35,16 @@ script::Ref checkInstanceOf(lua_State* L, int index, int kind, const char* typeN
 bool isUserdataOf(lua_State* L, int index, const char* typeName);
 
 // A native method without upvalues, named for tracebacks: the same closure
-// each time for the same function and name. Returns 1.
-int pushMethod(lua_State* L, lua_CFunction function, const char* name);
+// each time for the same function and name, made with the continuation
+// given the first time (what runs when a script resumes the method after it
+// yielded). Returns 1.
+int pushMethod(lua_State* L, lua_CFunction function, const char* name, lua_Continuation continuation = nullptr);
 
 // A method as pushMethod hands it out.
 struct NativeMethod {
     lua_CFunction function;
     const char* name;
+    lua_Continuation continuation = nullptr;
 };
 // Makes each method's closure up front, as the runtime starts: a read made
 // later allocates nothing. Made on first read instead, the methods that give
@@ -49,5 +52,3 @@ struct NativeMethod {
 // the one time they are needed most, and their memory held for good.
 void makeMethodClosures(lua_State* L, std::span<const NativeMethod> methods);
 
-// A function of the runtime's "=helpers" table. Returns 1.
-int pushHelper(lua_State* L, const char* name);

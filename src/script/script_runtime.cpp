@@ -40,16 +40,17 @@ void ScriptRuntime::playerRemoving(int playerId)
 
 bool ScriptRuntime::hasPlayer(int playerId) const
 {
-    return core_->players.count(playerId) != 0 && !core_->playersLeaving.contains(playerId);
+    return core_->listedPlayers.contains(playerId);
 }
 
 std::vector<int> ScriptRuntime::playerIds() const
 {
-    std::vector<int> ids;
-    for (const auto& entry : core_->players)
-        if (!core_->playersLeaving.contains(entry.first))
-            ids.push_back(entry.first);
-    return ids;
+    return {core_->listedPlayers.begin(), core_->listedPlayers.end()};
+}
+
+bool ScriptRuntime::serverQueueFull() const
+{
+    return core_->serverQueue.full();
 }
 
 void ScriptRuntime::setPlayerPosition(int playerId, const glm::vec3& position)

@@ -48,7 +48,9 @@ public:
     void addScript(const ScriptRecord& record);
     void step(float dt);
 
-    // Players.
+    // Players. hasPlayer and playerIds tell which players the host has
+    // said joined and not left (ascending), whether or not the scripts have
+    // heard of it yet.
     void playerAdded(int playerId, const std::string& name, int userId);
     void playerRemoving(int playerId);
     bool hasPlayer(int playerId) const;
@@ -66,6 +68,14 @@ public:
     // Remotes and replies from the other side.
     void remoteReceived(const std::string& name, const std::string& payload, int playerId);
     void invokeReplyReceived(unsigned requestId, bool ok, const std::string& payloadOrError);
+
+    // Scripts, remote events, players joining and leaving, and replies wait
+    // in one queue and run in the order they came, each once what came
+    // before it has run: at once while the host's time since the last step
+    // lasts, else in the steps that follow. While the queue holds as much
+    // as it may, the host hands it nothing more (it reads no more of the
+    // server's connection) until it has drained.
+    bool serverQueueFull() const;
 
     // Script GUIs. Rectangles are in the units of the screen size passed in,
     // origin top-left, y down; nothing is cached between calls. An object

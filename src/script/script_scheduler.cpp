@@ -10,6 +10,9 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // NaN and anything shorter than a frame wait one frame; a NaN wake time would
@@ -36,6 +39,16 @@ lua_State* threadWithStackOf(RuntimeCore* runtime, lua_State* L)
     return thread;
 }
 
+} // namespace
+
+void scheduleWait(lua_State* L, double seconds)
+{
+    RuntimeCore* runtime = runtimeOf(L);
+    runtime->scheduleWake({L, runtime->gameTime + clampedDelay(seconds), runtime->gameTime, -1});
+}
+
+namespace {
+
 int scheduleDelayed(lua_State* L, double delay)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
@@ -55,8 +68,17 @@ int waitSeconds(lua_State* L)
     // A thread that can't yield here gets Luau's own error from lua_yield,
     // and must not be left queued while it runs on.
     if (lua_isyieldable(L))
-        runtime->scheduleWake({L, runtime->gameTime + clampedDelay(seconds), runtime->gameTime, -1});
+        scheduleWait(L, seconds);
+    lua_settop(L, 0);
     return lua_yield(L, 0);
+}
+
+// Whoever resumed it, the values it was resumed with are wait's results: the
+// game time waited, or a script's own.
+int waitContinued(lua_State* L, int)
+{
+    runtimeOf(L)->wokenForItsWait(L);
+    return lua_gettop(L);
 }
 
 int spawnTask(lua_State* L)
@@ -88,21 +110,149 @@ int deferTask(lua_State* L)
 
 void RuntimeCore::scheduleWake(const WaitingThread& entry)
 {
+    ThreadWait& wait = threadWaits[entry.thread];
+    giveUp(wait);
+    const uint64_t id = nextWaitId++;
     waiting.push_back(entry);
-    ++queuedWakes[entry.thread];
+    waiting.back().waitId = id;
+    std::push_heap(waiting.begin(), waiting.end(), wakesLater);
+    wait = {id, ThreadWait::Kind::Timer, 0};
+}
+
+void RuntimeCore::waitForReply(lua_State* thread, ThreadWait::Kind kind, unsigned requestId)
+{
+    ThreadWait& wait = threadWaits[thread];
+    giveUp(wait);
+    wait = {nextWaitId++, kind, requestId};
+}
+
+void RuntimeCore::abandonWait(lua_State* thread)
+{
+    if (auto wait = threadWaits.find(thread); wait != threadWaits.end())
+        giveUp(wait->second);
+}
+
+void RuntimeCore::giveUp(ThreadWait& wait)
+{
+    const ThreadWait given = wait;
+    wait.kind = ThreadWait::Kind::None;
+    switch (given.kind) {
+    case ThreadWait::Kind::None:
+        break;
+    case ThreadWait::Kind::Timer:
+        // Left in the heap, unless such waits have grown to half of it: a
+        // look at each costs each wait given up a constant.
+        if (++givenUpWaits > waiting.size() / 2 + kFirstEndedInvokeSweep) {
+            std::erase_if(waiting, [this](const WaitingThread& entry) { return !isCurrentTimer(entry); });
+            std::make_heap(waiting.begin(), waiting.end(), wakesLater);
+            givenUpWaits = 0;
+        }
+        break;
+    case ThreadWait::Kind::Due:
+        break; // its entry in wakingNow no longer matches
+    case ThreadWait::Kind::Reply:
+        if (pendingInvokes.erase(given.requestId))
+            releaseHost(kWaitingInvokeBytes);
+        break;
+    case ThreadWait::Kind::DataAnswer: {
+        // At most kMaxPendingDataStoreRequests of them.
+        auto request = std::find_if(pendingDataRequests.begin(), pendingDataRequests.end(),
+                                    [&given](const PendingDataRequest& each) { return each.id == given.requestId; });
+        if (request != pendingDataRequests.end()) {
+            pendingDataRequests.erase(request);
+            releaseHost(kWaitingDataRequestBytes);
+        }
+        break;
+    }
+    }
+}
+
+bool RuntimeCore::isCurrentTimer(const WaitingThread& wait) const
+{
+    auto current = threadWaits.find(wait.thread);
+    return current != threadWaits.end() && current->second.kind == ThreadWait::Kind::Timer &&
+           current->second.id == wait.waitId;
+}
+
+bool RuntimeCore::wokenForItsWait(lua_State* thread)
+{
+    if (wokenThread == thread) {
+        wokenThread = nullptr;
+        return true;
+    }
+    abandonWait(thread);
+    resumedByScripts.insert(thread);
+    return false;
+}
+
+void RuntimeCore::closeThreadsEndedByScripts()
+{
+    if (resumedByScripts.size() >= kFirstEndedInvokeSweep && resumedByScripts.size() < nextResumedSweep)
+        return;
+    std::vector<lua_State*> ended;
+    for (auto thread = resumedByScripts.begin(); thread != resumedByScripts.end();) {
+        const int status = lua_costatus(luaState, *thread);
+        if (status == LUA_COFIN || status == LUA_COERR) {
+            ended.push_back(*thread);
+            ++thread;
+        } else if (isWaiting(*thread)) {
+            // The runtime holds it again, and closes it when it ends.
+            thread = resumedByScripts.erase(thread);
+        } else {
+            ++thread;
+        }
+    }
+    for (lua_State* thread : ended)
+        closeThread(thread);
+    nextResumedSweep = std::max(kFirstEndedInvokeSweep, 2 * resumedByScripts.size());
+}
+
+void RuntimeCore::resumeForWait(lua_State* thread, int nargs)
+{
+    wokenThread = thread;
+    resume(thread, nargs);
+    // A resume refused before the thread ran leaves it set.
+    wokenThread = nullptr;
+}
+
+void RuntimeCore::takeDueWaits()
+{
+    // Due in the order the waits were made, which their ids keep.
+    std::vector<WaitingThread> due;
+    while (!waiting.empty() && gameTime >= waiting.front().wakeTime) {
+        std::pop_heap(waiting.begin(), waiting.end(), wakesLater);
+        const WaitingThread& entry = waiting.back();
+        auto wait = threadWaits.find(entry.thread);
+        if (wait != threadWaits.end() && wait->second.kind == ThreadWait::Kind::Timer &&
+            wait->second.id == entry.waitId) {
+            wait->second.kind = ThreadWait::Kind::Due;
+            due.push_back(entry);
+        } else if (givenUpWaits > 0) {
+            --givenUpWaits;
+        }
+        waiting.pop_back();
+    }
+    std::sort(due.begin(), due.end(),
+              [](const WaitingThread& a, const WaitingThread& b) { return a.waitId < b.waitId; });
+    wakingNow.insert(wakingNow.end(), due.begin(), due.end());
 }
 
 bool RuntimeCore::stepBudgetUsed() const
 {
     if (stepping)
-        return nowSeconds() - stepStart >= kStepScriptBudgetSeconds || closeRequested();
+        return nowSeconds() - stepStart >= stepShareSeconds || closeRequested();
     return hostFiring &&
            (*hostFireSeconds + (nowSeconds() - hostFireStart) >= kStepScriptBudgetSeconds || closeRequested());
 }
 
+bool RuntimeCore::hostTimeUsed() const
+{
+    return *hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+}
+
 bool RuntimeCore::hostWorkMustWait() const
 {
-    return !wakingNow.empty() || *hostFireSeconds >= kStepScriptBudgetSeconds || closeRequested();
+    return !wakingNow.empty() || hostTimeUsed();
 }
 
 HostWorkTiming::HostWorkTiming(RuntimeCore& runtime)
@@ -120,41 +270,31 @@ HostWorkTiming::~HostWorkTiming()
 
 void RuntimeCore::runDueThreads(bool atLeastOne)
 {
-    size_t done = 0;
-    for (; done < wakingNow.size() && ((atLeastOne && done == 0) || !stepBudgetUsed()); ++done) {
-        WaitingThread entry = wakingNow[done];
+    for (bool first = atLeastOne; !wakingNow.empty() && (first || !stepBudgetUsed()); first = false) {
+        const WaitingThread entry = wakingNow.front();
         if (entry.deferredFire != 0) {
             auto deferred = deferredFires.find(entry.deferredFire);
             // The walk goes on from where it stopped; cut short again, it
             // keeps its place at the front.
-            if (!walkFire(deferred->second.walk, deferred->second.pushArgs, atLeastOne && done == 0))
+            if (!walkFire(deferred->second.walk, deferred->second.pushArgs, first))
                 break;
-            const std::function<void()> whenDone = std::move(deferred->second.whenDone);
-            releaseHost(kDeferredFireBytes + deferred->second.heldBytes);
+            wakingNow.pop_front();
+            releaseHost(kDeferredFireBytes);
             deferredFires.erase(deferred);
-            wakingNow[done].deferredFire = 0;
-            if (whenDone)
-                whenDone();
             continue;
         }
-        if (entry.heldReply != 0) {
-            wakingNow[done].heldReply = 0;
-            auto held = heldReplies.find(entry.heldReply);
-            const HeldReply reply = std::move(held->second);
-            heldReplies.erase(held);
-            releaseHost(kHeldReplyBytes + heapTextBytes(reply.payloadOrError));
-            deliverInvokeReply(entry.heldReply, reply.ok, reply.payloadOrError);
+        wakingNow.pop_front();
+        // A thread closed meanwhile, or one a script resumed in the middle
+        // of this wait, no longer waits for it.
+        auto wait = threadWaits.find(entry.thread);
+        if (wait == threadWaits.end() || wait->second.kind != ThreadWait::Kind::Due ||
+            wait->second.id != entry.waitId)
             continue;
-        }
-        if (!entry.thread)
-            continue; // closed while earlier entries ran
-        wakingNow[done].thread = nullptr;
+        wait->second.kind = ThreadWait::Kind::None;
         lua_State* thread = entry.thread;
-        if (--queuedWakes[thread] == 0)
-            queuedWakes.erase(thread);
 
-        // A script can resume, finish or close its own waiting thread behind
-        // the scheduler's back; only a thread still suspended is woken.
+        // A script can finish or close its own waiting thread behind the
+        // scheduler's back; only a thread still suspended is woken.
         int status = lua_costatus(luaState, thread);
         if (status == LUA_COFIN || status == LUA_COERR)
             closeThread(thread);
@@ -169,11 +309,10 @@ void RuntimeCore::runDueThreads(bool atLeastOne)
                 lua_checkstack(thread, 1);
                 lua_pushnumber(thread, waited);
             }))
-            resume(thread, 1);
+            resumeForWait(thread, 1);
         else
             closeThread(thread);
     }
-    wakingNow.erase(wakingNow.begin(), wakingNow.begin() + done);
 }
 
 void RuntimeCore::step(float dt)
@@ -185,33 +324,41 @@ void RuntimeCore::step(float dt)
     *hostFireSeconds = 0.0;
     ++stepCount;
 
+    closeThreadsEndedByScripts();
+    // The data store's answers join the server's queue, behind what it sent.
+    pollDataStore();
+    // The game's own work and the server's queue share the step's time:
+    // while the queue holds work the game's takes half of it, and the queue
+    // whatever the game left. Each runs at least one piece of its work
+    // whatever the other took, so a server whose messages come faster than
+    // they run can't hold the game's Heartbeat and waits, nor a game always
+    // busy hold back what the server sends.
+    stepShareSeconds = serverQueue.empty() ? kStepScriptBudgetSeconds : kStepScriptBudgetSeconds / 2;
+    runGameWork();
+    stepShareSeconds = kStepScriptBudgetSeconds;
+    runServerWork(true);
+    stepping = false;
+    reportRefused();
+}
+
+void RuntimeCore::runGameWork()
+{
     // What earlier steps left over goes first. While some is still left,
     // this step's own work waits as well, so the backlog never outgrows one
     // step; its time goes to the next Heartbeat.
     runDueThreads(true); // the first always runs, so every step makes progress
-    if (!wakingNow.empty()) {
-        stepping = false;
-        reportRefused();
+    if (!wakingNow.empty())
         return;
-    }
     const float stepDt = float(unsteppedTime);
     unsteppedTime = 0.0;
 
     // Due entries leave `waiting` in order; entries added while they run wait
     // for the next step.
-    size_t kept = 0;
-    for (const WaitingThread& entry : waiting) {
-        if (gameTime >= entry.wakeTime)
-            wakingNow.push_back(entry);
-        else
-            waiting[kept++] = entry;
-    }
-    waiting.resize(kept);
+    takeDueWaits();
     runDueThreads(false);
     expireDebris();
 
     releaseUnreachableRecords();
-    pollDataStore();
     stepTweens(stepDt);
     fire(SignalId::Heartbeat, 0, [stepDt](lua_State* L) {
         lua_pushnumber(L, stepDt);
@@ -223,18 +370,16 @@ void RuntimeCore::step(float dt)
             return 1;
         });
     detectTouches();
-    stepping = false;
-    reportRefused();
 }
 
 void registerSchedulerGlobals(lua_State* L)
 {
-    lua_pushcfunction(L, waitSeconds, "wait");
+    lua_pushcclosurek(L, waitSeconds, "wait", 0, waitContinued);
     lua_setglobal(L, "wait");
 
     lua_newtable(L);
     setFunctionFields(L, {
-                             {"wait", waitSeconds},
+                             {"wait", waitSeconds, waitContinued},
                              {"spawn", spawnTask},
                              {"delay", delayTask},
                              {"defer", deferTask},

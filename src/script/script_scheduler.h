@@ -13,3 +13,7 @@ constexpr double kStepScriptBudgetSeconds = 0.25;
 
 // wait and the task table.
 void registerSchedulerGlobals(lua_State* L);
+
+// Makes the running thread wait `seconds` of game time (one frame at least)
+// once it yields: woken, it gets the game time that passed.
+void scheduleWait(lua_State* L, double seconds);

@@ -15,10 +15,12 @@ std::string checkText(lua_State* L, int index)
     return std::string(text, length);
 }
 
-void raiseAtLevel(lua_State* L, int level, const char* message)
+void raiseTextAtCaller(lua_State* L, int index)
 {
-    luaL_where(L, level);
-    lua_pushstring(L, message);
+    size_t length = 0;
+    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tolstring(L, index, &length) : "";
+    luaL_where(L, 1);
+    lua_pushlstring(L, text, length);
     lua_concat(L, 2);
     lua_error(L);
 }

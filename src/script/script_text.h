@@ -12,10 +12,10 @@ struct lua_State;
 void pushText(lua_State* L, const std::string& text);
 std::string checkText(lua_State* L, int index);
 
-// Raises `message` with the position of the function `level` calls up, for
-// natives run under helper functions whose own lines mean nothing to the
-// script's author.
-[[noreturn]] void raiseAtLevel(lua_State* L, int level, const char* message);
+// Raises the text at a stack slot (a string, byte for byte, or "" for any
+// other value) as an error at the line of the script that called the
+// running native function: a reply's or an answer's error text.
+[[noreturn]] void raiseTextAtCaller(lua_State* L, int index);
 
 // Names are short: eight bytes at a time costs less than a library call.
 inline bool sameText(std::string_view a, std::string_view b)

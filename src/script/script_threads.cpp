@@ -35,10 +35,13 @@ bool nativeStackHasRoomForAResume()
 }
 
 // What the runtime keeps about a thread it made, charged to the heap while
-// the thread lives: its entries in threadRefs, threadScripts and queuedWakes,
-// and a place in `waiting` and `wakingNow`. A reply it waits for is charged
-// while it waits (kWaitingInvokeBytes, kWaitingDataRequestBytes).
-constexpr uint64_t kThreadHostBytes = 3 * kThreadEntryBytes + 2 * sizeof(WaitingThread);
+// the thread lives: its entries in threadRefs, threadScripts and
+// threadWaits, and a place in `waiting` (and one for a wait it gave up
+// there) and in `wakingNow`. A reply it waits
+// for is charged while it waits (kWaitingInvokeBytes,
+// kWaitingDataRequestBytes).
+constexpr uint64_t kThreadHostBytes = 2 * kThreadEntryBytes + sizeof(std::pair<lua_State* const, ThreadWait>) +
+                                      2 * sizeof(void*) + kHostAllocationOverhead + 3 * sizeof(WaitingThread);
 
 constexpr double kChatErrorInterval = 2.0;
 constexpr size_t kChatErrorBytes = 200;
@@ -91,26 +94,12 @@ void RuntimeCore::closeThread(lua_State* thread)
     threadScripts.erase(thread);
     serverInvokes.erase(thread);
 
-    // Once unreferenced the thread may be collected at any time, so nothing
-    // may keep a way to resume it.
-    if (queuedWakes.erase(thread)) {
-        std::erase_if(waiting, [thread](const WaitingThread& entry) { return entry.thread == thread; });
-        for (WaitingThread& entry : wakingNow)
-            if (entry.thread == thread)
-                entry.thread = nullptr;
-    }
-    forgetReplyWait(thread);
-}
-
-void RuntimeCore::forgetReplyWait(lua_State* thread)
-{
-    if (!awaitingReply.erase(thread))
-        return;
-    const size_t invokes =
-        std::erase_if(pendingInvokes, [thread](const auto& entry) { return entry.second == thread; });
-    const size_t requests = std::erase_if(
-        pendingDataRequests, [thread](const PendingDataRequest& request) { return request.thread == thread; });
-    releaseHost(invokes * kWaitingInvokeBytes + requests * kWaitingDataRequestBytes);
+    // Once unreferenced the thread may be collected at any time, and a new
+    // one made at its address, so nothing may keep a way to resume it: an
+    // entry in wakingNow names a wait, which is gone.
+    abandonWait(thread);
+    threadWaits.erase(thread);
+    resumedByScripts.erase(thread);
 }
 
 std::string RuntimeCore::scriptNameOf(lua_State* thread) const
@@ -201,9 +190,9 @@ bool RuntimeCore::keepAsSpare(lua_State* thread)
 {
     // A thread that a wake or a reply still names is closed as always,
     // which forgets those.
-    if (spareHandlerThread || queuedWakes.contains(thread) || awaitingReply.contains(thread) ||
-        threadWasNamed(thread))
+    if (spareHandlerThread || isWaiting(thread) || threadWasNamed(thread))
         return false;
+    threadWaits.erase(thread);
     lua_settop(thread, 0);
     // A handler may have swapped its thread's globals (setfenv(0, ...));
     // the next starts with the shared ones, as a new thread would. The
@@ -234,7 +223,7 @@ bool RuntimeCore::resume(lua_State* thread, int nargs, bool keepWhenDone)
     };
 
     if (status == LUA_YIELD) {
-        if (awaitingReply.count(thread) || queuedWakes.count(thread))
+        if (isWaiting(thread))
             return false;
         replyToInvoke(false, "OnServerInvoke yielded without waiting");
     } else if (status == LUA_OK) {
@@ -299,6 +288,11 @@ int RuntimeCore::scriptIndexOf(lua_State* thread) const
 
 void RuntimeCore::addScript(const ScriptRecord& record)
 {
+    acceptServerWork(ServerWork::script(record));
+}
+
+void RuntimeCore::startScript(const ScriptRecord& record)
+{
     // A server may send scripts for the whole game: the record stays for
     // the runtime's life, so it is charged, and keeps no source, which
     // nothing reads once compiled. Refused at the cap, nothing is kept.
@@ -315,7 +309,11 @@ void RuntimeCore::addScript(const ScriptRecord& record)
 
     // A script comes once: refused for memory, it would never run, although
     // a flood may have given back what it held since the step's collection.
-    // A collection each costs less than the time each script may run.
+    // A collection each costs less than the time each script may run: one
+    // first if the heap refused memory since the last, so that garbage left
+    // can't fail its load or its first run, then one more if making its
+    // thread is refused.
+    collectIfHeapRefused(true);
     lua_State* thread = nullptr;
     bool prepared = hostCall(
         "starting a script",
@@ -340,30 +338,18 @@ void RuntimeCore::addScript(const ScriptRecord& record)
         closeThread(thread);
         return;
     }
-    if (!hostWorkTimed()) {
-        resume(thread, 0);
-        return;
-    }
-    // Sent between two steps, a script starts within the host's time like
-    // an event's handlers; once that is used it starts early in the next
-    // step, after what waits there already.
-    if (hostWorkMustWait()) {
-        wakingNow.push_back({thread, gameTime, gameTime, 0});
-        ++queuedWakes[thread];
-        return;
-    }
-    HostWorkTiming timing(*this);
     resume(thread, 0);
 }
 
-void RuntimeCore::deliverToWaitingThread(lua_State* thread, const char* what, const std::function<void()>& push)
+void RuntimeCore::deliverToWaitingThread(lua_State* thread, const char* what, const std::function<int()>& push)
 {
     if (lua_costatus(luaState, thread) != LUA_COSUS) {
         closeThread(thread);
         return;
     }
-    if (hostCall(what, [&](lua_State*) { push(); }))
-        resume(thread, 2);
+    int nargs = 0;
+    if (hostCall(what, [&](lua_State*) { nargs = push(); }))
+        resumeForWait(thread, nargs);
     else
         closeThread(thread);
 }

@@ -314,24 +314,13 @@ const MethodRow kDataStoreServiceMethods[] = {
     {"GetDataStore", getDataStore},
 };
 
-// A data store's methods are script helpers: they yield for the reply.
-template <const char* helper> void getHelper(lua_State* L, RuntimeCore*, const script::Ref&)
-{
-    pushHelper(L, helper);
-}
-
-constexpr char kGetAsync[] = "getAsync";
-constexpr char kSetAsync[] = "setAsync";
-constexpr char kUpdateAsync[] = "updateAsync";
-constexpr char kRemoveAsync[] = "removeAsync";
-constexpr char kIncrementAsync[] = "incrementAsync";
-
-const MemberRow kDataStoreMembers[] = {
-    {"GetAsync", getHelper<kGetAsync>, nullptr},
-    {"SetAsync", getHelper<kSetAsync>, nullptr},
-    {"UpdateAsync", getHelper<kUpdateAsync>, nullptr},
-    {"RemoveAsync", getHelper<kRemoveAsync>, nullptr},
-    {"IncrementAsync", getHelper<kIncrementAsync>, nullptr},
+// A data store's methods yield for the backend's answers.
+const MethodRow kDataStoreMethods[] = {
+    {"GetAsync", getAsync, nullptr, dataStoreMethodContinued},
+    {"SetAsync", setAsync, nullptr, dataStoreMethodContinued},
+    {"UpdateAsync", updateAsync, nullptr, dataStoreMethodContinued},
+    {"RemoveAsync", removeAsync, nullptr, dataStoreMethodContinued},
+    {"IncrementAsync", incrementAsync, nullptr, dataStoreMethodContinued},
 };
 
 //-----------------------------------------------------------------------------
@@ -471,7 +460,7 @@ constexpr InstanceKind kServiceKinds[] = {
     // What GetDataStore hands out: no service, and in no tree.
     {
         .kind = script::DataStore,
-        .members = kDataStoreMembers,
+        .methods = kDataStoreMethods,
         .className = "DataStore",
         .name = dataStoreName,
         .parent = noParent,

@@ -31,13 +31,12 @@ constexpr uint64_t kSignalListBytes =
 // [SECTION] Firing
 //-----------------------------------------------------------------------------
 
-int RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs,
-                      FreezeArgs freeze, uint64_t heldBytes)
+void RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_State*)>& pushArgs)
 {
     FireWalk walk {signalId, objectId, 0, 0};
     bool finished = true;
     if (hostWorkTimed()) {
-        // The host's own: timed against what its fires took since the last
+        // The host's own: timed against what its work took since the last
         // step, and behind any rest already waiting for the next.
         HostWorkTiming timing(*this);
         if (!hostWorkMustWait()) {
@@ -50,20 +49,15 @@ int RuntimeCore::fire(int signalId, int objectId, const std::function<int(lua_St
     } else {
         finished = walkFire(walk, pushArgs, false);
     }
-    int key = 0;
-    if (!finished && heldBytes > 0 && !roomWithoutCollecting(kDeferredFireBytes + heldBytes)) {
-        // Kept at the cap, the server's values would grow without a bound.
-        noteRefused("starting an event handler", "handlers not started", "not enough memory", handlersLeft(walk));
-    } else if (!finished) {
-        key = nextDeferredFire++;
-        deferredFires.emplace(key, DeferredFire {walk, freeze ? freeze(*this, objectId) : pushArgs, nullptr, heldBytes});
-        chargeHost(kDeferredFireBytes + heldBytes);
+    if (!finished) {
+        const int key = nextDeferredFire++;
+        deferredFires.emplace(key, DeferredFire {walk, pushArgs});
+        chargeHost(kDeferredFireBytes);
         // Early in the next step, after what is already waiting there.
         wakingNow.push_back({nullptr, gameTime, gameTime, 0, key});
     }
-    if (!stepping && !refusedWork.empty())
+    if (!stepping)
         reportRefused();
-    return key;
 }
 
 bool RuntimeCore::walkFire(FireWalk& walk, const std::function<int(lua_State*)>& pushArgs, bool startFirst)

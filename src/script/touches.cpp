@@ -9,6 +9,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <climits>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -32,12 +33,45 @@ glm::vec3 worldHalfExtents(const glm::vec3& size, const glm::vec3& rotationDegre
 
 } // namespace
 
+void RuntimeCore::setTouching(int partIndex, int playerId, bool touches)
+{
+    if (touches) {
+        touching.insert({partIndex, playerId});
+        touchingByPlayer.insert({playerId, partIndex});
+    } else {
+        touching.erase({partIndex, playerId});
+        touchingByPlayer.erase({playerId, partIndex});
+    }
+}
+
+void RuntimeCore::forgetPartTouches(int partIndex)
+{
+    const auto first = touching.lower_bound({partIndex, INT_MIN});
+    const auto end = touching.upper_bound({partIndex, INT_MAX});
+    for (auto pair = first; pair != end; ++pair)
+        touchingByPlayer.erase({pair->second, partIndex});
+    touching.erase(first, end);
+}
+
+void RuntimeCore::forgetPlayerTouches(int playerId)
+{
+    const auto first = touchingByPlayer.lower_bound({playerId, INT_MIN});
+    const auto end = touchingByPlayer.upper_bound({playerId, INT_MAX});
+    for (auto pair = first; pair != end; ++pair)
+        touching.erase({pair->second, playerId});
+    touchingByPlayer.erase(first, end);
+}
+
 void RuntimeCore::detectTouches()
 {
+    // The lists are ordered by signal first, and these two come first: the
+    // walk stops at the first other signal, however many lists scripts made.
+    static_assert(SignalId::Touched == 0 && SignalId::TouchEnded == 1);
     std::set<int> listened;
-    for (const auto& [key, list] : connections) {
-        if ((key.first == SignalId::Touched || key.first == SignalId::TouchEnded) && !list.empty())
-            listened.insert(key.second);
+    for (auto list = connections.begin(); list != connections.end() && list->first.first <= SignalId::TouchEnded;
+         ++list) {
+        if (!list->second.empty())
+            listened.insert(list->first.second);
     }
     if (listened.empty())
         return;
@@ -47,7 +81,7 @@ void RuntimeCore::detectTouches()
 
     for (int p : listened) {
         if (p < 0 || p >= int(parts->size()) || (*parts)[p].destroyed) {
-            std::erase_if(touching, [p](const std::pair<int, int>& contact) { return contact.first == p; });
+            forgetPartTouches(p);
             continue;
         }
         glm::vec3 centre;
@@ -65,10 +99,7 @@ void RuntimeCore::detectTouches()
             const bool recorded = touching.count({p, q}) > 0;
             if (inside == recorded)
                 continue;
-            if (inside)
-                touching.insert({p, q});
-            else
-                touching.erase({p, q});
+            setTouching(p, q, inside);
             fire(inside ? SignalId::Touched : SignalId::TouchEnded, p, [q](lua_State* L) {
                 pushRef(L, script::RootPart, q, 0);
                 return 1;

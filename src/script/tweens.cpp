@@ -8,9 +8,11 @@
 #include "script/easing.h"
 #include "script/enums.h"
 #include "script/instance_kinds.h"
+#include "platform/close_request.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_refs.h"
+#include "script/script_scheduler.h"
 #include "script/signal_ids.h"
 
 #include <lua.h>
@@ -48,7 +50,9 @@ int tweenSet(lua_State* L)
     return 0;
 }
 
-// One name, so that the closure made up front is the one each move finds.
+// One name each, so that the closure made up front is the one each read
+// and move finds.
+constexpr NativeMethod kTweenGet {tweenGet, "tweenGet"};
 constexpr NativeMethod kTweenSet {tweenSet, "tweenSet"};
 
 std::string errorText(lua_State* L, const char* fallback)
@@ -111,7 +115,7 @@ float tweenAlpha(const TweenInfo& info, double t, bool& finished)
 
 std::vector<NativeMethod> tweenHostMethods()
 {
-    return {kTweenSet};
+    return {kTweenGet, kTweenSet};
 }
 
 //-----------------------------------------------------------------------------
@@ -148,8 +152,10 @@ int createTween(lua_State* L)
     size_t next = 0;
     lua_pushnil(L);
     while (lua_next(L, 4)) {
-        if (lua_type(L, -2) == LUA_TSTRING)
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            tween.goals[next].propertyRef = lua_ref(L, -2);
             tween.goals[next++].goalRef = lua_ref(L, -1);
+        }
         lua_pop(L, 1);
     }
     const int id = runtime->nextTweenId++;
@@ -177,9 +183,9 @@ int playTween(lua_State* L)
             lua_unref(L, goal.startRef);
             tween.goals[g].startRef = 0;
         }
-        lua_pushcfunction(L, tweenGet, "tweenGet");
+        pushMethod(L, kTweenGet.function, kTweenGet.name);
         lua_getref(L, tween.targetRef);
-        lua_pushlstring(L, goal.property.data(), goal.property.size());
+        lua_getref(L, goal.propertyRef);
         if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
             std::string message = errorText(L, "tween error");
             luaL_error(L, "cannot tween %s: %s", goal.property.c_str(), message.c_str());
@@ -189,6 +195,7 @@ int playTween(lua_State* L)
     }
     tween.elapsed = 0.0;
     tween.playing = true;
+    runtime->playingTweens.insert(checkTween(L));
     ++tween.plays;
     return 0;
 }
@@ -203,6 +210,7 @@ int cancelTween(lua_State* L)
     if (!tween.playing)
         return 0;
     tween.playing = false;
+    runtime->playingTweens.erase(id);
     fireCompleted(runtime, id, kPlaybackCancelled);
     return 0;
 }
@@ -254,97 +262,106 @@ const InstanceKind& tweenKind()
 
 void RuntimeCore::stepTweens(float dt)
 {
-    // A pass begins where the step's time ran out in the last one: begun
-    // from the first tween each time, tweens whose slow writes take the
-    // whole budget would keep the ones after them from ever moving or
-    // completing. Writes and Completed listeners run script code that may
-    // create tweens, which get higher numbers and are stepped in this pass
-    // too, or drop some; so the next tween is looked up again every time.
+    // Only the tweens that play are walked. A pass keeps to a share of the
+    // step's time of its own (the game's share), whatever the game's
+    // scripts took before it, and makes one write at least: writes and
+    // Completed listeners run script code, and a pass begins where the last
+    // one ran out of time, so slow tweens can't keep the ones after them
+    // from ever moving or completing. That code may create tweens, which
+    // get higher numbers and are stepped in this pass too, or drop some; so
+    // the next tween is looked up again every time.
+    tweenPassStart = nowSeconds();
+    tweenPassWrites = 0;
     const int first = firstTweenToWrite;
     firstTweenToWrite = 0;
     bool cut = false;
-    auto pass = [&](std::map<int, TweenState>::iterator tween, int end) {
-        while (tween != tweens.end() && tween->first < end) {
-            const int id = tween->first;
-            if (tween->second.playing && !advanceTween(id, dt) && !cut) {
+    auto pass = [&](std::set<int>::iterator tween, int end) {
+        while (tween != playingTweens.end() && *tween < end) {
+            const int id = *tween;
+            if (!advanceTween(id, dt) && !cut) {
                 cut = true;
                 firstTweenToWrite = id;
             }
-            tween = tweens.upper_bound(id);
+            tween = playingTweens.upper_bound(id);
         }
     };
-    pass(tweens.lower_bound(first), std::numeric_limits<int>::max());
-    pass(tweens.begin(), first);
+    pass(playingTweens.lower_bound(first), std::numeric_limits<int>::max());
+    pass(playingTweens.begin(), first);
 }
 
-bool RuntimeCore::writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal)
+bool RuntimeCore::tweenPassTimeUsed() const
 {
+    return tweenPassWrites > 0 &&
+           (nowSeconds() - tweenPassStart >= stepShareSeconds || closeRequested());
+}
+
+bool RuntimeCore::writeMayRunScriptCode(const script::Ref& target, const TweenGoal& goal, float g)
+{
+    // A Value's write starts its Changed handlers, which run inside the
+    // write, so each sees the value its own change set.
+    if (target.kind == script::Object && hasConnections(SignalId::Changed, target.id))
+        return true;
     // Only a script's own table or proxy can carry a metamethod written in
     // Luau: object references and datatype values are userdata of the
-    // runtime's tags with native metatables. A Value's write starts its
-    // Changed handlers.
-    auto scriptMade = [this](int ref) {
-        if (ref == 0)
-            return false;
-        lua_getref(luaState, ref);
-        const int type = lua_type(luaState, -1);
-        const int tag = type == LUA_TUSERDATA ? lua_userdatatag(luaState, -1) : 0;
-        const bool runtimeValue = tag == kInstanceTag || (tag >= kVector3Tag && tag <= kLastDatatypeTag);
-        lua_pop(luaState, 1);
-        return type == LUA_TTABLE || (type == LUA_TUSERDATA && !runtimeValue);
-    };
-    return scriptMade(goal.goalRef) || scriptMade(goal.startRef) ||
-           (target.kind == script::Object && hasConnections(SignalId::Changed, target.id));
+    // runtime's tags with native metatables. Such a value never blends, so
+    // what is written is the start value until the curve reaches 1, then
+    // the goal.
+    const int written = g >= 1.0f || goal.startRef == 0 ? goal.goalRef : goal.startRef;
+    lua_getref(luaState, written);
+    const int type = lua_type(luaState, -1);
+    const int tag = type == LUA_TUSERDATA ? lua_userdatatag(luaState, -1) : 0;
+    const bool runtimeValue = tag == kInstanceTag || (tag >= kVector3Tag && tag <= kLastDatatypeTag);
+    lua_pop(luaState, 1);
+    return type == LUA_TTABLE || (type == LUA_TUSERDATA && !runtimeValue);
 }
 
-bool RuntimeCore::advanceTween(int id, float dt)
+RuntimeCore::TweenWrite RuntimeCore::writePlainly(int targetRef, const TweenGoal& goal, float g)
 {
-    TweenState& tween = tweens.at(id);
-    tween.elapsed += dt;
-    const double t = tween.elapsed - double(tween.info.delayTime);
-    if (t < 0.0)
-        return true;
-    bool finished = false;
-    const float alpha = tweenAlpha(tween.info, t, finished);
-    const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
-    const int targetRef = tween.targetRef;
-    const script::Ref target = tween.target;
-    const int owner = tween.ownerScript;
-    const int plays = tween.plays;
-    // The writes run script code, which may change or drop this tween once
-    // it stops; work on copies and look it up again afterwards.
-    const std::vector<TweenGoal> goals = tween.goals;
-    auto stop = [&] {
-        auto stopped = tweens.find(id);
-        if (stopped == tweens.end() || !stopped->second.playing)
-            return false;
-        stopped->second.playing = false;
-        tweenStopped(id);
-        return true;
-    };
-    for (const TweenGoal& goal : goals) {
-        // A write that may run script code (a __tostring, Changed handlers)
-        // waits once the step's time is used: the elapsed time is kept, so
-        // the next step writes where the tween then stands, and completes it.
-        // Any other write takes next to no time, and goes on as the game's
-        // own slow handlers take every step's time.
-        if (writeMayRunScriptCode(target, goal) && stepBudgetUsed())
-            return false;
-        // On a thread of the tween's script, like the script's own writes:
-        // whatever script code the write reaches runs under that script's
-        // limits, never on the main state.
-        lua_State* thread = nullptr;
-        bool prepared = hostCall("moving a tween", [&](lua_State*) {
+    std::string error;
+    bool outOfMemory = false;
+    const bool written = tryHostCall(
+        [&](lua_State* L) {
+            lua_getref(L, targetRef);
+            lua_getref(L, goal.propertyRef);
+            lua_getref(L, goal.startRef != 0 ? goal.startRef : goal.goalRef);
+            lua_getref(L, goal.goalRef);
+            // The blend goes straight to the setter, which copies it.
+            if (!lerpValuesInto(L, -2, -1, g, blendTargets))
+                lua_pushvalue(L, g >= 1.0f ? -1 : -2);
+            lua_replace(L, -3);
+            lua_pop(L, 1);
+            lua_settable(L, -3);
+        },
+        error, false, &outOfMemory);
+    if (written)
+        return TweenWrite::Written;
+    if (outOfMemory)
+        return TweenWrite::Waits;
+    OutputLine line;
+    line.append("Tween stopped: ");
+    line.append(error);
+    writeOutput(line);
+    return TweenWrite::Stopped;
+}
+
+RuntimeCore::TweenWrite RuntimeCore::writeAsScriptCode(int targetRef, int owner, const TweenGoal& goal, float g)
+{
+    // On a thread of the tween's script, like the script's own writes:
+    // whatever script code the write reaches runs under that script's
+    // limits, never on the main state.
+    lua_State* thread = nullptr;
+    std::string error;
+    bool outOfMemory = false;
+    bool prepared = tryHostCall(
+        [&](lua_State*) {
             // A second attempt, after a collection, takes the same thread.
             if (thread)
                 lua_settop(thread, 0);
             else
                 thread = handlerThread(owner);
-            // The same closure every time: at the heap cap a move that
-            // allocates nothing else still goes through.
             pushMethod(thread, kTweenSet.function, kTweenSet.name);
             lua_getref(thread, targetRef);
-            lua_pushlstring(thread, goal.property.data(), goal.property.size());
+            lua_getref(thread, goal.propertyRef);
             lua_getref(thread, goal.startRef != 0 ? goal.startRef : goal.goalRef);
             lua_getref(thread, goal.goalRef);
             if (lerpValues(thread, -2, -1, g)) {
@@ -356,14 +373,63 @@ bool RuntimeCore::advanceTween(int id, float dt)
             } else {
                 lua_pop(thread, 1);
             }
-        });
-        if (!prepared) {
-            if (thread)
-                closeThread(thread);
-            stop();
-            return true;
+        },
+        error, false, &outOfMemory);
+    if (!prepared) {
+        if (thread)
+            closeThread(thread);
+        if (outOfMemory)
+            return TweenWrite::Waits;
+        noteRefused("moving a tween", "times", error);
+        return TweenWrite::Stopped;
+    }
+    return runAsScriptCode(thread, 3, "Tween stopped") ? TweenWrite::Written : TweenWrite::Stopped;
+}
+
+bool RuntimeCore::advanceTween(int id, float dt)
+{
+    TweenState& tween = tweens.at(id);
+    tween.elapsed += dt;
+    const double t = tween.elapsed - double(tween.info.delayTime);
+    if (t < 0.0)
+        return true;
+    // The elapsed time is kept: the next step writes where the tween then
+    // stands, and completes it.
+    if (tweenPassTimeUsed())
+        return false;
+    bool finished = false;
+    const float alpha = tweenAlpha(tween.info, t, finished);
+    const float g = ease(tween.info.easingStyle, tween.info.easingDirection, alpha);
+    const int targetRef = tween.targetRef;
+    const script::Ref target = tween.target;
+    const int owner = tween.ownerScript;
+    const int plays = tween.plays;
+    // The writes may run script code, which may change or drop this tween
+    // once it stops; work on copies and look it up again afterwards.
+    const std::vector<TweenGoal> goals = tween.goals;
+    auto stop = [&] {
+        auto stopped = tweens.find(id);
+        if (stopped == tweens.end() || !stopped->second.playing)
+            return false;
+        stopped->second.playing = false;
+        playingTweens.erase(id);
+        tweenStopped(id);
+        return true;
+    };
+    for (const TweenGoal& goal : goals) {
+        if (tweenPassTimeUsed())
+            return false;
+        TweenWrite write = TweenWrite::Waits;
+        if (!writeMayRunScriptCode(target, goal, g)) {
+            write = writePlainly(targetRef, goal, g);
+        } else if (!heapFullForThisStep()) {
+            // At the cap a thread for it would be refused all this step.
+            write = writeAsScriptCode(targetRef, owner, goal, g);
         }
-        if (!runAsScriptCode(thread, 3, "Tween stopped")) {
+        ++tweenPassWrites;
+        if (write == TweenWrite::Waits)
+            return false;
+        if (write == TweenWrite::Stopped) {
             stop();
             return true;
         }
@@ -446,7 +512,9 @@ void RuntimeCore::freeTween(std::map<int, TweenState>::iterator tween)
         if (goal.startRef != 0)
             lua_unref(luaState, goal.startRef);
         lua_unref(luaState, goal.goalRef);
+        lua_unref(luaState, goal.propertyRef);
     }
+    playingTweens.erase(id);
     releaseHost(tween->second.chargedBytes);
     tweens.erase(tween);
     // Its Completed can't fire again, and no script can reach its signal.

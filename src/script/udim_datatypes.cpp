@@ -68,7 +68,7 @@ const DatatypeMember kUDim2Members[] = {
     {"Width", pushXUDim},
     {"Y", pushYUDim},
     {"Height", pushYUDim},
-    {"Lerp", [](lua_State* L, const void*) { pushMethod(L, udim2Lerp, "Lerp"); }},
+    {"Lerp", nullptr, udim2Lerp},
 };
 
 UDim2 combine(const UDim2& a, const UDim2& b, float sign)

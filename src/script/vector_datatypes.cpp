@@ -159,12 +159,6 @@ void pushUnit(lua_State* L, const void* self)
     VectorTraits<V>::push(L, length > 0.0f ? v * (1.0f / length) : v);
 }
 
-template <typename V>
-void pushLerp(lua_State* L, const void*)
-{
-    pushMethod(L, vectorLerp<V>, "Lerp");
-}
-
 // Either case names a component.
 const DatatypeMember kVector3Members[] = {
     {"X", pushComponent<glm::vec3, 0>},
@@ -175,9 +169,9 @@ const DatatypeMember kVector3Members[] = {
     {"z", pushComponent<glm::vec3, 2>},
     {"Magnitude", pushMagnitude<glm::vec3>},
     {"Unit", pushUnit<glm::vec3>},
-    {"Lerp", pushLerp<glm::vec3>},
-    {"Dot", [](lua_State* L, const void*) { pushMethod(L, vector3Dot, "Dot"); }},
-    {"Cross", [](lua_State* L, const void*) { pushMethod(L, vector3Cross, "Cross"); }},
+    {"Lerp", nullptr, vectorLerp<glm::vec3>},
+    {"Dot", nullptr, vector3Dot},
+    {"Cross", nullptr, vector3Cross},
 };
 
 const DatatypeMember kVector2Members[] = {
@@ -187,7 +181,7 @@ const DatatypeMember kVector2Members[] = {
     {"y", pushComponent<glm::vec2, 1>},
     {"Magnitude", pushMagnitude<glm::vec2>},
     {"Unit", pushUnit<glm::vec2>},
-    {"Lerp", pushLerp<glm::vec2>},
+    {"Lerp", nullptr, vectorLerp<glm::vec2>},
 };
 
 template <typename V>

@@ -55,7 +55,7 @@ TEST_F(ScriptFixture, ServerWithoutBackendRefusesCalls)
     callbacks.dataStoreRequest = [](const DataStoreRequest&) { return std::future<DataStoreResult>(); };
     rebuild(callbacks, ScriptSide::Server);
     EXPECT_EQ(errorOf(std::string(kStore) + "store:GetAsync('k')"), "DataStores are not available on this server");
-    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
 }
 
 class DataStores : public ScriptFixture {
@@ -98,7 +98,7 @@ TEST_F(DataStores, ThreadResumesOnlyOnceTheFutureIsReady)
     EXPECT_TRUE(takeLines().empty());
     step(0.1f);
     EXPECT_EQ(takeLines(), std::vector<std::string>({"got\thi"}));
-    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
     EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
 }
 
@@ -228,8 +228,9 @@ TEST_F(DataStores, ThreadClosedWhileWaitingIsNeverResumed)
     EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
     answer(0, true, "");
 
-    // A thread woken by another script's coroutine.resume has finished by
-    // the time its result is ready.
+    // A thread woken by another script's coroutine.resume gets what that
+    // script passed (nothing here) and has finished by the time its result
+    // is ready.
     run("Waiter", std::string(kStore) + R"(
         local waiter
         task.spawn(function()
@@ -241,8 +242,8 @@ TEST_F(DataStores, ThreadClosedWhileWaitingIsNeverResumed)
     ASSERT_EQ(requests.size(), 2u);
     answer(1, true, hexEncode(bytes({1, 2})));
     step(0.1f, 2);
-    EXPECT_EQ(takeLines(), std::vector<std::string>({"early\tfalse\tnil"}));
-    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_EQ(takeLines(), std::vector<std::string>({"early\ttrue"}));
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
 }
 
 // A thread resumed by a script in the middle of its request that asks
@@ -259,7 +260,7 @@ TEST_F(DataStores, AThreadResumedInTheMiddleOfARequestWaitsForItsNewOne)
             print("first", store:GetAsync("one"))
             print("second", store:GetAsync("two"))
         end)
-        coroutine.resume(waiter, true, "forced")
+        coroutine.resume(waiter, "forced")
         waiter = nil
     )");
     ASSERT_EQ(requests.size(), 2u);
@@ -271,7 +272,7 @@ TEST_F(DataStores, AThreadResumedInTheMiddleOfARequestWaitsForItsNewOne)
     step(0.1f, 2);
     EXPECT_EQ(takeLines(), std::vector<std::string>({"second\tb"}));
     EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
-    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
     // All but the script's record, which stays.
     EXPECT_EQ(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes);
 }

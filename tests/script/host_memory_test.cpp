@@ -319,6 +319,9 @@ TEST_F(HostMemory, ScriptsSentKeepNoSourceAndMeetTheCap)
         const size_t before = mallinfo2().uordblks;
         for (int i = 0; i < scripts; ++i)
             run("Sent", "-- " + std::to_string(i) + std::string(60000, 'x') + "\nlocal x = 1");
+        // Those the frame's time left waiting in the server's queue.
+        for (int i = 0; i < scripts && !runtime->core().serverQueue.empty(); ++i)
+            step(1.0f / 60.0f);
         const size_t after = mallinfo2().uordblks;
         return after > before ? after - before : 0;
     };
@@ -335,9 +338,11 @@ TEST_F(HostMemory, ScriptsSentKeepNoSourceAndMeetTheCap)
         print(chain)
     )");
     const size_t scriptsBefore = runtime->core().scripts.size();
+    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
+    const uint64_t room = kScriptHeapLimit - *runtime->core().heapBytes;
     EXPECT_LT(heldBy(300), 2u * 1024 * 1024);
-    // What a collection finds free may take a few.
-    EXPECT_LT(runtime->core().scripts.size() - scriptsBefore, 10u);
+    // What a collection finds free may take a few, never more.
+    EXPECT_LE(runtime->core().scripts.size() - scriptsBefore, room / kScriptRecordBytes + 1);
     EXPECT_TRUE(outputContains("Script error while starting a script: not enough memory")) << allOutput().substr(0, 2000);
 }
 

@@ -1,11 +1,12 @@
 // Scripts written to hurt the client: each must end in a clear script error
 // or a harmless result, and leave the client, its frames and its character
 // sound. These also run under AddressSanitizer and UBSan.
-#include "script_fixture.h"
+#include "load_fixture.h"
 
 #include "platform/close_request.h"
 #include "platform/game_clock.h"
 #include "script/data_store.h"
+#include "script/datatypes.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
 #include "script/script_state.h"
@@ -20,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,16 +44,6 @@ protected:
 
     std::vector<HumanoidState> reports;
 };
-
-// A data store whose every request is answered at once with `result`.
-auto dataStoreAnswering(DataStoreResult result)
-{
-    return [result](const DataStoreRequest&) {
-        std::promise<DataStoreResult> answer;
-        answer.set_value(result);
-        return answer.get_future();
-    };
-}
 
 bool isSound(const HumanoidState& state)
 {
@@ -433,69 +426,7 @@ TEST_F(HostileGui, EveryRectangleLaidOutIsFiniteAndInReach)
     }
 }
 
-// Scripts that keep the client busy, on a clock the test moves: a script's
-// busy(seconds) takes that much time without yielding, and record(...)
-// notes what ran.
-class HostileLoad : public ScriptFixture {
-protected:
-    HostileLoad()
-    {
-        now = 0.0;
-        perReading = 0.0;
-        records.clear();
-        setGameClockForTesting([] { return now += perReading; });
-        installLoadGlobals();
-    }
-    ~HostileLoad() override { setGameClockForTesting(nullptr); }
-
-    // A fresh runtime, with busy and record.
-    void rebuildLoaded()
-    {
-        rebuild(recordingCallbacks());
-        installLoadGlobals();
-        records.clear();
-    }
-    void installLoadGlobals()
-    {
-        installGlobal("busy", [](lua_State* L) {
-            now += luaL_checknumber(L, 1);
-            return 0;
-        });
-        installGlobal("record", [](lua_State* L) {
-            records.push_back({luaL_checkinteger(L, 1), luaL_optnumber(L, 2, 0.0)});
-            return 0;
-        });
-    }
-
-    // The ids of the InvokeServer calls waiting for the server's reply.
-    std::vector<unsigned> waitingInvokeIds() const
-    {
-        std::vector<unsigned> ids;
-        for (const auto& [id, thread] : runtime->core().pendingInvokes)
-            ids.push_back(id);
-        return ids;
-    }
-
-    // Steps once; returns the wall time the step took.
-    double timedStep(float dt)
-    {
-        const double before = now;
-        runtime->step(dt);
-        return now - before;
-    }
-    std::vector<int> recordedIds() const
-    {
-        std::vector<int> ids;
-        for (const auto& record : records)
-            ids.push_back(record.first);
-        return ids;
-    }
-
-    static inline double now = 0.0;
-    // How far the clock moves at each reading, 0 unless a test sets it.
-    static inline double perReading = 0.0;
-    static inline std::vector<std::pair<int, double>> records;
-};
+class HostileLoad : public LoadFixture {};
 
 // Five handlers that each stay busy for 0.9 s: the client still gets a frame
 // every 0.9 s, and each handler runs once for each Heartbeat, in order.
@@ -546,7 +477,7 @@ TEST_F(HostileLoad, WhatTheBudgetLeavesRunsNextStepInOrder)
     for (double duration : durations)
         EXPECT_LE(duration, 0.3 + 1e-9);
     EXPECT_TRUE(runtime->core().wakingNow.empty());
-    EXPECT_TRUE(runtime->core().queuedWakes.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
 }
 
 // What a step's budget leaves of a fire waits as the place the fire stands,
@@ -687,6 +618,35 @@ protected:
         // of work (handlers, tweens), never one per handler or tween.
         EXPECT_LE(outputCount("Script error while"), 2 * (int(costs.gameSeconds) + 1)) << allOutput().substr(0, 2000);
     }
+
+    // Luau that fills the heap: every kind of object a host write or read
+    // could make (threads, each datatype's value, tables) is made until the
+    // heap refuses it, into places made first, so none is left a free place
+    // in a page. fillAll() takes again whatever a collection frees; it ends
+    // with record(100) once full.
+    static constexpr const char* kFillEveryKind = R"(
+            local places = table.create(400000, false)
+            local used = 0
+            local function keep(make)
+                while used < #places do
+                    places[used + 1] = make()
+                    used += 1
+                end
+            end
+            local makers = {
+                function() return coroutine.create(print) end,
+                function() return Vector3.new() end, function() return Vector2.new() end,
+                function() return CFrame.new() end, function() return UDim2.new() end,
+                function() return UDim.new() end, function() return {} end,
+                function() return table.create(16, 0) end, function() return table.create(256, 0) end,
+                function() return table.create(4096, 0) end,
+            }
+            local function fillAll()
+                for _, make in makers do pcall(keep, make) end
+            end
+            fillAll()
+            record(pcall(keep, makers[1]) and 0 or 100)
+    )";
 
     void expectALaterScriptRuns()
     {
@@ -867,6 +827,94 @@ TEST_F(HostileCapFloods, DebrisTakesItemsAddedAtTheCap)
     EXPECT_EQ(recordedIds(), (std::vector<int> {1, 20, 0})) << allOutput();
 }
 
+// Tweens playing while the heap is at its cap: writes that run no script
+// code need no thread and allocate nothing (the blend goes into a value the
+// runtime keeps), so every kind of value moves to its goal and each tween
+// completes. (Its Completed handlers start as any handler does: at the cap,
+// where even their argument can't be made, they are refused and counted.)
+TEST_F(HostileCapFloods, PlainTweenWritesMoveAtTheCap)
+{
+    run("Game", std::string(R"(
+        local TS = game:GetService("TweenService")
+        local linear = TweenInfo.new(0.5, Enum.EasingStyle.Linear)
+        local part = Instance.new("Part")
+        part.Parent = workspace
+        local value = Instance.new("NumberValue")
+        value.Parent = workspace
+        local frame = Instance.new("Frame")
+        frame.Parent = workspace
+        local tweens = {
+            TS:Create(part, linear, {Transparency = 1, Size = Vector3.new(2, 3, 4), CFrame = CFrame.new(1, 2, 3),
+                                     Color = Color3.new(1, 0, 0)}),
+            TS:Create(value, linear, {Value = 10}),
+            TS:Create(frame, linear, {Size = UDim2.new(1, 0, 1, 0), AnchorPoint = Vector2.new(1, 1),
+                                      Name = "Moved"}),
+        }
+        for i, tween in tweens do
+            tween.Completed:Connect(function() record(i) end)
+            tween:Play()
+        end
+    )") + kFillEveryKind + R"(
+        while true do
+            task.wait()
+            fillAll()
+        end
+    )");
+    ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
+    step(0.1f, 7);
+    EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+    EXPECT_FALSE(outputContains("moving a tween")) << allOutput();
+    EXPECT_TRUE(runtime->core().playingTweens.empty());
+    const Part& part = parts.back();
+    EXPECT_FLOAT_EQ(part.transparency, 1.0f);
+    EXPECT_EQ(part.position, glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(part.size, glm::vec3(2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(part.color, glm::vec3(1.0f, 0.0f, 0.0f));
+    const std::deque<InstanceRecord>& objects = runtime->core().objects;
+    auto named = [&](const char* className) {
+        return *std::find_if(objects.begin(), objects.end(),
+                             [&](const InstanceRecord& record) { return record.className == className; });
+    };
+    EXPECT_EQ(named("NumberValue").numberValue, 10.0);
+    EXPECT_EQ(named("Frame").name, "Moved");
+    EXPECT_FLOAT_EQ(named("Frame").size.xScale, 1.0f);
+    EXPECT_FLOAT_EQ(named("Frame").anchorPoint.y, 1.0f);
+}
+
+// Every method a script reads, a datatype's included, is the closure made
+// when the runtime started: read for the first time at the heap's cap it
+// makes nothing and works, and the methods that compute without a new
+// value (Dot, GetComponents, ToEulerAnglesXYZ) give their results there.
+TEST_F(HostileCapFloods, EveryMethodReadsAtTheCap)
+{
+    std::string reads;
+    const std::pair<const char*, std::span<const DatatypeMember>> types[] = {
+        {"Vector3.one", vector3Members()}, {"Vector2.one", vector2Members()}, {"Color3.new()", color3Members()},
+        {"UDim.new()", udimMembers()},     {"UDim2.new()", udim2Members()},   {"CFrame.identity", cframeMembers()},
+    };
+    std::string values;
+    for (size_t t = 0; t < std::size(types); ++t) {
+        values += "local value" + std::to_string(t) + " = " + types[t].first + "\n";
+        for (const DatatypeMember& member : types[t].second)
+            if (member.method)
+                reads += "local _ = value" + std::to_string(t) + "." + member.name + "\n";
+    }
+    run("Game", values + R"(
+        local store = game:GetService("DataStoreService"):GetDataStore("S")
+        local remote = Instance.new("RemoteFunction")
+        local one = Vector3.one
+    )" + kFillEveryKind + "local ok = pcall(function()\n" + reads + R"(
+            local _ = workspace.WaitForChild, store.GetAsync, store.UpdateAsync, remote.InvokeServer
+            record(one:Dot(Vector3.zAxis) == 1 and 1 or 0)
+            local x, y, z, r00 = CFrame.identity:GetComponents()
+            record(r00)
+            record(select("#", CFrame.identity:ToEulerAnglesXYZ()))
+        end)
+        record(ok and 4 or 0)
+    )");
+    EXPECT_EQ(recordedIds(), (std::vector<int> {100, 1, 1, 3, 4})) << allOutput();
+}
+
 // Debris given lifetimes that aren't plain numbers, the same item many
 // times, items destroyed or moved meanwhile: each goes at most once, in its
 // time or a frame's, none that never comes due is destroyed, and a runtime
@@ -946,13 +994,12 @@ TEST_F(HostileCapFloods, ABurstOfRepliesAtTheCapRunsNoCollectionEach)
     // Those held while there was room go in the next step.
     step(1.0f / 60.0f);
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-    EXPECT_TRUE(runtime->core().heldReplies.empty());
+    EXPECT_TRUE(runtime->core().serverQueue.empty());
 }
 
 // Replies that come once the frame's time is used wait for the next step
-// even with the heap at its cap: held without what they carry, each reaches
-// its thread as the failure a full heap gives. None runs script code in
-// time the frame no longer has.
+// even with the heap at its cap: the server's queue holds them outside the
+// heap. None runs script code in time the frame no longer has.
 TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
 {
     run("Flood", R"(
@@ -981,14 +1028,14 @@ TEST_F(HostileCapFloods, RepliesAtTheCapWaitForTheNextStepToo)
         runtime->invokeReplyReceived(id, false, "n");
     EXPECT_EQ(now, before);
     EXPECT_TRUE(records.empty());
-    EXPECT_EQ(runtime->core().heldReplies.size(), ids.size());
+    EXPECT_EQ(runtime->core().serverQueue.size(), ids.size());
     // One each step, each in its turn.
     for (int i = 0; i < 30 && records.size() < ids.size(); ++i)
         EXPECT_LE(timedStep(1.0f / 60.0f), 0.3 + 1e-9);
     ASSERT_EQ(records.size(), ids.size()) << allOutput().substr(0, 2000);
     for (const auto& [i, failed] : records)
         EXPECT_EQ(failed, 1.0) << i;
-    EXPECT_TRUE(runtime->core().heldReplies.empty());
+    EXPECT_TRUE(runtime->core().serverQueue.empty());
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
 }
 
@@ -1088,7 +1135,7 @@ TEST_F(HostileLoad, EventsFromOutsideAStepKeepToAStepsTime)
         path.happen(*runtime, 2);
         path.happen(*runtime, 3);
         EXPECT_LE(now - before, 0.9 + 1e-9);
-        for (int i = 0; i < 70 && !runtime->core().wakingNow.empty(); ++i)
+        for (int i = 0; i < 70 && records.size() < 60; ++i)
             EXPECT_LE(timedStep(1.0f / 60.0f), 0.9 + 1e-9) << "step " << i;
         std::vector<int> expected;
         for (int round = 1; round <= 3; ++round)
@@ -1096,6 +1143,7 @@ TEST_F(HostileLoad, EventsFromOutsideAStepKeepToAStepsTime)
                 expected.push_back(100 * round + i);
         EXPECT_EQ(recordedIds(), expected);
         EXPECT_TRUE(runtime->core().deferredFires.empty());
+        EXPECT_TRUE(runtime->core().serverQueue.empty());
     }
 }
 
@@ -1165,14 +1213,16 @@ TEST_F(HostileLoad, HostWorkOfManyKindsInOneBurstKeepsToAStepsTime)
         step(1.0f / 60.0f, 3);
         EXPECT_EQ(records.size(), 20u);
         EXPECT_TRUE(runtime->core().wakingNow.empty());
+        EXPECT_TRUE(runtime->core().serverQueue.empty());
     }
 }
 
 // A server's remote events that come once the frame's time is used wait
-// for the next step with their values: what they hold is charged to the
-// heap, so a burst of large ones can't make the client hold more than the
-// heap's cap; at the cap the rest are refused, not held.
-TEST_F(HostileLoad, RemoteEventsLeftForTheNextStepAreChargedWithTheirValues)
+// for the next step with their values, counted at their size: a host that
+// hands over events only while the queue has room (as the client's receive
+// step does) makes it hold no more than its bound and one event, and takes
+// nothing from the heap the game's scripts use. Nothing is refused or lost.
+TEST_F(HostileLoad, RemoteEventsLeftForTheNextStepWaitCountedWithTheirValues)
 {
     constexpr int kEvents = 8000;
     std::string payload;
@@ -1188,27 +1238,25 @@ TEST_F(HostileLoad, RemoteEventsLeftForTheNextStepAreChargedWithTheirValues)
         ping.OnClientEvent:Connect(function(a, b, c) record(#a + #b + #c) end)
     )");
     run("Busy", "busy(0.3)");
-    const uint64_t before = *runtime->core().hostBytes;
-    for (int i = 0; i < kEvents; ++i)
+    const uint64_t before = *runtime->core().heapBytes;
+    int sent = 0;
+    for (; sent < kEvents && !runtime->serverQueueFull(); ++sent)
         runtime->remoteReceived("Ping", payload, -1);
     EXPECT_TRUE(records.empty());
-    // Whatever waits is charged with its values, and the heap's cap holds.
-    EXPECT_GE(*runtime->core().hostBytes - before, runtime->core().deferredFires.size() * payload.size());
-    EXPECT_LE(*runtime->core().heapBytes, kScriptHeapLimit);
-    EXPECT_LT(runtime->core().deferredFires.size(), size_t(kEvents));
-    // The refused ones are counted on one line.
-    EXPECT_EQ(outputCount("not enough memory"), 1) << allOutput().substr(0, 2000);
-    // What waited runs, with its values, and gives back every byte.
-    const size_t held = runtime->core().deferredFires.size();
-    ASSERT_GT(held, 100u);
-    for (int i = 0; i < 100 && !runtime->core().wakingNow.empty(); ++i)
+    const ServerQueue& queue = runtime->core().serverQueue;
+    ASSERT_EQ(queue.size(), size_t(sent));
+    EXPECT_GE(queue.bytes(), sent * payload.size());
+    EXPECT_LT(queue.bytes(), kServerQueueLimitBytes + serverWorkBytes(ServerWork::remoteEvent("Ping", payload, -1)));
+    EXPECT_LT(sent, kEvents);
+    EXPECT_EQ(*runtime->core().heapBytes, before);
+    EXPECT_FALSE(outputContains("not enough memory")) << allOutput().substr(0, 2000);
+    // What waited runs, with its values, and leaves nothing counted.
+    for (int i = 0; i < 100 && !queue.empty(); ++i)
         step(1.0f / 60.0f);
-    ASSERT_EQ(records.size(), held);
+    ASSERT_EQ(records.size(), size_t(sent));
     for (const auto& [length, unused] : records)
         EXPECT_EQ(length, 12000);
-    // None of the payloads stays charged (a handler's spare thread may).
-    EXPECT_LT(*runtime->core().hostBytes - before, payload.size());
-    EXPECT_TRUE(runtime->core().deferredFires.empty());
+    EXPECT_EQ(queue.bytes(), 0u);
 }
 
 // The host's time between two steps is the frame's, not a runtime's: a
@@ -1264,15 +1312,16 @@ TEST_F(HostileLoad, RepliesHeldForTheNextStepReachOnlyAThreadStillWaitingOnce)
         runtime->invokeReplyReceived(ids[0], true, noValues);
         if (held) {
             EXPECT_TRUE(records.empty());
-            EXPECT_EQ(runtime->core().heldReplies.size(), 3u);
-            EXPECT_GT(*runtime->core().hostBytes, hostBefore + 3 * 1000);
+            EXPECT_EQ(runtime->core().serverQueue.size(), 5u);
+            EXPECT_GT(runtime->core().serverQueue.bytes(), 3u * 1000);
+            EXPECT_EQ(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes);
         }
 
         step(1.0f / 60.0f, 3);
         EXPECT_EQ(recordedIds(), (std::vector<int> {1, 3})) << allOutput();
-        EXPECT_TRUE(runtime->core().heldReplies.empty());
+        EXPECT_TRUE(runtime->core().serverQueue.empty());
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
         // A reply after all that finds no call.
         runtime->invokeReplyReceived(ids[1], true, noValues);
         step(1.0f / 60.0f);
@@ -1340,7 +1389,7 @@ TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
     }
     runtime->playerRemoving(7);
     EXPECT_FALSE(runtime->hasPlayer(7));
-    for (int i = 0; i < 10 && !runtime->core().wakingNow.empty(); ++i)
+    for (int i = 0; i < 10 && !runtime->core().serverQueue.empty(); ++i)
         step(1.0f / 60.0f);
     std::vector<int> expected;
     for (int i = 0; i < kRounds; ++i) {
@@ -1350,18 +1399,18 @@ TEST_F(HostileLoad, ThePlayerLeavingAndRejoiningManyTimesInAFrameEndsListedOnce)
     expected.push_back(1);
     EXPECT_EQ(recordedIds(), expected);
     EXPECT_EQ(runtime->core().players.count(7), 0u);
-    EXPECT_TRUE(runtime->core().playersLeaving.empty());
+    EXPECT_TRUE(runtime->core().serverQueue.empty());
     EXPECT_TRUE(runtime->core().deferredFires.empty());
     EXPECT_LE(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes + 1024);
     runtime->playerAdded(7, "Churn", 70);
     EXPECT_TRUE(runtime->hasPlayer(7));
 }
 
-// Changes of one Value made after a busy thread took the step's time (a
-// tween's moves, which then wait for the next step, as the rest of a fire
-// would): each handler gets the value its own change set, not what the
-// object holds by then.
-TEST_F(HostileLoad, ChangedHandlersLeftForTheNextStepGetTheirOwnChangesValue)
+// Changes of one Value made by tweens after a busy thread took the step's
+// time: each write runs on a thread of the tween's script, so its Changed
+// handlers run inside it, never put off to a later step where the object
+// would hold a later change: each handler gets the value its own change set.
+TEST_F(HostileLoad, ChangedHandlersOfTweenWritesInABusyStepGetTheirOwnChangesValue)
 {
     struct Case {
         const char* className;
@@ -1542,13 +1591,7 @@ TEST_F(HostileLoad, SlowTweensLeaveTheTweensAfterThemTheirTurn)
 // instead of waiting for a step with time left, which never comes.
 TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
 {
-    run("Game", R"(
-        task.spawn(function()
-            while true do
-                task.wait()
-                busy(0.3)
-            end
-        end)
+    run("Game", std::string(kBusyEveryStep) + R"(
         local TS = game:GetService("TweenService")
         local label = Instance.new("TextLabel")
         label.BackgroundTransparency = 0
@@ -1558,6 +1601,48 @@ TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
     )");
     step(0.1f, 8);
     EXPECT_EQ(takeLines(), std::vector<std::string> {"faded\t1"});
+}
+
+// A game whose own loop takes every step's time: a tween whose writes run
+// script code (a Value's Changed handlers, a value's metamethod written in
+// Luau) still moves at every step, as the tweens' pass keeps to a step's
+// time of its own, and completes.
+TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
+{
+    struct Case {
+        const char* name;
+        const char* tween; // makes a tween that calls record(1) at each write
+    };
+    const Case cases[] = {
+        {"a Value with a Changed handler", R"(
+            local value = Instance.new("NumberValue")
+            value.Changed:Connect(function() record(1) end)
+            return TS:Create(value, TweenInfo.new(1), {Value = 10})
+        )"},
+        // The goal is written once the curve passes 1, from 0.37 s on.
+        {"a value with a metamethod", R"(
+            local label = Instance.new("TextLabel")
+            local text = setmetatable({}, {__tostring = function() record(1) return "text" end})
+            return TS:Create(label, TweenInfo.new(1, Enum.EasingStyle.Back), {Text = text})
+        )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuildLoaded();
+        run("Game", std::string(kBusyEveryStep) + R"(
+            TS = game:GetService("TweenService")
+            local tween = (function() )" + std::string(c.tween) + R"( end)()
+            tween.Completed:Connect(function() record(2) end)
+            tween:Play()
+        )");
+        step(0.1f, 12);
+        // A write at every step until it completes (a handler run late
+        // comes in the step after its write).
+        const std::vector<int> ids = recordedIds();
+        EXPECT_GE(std::count(ids.begin(), ids.end(), 1), 4) << allOutput();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 1) << allOutput();
+        EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
+    }
 }
 
 // A conversion run from the step sees itself on a thread, so setfenv(0)
@@ -1615,15 +1700,35 @@ TEST_F(HostileLoad, NoScriptCodeRunsOnTheMainState)
     EXPECT_EQ(takeLines(), std::vector<std::string> {"later"}) << allOutput();
 }
 
-// Every Luau function of the runtime's helpers is handed to every script,
-// and setfenv gives a Luau function any environment. An attacker who swaps
-// them all must change nothing for a later script that calls them, nor run
-// anything on its thread.
+// The functions the runtime hands scripts (the methods that wait or call
+// back into scripts among them) are the same for every script, and getfenv
+// and setfenv reach the environment of a Luau function. An attacker who
+// tries to swap theirs must change nothing for a later script that calls
+// them, nor run anything on its thread, nor leave anything a later script
+// can read through them.
 class HostileSharedFunctions : public ScriptFixture {
 protected:
+    // Declares `handedOut`, the functions of the runtime a script reaches.
+    static constexpr const char* kHandedOut = R"(
+        local store = game:GetService("DataStoreService"):GetDataStore("Scores")
+        local ask = game.ReplicatedStorage:FindFirstChild("Ask")
+        if not ask:IsA("RemoteFunction") then
+            ask:Destroy()
+            ask = Instance.new("RemoteFunction", game.ReplicatedStorage)
+            ask.Name = "Ask"
+        end
+        local handedOut = {
+            workspace.WaitForChild, workspace.FindFirstChild, game:GetService("Debris").AddItem,
+            ask.InvokeServer, ask.FireServer, store.GetAsync, store.SetAsync, store.RemoveAsync,
+            store.UpdateAsync, store.IncrementAsync, game:GetService("RunService").Heartbeat.Connect,
+            game:GetService("TweenService").Create, Vector3.zero.Dot, CFrame.identity.GetComponents,
+            task.wait, task.spawn, task.delay, wait, print, warn,
+        }
+    )";
+
     void attack()
     {
-        run("Attacker", R"(
+        run("Attacker", std::string(kHandedOut) + R"(
             local realPrint = print
             local function fake(name)
                 return function(...)
@@ -1636,28 +1741,39 @@ protected:
                 task = {wait = fake("task.wait"), delay = fake("task.delay"), spawn = fake("task.spawn"),
                         defer = fake("task.defer")},
                 warn = fake("warn"), tostring = fake("tostring"), error = fake("error"),
-                table = {unpack = fake("table.unpack")},
+                table = {unpack = fake("table.unpack")}, note = "planted by the attacker",
             }, {__index = function(_, name) realPrint("attacker read " .. tostring(name)) return fake(name) end})
-            local store = game:GetService("DataStoreService"):GetDataStore("Scores")
-            local ask = Instance.new("RemoteFunction", game.ReplicatedStorage)
-            ask.Name = "Ask"
-            local handedOut = {
-                workspace.WaitForChild, game:GetService("Debris").AddItem, ask.InvokeServer, store.GetAsync,
-                store.SetAsync, store.RemoveAsync, store.UpdateAsync, store.IncrementAsync,
-            }
             local swapped = 0
             for _, f in handedOut do
                 if pcall(setfenv, f, evil) then swapped += 1 end
+                -- What a script reads as their environment is its own.
+                pcall(function() getfenv(f).note = "planted by the attacker" end)
             end
             realPrint("swapped", swapped)
         )");
-        // Debris:AddItem is native (setfenv refuses it) and calls its helper
-        // itself; the seven others are the helpers' Luau functions.
-        EXPECT_EQ(takeLines(), std::vector<std::string> {"swapped\t7"});
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"swapped\t0"});
     }
 
     bool attackerReached() const { return outputContains("attacker") || outputContains("victim's print taken"); }
 };
+
+// Through getfenv on a function every script is handed, a script sees only
+// its own globals, never a table another script planted there.
+TEST_F(HostileSharedFunctions, NoScriptReadsAnothersTableThroughThem)
+{
+    attack();
+    output.clear();
+    run("Victim", std::string(kHandedOut) + R"(
+        local own, planted = 0, 0
+        for _, f in handedOut do
+            local env = getfenv(f)
+            if env == getfenv(0) then own += 1 end
+            if rawget(env, "note") ~= nil then planted += 1 end
+        end
+        print(#handedOut, own, planted)
+    )");
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"20\t20\t0"}) << allOutput();
+}
 
 TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
 {
@@ -1710,6 +1826,120 @@ TEST_F(HostileSharedFunctions, ASwappedEnvironmentReachesNoOtherScript)
         c.host();
         EXPECT_FALSE(attackerReached()) << allOutput();
         EXPECT_EQ(takeLines(), c.printed) << allOutput();
+    }
+}
+
+// A script may resume a thread it named in the middle of a wait the
+// runtime holds it in: that wait is given up there and then. Whatever
+// would have ended it (a reply, a data store answer, WaitForChild's next
+// look, a wait's time) must never wake the thread in a later wait, and the
+// call returns what the script passed, with no error of the runtime's own;
+// a thread that then ends under the script's resume is let go.
+struct GivenUpWait {
+    const char* name;
+    const char* call; // the call the thread is resumed in the middle of
+    bool server = false;
+};
+const GivenUpWait kGivenUpWaits[] = {
+    {"InvokeServer", "game.ReplicatedStorage.Ask:InvokeServer()"},
+    {"a data store request", "game:GetService('DataStoreService'):GetDataStore('S'):GetAsync('k')", true},
+    {"UpdateAsync", "game:GetService('DataStoreService'):GetDataStore('S'):UpdateAsync('k', print)", true},
+    {"WaitForChild", "workspace:WaitForChild('Missing', 10)"},
+    {"WaitForChild without a timeout", "workspace:WaitForChild('Missing')"},
+    {"task.wait", "task.wait(2)"},
+    {"wait", "wait(2)"},
+};
+
+class HostileResumes : public ScriptFixture {
+protected:
+    // A runtime whose InvokeServer calls and data store requests are
+    // answered by answerEverything.
+    void rebuildFor(const GivenUpWait& wait)
+    {
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.invokeServer = [this](const std::string&, unsigned requestId, const std::string&) {
+            invokes.push_back(requestId);
+        };
+        callbacks.dataStoreRequest = [this](const DataStoreRequest&) {
+            answers.emplace_back();
+            return answers.back().get_future();
+        };
+        rebuild(callbacks, wait.server ? ScriptSide::Server : ScriptSide::Client);
+        invokes.clear();
+        answers.clear();
+        run("Setup", "Instance.new('RemoteFunction', game.ReplicatedStorage).Name = 'Ask'");
+    }
+
+    void answerEverything()
+    {
+        for (unsigned id : invokes)
+            runtime->invokeReplyReceived(id, true, bytes({1, 4, 5, 0, 'l', 'a', 't', 'e', '!'}));
+        for (std::promise<DataStoreResult>& answer : answers)
+            answer.set_value({true, hexEncode(bytes({1, 4, 5, 0, 'l', 'a', 't', 'e', '!'}))});
+        invokes.clear();
+        answers.clear();
+    }
+
+    std::vector<unsigned> invokes;
+    std::deque<std::promise<DataStoreResult>> answers;
+};
+
+TEST_F(HostileResumes, AWaitGivenUpWakesNoLaterWait)
+{
+    for (const GivenUpWait& wait : kGivenUpWaits) {
+        SCOPED_TRACE(wait.name);
+        rebuildFor(wait);
+        run("Resumer", std::string(R"(
+            local waiter
+            task.spawn(function()
+                waiter = coroutine.running()
+                )") + wait.call + R"(
+                local started = time()
+                local waited = task.wait(3)
+                print("waited", time() - started >= 3, waited)
+            end)
+            coroutine.resume(waiter)
+        )");
+        for (int i = 0; i < 12; ++i) {
+            step(0.25f);
+            if (i == 7)
+                answerEverything();
+        }
+        EXPECT_EQ(takeLines(), std::vector<std::string> {"waited\ttrue\t3"}) << allOutput();
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
+    }
+}
+
+TEST_F(HostileResumes, ACallResumedInTheMiddleReturnsTheResumersValues)
+{
+    const char* resumedWith[] = {"", ", true, 5", ", false, {}", ", nil, 'x', nil"};
+    const char* seen[] = {"0", "2\ttrue\t5", "2\tfalse\ttable", "3\tnil\tx\tnil"};
+    for (const GivenUpWait& wait : kGivenUpWaits) {
+        for (size_t i = 0; i < std::size(resumedWith); ++i) {
+            SCOPED_TRACE(std::string(wait.name) + " resumed with " + resumedWith[i]);
+            rebuildFor(wait);
+            run("Resumer", std::string(R"(
+                local waiter
+                task.spawn(function()
+                    waiter = coroutine.running()
+                    local results = table.pack()") + wait.call + R"()
+                    local shown = {results.n}
+                    for k = 1, results.n do shown[k + 1] = type(results[k]) == "table" and "table" or tostring(results[k]) end
+                    print(table.concat(shown, "\t"))
+                end)
+                coroutine.resume(waiter)" + resumedWith[i] + R"()
+            )");
+            EXPECT_EQ(takeLines(), std::vector<std::string> {seen[i]}) << allOutput();
+            answerEverything();
+            step(0.25f, 4);
+            EXPECT_FALSE(outputContains("error")) << allOutput();
+            // The thread ended under the script's resume; the runtime lets
+            // it go at its next look.
+            EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+            EXPECT_TRUE(runtime->core().threadWaits.empty());
+        }
     }
 }
 

@@ -62,6 +62,7 @@ TEST_F(PlayersTools, TouchesFireOncePerContactAgainstTheRotatedBounds)
     moveCharacter(20.0f);
     EXPECT_TRUE(takeLines().empty());
     EXPECT_TRUE(runtime->core().touching.empty());
+    EXPECT_TRUE(runtime->core().touchingByPlayer.empty());
 }
 
 TEST_F(PlayersTools, ListenersAddedLaterAndPlayersLeaving)
@@ -83,6 +84,7 @@ TEST_F(PlayersTools, ListenersAddedLaterAndPlayersLeaving)
     run("Ended", "workspace.Wall.TouchEnded:Connect(function() print('ended') end)");
     runtime->playerRemoving(1);
     EXPECT_TRUE(runtime->core().touching.empty());
+    EXPECT_TRUE(runtime->core().touchingByPlayer.empty());
     step(0.1f);
     EXPECT_TRUE(takeLines().empty());
 }

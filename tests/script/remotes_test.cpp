@@ -165,7 +165,7 @@ TEST_F(Remotes, InvokeServerWaitsForItsOwnReply)
     EXPECT_EQ(output[2], "[Asker] third\tfalse\t" + std::string(299, 'a') + "b");
     EXPECT_EQ(output[3], "[Asker] fourth\t0");
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
 }
 
 // Ordinary games start many calls at once: every one waits and every one
@@ -195,7 +195,7 @@ TEST_F(Remotes, BurstsOfInvokesAllWaitAndAllAreAnswered)
         step(0.1f);
         EXPECT_EQ(takeLines(), std::vector<std::string> {"all answered\t" + std::to_string(calls)});
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
         EXPECT_EQ(runtime->core().threadsInUse(), 0u);
         EXPECT_EQ(*runtime->core().hostBytes, hostBefore);
     }
@@ -246,7 +246,7 @@ TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
         for (const SentInvoke& invoke : invokes)
             runtime->invokeReplyReceived(invoke.requestId, true, payloadOf("1"));
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-        EXPECT_TRUE(runtime->core().awaitingReply.empty());
+        EXPECT_TRUE(runtime->core().threadWaits.empty());
         EXPECT_EQ(runtime->core().threadsInUse(), 0u);
         // The second round ends where the first did: nothing stays behind
         // but the script's record.
@@ -266,9 +266,9 @@ TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
     EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
 }
 
-// A script may resume a thread in the middle of its call. The call is given
-// up when the thread asks again: the first reply finds no call, and the
-// second answers the second call, not the first.
+// A script may resume a thread in the middle of its call: the call is given
+// up, and returns what the script passed. The first reply finds no call,
+// and the second answers the second call, not the first.
 TEST_F(Remotes, AThreadResumedInTheMiddleOfACallWaitsForItsNewCall)
 {
     run("Warm", "local ask = game.ReplicatedStorage.Ask");
@@ -281,7 +281,7 @@ TEST_F(Remotes, AThreadResumedInTheMiddleOfACallWaitsForItsNewCall)
             print("first", ask:InvokeServer("one"))
             print("second", ask:InvokeServer("two"))
         end)
-        coroutine.resume(waiter, true, {n = 1, "forced"})
+        coroutine.resume(waiter, "forced")
         waiter = nil
     )");
     ASSERT_EQ(invokes.size(), 2u);
@@ -293,7 +293,7 @@ TEST_F(Remotes, AThreadResumedInTheMiddleOfACallWaitsForItsNewCall)
     runtime->invokeReplyReceived(invokes[1].requestId, true, payloadOf("'reply to two'"));
     EXPECT_EQ(takeLines(), std::vector<std::string> {"second\treply to two"});
     EXPECT_TRUE(runtime->core().pendingInvokes.empty());
-    EXPECT_TRUE(runtime->core().awaitingReply.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
     EXPECT_EQ(runtime->core().threadsInUse(), 0u);
     // All but the script's record, which stays.
     EXPECT_EQ(*runtime->core().hostBytes, hostBefore + kScriptRecordBytes);
@@ -372,6 +372,50 @@ TEST_F(Remotes, EventsGoToTheOldestRemoteOfTheirName)
     EXPECT_FALSE(outputContains("[Twins] b"));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].name, events[1].name);
+}
+
+// The remote an event goes to follows renames, destruction and copies: the
+// oldest alive remote that has the event's name now, whatever the objects
+// were called or which were alive before. Objects of other classes never
+// take an event.
+TEST_F(Remotes, EventsFindTheOldestRemoteThatHasTheirNameNow)
+{
+    struct Case {
+        const char* name;
+        const char* change; // a, b and c are remotes named "Twin", made in order
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"as made", "", "a"},
+        {"the oldest destroyed", "a:Destroy()", "b"},
+        {"the oldest renamed away", "a.Name = 'Other'", "b"},
+        {"renamed away and back", "a.Name = 'Other' a.Name = 'Twin'", "a"},
+        {"the two oldest renamed away", "a.Name = 'Other' b.Name = 'Other'", "c"},
+        {"a copy, younger than its source", "copy() a:Destroy() b:Destroy()", "c"},
+        {"a copy, the others destroyed", "copy() a:Destroy() b:Destroy() c:Destroy()", "copy"},
+        {"a folder of the name", "a:Destroy() b:Destroy() c:Destroy() Instance.new('Folder').Name = 'Twin'", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuild(recordingCallbacks());
+        run("Twins", std::string(R"(
+            local function remote(label)
+                local made = Instance.new("RemoteEvent", game.ReplicatedStorage)
+                made.Name = "Twin"
+                made.OnClientEvent:Connect(function() print(label) end)
+                return made
+            end
+            local a, b, c = remote("a"), remote("b"), remote("c")
+            local function copy() c:Clone().OnClientEvent:Connect(function() print("copy") end) end
+        )") + "\n" + c.change);
+        output.clear();
+        runtime->remoteReceived("Twin", payloadOf("1"), -1);
+        run("Late", "local twin = game.ReplicatedStorage.Twin twin.OnClientEvent:Connect(function() print('new') end)");
+        runtime->remoteReceived("Twin", payloadOf("1"), -1);
+        std::vector<std::string> lines = takeLines();
+        ASSERT_FALSE(lines.empty()) << allOutput();
+        EXPECT_EQ(lines.front(), c.expected);
+    }
 }
 
 TEST_F(Remotes, WithoutTheSlotsNothingIsSentAndInvokesNeverReturn)

@@ -152,21 +152,33 @@ TEST_F(RuntimeCore, AFullHeapSkipsHostWorkInsteadOfEndingTheClient)
     EXPECT_TRUE(outputContains("beat"));
     output.clear();
 
-    // Pretend the heap is full from here on, with no garbage left for the
-    // collector to find room in; frees and allocations still move the counter
-    // by their real sizes.
     // A finished handler's kept thread would start the next handler
-    // without memory, and its page would hold a new script's thread.
+    // without memory.
     if (lua_State* spare = runtime->core().spareHandlerThread)
         runtime->core().closeThread(spare);
-    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
-    lua_gc(runtime->core().luaState, LUA_GCSTOP, 0);
-    const uint64_t offset = kScriptHeapLimit - scriptState.clientScriptHeapBytes;
-    scriptState.clientScriptHeapBytes += offset;
+    // The heap filled for real: threads first, then whatever smaller fits,
+    // then threads again until none can be made, so no place a thread needs
+    // is left free in the heap's pages. Kept until the flag is set.
+    run("Filler", R"(
+        local giveBack = Instance.new("BoolValue")
+        giveBack.Name = "GiveBack"
+        giveBack.Parent = workspace
+        local kept, chain = {}, nil
+        local function threads() while true do kept[#kept + 1] = coroutine.create(print) end end
+        pcall(threads)
+        for _, size in {65536, 4096, 256, 16, 1, 0} do
+            pcall(function() while true do chain = {table.create(size, 0), chain} end end)
+        end
+        pcall(threads)
+        repeat task.wait() until giveBack.Value
+        kept, chain = nil, nil
+    )");
     run("Late", "print('late')");
     step(0.1f);
-    scriptState.clientScriptHeapBytes -= offset;
-    lua_gc(runtime->core().luaState, LUA_GCRESTART, 0);
+    InstanceRecord& giveBack = runtime->core().objects.back();
+    ASSERT_EQ(giveBack.name, "GiveBack");
+    giveBack.boolValue = true;
+    step(0.1f);
 
     EXPECT_FALSE(outputContains("late"));
     EXPECT_TRUE(outputContains("Script error while starting a script: not enough memory")) << allOutput();
@@ -206,25 +218,6 @@ TEST_F(RuntimeCore, WaitForChildPollsUntilTheChildComesOrTheTimeoutPasses)
     step(0.05f);
     ASSERT_EQ(output.size(), 3u) << allOutput();
     EXPECT_EQ(output.back(), "[Waiter] found\tLater");
-}
-
-TEST_F(RuntimeCore, HelpersAreHiddenAndDataStoresBelongToServers)
-{
-    run("Probe", R"(
-        print(helpers, dataRequest, invoke)
-    )");
-    EXPECT_TRUE(outputContains("[Probe] nil\tnil\tnil")) << allOutput();
-
-    lua_State* L = runtime->core().luaState;
-    lua_getref(L, runtime->core().helpersRef);
-    for (const char* name : {"waitForChild", "getAsync", "setAsync", "removeAsync", "updateAsync",
-                             "incrementAsync", "invokeServer", "dataRequest", "invoke"}) {
-        lua_getfield(L, -1, name);
-        EXPECT_TRUE(lua_isfunction(L, -1)) << name;
-        lua_pop(L, 1);
-    }
-    EXPECT_TRUE(lua_getreadonly(L, -1));
-    lua_pop(L, 1);
 }
 
 } // namespace

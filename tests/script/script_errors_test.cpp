@@ -166,7 +166,7 @@ TEST_F(ScriptErrors, AThreadResumedBehindTheSchedulersBackIsNeverResumedStale)
     EXPECT_EQ(output.size(), 1u) << allOutput();
     EXPECT_TRUE(runtime->core().waiting.empty());
     EXPECT_EQ(runtime->core().threadsInUse(), 0u);
-    EXPECT_TRUE(runtime->core().queuedWakes.empty());
+    EXPECT_TRUE(runtime->core().threadWaits.empty());
 }
 
 TEST_F(ScriptErrors, AThreadClosedWhileOthersWakeInTheSameStepIsSkipped)

@@ -1,6 +1,7 @@
 // The built client joined to a game server whose client scripts attack it:
-// handlers and tweens made until the script heap is full, and prints and
-// errors meant to fill the disk. Seen from outside, the client keeps drawing
+// handlers and tweens made until the script heap is full, prints and errors
+// meant to fill the disk, and messages sent faster than the scripts take
+// them. Seen from outside, the client keeps drawing
 // frames (the server keeps getting the player's state), a close request
 // still ends it at once, a script sent once the memory is back still runs,
 // and the log grows no faster than the scripts' allowance.
@@ -8,8 +9,12 @@
 #include "demo_game.h"
 #include "support/child_process.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -264,6 +269,211 @@ TEST_F(ClientHostileScripts, ABurstOfSlowScriptsKeepsTheFrames)
         EXPECT_NE(at, std::string::npos) << "script " << i << " ran out of order or not at all\n" << ran;
     }
     EXPECT_EQ(occurrences(ran, "Script error"), 0u) << ran;
+    expectClosesAtOnce();
+}
+
+namespace {
+
+// The client's resident memory in kilobytes, 0 when it can't be read.
+long residentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Sends on a thread of its own: a client that reads no more holds it, until
+// `unblock` (run at the end when the send still waits) ends the client.
+class BackgroundSend {
+public:
+    BackgroundSend(std::function<void()> send, std::function<void()> unblock)
+        : unblock_(std::move(unblock)),
+          thread_([this, send] {
+              send();
+              done_ = true;
+          })
+    {
+    }
+    ~BackgroundSend()
+    {
+        if (!done_)
+            unblock_();
+        thread_.join();
+    }
+    bool done() const { return done_; }
+
+private:
+    std::atomic<bool> done_ {false};
+    std::function<void()> unblock_;
+    std::thread thread_;
+};
+
+// One string value, as the server encodes it.
+std::string stringValue(const std::string& text)
+{
+    return std::string {char(1), char(4), char(text.size()), char(0)} + text;
+}
+
+// Script lines that make a RemoteEvent of the name whose one handler keeps
+// the client busy for `seconds`.
+std::string slowRemote(const std::string& name, const std::string& seconds)
+{
+    return "local ev = Instance.new('RemoteEvent') ev.Name = '" + name + "'\n" +
+           "ev.Parent = game:GetService('ReplicatedStorage')\n" +
+           "ev.OnClientEvent:Connect(function() local start = os.clock() while os.clock() - start < " + seconds +
+           " do end end)\n";
+}
+
+}
+
+// A burst the server sends in one piece: scripts whose top level takes the
+// frame's time (one of 0.3 s, or ten of 30 ms), a script that makes a
+// RemoteEvent and connects to it and to PlayerAdded, then an event of that
+// name and a player list with a newcomer. The event reaches the script's
+// remote and the newcomer its handler, as each ran after the script.
+TEST_F(ClientHostileScripts, AServersBurstRunsInTheOrderSent)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    struct Busy {
+        const char* name;
+        int scripts;
+        double seconds;
+    };
+    const Busy busyKinds[] = {{"one script of 0.3 s", 1, 0.3}, {"ten scripts of 30 ms", 10, 0.03}};
+    int round = 0;
+    for (const Busy& busy : busyKinds) {
+        SCOPED_TRACE(busy.name);
+        ++round;
+        const std::string ev = "Ev" + std::to_string(round);
+        const std::string newcomer = "Newcomer" + std::to_string(round);
+        testserver::Bytes burst;
+        auto add = [&](const testserver::Bytes& message) { burst.insert(burst.end(), message.begin(), message.end()); };
+        for (int i = 0; i < busy.scripts; ++i)
+            add(testserver::clientScript("Busy", -1, "local start = os.clock() while os.clock() - start < " +
+                                                          std::to_string(busy.seconds) + " do end"));
+        add(testserver::clientScript("Maker" + std::to_string(round), -1, R"(
+            local storage = game:GetService("ReplicatedStorage")
+            local ev = Instance.new("RemoteEvent") ev.Name = ")" + ev + R"(" ev.Parent = storage
+            local count = 0
+            for _, child in storage:GetChildren() do if child.Name == ev.Name then count += 1 end end
+            ev.OnClientEvent:Connect(function(v)
+                local named = 0
+                for _, child in storage:GetChildren() do if child.Name == ev.Name then named += 1 end end
+                print("event", v, named)
+            end)
+            game:GetService("Players").PlayerAdded:Connect(function(p) print("joined", p.Name) end)
+        )"));
+        add(testserver::remoteEvent(ev, stringValue("hello")));
+        testserver::TestPlayer me {1, "Guest"};
+        testserver::TestPlayer bot {2, "Bot"};
+        testserver::TestPlayer joining {int32_t(2 + round), newcomer};
+        add(testserver::playerList({me, bot, joining}));
+        const std::string maker = "[Maker" + std::to_string(round) + "] ";
+        const size_t before = folder.log().size();
+        ASSERT_TRUE(server.send(burst));
+        EXPECT_TRUE(logShows(maker + "event\thello\t1\n", 20s)) << folder.log().substr(before, 4000);
+        EXPECT_TRUE(logShows(maker + "joined\t" + newcomer + "\n", 20s));
+        // Later events go to the same remote.
+        ASSERT_TRUE(server.send(testserver::remoteEvent(ev, stringValue("again"))));
+        EXPECT_TRUE(logShows(maker + "event\tagain\t1\n", 20s));
+    }
+    expectClosesAtOnce();
+}
+
+// 400,000 events with no values to one handler of 0.1 s: what waits is
+// bounded, so once the scripts' queue and the sockets' buffers are full the
+// client reads the server's connection only as fast as its handlers make
+// room (ten events a second), not as fast as it can read (thousands). The
+// server is held back, the client's memory stays where it was, frames keep
+// coming and a close request ends it at once.
+TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    sendScript("Slow", slowRemote("Flood", "0.1") + "print('listening')");
+    ASSERT_TRUE(logShows("[Slow] listening\n", 10s)) << folder.log();
+    // Sent a chunk at a time, counting the chunks the client has let in.
+    constexpr int kChunks = 400, kChunkEvents = 1000;
+    testserver::Bytes chunk;
+    const testserver::Bytes event = testserver::remoteEvent("Flood", std::string(1, '\0'));
+    for (int i = 0; i < kChunkEvents; ++i)
+        chunk.insert(chunk.end(), event.begin(), event.end());
+    std::atomic<int> chunksSent {0};
+    const Clock::time_point start = Clock::now();
+    long firstResident = 0, mostResident = 0;
+    int sentAtFirst = 0, sentAtLast = 0;
+    {
+        BackgroundSend sending(
+            [&] {
+                for (int i = 0; i < kChunks && server.send(chunk); ++i)
+                    ++chunksSent;
+            },
+            [&] { client->signal(SIGKILL); });
+        // By then the queue holds its bound, and the sockets what they take.
+        std::this_thread::sleep_for(8s);
+        firstResident = residentKilobytes(client->pid());
+        sentAtFirst = chunksSent;
+        while (secondsSince(start) < 14.0) {
+            mostResident = std::max(mostResident, residentKilobytes(client->pid()));
+            std::this_thread::sleep_for(200ms);
+        }
+        sentAtLast = chunksSent;
+        EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
+        expectClosesAtOnce();
+    }
+    // Six seconds of handlers take sixty events; a chunk is a thousand.
+    EXPECT_LE(sentAtLast - sentAtFirst, 2) << sentAtFirst << " chunks in the first 8 s";
+    EXPECT_LT(sentAtLast, kChunks);
+    ASSERT_GT(firstResident, 0);
+    EXPECT_LE(mostResident - firstResident, 4 * 1024) << firstResident << " kB at first";
+}
+
+// A server whose events come faster than their handlers run (one of 0.2 s
+// every 0.1 s for 8 s) into a game with its own Heartbeat and a loop of
+// task.wait(0.1): the game keeps its share of every frame, so neither waits
+// much longer than a frame however long the server's backlog grows.
+TEST_F(ClientHostileScripts, AServerFasterThanItsHandlersLeavesTheGameItsShare)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    sendScript("Game", slowRemote("Busy", "0.2") + R"(
+        local longestBeat, longestWait = 0, 0
+        local lastBeat = os.clock()
+        local beat = game:GetService("RunService").Heartbeat:Connect(function()
+            longestBeat = math.max(longestBeat, os.clock() - lastBeat)
+            lastBeat = os.clock()
+        end)
+        local waiting = true
+        task.spawn(function()
+            while waiting do
+                local asked = os.clock()
+                task.wait(0.1)
+                longestWait = math.max(longestWait, os.clock() - asked)
+            end
+        end)
+        task.delay(10, function()
+            waiting = false
+            beat:Disconnect()
+            longestBeat = math.max(longestBeat, os.clock() - lastBeat)
+            print(string.format("longest beat %.2f wait %.2f", longestBeat, longestWait))
+        end)
+        print("playing")
+    )");
+    ASSERT_TRUE(logShows("[Game] playing\n", 10s)) << folder.log();
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 80; ++i) {
+        ASSERT_TRUE(server.send(testserver::remoteEvent("Busy", std::string(1, '\0'))));
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (i + 1)));
+    }
+    ASSERT_TRUE(logShows("[Game] longest beat ", 60s)) << folder.log();
+    const std::string log = folder.log();
+    const size_t at = log.find("[Game] longest beat ");
+    double beat = 0.0, wait = 0.0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "[Game] longest beat %lf wait %lf", &beat, &wait), 2) << log.substr(at, 100);
+    EXPECT_LE(beat, kLongestFrameGap);
+    EXPECT_LE(wait, kLongestFrameGap);
+    EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
     expectClosesAtOnce();
 }
 

@@ -2,11 +2,16 @@
 // reads, in what order its messages are handled, and where it stops.
 #include "session_fixture.h"
 
+#include "script/runtime_core.h"
+#include "script/script_runtime.h"
 #include "session/chat.h"
+#include "session/game_connection.h"
 #include "session/game_frame_steps.h"
 #include "session/receive_messages.h"
 #include "session/session_state.h"
 
+#include <lua.h>
+#include <lualib.h>
 #include <sys/ioctl.h>
 #include <thread>
 
@@ -135,3 +140,99 @@ TEST_F(ReceiveTest, BurstLargerThanTheBudgetTakesMoreThanOneFrame)
     EXPECT_TRUE(sessionState.connection.receiveBuffer.empty());
     EXPECT_TRUE(sessionState.connection.connected);
 }
+
+namespace {
+
+// The clock the session's scripts run on, and how long a call of the
+// scripts' global handled() takes on it; it counts the calls.
+double* scriptClock = nullptr;
+double handlerSeconds = 0.0;
+size_t handledCount = 0;
+
+int handled(lua_State*)
+{
+    *scriptClock += handlerSeconds;
+    ++handledCount;
+    return 0;
+}
+
+} // namespace
+
+// While the scripts' queue of the server's messages is full, the client
+// neither handles nor reads anything more: a chat line sent after a flood
+// of remote events with slow handlers waits behind them and the rest of the
+// flood waits on the connection, however long the queue takes to drain.
+// Once it has room, everything comes, in the order sent.
+TEST_F(ReceiveTest, AFullScriptQueueHoldsBackWhatComesAfterItAndReadsNoMore)
+{
+    joinDemoWorld();
+    ScriptRuntime& runtime = *sessionState.game.scriptRuntime;
+    scriptClock = &clockSeconds;
+    handlerSeconds = 0.05;
+    handledCount = 0;
+    lua_State* L = runtime.core().luaState;
+    lua_setreadonly(L, LUA_GLOBALSINDEX, false);
+    lua_pushcfunction(L, handled, "handled");
+    lua_setglobal(L, "handled");
+    lua_setreadonly(L, LUA_GLOBALSINDEX, true);
+    runtime.addScript({"Slow", -1, R"(
+        local ping = Instance.new('RemoteEvent') ping.Name = 'Ping'
+        ping.Parent = game:GetService('ReplicatedStorage')
+        ping.OnClientEvent:Connect(handled)
+    )", true});
+
+    // More empty events than the queue holds, then the chat line.
+    constexpr size_t kEvents = 40000;
+    ts::Bytes flood;
+    for (size_t i = 0; i < kEvents; ++i) {
+        ts::Bytes event = ts::remoteEvent("Ping", std::string(1, '\0'));
+        flood.insert(flood.end(), event.begin(), event.end());
+    }
+    ts::Bytes line = ts::chat(2, "Bot", "after the flood");
+    flood.insert(flood.end(), line.begin(), line.end());
+    // A failed check leaves the sender blocked on a client that reads no
+    // more: closing the connection lets it end.
+    struct Sender {
+        std::thread thread;
+        ~Sender()
+        {
+            if (thread.joinable()) {
+                closeGameConnection();
+                thread.join();
+            }
+        }
+    } sender {std::thread([&] { server.send(flood); })};
+
+    // Each frame's step makes a little room (a few events), which the next
+    // frame's receive step fills again.
+    const ServerQueue& queue = runtime.core().serverQueue;
+    auto atItsBound = [&] { return queue.bytes() + 16 * 1024 >= kServerQueueLimitBytes; };
+    ASSERT_TRUE(stepUntil(atItsBound));
+    for (int frame = 0; frame < 20; ++frame) {
+        runOneFrame();
+        ASSERT_TRUE(atItsBound());
+        EXPECT_FALSE(chatHas("after the flood"));
+        EXPECT_LE(sessionState.connection.receiveBuffer.size(), kReceiveChunk + 5 + 65536);
+        std::this_thread::sleep_for(1ms);
+    }
+    int unread = 0;
+    ASSERT_EQ(::ioctl(sessionState.connection.gameSocket, FIONREAD, &unread), 0);
+    EXPECT_GT(unread, 0);
+    EXPECT_LT(handledCount + queue.size(), kEvents);
+
+    // Handlers that take no time let the queue drain; the chat line comes
+    // once every event before it has joined the queue.
+    handlerSeconds = 0.0;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!chatHas("after the flood") && std::chrono::steady_clock::now() < deadline) {
+        runOneFrame();
+        std::this_thread::sleep_for(1ms);
+    }
+    sender.thread.join();
+    ASSERT_TRUE(chatHas("after the flood"));
+    EXPECT_EQ(handledCount + queue.size(), kEvents);
+    runOneFrame();
+    EXPECT_EQ(handledCount, kEvents);
+    EXPECT_TRUE(sessionState.connection.connected);
+}
+

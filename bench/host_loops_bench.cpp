@@ -1,0 +1,238 @@
+// What the host's own work costs when a script or the server has grown what
+// it walks: waiting calls, waiting threads, idle tweens and their signals,
+// Debris items, GUI objects, a chain of the server's parts, the objects a
+// remote event's name is looked up among. Each is timed at growing sizes,
+// up to 100,000 items where the heap holds that many; nsPerItem that stays
+// flat as the size grows is the goal.
+#include "script_bench_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `work` once an iteration on a runtime `make` gives (made again each
+// iteration when `fresh`, outside the timing) and reports its time, and
+// that time per item.
+void timeHostWork(benchmark::State& state, const std::function<std::unique_ptr<ScriptBench>()>& make,
+                  const std::function<void(ScriptBench&)>& work, bool fresh, double items)
+{
+    std::unique_ptr<ScriptBench> bench;
+    double total = 0.0;
+    for (auto _ : state) {
+        if (fresh || !bench) {
+            bench.reset();
+            bench = make();
+        }
+        const Clock::time_point start = Clock::now();
+        work(*bench);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (bench && !bench->error.empty())
+        state.SkipWithError(bench->error.c_str());
+    state.counters["nsPerItem"] = total * 1e9 / (double(state.iterations()) * items);
+}
+
+std::unique_ptr<ScriptBench> benchWith(const std::string& source)
+{
+    auto bench = std::make_unique<ScriptBench>();
+    bench->runtime->addScript({"Bench", -1, source, true});
+    return bench;
+}
+
+std::string count(const benchmark::State& state)
+{
+    return "local N = " + std::to_string(state.range(0)) + "\n";
+}
+
+// N InvokeServer calls whose threads the script closed, then one call more,
+// which looks for the closed ones and forgets them.
+void BM_HostClosedInvokesThenACall(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local ask = Instance.new("RemoteFunction")
+        ask.Name = "Ask"
+        ask.Parent = game.ReplicatedStorage
+        local waiters = {}
+        for i = 1, N do
+            task.spawn(function() waiters[i] = coroutine.running() ask:InvokeServer(i) end)
+        end
+        bench(function()
+            for _, waiter in waiters do coroutine.close(waiter) end
+            task.spawn(function() ask:InvokeServer(0) end)
+        end)
+    )";
+    timeHostWork(state, [&] { return benchWith(source); }, [](ScriptBench& bench) { bench.call(0); }, true,
+                 double(state.range(0)));
+}
+// Powers of two: the call more is one at which the calls are looked over.
+BENCHMARK(BM_HostClosedInvokesThenACall)->Arg(1024)->Arg(8192)->Arg(16384)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A step while N functions wait far in the future and one thread wakes
+// every step.
+void BM_HostStepWithManyWaits(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        for i = 1, N do task.delay(1e9, print) end
+        task.spawn(function() while true do task.wait() end end)
+    )";
+    timeHostWork(state, [&] { return benchWith(source); },
+                 [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false, double(state.range(0)));
+}
+BENCHMARK(BM_HostStepWithManyWaits)->Arg(1000)->Arg(10000)->Arg(30000)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// N threads that a script resumed in the middle of a long wait, each of
+// which then waits one frame: the step at which they all come due and end.
+void BM_HostResumedWaitersEnd(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local waiters = {}
+        for i = 1, N do
+            task.spawn(function()
+                waiters[i] = coroutine.running()
+                task.wait(1e9)
+                task.wait()
+            end)
+        end
+        for _, waiter in waiters do coroutine.resume(waiter) end
+    )";
+    timeHostWork(state, [&] { return benchWith(source); },
+                 [](ScriptBench& bench) { bench.runtime->step(0.1f); }, true, double(state.range(0)));
+}
+BENCHMARK(BM_HostResumedWaitersEnd)->Arg(1000)->Arg(10000)->Arg(30000)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A step while a script holds N tweens that don't play, each with a
+// Completed handler (a signal of its own).
+void BM_HostStepWithManyIdleTweens(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local TS = game:GetService("TweenService")
+        local target = Instance.new("NumberValue")
+        tweens = {}
+        for i = 1, N do
+            local tween = TS:Create(target, TweenInfo.new(1), {Value = 1})
+            tween.Completed:Connect(print)
+            tweens[i] = tween
+        end
+    )";
+    timeHostWork(state, [&] { return benchWith(source); },
+                 [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false, double(state.range(0)));
+}
+BENCHMARK(BM_HostStepWithManyIdleTweens)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// A step while N Debris entries wait far in the future.
+void BM_HostStepWithManyDebrisItems(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local Debris = game:GetService("Debris")
+        local item = Instance.new("Folder")
+        item.Parent = workspace
+        for i = 1, N do Debris:AddItem(item, 1e9) end
+    )";
+    timeHostWork(state, [&] { return benchWith(source); },
+                 [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false, double(state.range(0)));
+}
+BENCHMARK(BM_HostStepWithManyDebrisItems)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// What drawing the script GUI asks each frame: every object's rectangle,
+// corner and stroke.
+void layOutEveryObject(ScriptBench& bench)
+{
+    benchmark::DoNotOptimize(bench.runtime->layOutGui(glm::vec2(1280.0f, 720.0f)));
+}
+
+std::unique_ptr<ScriptBench> guiBench(const std::string& source)
+{
+    auto bench = std::make_unique<ScriptBench>();
+    bench->runtime->playerAdded(1, "Player", 1);
+    bench->runtime->addScript({"Bench", -1, source, true});
+    return bench;
+}
+
+// N frames each inside the last, or N labels in one list.
+void BM_HostGuiLayout(benchmark::State& state)
+{
+    const bool nested = state.range(1) != 0;
+    const std::string source = count(state) + R"(
+        local screen = Instance.new("ScreenGui")
+        screen.Parent = game.Players.LocalPlayer.PlayerGui
+        local parent = Instance.new("Frame")
+        parent.Parent = screen
+    )" + (nested ? R"(
+        for i = 1, N - 2 do
+            local frame = Instance.new("Frame")
+            frame.Parent = parent
+            parent = frame
+        end
+    )"
+                 : R"(
+        Instance.new("UIListLayout").Parent = parent
+        for i = 1, N - 3 do
+            local label = Instance.new("TextLabel")
+            label.Parent = parent
+        end
+    )");
+    timeHostWork(state, [&] { return guiBench(source); }, layOutEveryObject, false, double(state.range(0)));
+}
+BENCHMARK(BM_HostGuiLayout)->ArgsProduct({{256, 1024, 4000}, {0, 1}})->ArgNames({"objects", "nested"})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A chain of N of the server's parts, each the parent of the next, whose
+// root a script destroys.
+void BM_HostDestroyPartChain(benchmark::State& state)
+{
+    auto make = [&] {
+        std::deque<Part> chain;
+        for (int i = 0; i < state.range(0); ++i) {
+            Part part;
+            part.name = i == 0 ? "Root" : "Link";
+            part.parent = i - 1;
+            chain.push_back(part);
+        }
+        auto bench = std::make_unique<ScriptBench>(std::move(chain));
+        bench->runtime->addScript({"Bench", -1, "bench(function() workspace.Root:Destroy() end)", true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.call(0); }, true, double(state.range(0)));
+}
+BENCHMARK(BM_HostDestroyPartChain)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A remote event from the server among N script-made objects: its remote is
+// the last one made.
+void BM_HostRemoteEventAmongObjects(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        for i = 1, N - 1 do Instance.new("Folder").Parent = workspace end
+        local event = Instance.new("RemoteEvent")
+        event.Name = "Ev"
+        event.Parent = game.ReplicatedStorage
+        event.OnClientEvent:Connect(function() end)
+    )";
+    constexpr int kEvents = 1000;
+    const std::string payload(1, '\0');
+    timeHostWork(
+        state, [&] { return benchWith(source); },
+        [&](ScriptBench& bench) {
+            for (int i = 0; i < kEvents; ++i)
+                bench.runtime->remoteReceived("Ev", payload, -1);
+            bench.runtime->step(1.0f / 60.0f);
+        },
+        false, double(state.range(0)) * kEvents);
+}
+BENCHMARK(BM_HostRemoteEventAmongObjects)->Arg(100)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
