@@ -174,11 +174,23 @@ void endStartClosed(UpdateRecovery& recovery, ClientHandover& handover)
     reportClientStart(handover, StartReport::Closed);
 }
 
-// No client can open its window where this one runs: no failure of the
-// release it tries either. An updating client that waits to hear how this
-// start went says why where it was started, once; else this one does.
+// This start can't open its window. Whether that is its release's failure
+// is for the updating client that started it to judge, if one waits to hear:
+// it runs here, and makes the same window itself. A release on trial that
+// nobody judges has failed its trial where a display answers, as for any
+// failure before its frame loop (its own window code may be what fails;
+// the next start goes back from it); only without a display is it surely no
+// failure of the release. Either way this start says why, once.
 void endStartWithoutAWindow(const std::string& reason, UpdateRecovery& recovery, ClientHandover& handover)
 {
+    std::string noDisplay;
+    bool judgedByUpdater = handover.startedPipe.get() >= 0;
+    if (!judgedByUpdater && recovery.trial.part == TrialPart::Ours && displayCanBeOpened(noDisplay)) {
+        logLine("Update: ZORV ", recovery.trial.version,
+                " could not open its window where a display answers; its trial has failed.");
+        showFatalError(reason, reason);
+        return;
+    }
     leaveReleaseTrial(recovery);
     if (!reportClientStart(handover, StartReport::CannotRunHere, reason))
         showFatalError(reason, reason);
@@ -273,8 +285,8 @@ int main(int commandLineCount, char** commandLine)
     localisationState.englishUi = readLanguageFile(runtimeFile(kLanguageFile));
 
     // A close request during the update ends the start here too. So does a
-    // new release's client that can't run here, as no client can: this start
-    // says why, as it would have itself.
+    // place where the new release's client could not open its window and
+    // this one can't either: this start says why, as it would have itself.
     std::string cannotRunHere;
     if (startClientUpdate(recovery, argc, argv, cannotRunHere) || closeRequested()) {
         if (!cannotRunHere.empty()) {

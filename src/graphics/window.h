@@ -9,8 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-// What no client can get where it runs: a display to open a window on, an
-// OpenGL 3.3 core context. A release whose client meets this has not failed.
+// What the client's window needs and can't get where it runs: a display to
+// open a window on, an OpenGL 3.3 core context. Where the display answers it
+// may be the release's own doing, which only a client that runs here can
+// tell: the updater, with clientWindowCanBeMade.
 class WindowUnavailable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -61,6 +63,13 @@ private:
 };
 
 void framebufferSizeCallback(GLFWwindow* window, int width, int height);
+
+// Whether the client's window can be made where this process runs: the
+// window a start makes, with the same OpenGL version and profile, made
+// hidden and then undone (the windowing library is stopped again, so no
+// Window may exist meanwhile). It costs what a start's window does, a
+// fraction of a second. False with the reason a Window would throw.
+bool clientWindowCanBeMade(std::string& reason);
 
 // Starts the windowing library (a second start does nothing). An X server
 // resets itself when its last client leaves and drops the connections that

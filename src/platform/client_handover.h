@@ -44,7 +44,7 @@ ClientHandover takeClientHandover(int argc, char** argv,
 enum class StartReport {
     Running,       // it reached its frame loop
     Closed,        // a close request ended it before that
-    CannotRunHere, // it failed as any client would where it runs (no display, no OpenGL), with the reason
+    CannotRunHere, // it can't open its window where it runs (no display, no OpenGL), with the reason
 };
 // Tells the starting client how this one's start went (`reason` only for
 // CannotRunHere); later calls do nothing. False when no client waits to

@@ -1,5 +1,6 @@
 #include "web/client_update.h"
 
+#include "graphics/window.h"
 #include "platform/client_handover.h"
 #include "platform/close_request.h"
 #include "platform/desktop_integration.h"
@@ -223,7 +224,7 @@ void copyFolderMode(const std::string& from, const std::string& to)
 // Swaps the unpacked package in, on trial, and starts it, keeping the
 // previous install until the new client has reported. True when this
 // process must end; `cannotRunHere` then holds why, when the new client
-// said no client can run where this one was started.
+// could not open its window and this one can't either.
 bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const std::string& version,
                   const std::vector<std::string>& arguments, std::optional<SplashWindow>& splash, std::string& error,
                   std::string& cannotRunHere)
@@ -273,16 +274,25 @@ bool swapAndStart(const UpdateSettings& settings, AttemptFolder& attempt, const 
         withdrawEndedTry(install, version);
         attempt.keep();
         return true;
-    case ClientStart::CannotRunHere:
-        // No client could run here (no display, no OpenGL), this one no
-        // more than the release: nothing is refused, the release stays on
-        // trial for a start that can run it, and this start ends as one
+    case ClientStart::CannotRunHere: {
+        // Its word alone clears it of nothing: a release whose own window
+        // code fails says the same. This client runs wherever the window it
+        // needs can be made, so it makes that window itself: only where it
+        // can't either is the place at fault, and the release is left, on
+        // trial, for a start that can run it, this start ending as one
         // without an update would, saying why.
-        logLine("Update: ZORV ", version, " can't run here, as no client can: ", reason,
-                "; it stays in place, on trial, for a start that can run it.");
-        attempt.keep();
-        cannotRunHere = reason.empty() ? "The client's window could not be opened here." : reason;
-        return true;
+        std::string here;
+        if (!clientWindowCanBeMade(here)) {
+            logLine("Update: ZORV ", version, " can't run here, as no client can: ", here,
+                    "; it stays in place, on trial, for a start that can run it.");
+            attempt.keep();
+            cannotRunHere = here;
+            return true;
+        }
+        logLine("Update: ZORV ", version, " said it can't run here (", reason,
+                "), but its window can be opened here: the release is at fault.");
+        break;
+    }
     case ClientStart::Abandoned:
         // It runs on unwatched and ends the trial itself.
         attempt.keep();

@@ -19,10 +19,11 @@
 // the updater sees the failure or a later start finds it
 // (web/update_recovery.h). The new client says how its start went
 // (platform/client_handover.h): one closed while it starts (SIGTERM,
-// SIGINT, SIGQUIT, SIGHUP: a closed terminal) has not failed, nor one that
-// no client could run where it was started (no display, no OpenGL), nor one
-// ended by any other signal from outside; one that ends without a word, 0
-// too, has. No window to open, or an install that can't be swapped where it
+// SIGINT, SIGQUIT, SIGHUP: a closed terminal) has not failed, nor one ended
+// by any other signal from outside; one that ends without a word, 0 too,
+// has. One that says it can't open its window here has failed too, unless
+// the updater can't make that window here either (no display, no OpenGL):
+// then no client could run where it was started. No window to open, or an install that can't be swapped where it
 // lies (a mount point, another user's install in a sticky folder), is found
 // before anything is downloaded.
 //
@@ -43,8 +44,8 @@ constexpr RequestLimits kVersionCheckLimits {std::chrono::seconds(5), 4096};
 
 // The whole check and update for one install. `arguments` are the process's
 // arguments after the program name. True when this process must end; then
-// `cannotRunHere`, when given, holds why the new release's client could not
-// run where this one was started (no display, no OpenGL: no client could),
+// `cannotRunHere`, when given, holds why no client, the new release's no
+// more than this one, could open its window where this one was started,
 // or nothing when a client was started in this one's place or a close
 // request came.
 bool updateInstall(const UpdateSettings& settings, const std::vector<std::string>& arguments,

@@ -490,6 +490,30 @@ void offerReleaseThatDiesAtStart(const ClientFolder& folder, TestWebsite& websit
     website.setClientVersion("2.0");
 }
 
+// The 2.0 release of `folder`'s install, offered by `website`: a client
+// that can't open its window where the install's own can, as one that asks
+// for more OpenGL than the machine has. Its "zorv-client" starts the built
+// client, as "zorv-client.bin", allowed OpenGL 3.0 at most. A client of it
+// that goes back starts the install's client by its own name, with its own
+// environment: the install's client answers to that name as well, without
+// the limit.
+void offerReleaseWhoseWindowFails(const ClientFolder& folder, TestWebsite& website)
+{
+    writeWholeFile(folder.dir.file("zorv-client.bin"),
+                   "#!/bin/sh\nunset MESA_GL_VERSION_OVERRIDE\nexec \"$(dirname \"$0\")/zorv-client\" \"$@\"\n");
+    std::filesystem::permissions(folder.dir.file("zorv-client.bin"), std::filesystem::perms::owner_all);
+    const std::string wrapper = "#!/bin/sh\nexport MESA_GL_VERSION_OVERRIDE=3.0\n"
+                                "exec \"$(dirname \"$0\")/zorv-client.bin\" \"$@\"\n";
+    offerUpdate(folder, website, makeTarGz({
+        {"zorv-client", ArchiveEntry::File, wrapper, 0755},
+        {"zorv-client.bin", ArchiveEntry::File, readWholeFile(ZORV_CLIENT_PATH), 0755},
+        {"shaders", ArchiveEntry::Folder, "", 0755},
+        {"shaders/vertex.glsl", ArchiveEntry::File, readWholeFile(folder.dir.file("shaders/vertex.glsl"))},
+        {"zorv.cfg", ArchiveEntry::File, "web=" + website.base() + "\nversion=2.0\n"},
+    }));
+    website.setClientVersion("2.0");
+}
+
 // Starts `website`, answering as the test website does, with that release
 // offered.
 void serveReleaseThatDiesAtStart(const ClientFolder& folder, TestWebsite& website)
@@ -542,8 +566,8 @@ TEST(ClientProcess, InstalledClientUpdatesItselfWhenAnotherVersionIsOffered)
 // non-zero and says why on its terminal, as a start without an update
 // does, and refuses nothing. Without a display nothing is fetched at all;
 // without OpenGL 3.3 (found only once the release's client tries its
-// window) the release stays in place, on trial and untried, for a start
-// that can run it.
+// window, and the updater then can't make that window either) the release
+// stays in place, on trial and untried, for a start that can run it.
 TEST(ClientProcess, WhereNoClientCanRunAnUpdateEndsTheStartSayingWhy)
 {
     struct Case {
@@ -1214,5 +1238,76 @@ TEST(ClientProcess, ReleaseThatDiesAtStartGivesWayToThePreviousInstallAfterTheUp
     for (bool othersWriteRuntime : {false, true}) {
         SCOPED_TRACE(othersWriteRuntime ? "runtime/ refused" : "runtime/ kept");
         releaseThatDiesGivesWay(othersWriteRuntime);
+    }
+}
+
+// A release whose client can't open its window where the install's own
+// client can is at fault, though it says it can't run here. The updater,
+// which opens that window itself, goes back to the install before it at
+// once. Where the updater could not judge it (no OpenGL 3.3 then: the
+// release was kept on trial), the release's own later start, where a
+// display answers, fails its trial, says why and ends with 255, and the
+// start after it goes back. Either way the release is not fetched again
+// for a day, and the install put back runs.
+TEST(ClientProcess, ReleaseWhoseWindowFailsWhereTheInstallsOpensIsGoneBackFrom)
+{
+    for (bool judgedByTheUpdater : {true, false}) {
+        SCOPED_TRACE(judgedByTheUpdater ? "judged by the updater" : "judged by its own start");
+        ClientFolder folder(true);
+        TestWebsite website;
+        std::string error;
+        ASSERT_TRUE(website.start(0, error)) << error;
+        website.setDefaultAnswers();
+        offerReleaseWhoseWindowFails(folder, website);
+        TempDir outside;
+        const std::string terminal = outside.file("terminal.txt");
+        if (judgedByTheUpdater) {
+            ChildProcess updater;
+            ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), folder.environment(), terminal));
+            EXPECT_EQ(updater.wait(30s), 0) << folder.log();
+            EXPECT_TRUE(folder.logHas("Update: ZORV 2.0 said it can't run here (Failed to create GLFW window: "))
+                << folder.log();
+            EXPECT_EQ(readWholeFile(terminal), "");
+        } else {
+            auto noOpenGl = folder.environment();
+            noOpenGl["MESA_GL_VERSION_OVERRIDE"] = "3.0";
+            ChildProcess updater;
+            ASSERT_TRUE(updater.start({folder.exe}, folder.dir.path(), noOpenGl, terminal));
+            EXPECT_EQ(updater.wait(30s), 255) << folder.log();
+            EXPECT_EQ(readWholeFile(folder.dir.file("release-on-trial.txt")), "2.0\n") << folder.log();
+            EXPECT_FALSE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
+
+            ChildProcess own;
+            ASSERT_TRUE(own.start({folder.exe}, folder.dir.path(), folder.environment(), terminal));
+            EXPECT_EQ(own.wait(30s), 255) << folder.log();
+            const std::string shown = readWholeFile(terminal);
+            EXPECT_EQ(shown.rfind("ERROR: ZORV stopped because of an error: Failed to create GLFW window: ", 0), 0u)
+                << shown;
+            EXPECT_TRUE(folder.logHas("Update: ZORV 2.0 could not open its window where a display answers; "
+                                      "its trial has failed.\n"))
+                << folder.log();
+            ChildProcess back;
+            ASSERT_TRUE(back.start({folder.exe}, folder.dir.path(), folder.environment()));
+            EXPECT_EQ(back.wait(30s), 0) << folder.log();
+        }
+        EXPECT_TRUE(folder.logHas("Update: ZORV 2.0 ended before it had started; putting back the install before it.\n"))
+            << folder.log();
+        EXPECT_NE(readWholeFile(folder.dir.file("zorv.cfg")).find("version=1.0.0"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(folder.dir.file("release-on-trial.txt")));
+        EXPECT_TRUE(std::filesystem::exists(folder.runtime + "/refused_update.txt"));
+        ASSERT_TRUE(eventually([&] { return lockNote(folder).find(" running\n") != std::string::npos; }, 20s))
+            << folder.log();
+
+        // The next start closes the client put back and leaves the release
+        // alone.
+        ChildProcess later;
+        ASSERT_TRUE(later.start({folder.exe}, folder.dir.path(), folder.environment()));
+        ASSERT_TRUE(eventually([&] { return lockNote(folder) == std::to_string(later.pid()) + " running\n"; }, 30s))
+            << lockNote(folder) << folder.log();
+        EXPECT_TRUE(folder.logHas("Update check: ZORV 2.0 ended before it had started when last tried; "
+                                  "it is not fetched again yet.\n"))
+            << folder.log();
+        later.signal(SIGTERM);
+        EXPECT_EQ(later.wait(15s), 0);
     }
 }

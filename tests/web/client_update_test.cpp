@@ -793,9 +793,10 @@ std::string says(const char* word)
 }
 
 // A release whose client fails before it has started (an exit status, 0
-// too, without a word on how its start went; a crash; SIGKILL) leaves the
-// previous install in place, started with the same arguments, and is not
-// fetched again for a day. One that says a close request ended it, or is
+// too, without a word on how its start went; a crash; SIGKILL; a word that
+// it can't open its window here, where this client can open the window it
+// needs) leaves the previous install in place, started with the same
+// arguments, and is not fetched again for a day. One that says a close request ended it, or is
 // ended from outside before it could take it as one (SIGTERM, Ctrl+C's
 // SIGINT, Ctrl+\'s SIGQUIT, a closed terminal's SIGHUP, a reader gone
 // with SIGPIPE, any other signal, after it marked its try too) stays in
@@ -816,6 +817,7 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
         {"kill -KILL $$", false},
         {"kill -SEGV $$", false},
         {"kill -ABRT $$", false},
+        {says("EFailed to create GLFW window: GLX: Failed to create context") + "exit 255", false},
         {says("C") + "exit 0", true},
         {"kill -TERM $$", true},
         {"kill -INT $$", true},
@@ -851,31 +853,41 @@ TEST_F(ClientUpdateTest, NewClientThatFailsToStartGivesWayToThePreviousOne)
 }
 
 // Where no client can run (no OpenGL 3.3, no display after all), the new
-// client says so and why: the release is not at fault. It stays in place,
+// client says it can't open its window, and the updater can't open the
+// window it needs either: the release is not at fault. It stays in place,
 // on trial and untried, the install before it kept beside it, nothing is
-// refused, and the update ends this start with the reason to say, as a
-// start without an update would; a later start where a client can run
-// tries the release.
+// refused, and the update ends this start with the updater's own reason to
+// say, as a start without an update would; a later start where a client
+// can run tries the release. The display goes while the release starts.
 TEST_F(ClientUpdateTest, NewClientThatCannotRunHereKeepsTheReleaseAndRefusesNothing)
 {
     offerVersion("2.0");
     struct Case {
         const char* said;
-        const char* reason; // what this start ends saying
+        const char* display; // from the new client's start on; null: unset
+        const char* reason;  // what this start ends saying
     };
     const Case cases[] = {
-        {"EFailed to create GLFW window: GLX: no context", "Failed to create GLFW window: GLX: no context"},
-        {"E", "The client's window could not be opened here."},
+        {"EFailed to create GLFW window: GLX: no context", ":4242",
+         "Failed to initialize GLFW: X11: Failed to open display :4242"},
+        {"E", nullptr, "Failed to initialize GLFW: X11: The DISPLAY environment variable is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
         offerSigned(packageWithClient("2.0", says(c.said) + "exit 255"));
+        std::unique_ptr<ScopedVariable> displayGone;
+        UpdateSettings displayGoes = settings;
+        displayGoes.atStep = [&](UpdateStep step) {
+            if (step == UpdateStep::ClientStarted)
+                displayGone = std::make_unique<ScopedVariable>("DISPLAY", c.display);
+        };
         std::string cannotRunHere;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(updateInstall(settings, {}, &cannotRunHere));
+        EXPECT_TRUE(updateInstall(displayGoes, {}, &cannotRunHere));
         std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(cannotRunHere, c.reason);
-        EXPECT_NE(log.find("Update: ZORV 2.0 can't run here, as no client can: " + std::string(c.said + 1)
+        displayGone.reset();
+        EXPECT_EQ(cannotRunHere.rfind(c.reason, 0), 0u) << cannotRunHere;
+        EXPECT_NE(log.find("Update: ZORV 2.0 can't run here, as no client can: " + cannotRunHere
                            + "; it stays in place, on trial, for a start that can run it.\n"),
                   std::string::npos)
             << log;
