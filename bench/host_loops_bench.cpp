@@ -235,4 +235,141 @@ void BM_HostRemoteEventAmongObjects(benchmark::State& state)
 }
 BENCHMARK(BM_HostRemoteEventAmongObjects)->Arg(100)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A world of N of the server's parts, each given to Debris by a script: the
+// step at which they all expire.
+void BM_HostDebrisExpiresEveryPart(benchmark::State& state)
+{
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(int(state.range(0)));
+        bench->runtime->addScript({"Bench", -1, R"(
+            local Debris = game:GetService("Debris")
+            for _, part in workspace:GetChildren() do Debris:AddItem(part, 1) end
+        )", true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.runtime->step(2.0f); }, true,
+                 double(state.range(0)));
+}
+BENCHMARK(BM_HostDebrisExpiresEveryPart)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A tree of N script-made folders (a chain, or all under one root) beside a
+// world of 100,000 of the server's parts: the root's Destroy.
+void BM_HostDestroyObjectTree(benchmark::State& state)
+{
+    const bool chain = state.range(1) != 0;
+    const std::string source = count(state) + R"(
+        local root = Instance.new("Folder")
+        root.Parent = workspace
+        local parent = root
+        for i = 2, N do
+            local folder = Instance.new("Folder")
+            folder.Parent = parent
+            if )" + std::string(chain ? "true" : "false") + R"( then parent = folder end
+        end
+        bench(function() root:Destroy() end)
+    )";
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(100000);
+        bench->runtime->addScript({"Bench", -1, source, true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.call(0); }, true, double(state.range(0)));
+}
+BENCHMARK(BM_HostDestroyObjectTree)->ArgsProduct({{256, 1024, 4000}, {0, 1}})->ArgNames({"objects", "chain"})
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A step after a script connected to Touched of each of N of the server's
+// parts and disconnected again.
+void BM_HostStepAfterTouchDisconnects(benchmark::State& state)
+{
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(int(state.range(0)));
+        bench->runtime->addScript({"Bench", -1, R"(
+            for _, part in workspace:GetChildren() do part.Touched:Connect(print):Disconnect() end
+        )", true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false,
+                 double(state.range(0)));
+}
+BENCHMARK(BM_HostStepAfterTouchDisconnects)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// N threads that wait far in the future, each resumed by a script in the
+// middle of its wait and waiting again: the resumes, which give N waits up,
+// then a step.
+void BM_HostGivenUpWaits(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local waiters = {}
+        for i = 1, N do
+            task.spawn(function()
+                waiters[i] = coroutine.running()
+                while true do task.wait(1e9) end
+            end)
+        end
+        bench(function() for _, waiter in waiters do coroutine.resume(waiter) end end)
+    )";
+    timeHostWork(
+        state, [&] { return benchWith(source); },
+        [](ScriptBench& bench) {
+            bench.call(0);
+            bench.runtime->step(1.0f / 60.0f);
+        },
+        false, double(state.range(0)));
+}
+BENCHMARK(BM_HostGivenUpWaits)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// N tweens made and dropped by a script, then a step after a collection,
+// which lets them go.
+void BM_HostDroppedTweens(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local TS = game:GetService("TweenService")
+        local target = Instance.new("NumberValue")
+        local info = TweenInfo.new(1)
+        bench(function() for i = 1, N do TS:Create(target, info, {Value = i}) end end)
+    )";
+    timeHostWork(
+        state, [&] { return benchWith(source); },
+        [](ScriptBench& bench) {
+            bench.call(0);
+            lua_gc(bench.runtime->core().luaState, LUA_GCCOLLECT, 0);
+            bench.runtime->step(1.0f / 60.0f);
+        },
+        false, double(state.range(0)));
+}
+BENCHMARK(BM_HostDroppedTweens)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A tree of N script-made folders (a chain, or all under one root), each
+// owning one of N of the server's parts, beside a world of 100,000 parts:
+// the root's Clone.
+void BM_HostCloneObjectTree(benchmark::State& state)
+{
+    const bool chain = state.range(1) != 0;
+    const std::string source = count(state) + R"(
+        local parts = workspace:GetChildren()
+        local root = Instance.new("Folder")
+        local parent = root
+        for i = 2, N do
+            local folder = Instance.new("Folder")
+            folder.Parent = parent
+            parts[i].Parent = folder
+            if )" + std::string(chain ? "true" : "false") + R"( then parent = folder end
+        end
+        bench(function() root:Clone() end)
+    )";
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(100000);
+        bench->runtime->addScript({"Bench", -1, source, true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.call(0); }, true, double(state.range(0)));
+}
+BENCHMARK(BM_HostCloneObjectTree)->ArgsProduct({{256, 1024, 2000}, {0, 1}})->ArgNames({"objects", "chain"})
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
