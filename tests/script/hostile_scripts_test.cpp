@@ -683,7 +683,7 @@ TEST_F(HostileCapFloods, HeartbeatHandlersToTheCap)
     expectBoundedSteps(flood);
     EXPECT_GE(outputCount("Script error while starting an event handler: not enough memory ("), 1)
         << allOutput().substr(0, 2000);
-    EXPECT_TRUE(runtime->core().connections.at({SignalId::Heartbeat, 0}).empty());
+    EXPECT_FALSE(runtime->core().hasConnections(SignalId::Heartbeat, 0));
     stepFor(0.2);
     expectALaterScriptRuns();
 }
@@ -744,7 +744,7 @@ TEST_F(HostileCapFloods, ConnectionsToTheCapAllDisconnect)
     ASSERT_EQ(records.size(), 2u) << allOutput();
     EXPECT_GE(records[0].first, 10000);
     EXPECT_EQ(records[1].first, 0);
-    EXPECT_TRUE(runtime->core().connections.at({SignalId::Heartbeat, 0}).empty());
+    EXPECT_FALSE(runtime->core().hasConnections(SignalId::Heartbeat, 0));
     EXPECT_LT(scriptState.clientScriptHostBytes, 1024u * 1024u);
     stepFor(0.2);
     expectALaterScriptRuns();
