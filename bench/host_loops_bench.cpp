@@ -1,7 +1,9 @@
 // What the host's own work costs when a script or the server has grown what
-// it walks: waiting calls, waiting threads, idle tweens and their signals,
-// Debris items, GUI objects, a chain of the server's parts, the objects a
-// remote event's name is looked up among. Each is timed at growing sizes,
+// it walks: waiting calls, waiting threads and the waits given up, idle and
+// dropped tweens and their signals, Debris items and what they destroy, GUI
+// objects, a chain of the server's parts, trees of objects destroyed and
+// copied, connections disconnected, listened parts, the objects a remote
+// event's name is looked up among. Each is timed at growing sizes,
 // up to 100,000 items where the heap holds that many; nsPerItem that stays
 // flat as the size grows is the goal.
 #include "script_bench_fixture.h"
@@ -319,7 +321,8 @@ void BM_HostGivenUpWaits(benchmark::State& state)
         },
         false, double(state.range(0)));
 }
-BENCHMARK(BM_HostGivenUpWaits)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+// 30,000 waiting threads are about what the heap holds.
+BENCHMARK(BM_HostGivenUpWaits)->Arg(1000)->Arg(10000)->Arg(30000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // N tweens made and dropped by a script, then a step after a collection,
@@ -371,5 +374,40 @@ void BM_HostCloneObjectTree(benchmark::State& state)
 }
 BENCHMARK(BM_HostCloneObjectTree)->ArgsProduct({{256, 1024, 2000}, {0, 1}})->ArgNames({"objects", "chain"})
     ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// N connections to one signal, all disconnected in the order made.
+void BM_HostDisconnectEveryConnection(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local value = Instance.new("IntValue")
+        local connections = table.create(N)
+        for i = 1, N do connections[i] = value.Changed:Connect(print) end
+        bench(function() for _, connection in connections do connection:Disconnect() end end)
+    )";
+    timeHostWork(state, [&] { return benchWith(source); }, [](ScriptBench& bench) { bench.call(0); }, true,
+                 double(state.range(0)));
+}
+BENCHMARK(BM_HostDisconnectEveryConnection)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A step while a script listens to Touched of each of N of the server's
+// parts and one player's character stands in the world: each listened part
+// is tested against the character every step.
+void BM_HostStepWithListenedParts(benchmark::State& state)
+{
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(int(state.range(0)));
+        bench->runtime->playerAdded(1, "Player", 1);
+        bench->runtime->setPlayerPosition(1, glm::vec3(0.0f, 1000.0f, 0.0f));
+        bench->runtime->addScript({"Bench", -1, R"(
+            for _, part in workspace:GetChildren() do part.Touched:Connect(print) end
+        )", true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false,
+                 double(state.range(0)));
+}
+BENCHMARK(BM_HostStepWithListenedParts)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
