@@ -255,21 +255,24 @@ void BM_HostDebrisExpiresEveryPart(benchmark::State& state)
 BENCHMARK(BM_HostDebrisExpiresEveryPart)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// A tree of N script-made folders (a chain, or all under one root) beside a
-// world of 100,000 of the server's parts: the root's Destroy.
-void BM_HostDestroyObjectTree(benchmark::State& state)
+// A tree of N script-made folders (a chain, or all under one root; each but
+// the root owning one of the server's parts when ownParts is set) beside a
+// world of 100,000 of the server's parts: the call `walk` makes on the root.
+void timeTreeWalk(benchmark::State& state, const std::string& walk, bool ownParts)
 {
     const bool chain = state.range(1) != 0;
     const std::string source = count(state) + R"(
+        local parts = workspace:GetChildren()
         local root = Instance.new("Folder")
         root.Parent = workspace
         local parent = root
         for i = 2, N do
             local folder = Instance.new("Folder")
             folder.Parent = parent
+            if )" + std::string(ownParts ? "true" : "false") + R"( then parts[i].Parent = folder end
             if )" + std::string(chain ? "true" : "false") + R"( then parent = folder end
         end
-        bench(function() root:Destroy() end)
+        bench(function() )" + walk + R"( end)
     )";
     auto make = [&] {
         auto bench = std::make_unique<ScriptBench>(100000);
@@ -277,6 +280,11 @@ void BM_HostDestroyObjectTree(benchmark::State& state)
         return bench;
     };
     timeHostWork(state, make, [](ScriptBench& bench) { bench.call(0); }, true, double(state.range(0)));
+}
+
+void BM_HostDestroyObjectTree(benchmark::State& state)
+{
+    timeTreeWalk(state, "root:Destroy()", false);
 }
 BENCHMARK(BM_HostDestroyObjectTree)->ArgsProduct({{256, 1024, 4000}, {0, 1}})->ArgNames({"objects", "chain"})
     ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -347,30 +355,9 @@ void BM_HostDroppedTweens(benchmark::State& state)
 BENCHMARK(BM_HostDroppedTweens)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A tree of N script-made folders (a chain, or all under one root), each
-// owning one of N of the server's parts, beside a world of 100,000 parts:
-// the root's Clone.
 void BM_HostCloneObjectTree(benchmark::State& state)
 {
-    const bool chain = state.range(1) != 0;
-    const std::string source = count(state) + R"(
-        local parts = workspace:GetChildren()
-        local root = Instance.new("Folder")
-        local parent = root
-        for i = 2, N do
-            local folder = Instance.new("Folder")
-            folder.Parent = parent
-            parts[i].Parent = folder
-            if )" + std::string(chain ? "true" : "false") + R"( then parent = folder end
-        end
-        bench(function() root:Clone() end)
-    )";
-    auto make = [&] {
-        auto bench = std::make_unique<ScriptBench>(100000);
-        bench->runtime->addScript({"Bench", -1, source, true});
-        return bench;
-    };
-    timeHostWork(state, make, [](ScriptBench& bench) { bench.call(0); }, true, double(state.range(0)));
+    timeTreeWalk(state, "root:Clone()", true);
 }
 BENCHMARK(BM_HostCloneObjectTree)->ArgsProduct({{256, 1024, 2000}, {0, 1}})->ArgNames({"objects", "chain"})
     ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
