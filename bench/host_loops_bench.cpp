@@ -1,7 +1,9 @@
 // What the host's own work costs when a script or the server has grown what
-// it walks: waiting calls, waiting threads, idle tweens and their signals,
-// Debris items, GUI objects, a chain of the server's parts, the objects a
-// remote event's name is looked up among. Each is timed at growing sizes,
+// it walks: waiting calls, waiting threads and the waits given up, idle and
+// dropped tweens and their signals, Debris items and what they destroy, GUI
+// objects, a chain of the server's parts, trees of objects destroyed and
+// copied, connections disconnected, listened parts, the objects a remote
+// event's name is looked up among. Each is timed at growing sizes,
 // up to 100,000 items where the heap holds that many; nsPerItem that stays
 // flat as the size grows is the goal.
 #include "script_bench_fixture.h"
@@ -234,5 +236,165 @@ void BM_HostRemoteEventAmongObjects(benchmark::State& state)
         false, double(state.range(0)) * kEvents);
 }
 BENCHMARK(BM_HostRemoteEventAmongObjects)->Arg(100)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A world of N of the server's parts, each given to Debris by a script: the
+// step at which they all expire.
+void BM_HostDebrisExpiresEveryPart(benchmark::State& state)
+{
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(int(state.range(0)));
+        bench->runtime->addScript({"Bench", -1, R"(
+            local Debris = game:GetService("Debris")
+            for _, part in workspace:GetChildren() do Debris:AddItem(part, 1) end
+        )", true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.runtime->step(2.0f); }, true,
+                 double(state.range(0)));
+}
+BENCHMARK(BM_HostDebrisExpiresEveryPart)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A tree of N script-made folders (a chain, or all under one root; each but
+// the root owning one of the server's parts when ownParts is set) beside a
+// world of 100,000 of the server's parts: the call `walk` makes on the root.
+void timeTreeWalk(benchmark::State& state, const std::string& walk, bool ownParts)
+{
+    const bool chain = state.range(1) != 0;
+    const std::string source = count(state) + R"(
+        local parts = workspace:GetChildren()
+        local root = Instance.new("Folder")
+        root.Parent = workspace
+        local parent = root
+        for i = 2, N do
+            local folder = Instance.new("Folder")
+            folder.Parent = parent
+            if )" + std::string(ownParts ? "true" : "false") + R"( then parts[i].Parent = folder end
+            if )" + std::string(chain ? "true" : "false") + R"( then parent = folder end
+        end
+        bench(function() )" + walk + R"( end)
+    )";
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(100000);
+        bench->runtime->addScript({"Bench", -1, source, true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.call(0); }, true, double(state.range(0)));
+}
+
+void BM_HostDestroyObjectTree(benchmark::State& state)
+{
+    timeTreeWalk(state, "root:Destroy()", false);
+}
+BENCHMARK(BM_HostDestroyObjectTree)->ArgsProduct({{256, 1024, 4000}, {0, 1}})->ArgNames({"objects", "chain"})
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A step after a script connected to Touched of each of N of the server's
+// parts and disconnected again.
+void BM_HostStepAfterTouchDisconnects(benchmark::State& state)
+{
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(int(state.range(0)));
+        bench->runtime->addScript({"Bench", -1, R"(
+            for _, part in workspace:GetChildren() do part.Touched:Connect(print):Disconnect() end
+        )", true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false,
+                 double(state.range(0)));
+}
+BENCHMARK(BM_HostStepAfterTouchDisconnects)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// N threads that wait far in the future, each resumed by a script in the
+// middle of its wait and waiting again: the resumes, which give N waits up,
+// then a step.
+void BM_HostGivenUpWaits(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local waiters = {}
+        for i = 1, N do
+            task.spawn(function()
+                waiters[i] = coroutine.running()
+                while true do task.wait(1e9) end
+            end)
+        end
+        bench(function() for _, waiter in waiters do coroutine.resume(waiter) end end)
+    )";
+    timeHostWork(
+        state, [&] { return benchWith(source); },
+        [](ScriptBench& bench) {
+            bench.call(0);
+            bench.runtime->step(1.0f / 60.0f);
+        },
+        false, double(state.range(0)));
+}
+// 30,000 waiting threads are about what the heap holds.
+BENCHMARK(BM_HostGivenUpWaits)->Arg(1000)->Arg(10000)->Arg(30000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// N tweens made and dropped by a script, then a step after a collection,
+// which lets them go.
+void BM_HostDroppedTweens(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local TS = game:GetService("TweenService")
+        local target = Instance.new("NumberValue")
+        local info = TweenInfo.new(1)
+        bench(function() for i = 1, N do TS:Create(target, info, {Value = i}) end end)
+    )";
+    timeHostWork(
+        state, [&] { return benchWith(source); },
+        [](ScriptBench& bench) {
+            bench.call(0);
+            lua_gc(bench.runtime->core().luaState, LUA_GCCOLLECT, 0);
+            bench.runtime->step(1.0f / 60.0f);
+        },
+        false, double(state.range(0)));
+}
+BENCHMARK(BM_HostDroppedTweens)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HostCloneObjectTree(benchmark::State& state)
+{
+    timeTreeWalk(state, "root:Clone()", true);
+}
+BENCHMARK(BM_HostCloneObjectTree)->ArgsProduct({{256, 1024, 2000}, {0, 1}})->ArgNames({"objects", "chain"})
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// N connections to one signal, all disconnected in the order made.
+void BM_HostDisconnectEveryConnection(benchmark::State& state)
+{
+    const std::string source = count(state) + R"(
+        local value = Instance.new("IntValue")
+        local connections = table.create(N)
+        for i = 1, N do connections[i] = value.Changed:Connect(print) end
+        bench(function() for _, connection in connections do connection:Disconnect() end end)
+    )";
+    timeHostWork(state, [&] { return benchWith(source); }, [](ScriptBench& bench) { bench.call(0); }, true,
+                 double(state.range(0)));
+}
+BENCHMARK(BM_HostDisconnectEveryConnection)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A step while a script listens to Touched of each of N of the server's
+// parts and one player's character stands in the world: each listened part
+// is tested against the character every step.
+void BM_HostStepWithListenedParts(benchmark::State& state)
+{
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(int(state.range(0)));
+        bench->runtime->playerAdded(1, "Player", 1);
+        bench->runtime->setPlayerPosition(1, glm::vec3(0.0f, 1000.0f, 0.0f));
+        bench->runtime->addScript({"Bench", -1, R"(
+            for _, part in workspace:GetChildren() do part.Touched:Connect(print) end
+        )", true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.runtime->step(1.0f / 60.0f); }, false,
+                 double(state.range(0)));
+}
+BENCHMARK(BM_HostStepWithListenedParts)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -13,6 +13,7 @@
 
 struct MemberKey;
 struct Part;
+class SubtreeIndex;
 
 // The object model's internal header, for the bindings in src/script.
 //
@@ -129,7 +130,8 @@ struct InstanceKind {
     bool (*missingChild)(RuntimeCore* runtime, const std::string& name, script::Ref& found) = nullptr;
     // Clone (pushes the copy) and Destroy; without them the method raises.
     int (*clone)(lua_State* L, RuntimeCore* runtime, const script::Ref& self) = nullptr;
-    void (*destroy)(RuntimeCore* runtime, const script::Ref& self) = nullptr;
+    // Destroy walks with the index its caller made (subtree_index.h).
+    void (*destroy)(RuntimeCore* runtime, const script::Ref& self, SubtreeIndex& tree) = nullptr;
     // Pushes what tostring gives, when that isn't the name.
     void (*pushText)(lua_State* L, const script::Ref& self) = nullptr;
     // Tweens may move its members.

@@ -10,6 +10,7 @@
 #include "script/script_limits.h"
 #include "script/script_refs.h"
 #include "script/script_text.h"
+#include "script/subtree_index.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -168,6 +169,12 @@ int newInstance(lua_State* L)
 // own. A copy starts without a parent, so the tree doesn't see it yet.
 int RuntimeCore::cloneObject(int index)
 {
+    SubtreeIndex tree;
+    return cloneObject(index, tree);
+}
+
+int RuntimeCore::cloneObject(int index, SubtreeIndex& tree)
+{
     if (!aliveObject(index))
         return -1;
     const int copy = createObject(objects[index].className, objects[index].name);
@@ -178,24 +185,17 @@ int RuntimeCore::cloneObject(int index)
     objects[copy].onServerInvoke = 0;
     objects[copy].playing = false;
 
-    // The list grows as children are copied; copies hang under the new
-    // record, never under the source, so the scan ends.
-    const bool mayHaveChildren = objectParentsEver.contains({script::Object, index});
-    for (int i = 0; mayHaveChildren && i < int(objects.size()); ++i) {
-        const InstanceRecord& child = objects[i];
-        if (i == copy || !child.alive || child.parent.kind != script::Object || child.parent.id != index)
-            continue;
-        int childCopy = cloneObject(i);
+    // Copies hang under the new record, never under the source, so the
+    // lists the walk made stay the sources' own.
+    for (int child : tree.objectsUnder(*this, script::Object, index)) {
+        int childCopy = cloneObject(child, tree);
         if (childCopy >= 0) {
             objects[childCopy].parent = {script::Object, copy, 0};
             objectListingChanged(childCopy);
         }
     }
 
-    std::vector<int> owned;
-    for (const auto& [partIndex, owner] : partOwners)
-        if (owner == index)
-            owned.push_back(partIndex);
+    const std::vector<int>& owned = tree.partsOwnedBy(*this, index);
     // A tool's parts stay out of the world until it is equipped.
     const bool isTool = objects[copy].className == "Tool";
     for (int partIndex : owned) {
@@ -261,24 +261,13 @@ int cloneInstance(lua_State* L)
 
 // Records and parts keep their index for good; only their alive and
 // destroyed flags change.
-namespace {
-
-std::vector<int> aliveObjectsUnder(const RuntimeCore& runtime, const script::Ref& parent)
+void RuntimeCore::destroyObject(int index)
 {
-    std::vector<int> indices;
-    if (!runtime.objectParentsEver.contains({parent.kind, parent.id}))
-        return indices;
-    for (int i = 0; i < int(runtime.objects.size()); ++i) {
-        const InstanceRecord& record = runtime.objects[i];
-        if (record.alive && record.parent.kind == parent.kind && record.parent.id == parent.id)
-            indices.push_back(i);
-    }
-    return indices;
+    SubtreeIndex tree;
+    destroyObject(index, tree);
 }
 
-} // namespace
-
-void RuntimeCore::destroyObject(int index)
+void RuntimeCore::destroyObject(int index, SubtreeIndex& tree)
 {
     InstanceRecord* record = aliveObject(index);
     if (!record)
@@ -296,13 +285,9 @@ void RuntimeCore::destroyObject(int index)
     forgetRemoteName(index);
     record->alive = false;
 
-    for (int child : aliveObjectsUnder(*this, {script::Object, index, 0}))
-        destroyObject(child);
-    std::vector<int> ownedParts;
-    for (const auto& [partIndex, owner] : partOwners)
-        if (owner == index)
-            ownedParts.push_back(partIndex);
-    destroyParts(ownedParts);
+    for (int child : tree.objectsUnder(*this, script::Object, index))
+        destroyObject(child, tree);
+    destroyParts(tree.partsOwnedBy(*this, index), tree);
 
     if (holder >= 0 && callbacks.toolChanged)
         callbacks.toolChanged(holder);
@@ -312,43 +297,34 @@ void RuntimeCore::destroyObject(int index)
 
 void RuntimeCore::destroyPart(int partIndex)
 {
-    destroyParts({partIndex});
+    SubtreeIndex tree;
+    destroyParts({partIndex}, tree);
 }
 
-void RuntimeCore::destroyParts(const std::vector<int>& roots)
+void RuntimeCore::destroyParts(const std::vector<int>& roots, SubtreeIndex& tree)
 {
     // Each part and every part below it by part index, in turn; parts that
-    // belong to objects are reached through their objects instead. The
-    // children of every part are listed in one pass over the world, however
-    // deep the parts hang: a pass per part listed would cost the square of a
-    // chain the server sent.
-    const int count = int(parts->size());
-    std::vector<int> firstChild(size_t(count), -1);
-    std::vector<int> nextSibling(size_t(count), -1);
-    for (int i = count - 1; i >= 0; --i) {
-        const int parent = (*parts)[size_t(i)].parent;
-        if (parent >= 0 && parent < count && parent != i) {
-            nextSibling[size_t(i)] = firstChild[size_t(parent)];
-            firstChild[size_t(parent)] = i;
-        }
-    }
+    // belong to objects are reached through their objects instead. A part
+    // listed once in this walk isn't listed again.
+    if (roots.empty())
+        return;
+    tree.listParts(*this);
     std::vector<int> listed;
-    std::vector<bool> seen(size_t(count), false);
     for (int root : roots) {
-        if (root >= 0 && root < count) {
-            if (seen[size_t(root)])
+        if (tree.isListedPart(root)) {
+            if (tree.partSeen(root))
                 continue;
-            seen[size_t(root)] = true;
+            tree.markPartSeen(root);
         }
         size_t next = listed.size();
         listed.push_back(root);
         for (; next < listed.size(); ++next) {
             const int at = listed[next];
-            if (at < 0 || at >= count)
+            if (!tree.isListedPart(at))
                 continue;
-            for (int child = firstChild[size_t(at)]; child >= 0; child = nextSibling[size_t(child)]) {
-                if (!seen[size_t(child)]) {
-                    seen[size_t(child)] = true;
+            for (int child = tree.firstChildPart(*this, at); child >= 0; child = tree.nextSiblingPart(child)) {
+                if (!tree.partSeen(child)) {
+                    tree.markPartSeen(child);
                     listed.push_back(child);
                 }
             }
@@ -362,8 +338,8 @@ void RuntimeCore::destroyParts(const std::vector<int>& roots)
         // Without an owner it is shown under its parent index until it
         // leaves the world below; that list loses it then.
         partListingChanged(index);
-        for (int child : aliveObjectsUnder(*this, {script::Part, index, 0}))
-            destroyObject(child);
+        for (int child : tree.objectsUnder(*this, script::Part, index))
+            destroyObject(child, tree);
         if (index < 0 || index >= int(parts->size()))
             continue;
         Part& part = (*parts)[index];
@@ -383,6 +359,7 @@ int destroyInstance(lua_State* L)
     const InstanceKind& kind = kindOf(self.kind);
     if (!kind.destroy)
         luaL_error(L, "%s cannot be destroyed", runtime->classNameOf(self).c_str());
-    kind.destroy(runtime, self);
+    SubtreeIndex tree;
+    kind.destroy(runtime, self, tree);
     return 0;
 }

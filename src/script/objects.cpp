@@ -622,9 +622,9 @@ bool objectIsA(const RuntimeCore& runtime, const script::Ref& self, const std::s
     return false;
 }
 
-void destroyObjectRef(RuntimeCore* runtime, const script::Ref& self)
+void destroyObjectRef(RuntimeCore* runtime, const script::Ref& self, SubtreeIndex& tree)
 {
-    runtime->destroyObject(self.id);
+    runtime->destroyObject(self.id, tree);
 }
 
 } // namespace

@@ -539,9 +539,9 @@ bool partIsA(const RuntimeCore& runtime, const Ref& self, const std::string& cla
     return part && !part->isFolder && (className == "BasePart" || className == "PVInstance" || className == "Part");
 }
 
-void destroyPartRef(RuntimeCore* runtime, const Ref& self)
+void destroyPartRef(RuntimeCore* runtime, const Ref& self, SubtreeIndex& tree)
 {
-    runtime->destroyPart(self.id);
+    runtime->destroyParts({self.id}, tree);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "script/runtime_core.h"
 #include "script/script_refs.h"
 #include "script/signal_ids.h"
+#include "script/subtree_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,10 +88,11 @@ void RuntimeCore::removePlayer(int playerId)
     treeChanged();
     forgetPlayerTouches(playerId);
 
+    SubtreeIndex tree;
     for (int i = 0; i < int(objects.size()); ++i) {
         const script::Ref& parent = objects[i].parent;
         if (objects[i].alive && kindOf(parent.kind).ofPlayer && parent.id == playerId)
-            destroyObject(i);
+            destroyObject(i, tree);
     }
 
     dropConnections(SignalId::Died, playerId);

@@ -38,6 +38,7 @@ struct lua_State;
 struct Part;
 typedef int (*lua_CFunction)(lua_State* L);
 class PhysicsWorld;
+class SubtreeIndex;
 
 // A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
 // task.defer (nargs >= 0: the function and its arguments wait on the
@@ -456,6 +457,10 @@ public:
     // these can have objects as children, so Destroy and Clone look for
     // children below them alone.
     std::set<std::pair<int, int>> objectParentsEver;
+    // The passes over the objects, the part owners or the world's parts
+    // that Destroy and Clone walks made (subtree_index.h): one of each at
+    // most per walk.
+    uint64_t subtreePasses = 0;
     void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
     void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
     bool isSelfOrDescendant(const script::Ref& ref, const script::Ref& ancestor) const;
@@ -471,6 +476,7 @@ public:
     // A parentless copy of an alive object with its children and owned
     // parts; -1 when the object is gone or at the object limit.
     int cloneObject(int index);
+    int cloneObject(int index, SubtreeIndex& tree);
     // The first alive RemoteEvent or RemoteFunction (lowest index) with the
     // name, found through remotesByName; with `create`, one made under
     // ReplicatedStorage when there is none. -1 at the object limit.
@@ -481,8 +487,11 @@ public:
     void forgetRemoteName(int index);
     void destroyObject(int index);
     void destroyPart(int partIndex);
-    // Destroys each part of the list as destroyPart does, in order.
-    void destroyParts(const std::vector<int>& roots);
+    // The same within a walk that may destroy more (subtree_index.h): the
+    // Debris of a step, or a player's objects, share one index. destroyParts
+    // destroys each part of the list as destroyPart does, in order.
+    void destroyObject(int index, SubtreeIndex& tree);
+    void destroyParts(const std::vector<int>& roots, SubtreeIndex& tree);
     // Plays a Sound object through the playSound slot; a tracked play can be
     // stopped later and sets Playing (stopping an earlier play first).
     void playSoundObject(int index, bool tracked);

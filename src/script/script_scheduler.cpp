@@ -181,7 +181,11 @@ bool RuntimeCore::wokenForItsWait(lua_State* thread)
         return true;
     }
     abandonWait(thread);
-    resumedByScripts.insert(thread);
+    // Only a thread the runtime still holds is looked at later: one it let
+    // go (a reply the heap couldn't take ends its thread) is the script's
+    // alone, and may be collected once the script drops it.
+    if (threadRefs.contains(thread))
+        resumedByScripts.insert(thread);
     return false;
 }
 

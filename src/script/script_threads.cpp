@@ -347,11 +347,20 @@ void RuntimeCore::deliverToWaitingThread(lua_State* thread, const char* what, co
         closeThread(thread);
         return;
     }
+    // A push the heap refused part way leaves nothing on the thread: a
+    // script that named it may still resume it in its call, which then
+    // returns what that script passed and no part of this reply.
+    const int top = lua_gettop(thread);
     int nargs = 0;
-    if (hostCall(what, [&](lua_State*) { nargs = push(); }))
+    if (hostCall(what, [&](lua_State*) {
+            lua_settop(thread, top);
+            nargs = push();
+        })) {
         resumeForWait(thread, nargs);
-    else
+    } else {
+        lua_settop(thread, top);
         closeThread(thread);
+    }
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "script/script_scheduler.h"
 #include "script/script_text.h"
 #include "script/signal_ids.h"
+#include "script/subtree_index.h"
 #include "world/part.h"
 #include "world/physics_world.h"
 
@@ -203,13 +204,15 @@ bool RuntimeCore::addDebris(const script::Ref& item, double lifetime)
 void RuntimeCore::expireDebris()
 {
     // Destroying may start handlers that add more; those wait for a later
-    // step even when already due.
+    // step even when already due. The items due together are destroyed in
+    // one walk, which lists the world's parts once for all of them.
     const double now = gameTime;
     std::vector<script::Ref> due;
     for (auto entry = debrisItems.begin(); entry != debrisItems.end() && entry->first <= now;) {
         due.push_back(entry->second);
         entry = debrisItems.erase(entry);
     }
+    SubtreeIndex tree;
     for (const script::Ref& item : due) {
         auto named = debrisEntries.find({item.kind, item.id});
         if (--named->second == 0)
@@ -217,7 +220,7 @@ void RuntimeCore::expireDebris()
         releaseHost(kDebrisEntryBytes);
         const InstanceKind& kind = kindOf(item.kind);
         if (script::Ref parent; kind.parent(*this, item, parent))
-            kind.destroy(this, item);
+            kind.destroy(this, item, tree);
     }
 }
 

@@ -172,6 +172,13 @@ bool RuntimeCore::removeConnection(int connectionId)
     list->second.erase(connection);
     ++connectionChanges;
     releaseHost(kConnectionBytes);
+    // A signal left without connections keeps no list: lists no fire needs
+    // would hold the heap, and every step walks the Touched ones. A fire
+    // walking this one finds it gone (connectionChanges).
+    if (list->second.empty()) {
+        connections.erase(list);
+        releaseHost(kSignalListBytes);
+    }
     return true;
 }
 

@@ -683,7 +683,7 @@ TEST_F(HostileCapFloods, HeartbeatHandlersToTheCap)
     expectBoundedSteps(flood);
     EXPECT_GE(outputCount("Script error while starting an event handler: not enough memory ("), 1)
         << allOutput().substr(0, 2000);
-    EXPECT_TRUE(runtime->core().connections.at({SignalId::Heartbeat, 0}).empty());
+    EXPECT_FALSE(runtime->core().hasConnections(SignalId::Heartbeat, 0));
     stepFor(0.2);
     expectALaterScriptRuns();
 }
@@ -744,7 +744,7 @@ TEST_F(HostileCapFloods, ConnectionsToTheCapAllDisconnect)
     ASSERT_EQ(records.size(), 2u) << allOutput();
     EXPECT_GE(records[0].first, 10000);
     EXPECT_EQ(records[1].first, 0);
-    EXPECT_TRUE(runtime->core().connections.at({SignalId::Heartbeat, 0}).empty());
+    EXPECT_FALSE(runtime->core().hasConnections(SignalId::Heartbeat, 0));
     EXPECT_LT(scriptState.clientScriptHostBytes, 1024u * 1024u);
     stepFor(0.2);
     expectALaterScriptRuns();
@@ -1941,6 +1941,43 @@ TEST_F(HostileResumes, ACallResumedInTheMiddleReturnsTheResumersValues)
             EXPECT_TRUE(runtime->core().threadWaits.empty());
         }
     }
+}
+
+// A reply the heap can't take ends its thread: the runtime lets go of it
+// while it still sits in the call. A script that named the thread may still
+// resume it there, and the call then returns what the script passed; the
+// runtime, which no longer holds the thread, must keep no note of it that
+// would outlive the thread once the script lets it go.
+TEST_F(HostileResumes, AThreadTheRuntimeLetGoInItsCallIsTheScriptsAlone)
+{
+    rebuildFor(kGivenUpWaits[0]);
+    run("Resumer", R"(
+        local waiter
+        task.spawn(function()
+            waiter = coroutine.running()
+            print("returned", game.ReplicatedStorage.Ask:InvokeServer())
+        end)
+        task.wait(0.5)
+        print(coroutine.status(waiter), coroutine.resume(waiter, "by hand"))
+        waiter = nil
+    )");
+    ASSERT_EQ(invokes.size(), 1u);
+    // The reply's text can't be made: the heap is past its cap.
+    const uint64_t over = kScriptHeapLimit + 1024 * 1024 - scriptState.clientScriptHeapBytes;
+    scriptState.clientScriptHeapBytes += over;
+    runtime->invokeReplyReceived(invokes[0], true, bytes({1, 4, 4000 & 0xff, 4000 >> 8}) + std::string(4000, 'x'));
+    scriptState.clientScriptHeapBytes -= over;
+    EXPECT_TRUE(outputContains("delivering a remote function reply: not enough memory")) << allOutput();
+    output.clear();
+    step(0.25f, 3);
+    EXPECT_EQ(takeLines(), (std::vector<std::string> {"returned\tby hand", "suspended\ttrue"})) << allOutput();
+    for (lua_State* thread : runtime->core().resumedByScripts)
+        EXPECT_TRUE(runtime->core().threadRefs.contains(thread));
+    // Nothing holds the thread now; the next step looks at none it kept.
+    lua_gc(runtime->core().luaState, LUA_GCCOLLECT, 0);
+    step(0.25f, 2);
+    EXPECT_EQ(runtime->core().threadsInUse(), 0u);
+    EXPECT_TRUE(runtime->core().resumedByScripts.empty());
 }
 
 } // namespace

@@ -64,6 +64,21 @@ TEST_F(Scheduler, EqualWaitsResumeInTheOrderTheyWereMade)
     EXPECT_EQ(output[3], "[C] c2");
 }
 
+// Waits that come due in the same step wake in the order they were made,
+// whenever each fell due within it.
+TEST_F(Scheduler, WaitsDueInOneStepWakeInTheOrderTheyWereMade)
+{
+    run("Order", R"(
+        task.delay(0.9, print, "a")
+        task.spawn(function() wait(0.5) print("b") end)
+        task.delay(0.1, print, "c")
+        task.spawn(function() task.wait(0.7) print("d") end)
+        task.defer(print, "e")
+    )");
+    step(1.0f);
+    EXPECT_EQ(takeLines(), (std::vector<std::string> {"a", "b", "c", "d", "e"})) << allOutput();
+}
+
 TEST_F(Scheduler, DelayAndDeferRunTheirFunctionOnceWithItsArguments)
 {
     run("Tasks", R"(
@@ -183,6 +198,33 @@ TEST_F(Scheduler, WaitInsideACallbackThatCannotYieldLeavesNoStaleWake)
     EXPECT_FALSE(outputContains("woke once"));
     step(1.0f);
     EXPECT_EQ(outputCount("woke once"), 1);
+}
+
+// A wait a script gives up (by resuming its thread) stays among the waits
+// until it comes due, unless such waits grow to half of them: then they go.
+// A script resuming a waiting thread again and again can't grow the waits
+// for good, and the waits still wake in their order.
+TEST_F(Scheduler, GivenUpWaitsNeverOutgrowTheLiveOnes)
+{
+    run("Resumer", R"(
+        for i = 1, 100 do task.delay(1e9, print) end
+        local order = {}
+        task.spawn(function() task.wait(0.5) order[#order + 1] = "half" end)
+        task.spawn(function() task.wait(0.25) order[#order + 1] = "quarter" end)
+        local waiter
+        task.spawn(function()
+            waiter = coroutine.running()
+            while true do task.wait(1e9) end
+        end)
+        for i = 1, 5000 do coroutine.resume(waiter) end
+        task.wait(1)
+        print(table.concat(order, " "))
+    )");
+    // 104 live waits, and at most as many given up as live ones and a few.
+    EXPECT_LE(runtime->core().waiting.size(), 2u * 104u + 128u);
+    EXPECT_LE(runtime->core().givenUpWaits, runtime->core().waiting.size());
+    step(0.25f, 4);
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"quarter half"}) << allOutput();
 }
 
 } // namespace

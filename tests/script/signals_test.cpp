@@ -4,6 +4,7 @@
 #include "script/runtime_core.h"
 
 #include "script/enums.h"
+#include "script/script_state.h"
 #include "script/signal_ids.h"
 
 namespace {
@@ -343,6 +344,34 @@ TEST_F(Signals, DisconnectingFindsTheConnectionAndKeepsTheOrderOfTheRest)
                                    "order kept\ttrue\t999", "signal gone\tfalse\ttrue"}))
         << allOutput();
     EXPECT_EQ(runtime->core().connectionSignals.size(), 1002u);
+}
+
+// A signal whose last connection goes keeps no list and no charge for one:
+// a script connecting to and disconnecting from many objects' events would
+// otherwise hold the heap for lists no fire needs, and a step would walk
+// every Touched list it left.
+TEST_F(Signals, ASignalWithoutConnectionsKeepsNoList)
+{
+    run("Many", R"(
+        local values = {}
+        for i = 1, 200 do values[i] = Instance.new("IntValue") end
+        task.wait()
+        for _, value in values do
+            value.Changed:Connect(print):Disconnect()
+            local a, b = value.Changed:Connect(print), value.Changed:Connect(print)
+            b:Disconnect()
+            a:Disconnect()
+        end
+        workspace.Brick.Touched:Connect(print):Disconnect()
+        workspace.Brick.TouchEnded:Connect(print):Disconnect()
+        task.wait(1e9)
+    )");
+    const uint64_t before = scriptState.clientScriptHostBytes;
+    step(1.0f / 60.0f);
+    EXPECT_EQ(scriptState.clientScriptHostBytes, before);
+    EXPECT_TRUE(runtime->core().connections.empty());
+    EXPECT_TRUE(runtime->core().connectionSignals.empty());
+    EXPECT_FALSE(outputContains("error")) << allOutput();
 }
 
 TEST_F(Signals, InputEventsCarryAnInputObjectAndTheProcessedFlag)
