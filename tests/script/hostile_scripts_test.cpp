@@ -235,12 +235,14 @@ TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
         output.clear();
         rebuild(recordingCallbacks());
         run("Test", std::string(source) + "\nprint('unwound')");
+        stepUntilServerQueueEmpty();
         EXPECT_GE(outputCount("threads nested too deeply for the native stack"), 1) << source << "\n"
                                                                                     << allOutput().substr(0, 2000);
         EXPECT_TRUE(outputContains("[Test] unwound")) << source;
         EXPECT_EQ(runtime->core().resumeDepth, 0);
         EXPECT_EQ(runtime->core().threadsInUse(), 0u);
         run("After", "print('after')");
+        stepUntilServerQueueEmpty();
         EXPECT_TRUE(outputContains("[After] after")) << source;
     }
 }
@@ -408,6 +410,7 @@ TEST_F(HostileGui, EveryRectangleLaidOutIsFiniteAndInReach)
         rebuild(recordingCallbacks());
         runtime->playerAdded(1, "Me", 1);
         run("Gui", script.source);
+        stepUntilServerQueueEmpty();
         ASSERT_FALSE(outputContains("Script error")) << script.source << "\n" << allOutput();
         for (int i = 0; i < int(runtime->core().objects.size()); ++i) {
             glm::vec2 min;
