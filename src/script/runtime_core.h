@@ -264,7 +264,8 @@ public:
     void startScript(const ScriptRecord& record);
     // The remote an event of this name goes to, looked up (and made when no
     // remote has the name) as the event runs: -1 when it has no handlers,
-    // or its values don't decode (said on the output).
+    // its values don't decode (said on the output), or the heap at its cap
+    // can't hold them (counted as refused work).
     int remoteForEvent(const std::string& name, const std::string& payload);
     // A player's entry in `players`, before PlayerAdded's handlers.
     void enterPlayer(int playerId, const std::string& name, int userId);

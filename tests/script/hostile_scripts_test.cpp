@@ -9,6 +9,7 @@
 #include "script/datatypes.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
+#include "script/script_scheduler.h"
 #include "script/script_state.h"
 #include "script/signal_ids.h"
 #include "script/value_codec.h"
@@ -967,6 +968,50 @@ TEST_F(HostileLoad, DebrisTakesOddLifetimesAndRepeatedItems)
     EXPECT_FALSE(outputContains("Script error")) << allOutput();
     rebuild(recordingCallbacks());
     EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
+}
+
+// The server's events that find the heap at its cap, sent between steps
+// and in them: each is dropped as refused work, counted a line a second,
+// never reported as malformed, however many come. Once the memory is back
+// the next event reaches its handler.
+TEST_F(HostileCapFloods, EventsAtTheCapAreCountedAsRefusedNotMalformed)
+{
+    run("Flood", std::string(R"(
+        local ev = Instance.new('RemoteEvent') ev.Name = 'Ev'
+        ev.Parent = game:GetService('ReplicatedStorage')
+        ev.OnClientEvent:Connect(function(v) record(1) end)
+        local giveBack = false
+        task.delay(1, function() giveBack = true end)
+    )") + kFillEveryKind + R"(
+        -- Whatever a collection frees is taken again before the events run.
+        while not giveBack do
+            task.wait()
+            fillAll()
+        end
+        places = nil
+    )");
+    ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
+    const std::string value = bytes({1, 4, 100, 0}) + std::string(100, 'v');
+    for (int i = 0; i < 2000; ++i)
+        runtime->remoteReceived("Ev", value, -1);
+    // The frame's time used: these wait for the steps, behind the refill.
+    *runtime->core().hostFireSeconds = kStepScriptBudgetSeconds;
+    for (int i = 0; i < 2000; ++i)
+        runtime->remoteReceived("Ev", value, -1);
+    EXPECT_EQ(runtime->core().serverQueue.size(), 2000u);
+    const StepCosts flood = stepFor(0.5);
+    EXPECT_TRUE(runtime->core().serverQueue.empty());
+    EXPECT_EQ(outputCount("malformed"), 0) << allOutput().substr(0, 2000);
+    EXPECT_GE(outputCount("Script error while reading a remote event: not enough memory"), 1)
+        << allOutput().substr(0, 2000);
+    expectBoundedSteps(flood);
+    EXPECT_EQ(records.size(), 1u);
+    stepFor(1.0);
+    EXPECT_TRUE(outputContains("Script error while reading a remote event: not enough memory (3999 events dropped)"))
+        << allOutput().substr(0, 2000);
+    runtime->remoteReceived("Ev", value, -1);
+    stepUntilServerQueueEmpty();
+    EXPECT_EQ(recordedIds(), (std::vector<int> {100, 1})) << allOutput().substr(0, 2000);
 }
 
 // Replies the server sends once the frame's time is used are held for the
