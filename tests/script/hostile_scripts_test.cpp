@@ -1651,10 +1651,10 @@ TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
     EXPECT_EQ(takeLines(), std::vector<std::string> {"faded\t1"});
 }
 
-// A game whose own loop takes every step's time: a tween whose writes run
+// A game whose own loop takes every step's time: tweens whose writes run
 // script code (a Value's Changed handlers, a value's metamethod written in
-// Luau) still moves at every step, as the tweens' pass keeps to a step's
-// time of its own, and completes.
+// Luau) still move at every step, each of them, as the tweens' pass keeps
+// to a step's time of its own, and complete.
 TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
 {
     struct Case {
@@ -1679,16 +1679,18 @@ TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
         rebuildLoaded();
         run("Game", std::string(kBusyEveryStep) + R"(
             TS = game:GetService("TweenService")
-            local tween = (function() )" + std::string(c.tween) + R"( end)()
-            tween.Completed:Connect(function() record(2) end)
-            tween:Play()
+            for i = 1, 3 do
+                local tween = (function() )" + std::string(c.tween) + R"( end)()
+                tween.Completed:Connect(function() record(2) end)
+                tween:Play()
+            end
         )");
         step(0.1f, 12);
-        // A write at every step until it completes (a handler run late
-        // comes in the step after its write).
+        // A write of each at every step until it completes (a handler run
+        // late comes in the step after its write).
         const std::vector<int> ids = recordedIds();
-        EXPECT_GE(std::count(ids.begin(), ids.end(), 1), 4) << allOutput();
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 1) << allOutput();
+        EXPECT_GE(std::count(ids.begin(), ids.end(), 1), 3 * 4) << allOutput();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 3) << allOutput();
         EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
     }
 }

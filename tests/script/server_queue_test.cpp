@@ -255,4 +255,37 @@ TEST_F(ServerQueueTest, AGameAlwaysBusyStillHearsItsServer)
     EXPECT_EQ(recordedIds(), expected);
 }
 
+// A game whose own work comes in many small pieces, more of them every
+// step than a step's time holds, beside a server whose events come in
+// small pieces too: while the queue holds work the game takes half of each
+// step, and the queue the rest, so neither gets by with one piece a step.
+TEST_F(ServerQueueTest, AGameOfManySmallPiecesLeavesTheServerHalfOfEachStep)
+{
+    run("Game", R"(
+        local ev = Instance.new('RemoteEvent') ev.Name = 'Ev'
+        ev.Parent = game:GetService('ReplicatedStorage')
+        ev.OnClientEvent:Connect(function() busy(0.02) record(1) end)
+        for i = 1, 40 do
+            task.spawn(function()
+                while true do
+                    task.wait()
+                    busy(0.02)
+                    record(0)
+                end
+            end)
+        end
+    )");
+    run("Busy", "busy(0.3)");
+    for (int i = 0; i < 200; ++i)
+        runtime->remoteReceived("Ev", std::string(1, '\0'), -1);
+    auto count = [](int id) { return std::count_if(records.begin(), records.end(), [id](const auto& r) { return r.first == id; }); };
+    for (int i = 0; i < 10; ++i) {
+        const long game = count(0), server = count(1);
+        EXPECT_LE(timedStep(1.0f / 60.0f), 0.25 + 0.02 + 1e-9);
+        // Half a step's time is six pieces of 0.02 s, or seven.
+        EXPECT_GE(count(0) - game, 6) << "step " << i;
+        EXPECT_GE(count(1) - server, 6) << "step " << i;
+    }
+}
+
 } // namespace
