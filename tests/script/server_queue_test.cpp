@@ -288,4 +288,40 @@ TEST_F(ServerQueueTest, AGameOfManySmallPiecesLeavesTheServerHalfOfEachStep)
     }
 }
 
+// A data store's answer joins the server's queue at the start of a step,
+// behind the players' events that came before it, and while the queue is
+// full it waits in its future, as the server's messages wait unread.
+TEST_F(ServerQueueTest, DataStoreAnswersWaitBehindWhatCameFirstAndWhileTheQueueIsFull)
+{
+    for (bool fill : {false, true}) {
+        SCOPED_TRACE(fill ? "a full queue" : "three events");
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.dataStoreRequest = dataStoreAnswering({true, ""});
+        rebuildLoaded(callbacks, ScriptSide::Server);
+        runtime->playerAdded(1, "Player", 10);
+        step(1.0f / 60.0f);
+        run("Game", R"(
+            local ev = Instance.new('RemoteEvent') ev.Name = 'Ev'
+            ev.Parent = game:GetService('ReplicatedStorage')
+            ev.OnServerEvent:Connect(function(player, i) record(i) end)
+            local store = game:GetService('DataStoreService'):GetDataStore('S')
+            task.spawn(function() store:GetAsync('k') record(0) end)
+        )");
+        run("Busy", "busy(0.3)");
+        const std::string one = bytes({1, 3}) + doubleBytes(1);
+        for (int sent = 0; sent < 3 || (fill && !runtime->serverQueueFull()); ++sent)
+            runtime->remoteReceived("Ev", one, 1);
+        const size_t events = runtime->core().serverQueue.size();
+        step(1.0f / 60.0f);
+        std::vector<int> expected(events, 1);
+        if (!fill)
+            expected.push_back(0);
+        EXPECT_EQ(recordedIds(), expected);
+        step(1.0f / 60.0f);
+        expected.resize(events);
+        expected.push_back(0);
+        EXPECT_EQ(recordedIds(), expected);
+    }
+}
+
 } // namespace
