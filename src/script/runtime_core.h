@@ -352,8 +352,10 @@ public:
     void writeRefused();
     // Hands a reply to a thread whose wait for it has just ended: `push`
     // puts the values on the thread and returns how many, and the thread is
-    // resumed with them. A thread that is no longer suspended, or whose
-    // values couldn't be pushed, is closed instead.
+    // resumed with them. Values the heap at its cap can't hold resume it
+    // with the failure a full heap gives (false, "not enough memory"),
+    // which its call raises. A thread that is no longer suspended, or that
+    // can't take even that, is closed instead.
     void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<int()>& push);
 
     // A full collection when the heap refused an allocation since the last

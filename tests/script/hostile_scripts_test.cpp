@@ -1014,6 +1014,62 @@ TEST_F(HostileCapFloods, EventsAtTheCapAreCountedAsRefusedNotMalformed)
     EXPECT_EQ(recordedIds(), (std::vector<int> {100, 1})) << allOutput().substr(0, 2000);
 }
 
+// A reply or a data store answer whose values the heap at its cap can't
+// hold: the call fails in its script with the error a full heap gives, as
+// an allocation of the script's own would, so a pcall around it still
+// returns; the thread isn't dropped without a word.
+TEST_F(HostileCapFloods, ARepliesValuesThatFindTheHeapFullFailTheCallWithTheHeapsError)
+{
+    const std::string value = bytes({1, 4, 30, 0}) + std::string(30, 'r');
+    struct Path {
+        const char* name;
+        ScriptSide side;
+        const char* call;
+    };
+    const Path paths[] = {
+        {"a reply", ScriptSide::Client, "ask:InvokeServer()"},
+        {"a data store answer", ScriptSide::Server, "store:GetAsync('k')"},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.dataStoreRequest = dataStoreAnswering({true, hexEncode(value)});
+        rebuildLoaded(callbacks, path.side);
+        run("Flood", std::string(R"(
+            local ask = Instance.new('RemoteFunction') ask.Name = 'Ask'
+            ask.Parent = game:GetService('ReplicatedStorage')
+            local store = game:GetService('DataStoreService'):GetDataStore('S')
+            for i = 1, 5 do
+                task.spawn(function()
+                    local ok, err = pcall(function() return )") + path.call + R"( end)
+                    record(i, ok and 1 or (err == 'not enough memory' and 2 or 3))
+                end)
+            end
+            local giveBack = false
+            task.delay(1, function() giveBack = true end)
+        )" + kFillEveryKind + R"(
+            -- Whatever a collection frees is taken again before the answers run.
+            while not giveBack do
+                task.wait()
+                fillAll()
+            end
+            places = nil
+        )");
+        ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
+        records.clear();
+        // The frame's time used: the replies wait for the steps, behind the refill.
+        *runtime->core().hostFireSeconds = kStepScriptBudgetSeconds;
+        for (unsigned id : waitingInvokeIds())
+            runtime->invokeReplyReceived(id, true, value);
+        stepFor(0.5);
+        ASSERT_EQ(records.size(), 5u) << allOutput().substr(0, 2000);
+        for (const auto& [i, result] : records)
+            EXPECT_EQ(result, 2.0) << "call " << i;
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
+    }
+}
+
 // Replies the server sends once the frame's time is used are held for the
 // next step, those that find the heap at its cap without what they carry:
 // a burst of them costs no full collection each.
