@@ -652,6 +652,23 @@ protected:
             record(pcall(keep, makers[1]) and 0 or 100)
     )";
 
+    // `setup`, then the heap filled and kept full: what a collection frees
+    // is taken again at each step, before the server's work runs, until a
+    // second of game time has passed and all of it is let go.
+    static std::string keptAtTheCapForASecond(const std::string& setup)
+    {
+        return setup + R"(
+            local giveBack = false
+            task.delay(1, function() giveBack = true end)
+        )" + kFillEveryKind + R"(
+            while not giveBack do
+                task.wait()
+                fillAll()
+            end
+            places = nil
+        )";
+    }
+
     void expectALaterScriptRuns()
     {
         output.clear();
@@ -976,20 +993,11 @@ TEST_F(HostileLoad, DebrisTakesOddLifetimesAndRepeatedItems)
 // the next event reaches its handler.
 TEST_F(HostileCapFloods, EventsAtTheCapAreCountedAsRefusedNotMalformed)
 {
-    run("Flood", std::string(R"(
+    run("Flood", keptAtTheCapForASecond(R"(
         local ev = Instance.new('RemoteEvent') ev.Name = 'Ev'
         ev.Parent = game:GetService('ReplicatedStorage')
         ev.OnClientEvent:Connect(function(v) record(1) end)
-        local giveBack = false
-        task.delay(1, function() giveBack = true end)
-    )") + kFillEveryKind + R"(
-        -- Whatever a collection frees is taken again before the events run.
-        while not giveBack do
-            task.wait()
-            fillAll()
-        end
-        places = nil
-    )");
+    )"));
     ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
     const std::string value = bytes({1, 4, 100, 0}) + std::string(100, 'v');
     for (int i = 0; i < 2000; ++i)
@@ -1035,7 +1043,7 @@ TEST_F(HostileCapFloods, ARepliesValuesThatFindTheHeapFullFailTheCallWithTheHeap
         ScriptCallbacks callbacks = recordingCallbacks();
         callbacks.dataStoreRequest = dataStoreAnswering({true, hexEncode(value)});
         rebuildLoaded(callbacks, path.side);
-        run("Flood", std::string(R"(
+        run("Flood", keptAtTheCapForASecond(std::string(R"(
             local ask = Instance.new('RemoteFunction') ask.Name = 'Ask'
             ask.Parent = game:GetService('ReplicatedStorage')
             local store = game:GetService('DataStoreService'):GetDataStore('S')
@@ -1045,16 +1053,7 @@ TEST_F(HostileCapFloods, ARepliesValuesThatFindTheHeapFullFailTheCallWithTheHeap
                     record(i, ok and 1 or (err == 'not enough memory' and 2 or 3))
                 end)
             end
-            local giveBack = false
-            task.delay(1, function() giveBack = true end)
-        )" + kFillEveryKind + R"(
-            -- Whatever a collection frees is taken again before the answers run.
-            while not giveBack do
-                task.wait()
-                fillAll()
-            end
-            places = nil
-        )");
+        )"));
         ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
         records.clear();
         // The frame's time used: the replies wait for the steps, behind the refill.
