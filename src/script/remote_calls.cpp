@@ -284,12 +284,23 @@ int RuntimeCore::remoteForEvent(const std::string& name, const std::string& payl
     if (!hasConnections(signal, index))
         return -1;
     bool decodes = false;
-    hostCall("reading a remote event", [&](lua_State* L) {
-        int top = lua_gettop(L);
-        decodes = readValues(L, payload, this) >= 0;
-        lua_settop(L, top);
-    });
-    if (!decodes) {
+    std::string error;
+    bool outOfMemory = false;
+    const bool read = tryHostCall(
+        [&](lua_State* L) {
+            int top = lua_gettop(L);
+            decodes = readValues(L, payload, this) >= 0;
+            lua_settop(L, top);
+        },
+        error, false, &outOfMemory);
+    // At the heap's cap the values are fine but can't be made: the event is
+    // dropped as refused work, counted with the others like it (a burst
+    // would otherwise write a line each), not called malformed.
+    if (!read && outOfMemory) {
+        noteRefused("reading a remote event", "events dropped", error);
+        return -1;
+    }
+    if (!read || !decodes) {
         writeOutput("Dropped malformed RemoteEvent '" + name + "'");
         return -1;
     }

@@ -265,7 +265,8 @@ public:
     void startScript(const ScriptRecord& record);
     // The remote an event of this name goes to, looked up (and made when no
     // remote has the name) as the event runs: -1 when it has no handlers,
-    // or its values don't decode (said on the output).
+    // its values don't decode (said on the output), or the heap at its cap
+    // can't hold them (counted as refused work).
     int remoteForEvent(const std::string& name, const std::string& payload);
     // A player's entry in `players`, before PlayerAdded's handlers.
     void enterPlayer(int playerId, const std::string& name, int userId);
@@ -352,8 +353,10 @@ public:
     void writeRefused();
     // Hands a reply to a thread whose wait for it has just ended: `push`
     // puts the values on the thread and returns how many, and the thread is
-    // resumed with them. A thread that is no longer suspended, or whose
-    // values couldn't be pushed, is closed instead.
+    // resumed with them. Values the heap at its cap can't hold resume it
+    // with the failure a full heap gives (false, "not enough memory"),
+    // which its call raises. A thread that is no longer suspended, or that
+    // can't take even that, is closed instead.
     void deliverToWaitingThread(lua_State* thread, const char* what, const std::function<int()>& push);
 
     // A full collection when the heap refused an allocation since the last

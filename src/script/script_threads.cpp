@@ -43,6 +43,10 @@ bool nativeStackHasRoomForAResume()
 constexpr uint64_t kThreadHostBytes = 2 * kThreadEntryBytes + sizeof(std::pair<lua_State* const, ThreadWait>) +
                                       2 * sizeof(void*) + kHostAllocationOverhead + 3 * sizeof(WaitingThread);
 
+// Luau's own text of a refused allocation: the state makes it at its start
+// and keeps it, so pushing it allocates nothing.
+constexpr const char* kOutOfMemoryText = "not enough memory";
+
 constexpr double kChatErrorInterval = 2.0;
 constexpr size_t kChatErrorBytes = 200;
 
@@ -347,20 +351,41 @@ void RuntimeCore::deliverToWaitingThread(lua_State* thread, const char* what, co
         closeThread(thread);
         return;
     }
-    // A push the heap refused part way leaves nothing on the thread: a
-    // script that named it may still resume it in its call, which then
-    // returns what that script passed and no part of this reply.
     const int top = lua_gettop(thread);
     int nargs = 0;
-    if (hostCall(what, [&](lua_State*) {
-            lua_settop(thread, top);
-            nargs = push();
-        })) {
+    std::string error;
+    bool outOfMemory = false;
+    // Each try starts from the thread as it was: a push the heap refused
+    // part way leaves nothing behind.
+    if (tryHostCall(
+            [&](lua_State*) {
+                lua_settop(thread, top);
+                nargs = push();
+            },
+            error, false, &outOfMemory)) {
         resumeForWait(thread, nargs);
-    } else {
-        lua_settop(thread, top);
-        closeThread(thread);
+        return;
     }
+    // At the heap's cap the values can't be made: the call fails in its
+    // script with the error a full heap gives, as an allocation of its own
+    // would, and a pcall around it returns. That text is made with the
+    // state, so handing it over allocates nothing.
+    lua_settop(thread, top);
+    if (outOfMemory && tryHostCall(
+                           [&](lua_State*) {
+                               lua_checkstack(thread, 2);
+                               lua_pushboolean(thread, false);
+                               lua_pushstring(thread, kOutOfMemoryText);
+                           },
+                           error)) {
+        resumeForWait(thread, 2);
+        return;
+    }
+    lua_settop(thread, top);
+    noteRefused(what, "times", error);
+    if (!stepping)
+        writeRefused();
+    closeThread(thread);
 }
 
 namespace {

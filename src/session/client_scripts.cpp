@@ -40,6 +40,11 @@ void resetScriptRuntime()
     sessionState.game.scriptRuntime.reset();
 }
 
+bool clientScriptsStep()
+{
+    return sessionState.game.scriptRuntime && sessionState.localCharacter != nullptr;
+}
+
 void syncScriptPlayers()
 {
     if (!sessionState.game.scriptRuntime)

@@ -5,6 +5,7 @@
 #include "platform/finite.h"
 #include "platform/log_lines.h"
 #include "script/script_runtime.h"
+#include "session/client_scripts.h"
 #include "session/game_connection.h"
 #include "session/packet_type.h"
 #include "session/protocol_records.h"
@@ -119,7 +120,7 @@ void applyHeldTools()
 
 void stepScripts(float dt)
 {
-    if (!sessionState.game.scriptRuntime || sessionState.localCharacter == nullptr)
+    if (!clientScriptsStep())
         return;
     sessionState.game.scriptRuntime->setPlayerPosition(sessionState.connection.localPlayerId,
                                                        sessionState.localCharacter->getPosition());

@@ -3,6 +3,7 @@
 #include "platform/log_lines.h"
 #include "platform/tcp_socket.h"
 #include "script/script_runtime.h"
+#include "session/client_scripts.h"
 #include "session/frame_cutter.h"
 #include "session/game_connection.h"
 #include "session/message_dispatch.h"
@@ -20,10 +21,12 @@ constexpr int kLogSampling = 60;
 // The scripts' queue of what the server sent is full: nothing more is
 // handled, whether for scripts or not, so that everything keeps its order,
 // and nothing more is read, so that the server waits instead of the
-// client's memory growing.
+// client's memory growing. Only while the frames step the scripts, which
+// drains the queue: otherwise it would wait for ever, and what could end
+// that state (a new world, a kick) would never be read.
 bool scriptsHoldBack()
 {
-    return sessionState.game.scriptRuntime && sessionState.game.scriptRuntime->serverQueueFull();
+    return clientScriptsStep() && sessionState.game.scriptRuntime->serverQueueFull();
 }
 
 // Cuts what the buffer holds and handles it in order. Frames the scripts

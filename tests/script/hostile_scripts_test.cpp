@@ -9,6 +9,7 @@
 #include "script/datatypes.h"
 #include "script/runtime_core.h"
 #include "script/script_limits.h"
+#include "script/script_scheduler.h"
 #include "script/script_state.h"
 #include "script/signal_ids.h"
 #include "script/value_codec.h"
@@ -235,12 +236,14 @@ TEST_F(HostileNesting, DeepTasksAndCoroutinesEndInAScriptError)
         output.clear();
         rebuild(recordingCallbacks());
         run("Test", std::string(source) + "\nprint('unwound')");
+        stepUntilServerQueueEmpty();
         EXPECT_GE(outputCount("threads nested too deeply for the native stack"), 1) << source << "\n"
                                                                                     << allOutput().substr(0, 2000);
         EXPECT_TRUE(outputContains("[Test] unwound")) << source;
         EXPECT_EQ(runtime->core().resumeDepth, 0);
         EXPECT_EQ(runtime->core().threadsInUse(), 0u);
         run("After", "print('after')");
+        stepUntilServerQueueEmpty();
         EXPECT_TRUE(outputContains("[After] after")) << source;
     }
 }
@@ -408,6 +411,7 @@ TEST_F(HostileGui, EveryRectangleLaidOutIsFiniteAndInReach)
         rebuild(recordingCallbacks());
         runtime->playerAdded(1, "Me", 1);
         run("Gui", script.source);
+        stepUntilServerQueueEmpty();
         ASSERT_FALSE(outputContains("Script error")) << script.source << "\n" << allOutput();
         for (int i = 0; i < int(runtime->core().objects.size()); ++i) {
             glm::vec2 min;
@@ -647,6 +651,23 @@ protected:
             fillAll()
             record(pcall(keep, makers[1]) and 0 or 100)
     )";
+
+    // `setup`, then the heap filled and kept full: what a collection frees
+    // is taken again at each step, before the server's work runs, until a
+    // second of game time has passed and all of it is let go.
+    static std::string keptAtTheCapForASecond(const std::string& setup)
+    {
+        return setup + R"(
+            local giveBack = false
+            task.delay(1, function() giveBack = true end)
+        )" + kFillEveryKind + R"(
+            while not giveBack do
+                task.wait()
+                fillAll()
+            end
+            places = nil
+        )";
+    }
 
     void expectALaterScriptRuns()
     {
@@ -964,6 +985,88 @@ TEST_F(HostileLoad, DebrisTakesOddLifetimesAndRepeatedItems)
     EXPECT_FALSE(outputContains("Script error")) << allOutput();
     rebuild(recordingCallbacks());
     EXPECT_EQ(scriptState.clientScriptHostBytes, 0u);
+}
+
+// The server's events that find the heap at its cap, sent between steps
+// and in them: each is dropped as refused work, counted a line a second,
+// never reported as malformed, however many come. Once the memory is back
+// the next event reaches its handler.
+TEST_F(HostileCapFloods, EventsAtTheCapAreCountedAsRefusedNotMalformed)
+{
+    run("Flood", keptAtTheCapForASecond(R"(
+        local ev = Instance.new('RemoteEvent') ev.Name = 'Ev'
+        ev.Parent = game:GetService('ReplicatedStorage')
+        ev.OnClientEvent:Connect(function(v) record(1) end)
+    )"));
+    ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
+    const std::string value = bytes({1, 4, 100, 0}) + std::string(100, 'v');
+    for (int i = 0; i < 2000; ++i)
+        runtime->remoteReceived("Ev", value, -1);
+    // The frame's time used: these wait for the steps, behind the refill.
+    *runtime->core().hostFireSeconds = kStepScriptBudgetSeconds;
+    for (int i = 0; i < 2000; ++i)
+        runtime->remoteReceived("Ev", value, -1);
+    EXPECT_EQ(runtime->core().serverQueue.size(), 2000u);
+    const StepCosts flood = stepFor(0.5);
+    EXPECT_TRUE(runtime->core().serverQueue.empty());
+    EXPECT_EQ(outputCount("malformed"), 0) << allOutput().substr(0, 2000);
+    EXPECT_GE(outputCount("Script error while reading a remote event: not enough memory"), 1)
+        << allOutput().substr(0, 2000);
+    expectBoundedSteps(flood);
+    EXPECT_EQ(records.size(), 1u);
+    stepFor(1.0);
+    EXPECT_TRUE(outputContains("Script error while reading a remote event: not enough memory (3999 events dropped)"))
+        << allOutput().substr(0, 2000);
+    runtime->remoteReceived("Ev", value, -1);
+    stepUntilServerQueueEmpty();
+    EXPECT_EQ(recordedIds(), (std::vector<int> {100, 1})) << allOutput().substr(0, 2000);
+}
+
+// A reply or a data store answer whose values the heap at its cap can't
+// hold: the call fails in its script with the error a full heap gives, as
+// an allocation of the script's own would, so a pcall around it still
+// returns; the thread isn't dropped without a word.
+TEST_F(HostileCapFloods, ARepliesValuesThatFindTheHeapFullFailTheCallWithTheHeapsError)
+{
+    const std::string value = bytes({1, 4, 30, 0}) + std::string(30, 'r');
+    struct Path {
+        const char* name;
+        ScriptSide side;
+        const char* call;
+    };
+    const Path paths[] = {
+        {"a reply", ScriptSide::Client, "ask:InvokeServer()"},
+        {"a data store answer", ScriptSide::Server, "store:GetAsync('k')"},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.dataStoreRequest = dataStoreAnswering({true, hexEncode(value)});
+        rebuildLoaded(callbacks, path.side);
+        run("Flood", keptAtTheCapForASecond(std::string(R"(
+            local ask = Instance.new('RemoteFunction') ask.Name = 'Ask'
+            ask.Parent = game:GetService('ReplicatedStorage')
+            local store = game:GetService('DataStoreService'):GetDataStore('S')
+            for i = 1, 5 do
+                task.spawn(function()
+                    local ok, err = pcall(function() return )") + path.call + R"( end)
+                    record(i, ok and 1 or (err == 'not enough memory' and 2 or 3))
+                end)
+            end
+        )"));
+        ASSERT_EQ(recordedIds(), (std::vector<int> {100})) << allOutput();
+        records.clear();
+        // The frame's time used: the replies wait for the steps, behind the refill.
+        *runtime->core().hostFireSeconds = kStepScriptBudgetSeconds;
+        for (unsigned id : waitingInvokeIds())
+            runtime->invokeReplyReceived(id, true, value);
+        stepFor(0.5);
+        ASSERT_EQ(records.size(), 5u) << allOutput().substr(0, 2000);
+        for (const auto& [i, result] : records)
+            EXPECT_EQ(result, 2.0) << "call " << i;
+        EXPECT_TRUE(runtime->core().pendingInvokes.empty());
+        EXPECT_TRUE(runtime->core().pendingDataRequests.empty());
+    }
 }
 
 // Replies the server sends once the frame's time is used are held for the
@@ -1603,10 +1706,10 @@ TEST_F(HostileLoad, TweensWhoseWritesRunNoScriptCodeGoOnInASlowGame)
     EXPECT_EQ(takeLines(), std::vector<std::string> {"faded\t1"});
 }
 
-// A game whose own loop takes every step's time: a tween whose writes run
+// A game whose own loop takes every step's time: tweens whose writes run
 // script code (a Value's Changed handlers, a value's metamethod written in
-// Luau) still moves at every step, as the tweens' pass keeps to a step's
-// time of its own, and completes.
+// Luau) still move at every step, each of them, as the tweens' pass keeps
+// to a step's time of its own, and complete.
 TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
 {
     struct Case {
@@ -1631,16 +1734,18 @@ TEST_F(HostileLoad, TweensWhoseWritesRunScriptCodeMoveEveryStepInASlowGame)
         rebuildLoaded();
         run("Game", std::string(kBusyEveryStep) + R"(
             TS = game:GetService("TweenService")
-            local tween = (function() )" + std::string(c.tween) + R"( end)()
-            tween.Completed:Connect(function() record(2) end)
-            tween:Play()
+            for i = 1, 3 do
+                local tween = (function() )" + std::string(c.tween) + R"( end)()
+                tween.Completed:Connect(function() record(2) end)
+                tween:Play()
+            end
         )");
         step(0.1f, 12);
-        // A write at every step until it completes (a handler run late
-        // comes in the step after its write).
+        // A write of each at every step until it completes (a handler run
+        // late comes in the step after its write).
         const std::vector<int> ids = recordedIds();
-        EXPECT_GE(std::count(ids.begin(), ids.end(), 1), 4) << allOutput();
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 1) << allOutput();
+        EXPECT_GE(std::count(ids.begin(), ids.end(), 1), 3 * 4) << allOutput();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 3) << allOutput();
         EXPECT_FALSE(outputContains("Tween stopped")) << allOutput();
     }
 }
@@ -1948,7 +2053,7 @@ TEST_F(HostileResumes, ACallResumedInTheMiddleReturnsTheResumersValues)
 // resume it there, and the call then returns what the script passed; the
 // runtime, which no longer holds the thread, must keep no note of it that
 // would outlive the thread once the script lets it go.
-TEST_F(HostileResumes, AThreadTheRuntimeLetGoInItsCallIsTheScriptsAlone)
+TEST_F(HostileResumes, AReplyTheHeapRefusesFailsItsCallAndLeavesNoThreadBehind)
 {
     rebuildFor(kGivenUpWaits[0]);
     run("Resumer", R"(
@@ -1967,10 +2072,12 @@ TEST_F(HostileResumes, AThreadTheRuntimeLetGoInItsCallIsTheScriptsAlone)
     scriptState.clientScriptHeapBytes += over;
     runtime->invokeReplyReceived(invokes[0], true, bytes({1, 4, 4000 & 0xff, 4000 >> 8}) + std::string(4000, 'x'));
     scriptState.clientScriptHeapBytes -= over;
-    EXPECT_TRUE(outputContains("delivering a remote function reply: not enough memory")) << allOutput();
+    // The call fails in its script with the heap's own error, and nothing of
+    // the reply is left for a later resume to find.
+    EXPECT_TRUE(outputContains("Script error in Resumer: not enough memory")) << allOutput();
     output.clear();
     step(0.25f, 3);
-    EXPECT_EQ(takeLines(), (std::vector<std::string> {"returned\tby hand", "suspended\ttrue"})) << allOutput();
+    EXPECT_EQ(takeLines(), (std::vector<std::string> {"dead\tfalse\tcannot resume dead coroutine"})) << allOutput();
     for (lua_State* thread : runtime->core().resumedByScripts)
         EXPECT_TRUE(runtime->core().threadRefs.contains(thread));
     // Nothing holds the thread now; the next step looks at none it kept.

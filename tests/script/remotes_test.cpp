@@ -192,6 +192,7 @@ TEST_F(Remotes, BurstsOfInvokesAllWaitAndAllAreAnswered)
         EXPECT_EQ(runtime->core().pendingInvokes.size(), size_t(calls));
         for (size_t i = invokes.size(); i-- > 0;)
             runtime->invokeReplyReceived(invokes[i].requestId, true, payloadOf(std::to_string(i + 1)));
+        stepUntilServerQueueEmpty();
         step(0.1f);
         EXPECT_EQ(takeLines(), std::vector<std::string> {"all answered\t" + std::to_string(calls)});
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
@@ -245,11 +246,16 @@ TEST_F(Remotes, AFloodOfUnansweredInvokesMeetsTheHeapCapAndRepliesGiveItBack)
 
         for (const SentInvoke& invoke : invokes)
             runtime->invokeReplyReceived(invoke.requestId, true, payloadOf("1"));
+        stepUntilServerQueueEmpty();
         EXPECT_TRUE(runtime->core().pendingInvokes.empty());
         EXPECT_TRUE(runtime->core().threadWaits.empty());
         EXPECT_EQ(runtime->core().threadsInUse(), 0u);
         // The second round ends where the first did: nothing stays behind
-        // but the script's record.
+        // but the script's record. A spare thread kept for the next task
+        // is not left behind, and which round keeps one depends on what
+        // ran last.
+        if (lua_State* spare = runtime->core().spareHandlerThread)
+            runtime->core().closeThread(spare);
         if (round == 0)
             hostAfterReplies = *runtime->core().hostBytes;
         else

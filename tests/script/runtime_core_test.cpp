@@ -135,6 +135,7 @@ TEST_F(RuntimeCore, AScriptOverTheHeapCapFailsAloneAndTheCounterEmptiesWithTheRu
         print("unreachable")
     )");
     run("Light", "print('fine')");
+    stepUntilServerQueueEmpty();
     EXPECT_TRUE(outputContains("[Hog] 33554432")) << allOutput();
     EXPECT_FALSE(outputContains("unreachable"));
     EXPECT_TRUE(outputContains("Script error in Hog: not enough memory")) << allOutput();

@@ -59,6 +59,13 @@ void ScriptFixture::step(float dt, int times)
         runtime->step(dt);
 }
 
+void ScriptFixture::stepUntilServerQueueEmpty(float dt)
+{
+    for (int i = 0; i < 10000 && !runtime->core().serverQueue.empty(); ++i)
+        runtime->step(dt);
+    ASSERT_TRUE(runtime->core().serverQueue.empty());
+}
+
 std::vector<std::string> ScriptFixture::takeLines()
 {
     std::vector<std::string> lines;

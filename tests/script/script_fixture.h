@@ -28,6 +28,12 @@ protected:
 
     void run(const std::string& name, const std::string& source);
     void step(float dt, int times = 1);
+    // Steps until what the server sent (scripts, events, replies) has all
+    // run. Between two steps it runs only while the frame's time lasts,
+    // which a loaded machine may spend sooner: a test that sends more than
+    // a little, or sends after slow work, steps until it is done instead of
+    // counting on that time.
+    void stepUntilServerQueueEmpty(float dt = 1.0f / 60.0f);
 
     // The output entries joined with line breaks, and whether any contains a
     // text.

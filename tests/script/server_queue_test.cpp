@@ -255,4 +255,73 @@ TEST_F(ServerQueueTest, AGameAlwaysBusyStillHearsItsServer)
     EXPECT_EQ(recordedIds(), expected);
 }
 
+// A game whose own work comes in many small pieces, more of them every
+// step than a step's time holds, beside a server whose events come in
+// small pieces too: while the queue holds work the game takes half of each
+// step, and the queue the rest, so neither gets by with one piece a step.
+TEST_F(ServerQueueTest, AGameOfManySmallPiecesLeavesTheServerHalfOfEachStep)
+{
+    run("Game", R"(
+        local ev = Instance.new('RemoteEvent') ev.Name = 'Ev'
+        ev.Parent = game:GetService('ReplicatedStorage')
+        ev.OnClientEvent:Connect(function() busy(0.02) record(1) end)
+        for i = 1, 40 do
+            task.spawn(function()
+                while true do
+                    task.wait()
+                    busy(0.02)
+                    record(0)
+                end
+            end)
+        end
+    )");
+    run("Busy", "busy(0.3)");
+    for (int i = 0; i < 200; ++i)
+        runtime->remoteReceived("Ev", std::string(1, '\0'), -1);
+    auto count = [](int id) { return std::count_if(records.begin(), records.end(), [id](const auto& r) { return r.first == id; }); };
+    for (int i = 0; i < 10; ++i) {
+        const long game = count(0), server = count(1);
+        EXPECT_LE(timedStep(1.0f / 60.0f), 0.25 + 0.02 + 1e-9);
+        // Half a step's time is six pieces of 0.02 s, or seven.
+        EXPECT_GE(count(0) - game, 6) << "step " << i;
+        EXPECT_GE(count(1) - server, 6) << "step " << i;
+    }
+}
+
+// A data store's answer joins the server's queue at the start of a step,
+// behind the players' events that came before it, and while the queue is
+// full it waits in its future, as the server's messages wait unread.
+TEST_F(ServerQueueTest, DataStoreAnswersWaitBehindWhatCameFirstAndWhileTheQueueIsFull)
+{
+    for (bool fill : {false, true}) {
+        SCOPED_TRACE(fill ? "a full queue" : "three events");
+        ScriptCallbacks callbacks = recordingCallbacks();
+        callbacks.dataStoreRequest = dataStoreAnswering({true, ""});
+        rebuildLoaded(callbacks, ScriptSide::Server);
+        runtime->playerAdded(1, "Player", 10);
+        step(1.0f / 60.0f);
+        run("Game", R"(
+            local ev = Instance.new('RemoteEvent') ev.Name = 'Ev'
+            ev.Parent = game:GetService('ReplicatedStorage')
+            ev.OnServerEvent:Connect(function(player, i) record(i) end)
+            local store = game:GetService('DataStoreService'):GetDataStore('S')
+            task.spawn(function() store:GetAsync('k') record(0) end)
+        )");
+        run("Busy", "busy(0.3)");
+        const std::string one = bytes({1, 3}) + doubleBytes(1);
+        for (int sent = 0; sent < 3 || (fill && !runtime->serverQueueFull()); ++sent)
+            runtime->remoteReceived("Ev", one, 1);
+        const size_t events = runtime->core().serverQueue.size();
+        step(1.0f / 60.0f);
+        std::vector<int> expected(events, 1);
+        if (!fill)
+            expected.push_back(0);
+        EXPECT_EQ(recordedIds(), expected);
+        step(1.0f / 60.0f);
+        expected.resize(events);
+        expected.push_back(0);
+        EXPECT_EQ(recordedIds(), expected);
+    }
+}
+
 } // namespace

@@ -411,11 +411,23 @@ TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
                     ++chunksSent;
             },
             [&] { client->signal(SIGKILL); });
-        // By then the queue holds its bound, and the sockets what they take.
-        std::this_thread::sleep_for(8s);
+        // Once the queue holds its bound and the sockets what they take, no
+        // chunk goes for longer than a frame may take: until then every
+        // frame reads a quarter of a megabyte, however slow the machine.
+        int seen = chunksSent;
+        Clock::time_point lastSent = Clock::now();
+        while (secondsSince(lastSent) < kLongestFrameGap && secondsSince(start) < 90.0) {
+            std::this_thread::sleep_for(100ms);
+            if (chunksSent != seen) {
+                seen = chunksSent;
+                lastSent = Clock::now();
+            }
+        }
+        ASSERT_GE(secondsSince(lastSent), kLongestFrameGap) << chunksSent << " chunks went and more still go";
+        const Clock::time_point held = Clock::now();
         firstResident = residentKilobytes(client->pid());
         sentAtFirst = chunksSent;
-        while (secondsSince(start) < 14.0) {
+        while (secondsSince(held) < 6.0) {
             mostResident = std::max(mostResident, residentKilobytes(client->pid()));
             std::this_thread::sleep_for(200ms);
         }
@@ -424,7 +436,7 @@ TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
         expectClosesAtOnce();
     }
     // Six seconds of handlers take sixty events; a chunk is a thousand.
-    EXPECT_LE(sentAtLast - sentAtFirst, 2) << sentAtFirst << " chunks in the first 8 s";
+    EXPECT_LE(sentAtLast - sentAtFirst, 2) << sentAtFirst << " chunks before the sender was held";
     EXPECT_LT(sentAtLast, kChunks);
     ASSERT_GT(firstResident, 0);
     EXPECT_LE(mostResident - firstResident, 4 * 1024) << firstResident << " kB at first";

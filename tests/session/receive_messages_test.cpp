@@ -2,8 +2,11 @@
 // reads, in what order its messages are handled, and where it stops.
 #include "session_fixture.h"
 
+#include "demo_game.h"
+
 #include "script/runtime_core.h"
 #include "script/script_runtime.h"
+#include "script/script_scheduler.h"
 #include "session/chat.h"
 #include "session/game_connection.h"
 #include "session/game_frame_steps.h"
@@ -236,3 +239,28 @@ TEST_F(ReceiveTest, AFullScriptQueueHoldsBackWhatComesAfterItAndReadsNoMore)
     EXPECT_TRUE(sessionState.connection.connected);
 }
 
+
+// The scripts' queue drains only in their steps, which a frame runs only
+// while the local character is there: without one, a full queue would hold
+// back for ever what could end that state, a new world with a character or
+// a kick. So the client reads on: what comes for the scripts waits in the
+// queue, and the next world starts with a new, empty one.
+TEST_F(ReceiveTest, AFullScriptQueueHoldsNothingBackWhileTheScriptsAreNotStepped)
+{
+    joinDemoWorld();
+    ScriptRuntime& runtime = *sessionState.game.scriptRuntime;
+    // The frame's time for the host is used: what comes waits in the queue.
+    *runtime.core().hostFireSeconds = kStepScriptBudgetSeconds;
+    while (!runtime.serverQueueFull())
+        runtime.remoteReceived("Ping", std::string(1, '\0'), -1);
+    sessionState.localCharacter.reset();
+
+    ASSERT_TRUE(server.send(ts::remoteEvent("Ping", std::string(1, '\0'))));
+    ASSERT_TRUE(server.send(ts::chat(2, "Bot", "after the flood")));
+    ASSERT_TRUE(stepUntil([this] { return chatHas("after the flood"); }));
+    ASSERT_TRUE(server.send(ts::worldState(ts::DemoGame::world())));
+    ASSERT_TRUE(stepUntil([] { return sessionState.localCharacter != nullptr; }));
+    ASSERT_TRUE(sessionState.game.scriptRuntime);
+    EXPECT_FALSE(sessionState.game.scriptRuntime->serverQueueFull());
+    EXPECT_TRUE(sessionState.connection.connected);
+}
