@@ -281,6 +281,30 @@ TEST_F(NameTagTest, TagSitsOnTheProjectedAnchor)
     EXPECT_NEAR(interfaceState.nameTagRects[0].x1 - interfaceState.nameTagRects[0].x0, text.x + 12 + 20, 0.01f);
 }
 
+// Tags follow the HUD's scale: at the interface scale where the window has
+// room, smaller in a window too small for the HUD at that scale.
+TEST_F(NameTagTest, TagsAreDrawnAtTheHudsScale)
+{
+    addRemote(4, "Mai", glm::vec3(0.0f, -3.9f, -10.0f));
+    draw();
+    ImVec2 text = ImGui::GetFont()->CalcTextSizeA(15, FLT_MAX, 0, "Mai");
+    struct Case {
+        ImVec2 display;
+        float uiScale;
+        float drawnAt;
+    };
+    for (Case c : {Case {{800, 800}, 1.85f, 1.85f}, Case {{320, 240}, 1.85f, 1.0f}, Case {{480, 360}, 1.85f, 1.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.display.x << " x " << c.display.y);
+        io->DisplaySize = c.display;
+        frame([&] { drawNameTags(view, projection, c.uiScale); });
+        ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+        const NameTagRect& tag = interfaceState.nameTagRects[0];
+        ImVec2 drawn = ImGui::GetFont()->CalcTextSizeA(15 * c.drawnAt, FLT_MAX, 0, "Mai");
+        EXPECT_NEAR(tag.y1 - tag.y0, (text.y + 6) * c.drawnAt, 0.01f);
+        EXPECT_NEAR(tag.x1 - tag.x0, drawn.x + 20 * c.drawnAt, 0.01f);
+    }
+}
+
 TEST_F(NameTagTest, DistanceBehindAndOffScreenDecideWhichTagsDraw)
 {
     addRemote(1, "Near", glm::vec3(0, -3.9f, -80)); // 80 away: alpha 0.75
