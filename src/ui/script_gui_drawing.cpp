@@ -1,7 +1,7 @@
 #include "ui/script_gui_drawing.h"
 
 #include "graphics/textures.h"
-#include "platform/character_cut.h"
+#include "platform/text_fields.h"
 #include "script/script_runtime.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
@@ -198,12 +198,14 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(text.r, text.g, text.b, 1.0f));
         ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImVec4(text.r, text.g, text.b, 0.45f));
 
-        std::string value = record.text;
+        // The field holds no more than the script takes: typing stops there
+        // and a paste is cut there, after a whole character, so a field's
+        // frame costs what a script's text can cost whatever was pasted.
+        char value[TextBoxTextBytes + 1] = {};
+        writeTextField(value, sizeof(value), record.text);
         ImGui::SetNextItemWidth(-1.0f);
-        if (inputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
-            value = cutToWholeCharacters(value, TextBoxTextBytes);
-            sessionState.game.scriptRuntime->setTextBoxText(index, value);
-        }
+        if (ImGui::InputTextWithHint("##value", record.placeholderText.c_str(), value, sizeof(value)))
+            sessionState.game.scriptRuntime->setTextBoxText(index, stringFromField(value, sizeof(value)));
         if (ImGui::IsItemDeactivated()) {
             const bool enter =
                 ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);

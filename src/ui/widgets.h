@@ -40,7 +40,3 @@ void drawIcon(IconKind kind, ImVec2 centre, ImU32 colour, float u);
 
 // The label colour `colorButton` picks for a fill colour.
 ImVec4 labelColourOn(const ImVec4& fill);
-
-// A text field editing a std::string in place, growing it as the user types.
-// Returns true in the frames the text changed, like the library's own fields.
-bool inputTextWithHint(const char* label, const char* hint, std::string* text, ImGuiInputTextFlags flags = 0);

@@ -331,6 +331,45 @@ TEST_F(ScriptGuiDrawingTest, TextBoxEditsReachTheScript)
     EXPECT_EQ(lines(), (std::vector<std::string> {"[Gui] lost\ttrue\t500", "[Gui] lost\tfalse\t500"}));
 }
 
+// A paste far longer than a text box takes (a web page's worth, copied by
+// the player) is taken as far as the script takes it, whole characters
+// only: the field never holds more, so its frames cost what it shows.
+TEST_F(ScriptGuiDrawingTest, APasteKeepsToWhatTheTextBoxTakes)
+{
+    build(R"(
+        local box = Instance.new("TextBox")
+        box.Text = ""
+        box.Position = UDim2.new(0, 100, 0, 100)
+        box.Size = UDim2.new(0, 300, 0, 40)
+        box.Parent = gui
+        box.FocusLost:Connect(function(enter) print("lost", #box.Text) end)
+    )");
+    auto body = [] { drawScriptGui(1.0f); };
+    draw();
+    click({200, 120}, body);
+    std::string page;
+    while (page.size() < (1u << 20))
+        page += "Xin chào thế giới. ";
+    ImGui::SetClipboardText(page.c_str());
+    io->AddKeyEvent(ImGuiMod_Ctrl, true);
+    io->AddKeyEvent(ImGuiKey_V, true);
+    draw();
+    io->AddKeyEvent(ImGuiKey_V, false);
+    io->AddKeyEvent(ImGuiMod_Ctrl, false);
+    draw();
+    const ImGuiInputTextState* field = ImGui::GetInputTextState(ImGui::GetActiveID());
+    ASSERT_NE(field, nullptr) << "the field lost the keyboard";
+    EXPECT_LE(field->TextLen, 500);
+    click({700, 500}, body);
+    draw();
+    ASSERT_EQ(lines().size(), 1u);
+    const std::string lost = lines()[0];
+    const size_t taken = std::stoul(lost.substr(lost.rfind('\t') + 1));
+    EXPECT_LE(taken, 500u);
+    EXPECT_GE(taken, 498u);
+    EXPECT_EQ(page.compare(0, taken, sessionState.game.scriptRuntime->objects().back().text), 0);
+}
+
 // Scripts set every numeric GUI property to NaN, the infinities, and huge
 // numbers; each frame is drawn with the interface library's assertions on,
 // and every vertex it makes must be finite and within reach of the screen.
