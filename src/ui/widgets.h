@@ -1,10 +1,9 @@
 #pragma once
 
 #include <imgui.h>
-#include <string>
 
-// The interface's own widgets: the animation every fade and highlight uses,
-// the custom-drawn buttons and a text field over a std::string.
+// The interface's own widgets: the animation every fade and highlight uses
+// and the custom-drawn buttons.
 
 // Moves `value` towards `target` at `rate` per second over `dt` seconds:
 // value + (target - value) * (1 - e^(-rate * dt)). Frame-rate independent,
