@@ -269,21 +269,25 @@ void BM_ScriptGuiFrameOfTextBoxes(benchmark::State& state)
     ui.frames(state, [] { drawScriptGui(1.0f); });
 }
 BENCHMARK(BM_ScriptGuiFrameOfTextBoxes)
+    ->ArgNames({"objects", "onScreen"})
     ->Args({100, 1})
     ->Args({4000, 1})
     ->Args({4000, 0})
     ->Unit(benchmark::kMicrosecond);
 
-void BM_ScriptGuiFrameOfWrappedLabels(benchmark::State& state)
+// The same with labels, their texts wrapped or on one line.
+void BM_ScriptGuiFrameOfLabels(benchmark::State& state)
 {
     Interface ui;
-    ScriptGui gui(static_cast<int>(state.range(0)), "TextLabel", true, state.range(1) != 0);
+    ScriptGui gui(static_cast<int>(state.range(0)), "TextLabel", state.range(2) != 0, state.range(1) != 0);
     ui.frames(state, [] { drawScriptGui(1.0f); });
 }
-BENCHMARK(BM_ScriptGuiFrameOfWrappedLabels)
-    ->Args({100, 1})
-    ->Args({4000, 1})
-    ->Args({4000, 0})
+BENCHMARK(BM_ScriptGuiFrameOfLabels)
+    ->ArgNames({"objects", "onScreen", "wrapped"})
+    ->Args({100, 1, 1})
+    ->Args({4000, 1, 1})
+    ->Args({4000, 1, 0})
+    ->Args({4000, 0, 1})
     ->Unit(benchmark::kMicrosecond);
 
 }
