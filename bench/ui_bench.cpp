@@ -235,4 +235,59 @@ void BM_ScriptGuiFrameInAList(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptGuiFrameInAList)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
+// A script GUI of `count` objects of one class, each with the longest text
+// a script may give it (500 bytes), on the screen or laid out past its
+// bottom, drawn each frame.
+struct ScriptGui {
+    std::deque<Part> parts;
+    PhysicsWorld physics;
+    ScriptGui(int count, const char* className, bool wrapped, bool onScreen)
+    {
+        sessionState.game.scriptRuntime =
+            std::make_unique<ScriptRuntime>(parts, physics, ScriptCallbacks {}, ScriptSide::Client, 1);
+        sessionState.game.scriptRuntime->playerAdded(1, "Me", 1);
+        std::string row = onScreen ? "(i % 15) * 40" : "800 + i * 40";
+        std::string source = "local gui = Instance.new('ScreenGui')\n"
+                             "gui.Parent = game.Players.LocalPlayer.PlayerGui\n"
+                             "for i = 1, " + std::to_string(count) + " do\n"
+                             "  local o = Instance.new('" + className + "', gui)\n"
+                             "  o.Size = UDim2.new(0, 200, 0, 40)\n"
+                             "  o.Position = UDim2.new(0, (i % 5) * 200, 0, " + row + ")\n"
+                             "  o.TextWrapped = " + (wrapped ? "true" : "false") + "\n"
+                             "  o.Text = string.rep('Xin chào thế giới ', 30)\n"
+                             "end\n";
+        sessionState.game.scriptRuntime->addScript({"Gui", -1, source, true});
+        sessionState.game.scriptRuntime->step(0.0f);
+    }
+    ~ScriptGui() { sessionState.game.scriptRuntime.reset(); }
+};
+
+void BM_ScriptGuiFrameOfTextBoxes(benchmark::State& state)
+{
+    Interface ui;
+    ScriptGui gui(static_cast<int>(state.range(0)), "TextBox", false, state.range(1) != 0);
+    ui.frames(state, [] { drawScriptGui(1.0f); });
+}
+BENCHMARK(BM_ScriptGuiFrameOfTextBoxes)
+    ->ArgNames({"objects", "onScreen"})
+    ->Args({100, 1})
+    ->Args({4000, 1})
+    ->Args({4000, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same with labels, their texts wrapped or on one line.
+void BM_ScriptGuiFrameOfLabels(benchmark::State& state)
+{
+    Interface ui;
+    ScriptGui gui(static_cast<int>(state.range(0)), "TextLabel", state.range(2) != 0, state.range(1) != 0);
+    ui.frames(state, [] { drawScriptGui(1.0f); });
+}
+BENCHMARK(BM_ScriptGuiFrameOfLabels)
+    ->ArgNames({"objects", "onScreen", "wrapped"})
+    ->Args({100, 1, 1})
+    ->Args({4000, 1, 1})
+    ->Args({4000, 1, 0})
+    ->Args({4000, 0, 1})
+    ->Unit(benchmark::kMicrosecond);
+
 }

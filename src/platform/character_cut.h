@@ -21,3 +21,6 @@ bool isContinuationByte(unsigned char byte);
 size_t wholeCharactersLength(std::string_view text, size_t maxBytes);
 // That start of `text`.
 std::string cutToWholeCharacters(std::string_view text, size_t maxBytes);
+// The length of `text` without a character its end cuts short: what is left
+// of a text that someone else cut by bytes.
+size_t completeCharactersLength(std::string_view text);

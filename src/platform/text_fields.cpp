@@ -11,6 +11,11 @@ std::string stringFromField(const char* field, size_t size)
         return {};
     const void* zero = std::memchr(field, 0, size);
     size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - field) : size;
+    // A text that fills its field was cut there by its sender, maybe inside
+    // a character: that part of one would draw as a replacement glyph and
+    // differ from the same text cut here, so it is left out.
+    if (length + 1 >= size)
+        length = completeCharactersLength({field, length});
     return std::string(field, length);
 }
 

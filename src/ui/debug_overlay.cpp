@@ -4,6 +4,7 @@
 #include "localisation/localisation.h"
 #include "script/script_state.h"
 #include "session/session_state.h"
+#include "ui/fitting_scale.h"
 #include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "world/character.h"
@@ -155,8 +156,11 @@ void drawDebugOverlay(const ImGuiIO& io)
 {
     if (!interfaceState.debugOverlayVisible)
         return;
-    // The interface scale is the font scale.
-    HudBox area = currentHudLayout(hudScale(ImGui::GetIO().DisplaySize, ImGui::GetStyle().FontScaleMain)).debugOverlay;
+    // At the HUD's scale (the interface scale is the font scale): a window
+    // too small for the HUD at the interface scale shows the overlay's
+    // lines smaller too, rather than a title bar and a line or two.
+    FittingScale scale(kHudRoom, ImGui::GetStyle().FontScaleMain);
+    HudBox area = currentHudLayout(scale.value).debugOverlay;
     ImVec2 wanted = firstUseSize();
     ImGui::SetNextWindowPos(area.min, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({std::min(wanted.x, area.width()), std::min(wanted.y, area.height())},

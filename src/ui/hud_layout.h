@@ -20,7 +20,8 @@
 //     it would reach under it, and shows no more rows than fit above the
 //     elements below it. Where its statistic columns leave it no room for
 //     a player row, it drops them, the last first; where even without them
-//     there is no room for one row, it is not shown;
+//     there is no room for one row, it is not shown. A hidden chat leaves
+//     its room to the list;
 //   - the debug overlay first opens in the free space between the health
 //     bar, the dock, the player list and the chat, and goes back there
 //     when a place kept from a different window size would cover them.

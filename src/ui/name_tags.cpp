@@ -2,6 +2,7 @@
 
 #include "graphics/graphics_state.h"
 #include "session/session_state.h"
+#include "ui/hud_layout.h"
 #include "ui/interface_state.h"
 #include "ui/layers.h"
 #include "world/character.h"
@@ -31,11 +32,13 @@ void drawNameTags(const glm::mat4& view, const glm::mat4& projection, float uiSc
         return;
     interfaceState.nameTagRects.clear();
 
-    const float u = uiScale;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
+    // At the HUD's scale: a window too small for the HUD at the interface
+    // scale gets smaller tags too.
+    const float u = hudScale(display, uiScale);
     ImDrawList* drawList = ImGui::GetBackgroundDrawList();
     ImFont* font = (interfaceState.boldFont ? interfaceState.boldFont : ImGui::GetFont());
-    const float size = 15 * ImGui::GetStyle().FontScaleMain;
+    const float size = 15 * u;
     const glm::mat4 viewProjection = projection * view;
 
     // Far tags first, so that nearer ones lie on top of them; the click goes

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr size_t kMaxColumns = 3;
+// Kept free between two statistic columns, in units.
+constexpr float kColumnGap = 6.0f;
 
 ImVec4 teamColor(const TeamInfo& team)
 {
@@ -71,11 +73,22 @@ std::string statValue(const std::vector<PlayerStat>& stats, const std::string& k
     return "-";
 }
 
-void textRightAligned(ImDrawList* drawList, ImFont* font, float size, float right, float y, ImU32 color,
+// A text the game names (a team, a statistic's key or value) fitted to the
+// room from `left` to `right` on the line whose top is `y`, from its left
+// or right-aligned: smaller, or cut short, as every fitted text.
+void fittedAt(ImDrawList* drawList, ImFont* font, float size, float left, float right, float y, ImU32 color,
+    const std::string& text, bool rightAligned)
+{
+    FittedText fitted = fitText(font, size, text, std::max(right - left, 0.0f));
+    ImVec2 position(rightAligned ? right - fitted.extent.x : left, y + (size - fitted.size) / 2);
+    drawList->AddText(font, fitted.size, position, color, fitted.text.c_str(), fitted.text.c_str() + fitted.text.size());
+    notePlacedText(fitted.text, position, fitted.extent, ImVec2(left, y), ImVec2(right, y + size));
+}
+
+void textRightAligned(ImDrawList* drawList, ImFont* font, float size, float left, float right, float y, ImU32 color,
     const std::string& text)
 {
-    float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str()).x;
-    drawList->AddText(font, size, ImVec2(right - width, y), color, text.c_str());
+    fittedAt(drawList, font, size, left, right, y, color, text, true);
 }
 
 // `rows` (grouped) cut to at most maxRows rows.
@@ -156,7 +169,12 @@ void drawPlayerList(float uiScale)
     std::vector<std::string> columns = playerListColumns();
     const std::vector<int> ids = playerListIds();
     std::vector<PlayerListRow> grouped = groupedRows(ids);
-    PlayerListPlace place = placePlayerList(currentHudLayout(u), display, u, columns.size(), grouped.size());
+    // A hidden chat leaves its corner's room to the list: in a small window
+    // that is where the list finds room at all.
+    HudLayout layout = currentHudLayout(u);
+    if (!interfaceState.chatVisible)
+        layout.chat = HudBox {};
+    PlayerListPlace place = placePlayerList(layout, display, u, columns.size(), grouped.size());
     // No room for even one player: the list is not shown.
     if (place.maxRows == 0)
         return;
@@ -210,9 +228,8 @@ void drawPlayerList(float uiScale)
         const float columnSize = 13 * fontScale;
         for (size_t j = 0; j < columns.size(); ++j) {
             float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kPlayerListColumn * u;
-            float textHeight = regular->CalcTextSizeA(columnSize, FLT_MAX, 0.0f, columns[j].c_str()).y;
-            textRightAligned(drawList, regular, columnSize, right, y + (kPlayerListHeader * u - textHeight) / 2, muted,
-                columns[j]);
+            textRightAligned(drawList, regular, columnSize, right - kPlayerListColumn * u + kColumnGap * u, right,
+                y + (kPlayerListHeader * u - columnSize) / 2, muted, columns[j]);
         }
         drawList->AddLine(ImVec2(x + 14 * u, y + kPlayerListHeader * u), ImVec2(x + width - 14 * u, y + kPlayerListHeader * u),
             ImGui::GetColorU32(palette::border), 1.0f);
@@ -234,8 +251,8 @@ void drawPlayerList(float uiScale)
                 color = ImVec4(row.color.x + (1 - row.color.x) * 0.35f, row.color.y + (1 - row.color.y) * 0.35f,
                     row.color.z + (1 - row.color.z) * 0.35f, row.color.w + (1 - row.color.w) * 0.35f);
             }
-            drawList->AddText(font, size, ImVec2(textX, rowY + (kPlayerListRow * u - size) / 2), ImGui::GetColorU32(color),
-                row.label.c_str());
+            fittedAt(drawList, font, size, textX, x + width - 14 * u, rowY + (kPlayerListRow * u - size) / 2,
+                ImGui::GetColorU32(color), row.label, false);
             continue;
         }
 
@@ -263,15 +280,16 @@ void drawPlayerList(float uiScale)
         ImVec4 clip(x + 30 * u, rowY, clipRight, rowY + kPlayerListRow * u);
         drawList->AddText(regular, size, ImVec2(x + 30 * u, textY), white, name.c_str(), nullptr, 0.0f, &clip);
         if (local)
-            textRightAligned(drawList, regular, size, statsLeft - 4 * u, textY, ImGui::GetColorU32(palette::accent),
-                translate("You"));
+            textRightAligned(drawList, regular, size, clipRight, statsLeft - 4 * u, textY,
+                ImGui::GetColorU32(palette::accent), translate("You"));
 
         auto stats = sessionState.game.playerStats.find(id);
         if (stats == sessionState.game.playerStats.end())
             continue;
         for (size_t j = 0; j < columns.size(); ++j) {
             float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kPlayerListColumn * u;
-            textRightAligned(drawList, regular, size, right, textY, white, statValue(stats->second, columns[j]));
+            textRightAligned(drawList, regular, size, right - kPlayerListColumn * u + kColumnGap * u, right, textY,
+                white, statValue(stats->second, columns[j]));
         }
     }
     ImGui::End();

@@ -1,7 +1,7 @@
 #include "ui/script_gui_drawing.h"
 
 #include "graphics/textures.h"
-#include "platform/character_cut.h"
+#include "platform/text_fields.h"
 #include "script/script_runtime.h"
 #include "session/session_state.h"
 #include "ui/interface_state.h"
@@ -62,6 +62,19 @@ void drawStroke(ImDrawList* drawList, const GuiBox& box, ImVec2 min, ImVec2 max,
                           stroke.strokeThickness * u);
 }
 
+// Whether anything of an object drawn over min-max lands on the display: a
+// stroke reaches half its thickness past the object's edge. An object wholly
+// off the display costs nothing to draw, whatever its text.
+bool reachesDisplay(const GuiBox& box, ImVec2 min, ImVec2 max, ImVec2 display, float u)
+{
+    float reach = 0.0f;
+    if (box.stroke >= 0) {
+        const float thickness = sessionState.game.scriptRuntime->objects()[box.stroke].strokeThickness * u;
+        reach = thickness > 0.0f ? thickness / 2.0f : 0.0f;
+    }
+    return max.x + reach > 0.0f && max.y + reach > 0.0f && min.x - reach < display.x && min.y - reach < display.y;
+}
+
 // The objects to draw in drawing order: by ZIndex, creation order among
 // equals, so higher ones end up on top.
 std::vector<int> drawingOrder()
@@ -99,11 +112,16 @@ void drawScriptGui(float u)
             continue;
         const glm::vec2 scriptMin = box.min;
         const glm::vec2 scriptMax = box.max;
+        const ImVec2 min(scriptMin.x * u, scriptMin.y * u);
+        const ImVec2 max(scriptMax.x * u, scriptMax.y * u);
+        // A text box off the display stays a window: one that has the
+        // keyboard keeps it and still reports losing it.
+        const std::string& className = sessionState.game.scriptRuntime->objects()[index].className;
+        if (className != "TextBox" && !reachesDisplay(box, min, max, display, u))
+            continue;
         // A copy: a text box's edit writes into the records while this one
         // is still being drawn.
         const InstanceRecord record = sessionState.game.scriptRuntime->objects()[index];
-        const ImVec2 min(scriptMin.x * u, scriptMin.y * u);
-        const ImVec2 max(scriptMax.x * u, scriptMax.y * u);
         const float radius = cornerRadius(box, min, max, u);
         const bool button = record.className == "TextButton" || record.className == "ImageButton";
         const bool hovered = button && ImGui::IsMouseHoveringRect(min, max, false);
@@ -180,12 +198,14 @@ void drawGuiTextBox(int index, const InstanceRecord& record, ImVec2 min, ImVec2 
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(text.r, text.g, text.b, 1.0f));
         ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImVec4(text.r, text.g, text.b, 0.45f));
 
-        std::string value = record.text;
+        // The field holds no more than the script takes: typing stops there
+        // and a paste is cut there, after a whole character, so a field's
+        // frame costs what a script's text can cost whatever was pasted.
+        char value[TextBoxTextBytes + 1] = {};
+        writeTextField(value, sizeof(value), record.text);
         ImGui::SetNextItemWidth(-1.0f);
-        if (inputTextWithHint("##value", record.placeholderText.c_str(), &value)) {
-            value = cutToWholeCharacters(value, TextBoxTextBytes);
-            sessionState.game.scriptRuntime->setTextBoxText(index, value);
-        }
+        if (ImGui::InputTextWithHint("##value", record.placeholderText.c_str(), value, sizeof(value)))
+            sessionState.game.scriptRuntime->setTextBoxText(index, stringFromField(value, sizeof(value)));
         if (ImGui::IsItemDeactivated()) {
             const bool enter =
                 ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <imgui.h>
-#include <string>
 
-// The interface's own widgets: the animation every fade and highlight uses,
-// the custom-drawn buttons and a text field over a std::string.
+// The interface's own widgets: the animation every fade and highlight uses
+// and the custom-drawn buttons.
 
 // Moves `value` towards `target` at `rate` per second over `dt` seconds:
 // value + (target - value) * (1 - e^(-rate * dt)). Frame-rate independent,
@@ -40,7 +39,3 @@ void drawIcon(IconKind kind, ImVec2 centre, ImU32 colour, float u);
 
 // The label colour `colorButton` picks for a fill colour.
 ImVec4 labelColourOn(const ImVec4& fill);
-
-// A text field editing a std::string in place, growing it as the user types.
-// Returns true in the frames the text changed, like the library's own fields.
-bool inputTextWithHint(const char* label, const char* hint, std::string* text, ImGuiInputTextFlags flags = 0);

@@ -135,6 +135,8 @@ TEST(PlayScript, ShowsTheLastErrorLineOfTheClientsOwnLog)
          "d\xef\xbf\xbd\xef\xbf\xbd" "e\xf0\x9f\x98\x80"},
         {"a huge line", "ERROR: %s\\n\" \"$(head -c 3000000 /dev/zero | tr '\\0' x)",
          "ERROR: " + std::string(993, 'x') + "..."},
+        {"a line ended with CR LF", "ERROR: X connection to :99 broken.\\r\\n",
+         "ERROR: X connection to :99 broken."},
         {"a character cut at the limit", "ERROR: " + nearlyTheLimit + "\\303\\251\\303\\251\\n",
          "ERROR: " + nearlyTheLimit + "..."},
     };

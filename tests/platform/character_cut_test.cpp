@@ -40,6 +40,32 @@ TEST(CharacterCut, KeepsWholeCharactersOnly)
     }
 }
 
+// What is left of a text someone else cut by bytes: a character its end
+// cuts short is left out, and nothing else.
+TEST(CharacterCut, CompleteCharactersLeaveOutACharacterCutShortAtTheEnd)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"plain", "Ann", 3},
+        {"ends on a whole character", "V\xE1\xBB\x85", 4},
+        {"a lead alone", "ab\xC3", 2},
+        {"two of three bytes", "V\xE1\xBB", 1},
+        {"three of four bytes", "a\xF0\x9F\x98", 1},
+        {"four bytes whole", "a\xF0\x9F\x98\x80", 5},
+        {"stray continuation bytes", std::string(5, '\x80'), 5},
+        {"a short character, then a stray", "\xC3\xA9\x80", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(completeCharactersLength(c.text), c.length);
+    }
+}
+
 // The example a website gave: a long name cut to a 32-byte buffer keeps no
 // half character at its end, whatever the cut's place.
 TEST(CharacterCut, ALongNameEndsOnACharacterAtEveryCut)

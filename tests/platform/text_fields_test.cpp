@@ -41,3 +41,30 @@ TEST(TextFields, WriteCutsToSizeMinusOneAndZeroFills)
     for (size_t i = 5; i < sizeof(field); ++i)
         EXPECT_EQ(field[i], 0) << i;
 }
+
+// A sender that cut a long name by bytes, as the protocol lets it, may leave
+// part of a character at its end: the name reads as the same name cut here,
+// whole characters only. A shorter text is read as it was sent.
+TEST(TextFields, ReadLeavesOutACharacterItsSenderCutShort)
+{
+    const std::string a29(29, 'a');
+    struct Case {
+        const char* what;
+        std::string bytes; // what the 32-byte field holds, then zeros
+        std::string read;
+    };
+    const Case cases[] = {
+        {"cut at size - 1 inside a character", a29 + "\xE1\xBB", a29},
+        {"full, with no zero, inside a character", a29 + "bc\xC3", a29 + "bc"},
+        {"full, whole characters", a29 + "\xE1\xBB\x85", a29 + "\xE1\xBB\x85"},
+        {"cut at size - 1 after a whole character", a29 + "\xC3\xA9", a29 + "\xC3\xA9"},
+        {"a four-byte character cut after its third byte", a29.substr(1) + "\xF0\x9F\x98", a29.substr(1)},
+        {"broken, but shorter than its field", "V\xE1\xBB", "V\xE1\xBB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char field[32] = {};
+        std::memcpy(field, c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(stringFromField(field, sizeof(field)), c.read);
+    }
+}

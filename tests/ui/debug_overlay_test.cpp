@@ -138,6 +138,29 @@ TEST_F(DebugOverlayTest, FirstUseSizeShowsEverySectionOfAGameWhereThereIsRoom)
     }
 }
 
+// In a window too small for the HUD at the interface scale, the overlay is
+// drawn at the HUD's scale: its frame rate and the script output's header
+// show without scrolling in a window as small as 320 x 240.
+TEST_F(DebugOverlayTest, ASmallWindowShowsItAtTheHudsScale)
+{
+    for (float uiScale : {1.0f, 1.85f}) {
+        SCOPED_TRACE(uiScale);
+        useClientLook(uiScale);
+        io->DisplaySize = {320.0f, 240.0f};
+        interfaceState.debugOverlayVisible = true;
+        auto draw = [] { drawDebugOverlay(ImGui::GetIO()); };
+        for (int i = 0; i < 3; ++i)
+            frame(draw);
+        ImGuiWindow* window = windowNamed("Debug Info");
+        ASSERT_NE(window, nullptr);
+        EXPECT_FLOAT_EQ(window->FontRefSize, 17.0f) << "the interface font at scale 1";
+        ImGuiID header = window->GetID("Script output###ScriptOutput");
+        ImVec2 found = findItem(header, window->Pos.x + window->Size.x / 2, draw);
+        EXPECT_GT(found.y, window->Pos.y);
+        EXPECT_LT(found.y, window->Pos.y + window->Size.y);
+    }
+}
+
 // The display size kept beside the overlay's place comes back from the
 // settings file; what is not a plausible size there is not remembered.
 TEST_F(DebugOverlayTest, SettingsKeepThePlacesDisplaySize)

@@ -357,6 +357,8 @@ TEST_F(HudLayoutTest, PauseMenuRowsKeepTheNameClearOfViewAndYou)
         SCOPED_TRACE(describe(screen));
         show(screen);
         sessionState.connection.localPlayerId = 2; // a long name with "You" after it
+        // The list under the menu has a "You" of its own.
+        interfaceState.playerListVisible = false;
         interfaceState.pauseMenuOpen = true;
         interfaceState.pauseMenuPage = 0;
         for (int i = 0; i < 30; ++i)

@@ -145,6 +145,64 @@ TEST_F(PlayerListTest, ColumnsComeFromTheFirstPlayerWithStatistics)
     EXPECT_EQ(playerListColumns(), (std::vector<std::string> {"Kills", "Deaths", "Score"}));
 }
 
+// What the game names (a team, a statistic's key and value, each as long as
+// its field holds) keeps to its room: a team header to the card, a key or a
+// value to its column, and none runs into the names.
+TEST_F(PlayerListTest, TeamNamesAndStatisticsKeepToTheirRoom)
+{
+    const std::string widest(23, 'W');
+    for (int id = 1; id <= 3; ++id) {
+        listPlayer(id, "P" + std::to_string(id));
+        sessionState.game.teamsByPlayer[id] = TeamInfo {widest, {0.2f, 0.8f, 0.4f}};
+        sessionState.game.playerStats[id] = {{widest, std::string(23, '9')}, {"K", widest}, {"Điểm số cao nhất", "7"}};
+    }
+    sessionState.connection.localPlayerId = 1;
+    frame([] { drawPlayerList(1.0f); });
+    ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
+    ASSERT_NE(list, nullptr);
+    const ImVec2 cardMin = list->Pos;
+    const ImVec2 cardMax {list->Pos.x + list->Size.x, list->Pos.y + list->Size.y};
+    for (const ImDrawVert& vertex : list->DrawList->VtxBuffer) {
+        ASSERT_GE(vertex.pos.x, cardMin.x - 2.0f);
+        ASSERT_LE(vertex.pos.x, cardMax.x + 2.0f);
+    }
+    int game = 0;
+    for (const PlacedText& text : placedTexts()) {
+        bool named = text.text.rfind("WW", 0) == 0 || text.text.rfind("99", 0) == 0 || text.text.rfind("Đi", 0) == 0;
+        if (!named)
+            continue;
+        ++game;
+        EXPECT_GE(text.min.x, text.roomMin.x - 0.5f) << text.text;
+        EXPECT_LE(text.max.x, text.roomMax.x + 0.5f) << text.text;
+    }
+    // The team header, two of the keys, and two values of each row.
+    EXPECT_EQ(game, 1 + 2 + 3 * 2);
+}
+
+// In a window too small for both, the chat keeps its corner; hidden, it
+// leaves the room to the list, which then shows.
+TEST_F(PlayerListTest, AHiddenChatLeavesItsRoomToTheList)
+{
+    io->DisplaySize = {320.0f, 240.0f};
+    for (int id = 1; id <= 5; ++id)
+        listPlayer(id, "P" + std::to_string(id));
+    sessionState.connection.localPlayerId = 1;
+    auto shown = [] {
+        ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
+        return list != nullptr && list->Active;
+    };
+    frame([] { drawPlayerList(1.0f); });
+    EXPECT_FALSE(shown()) << "beside a chat that takes the window's lower part";
+    interfaceState.chatVisible = false;
+    frame([] { drawPlayerList(1.0f); });
+    ASSERT_TRUE(shown());
+    ImGuiWindow* list = ImGui::FindWindowByName("PlayerList");
+    EXPECT_LE(list->Pos.y + list->Size.y, 240.0f);
+    ImVec2 local = findItem(ImHashStr("row", 0, list->GetID(1)), list->Pos.x + list->Size.x / 2,
+                            [] { drawPlayerList(1.0f); });
+    EXPECT_GT(local.y, list->Pos.y);
+}
+
 TEST_F(PlayerListTest, NamesComeFromTheListOrFallBack)
 {
     copyToBuffer(webState.username, "signed-in");
@@ -221,6 +279,30 @@ TEST_F(NameTagTest, TagSitsOnTheProjectedAnchor)
     draw();
     ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
     EXPECT_NEAR(interfaceState.nameTagRects[0].x1 - interfaceState.nameTagRects[0].x0, text.x + 12 + 20, 0.01f);
+}
+
+// Tags follow the HUD's scale: at the interface scale where the window has
+// room, smaller in a window too small for the HUD at that scale.
+TEST_F(NameTagTest, TagsAreDrawnAtTheHudsScale)
+{
+    addRemote(4, "Mai", glm::vec3(0.0f, -3.9f, -10.0f));
+    draw();
+    ImVec2 text = ImGui::GetFont()->CalcTextSizeA(15, FLT_MAX, 0, "Mai");
+    struct Case {
+        ImVec2 display;
+        float uiScale;
+        float drawnAt;
+    };
+    for (Case c : {Case {{800, 800}, 1.85f, 1.85f}, Case {{320, 240}, 1.85f, 1.0f}, Case {{480, 360}, 1.85f, 1.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.display.x << " x " << c.display.y);
+        io->DisplaySize = c.display;
+        frame([&] { drawNameTags(view, projection, c.uiScale); });
+        ASSERT_EQ(interfaceState.nameTagRects.size(), 1u);
+        const NameTagRect& tag = interfaceState.nameTagRects[0];
+        ImVec2 drawn = ImGui::GetFont()->CalcTextSizeA(15 * c.drawnAt, FLT_MAX, 0, "Mai");
+        EXPECT_NEAR(tag.y1 - tag.y0, (text.y + 6) * c.drawnAt, 0.01f);
+        EXPECT_NEAR(tag.x1 - tag.x0, drawn.x + 20 * c.drawnAt, 0.01f);
+    }
 }
 
 TEST_F(NameTagTest, DistanceBehindAndOffScreenDecideWhichTagsDraw)

@@ -264,6 +264,43 @@ TEST_F(ScriptGuiDrawingTest, ImagesAndStrokes)
         << "transparency 1 draws no outline";
 }
 
+// A GUI laid out past the display's edges costs nothing to draw, however
+// long its texts: an object wholly off the display adds nothing to the draw
+// list, and one whose stroke reaches onto the display still draws.
+TEST_F(ScriptGuiDrawingTest, ObjectsWhollyOffTheDisplayAreNotDrawn)
+{
+    build(R"(
+        local function label(x, y, r)
+            local l = Instance.new("TextLabel")
+            l.BackgroundTransparency = 0
+            l.BackgroundColor3 = Color3.new(r, 0, 1)
+            l.TextColor3 = Color3.new(r, 1, 1)
+            l.TextWrapped = true
+            l.Text = string.rep("Xin chào ", 50)
+            l.Position = UDim2.new(0, x, 0, y)
+            l.Size = UDim2.new(0, 200, 0, 40)
+            l.Parent = gui
+            return l
+        end
+        label(100, 800, 0.1)   -- below the display
+        label(-300, 100, 0.2)  -- left of it
+        label(1300, 100, 0.3)  -- right of it
+        label(100, -60, 0.4)   -- above it
+        label(1200, 700, 0.5)  -- a corner on it
+        local s = Instance.new("UIStroke")
+        s.Color = Color3.new(0.6, 1, 0)
+        s.Thickness = 20
+        s.Parent = label(100, 725, 0.6) -- its stroke reaches up onto it
+    )");
+    draw();
+    for (float r : {0.1f, 0.2f, 0.3f, 0.4f}) {
+        EXPECT_TRUE(vertices(colour(r, 0, 1)).empty()) << r;
+        EXPECT_TRUE(vertices(colour(r, 1, 1)).empty()) << r;
+    }
+    EXPECT_FALSE(vertices(colour(0.5f, 0, 1)).empty());
+    EXPECT_FALSE(vertices(colour(0.6f, 1, 0)).empty());
+}
+
 TEST_F(ScriptGuiDrawingTest, TextBoxEditsReachTheScript)
 {
     build(R"(
@@ -292,6 +329,45 @@ TEST_F(ScriptGuiDrawingTest, TextBoxEditsReachTheScript)
     click({700, 500}, body);
     draw();
     EXPECT_EQ(lines(), (std::vector<std::string> {"[Gui] lost\ttrue\t500", "[Gui] lost\tfalse\t500"}));
+}
+
+// A paste far longer than a text box takes (a web page's worth, copied by
+// the player) is taken as far as the script takes it, whole characters
+// only: the field never holds more, so its frames cost what it shows.
+TEST_F(ScriptGuiDrawingTest, APasteKeepsToWhatTheTextBoxTakes)
+{
+    build(R"(
+        local box = Instance.new("TextBox")
+        box.Text = ""
+        box.Position = UDim2.new(0, 100, 0, 100)
+        box.Size = UDim2.new(0, 300, 0, 40)
+        box.Parent = gui
+        box.FocusLost:Connect(function(enter) print("lost", #box.Text) end)
+    )");
+    auto body = [] { drawScriptGui(1.0f); };
+    draw();
+    click({200, 120}, body);
+    std::string page;
+    while (page.size() < (1u << 20))
+        page += "Xin chào thế giới. ";
+    ImGui::SetClipboardText(page.c_str());
+    io->AddKeyEvent(ImGuiMod_Ctrl, true);
+    io->AddKeyEvent(ImGuiKey_V, true);
+    draw();
+    io->AddKeyEvent(ImGuiKey_V, false);
+    io->AddKeyEvent(ImGuiMod_Ctrl, false);
+    draw();
+    const ImGuiInputTextState* field = ImGui::GetInputTextState(ImGui::GetActiveID());
+    ASSERT_NE(field, nullptr) << "the field lost the keyboard";
+    EXPECT_LE(field->TextLen, 500);
+    click({700, 500}, body);
+    draw();
+    ASSERT_EQ(lines().size(), 1u);
+    const std::string lost = lines()[0];
+    const size_t taken = std::stoul(lost.substr(lost.rfind('\t') + 1));
+    EXPECT_LE(taken, 500u);
+    EXPECT_GE(taken, 498u);
+    EXPECT_EQ(page.compare(0, taken, sessionState.game.scriptRuntime->objects().back().text), 0);
 }
 
 // Scripts set every numeric GUI property to NaN, the infinities, and huge
