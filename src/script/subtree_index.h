@@ -37,7 +37,7 @@ public:
     void listParts(RuntimeCore& runtime);
 
 private:
-    const std::vector<int> none_;
+    const std::vector<int> none_{};
     bool objectsListed_ = false;
     std::map<std::pair<int, int>, std::vector<int>> objectsUnder_;
     bool ownersListed_ = false;
