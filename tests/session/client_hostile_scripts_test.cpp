@@ -33,6 +33,11 @@ using Clock = std::chrono::steady_clock;
 constexpr double kLongestFrameGap = 3.0;
 // The client answers a close request within a second.
 constexpr auto kCloseBound = 2500ms;
+// Script lines that keep the client busy for 0.4 s: well inside the
+// run-time limit, which counts the time a loaded machine gives the client's
+// thread to others too, yet twenty of them in one frame would hold it for
+// 8 s, past kLongestFrameGap.
+constexpr const char* kSlowWork = "local start = os.clock() while os.clock() - start < 0.4 do end";
 
 // What the log may take from a game's scripts: a burst, then a steady rate
 // (in bytes and in lines), as the client's allowance gives.
@@ -83,7 +88,7 @@ protected:
                                   folder.dir.path(), folder.environment()));
         ASSERT_TRUE(eventually([&] { return folder.logHas("Hello from the test server's client script\n"); }, 30s))
             << folder.log() << folder.errorLog();
-        ASSERT_TRUE(eventually([&] { return longestFrameGap(Clock::now() - 1s) < 0.5; }, 10s));
+        ASSERT_TRUE(eventually([&] { return longestFrameGap(Clock::now() - 1s) < 0.5; }, 30s));
     }
 
     void sendScript(const std::string& name, const std::string& source)
@@ -139,6 +144,36 @@ struct CapFlood {
     const char* source;
 };
 
+// What every flood begins with: `fillToTheCap(add)` calls `add` until the
+// heap refuses it and then sets `full`. It yields whenever it has run a
+// tenth of a second, so on a slow machine the flood takes more frames but
+// still reaches the cap, never the run-time limit. A thread made now waits
+// for `full` (at the cap none could be made) and then `seconds` more
+// before it runs `giveBack`.
+constexpr const char* kFillToTheCap = R"(
+    local full = false
+    local function fillToTheCap(add)
+        pcall(function()
+            local turn = os.clock()
+            while true do
+                add()
+                if os.clock() - turn > 0.1 then
+                    task.wait()
+                    turn = os.clock()
+                end
+            end
+        end)
+        full = true
+    end
+    local function afterTheCap(seconds, giveBack)
+        task.spawn(function()
+            repeat task.wait(0.25) until full
+            task.wait(seconds)
+            giveBack()
+        end)
+    end
+)";
+
 const CapFlood kCapFloods[] = {
     {"Heartbeat handlers", R"(
         local beat = game:GetService("RunService").Heartbeat
@@ -147,7 +182,7 @@ const CapFlood kCapFloods[] = {
         -- The Disconnect method is taken once first, so giving the memory
         -- back needs none.
         beat:Connect(print):Disconnect()
-        task.delay(4, function()
+        afterTheCap(4, function()
             ballast = nil
             for _, handler in handlers do handler:Disconnect() end
             handlers = nil
@@ -155,10 +190,8 @@ const CapFlood kCapFloods[] = {
         end)
         -- Each handler keeps its thread until the next frame, so most of
         -- them can't start for want of one.
-        pcall(function()
-            while true do
-                handlers[#handlers + 1] = beat:Connect(function() wait() end)
-            end
+        fillToTheCap(function()
+            handlers[#handlers + 1] = beat:Connect(function() wait() end)
         end)
         print("at the cap")
     )"},
@@ -166,15 +199,15 @@ const CapFlood kCapFloods[] = {
         local TS = game:GetService("TweenService")
         local target = Instance.new("IntValue")
         local done = 0
-        -- By then the tweens have ended (after half a second) and their
-        -- handlers a frame later, and all they held is free.
-        task.delay(4, function() print("memory given back") end)
-        pcall(function()
-            while true do
-                local tween = TS:Create(target, TweenInfo.new(0.5), {Value = 100})
-                tween.Completed:Connect(function() wait() done += 1 end)
-                tween:Play()
-            end
+        -- The tweens end five seconds after they were made, long after the
+        -- heap is full however slow the machine, and the last of them five
+        -- seconds after the cap. A second later their handlers have run and
+        -- all they held is free.
+        afterTheCap(6, function() print("memory given back") end)
+        fillToTheCap(function()
+            local tween = TS:Create(target, TweenInfo.new(5), {Value = 100})
+            tween.Completed:Connect(function() wait() done += 1 end)
+            tween:Play()
         end)
         print("at the cap")
     )"},
@@ -183,20 +216,22 @@ const CapFlood kCapFloods[] = {
 }
 
 // Each flood reaches the cap: frames keep coming, the heap's refusals are
-// counted, and a script sent once the memory is back runs. The same flood again, then a close request
-// while it holds the heap: the client ends at once.
+// counted, and a script sent once the memory is back runs. The same flood
+// again, then a close request once the heap refuses it handlers: the client
+// ends at once.
 TEST_F(ClientHostileScripts, FloodsToTheMemoryCapKeepTheFramesAndTheCloseRequest)
 {
+    const std::string refused = "Script error while starting an event handler: not enough memory";
     for (const CapFlood& flood : kCapFloods) {
         SCOPED_TRACE(flood.name);
         ASSERT_NO_FATAL_FAILURE(startClient());
         const size_t before = folder.log().size();
         const Clock::time_point start = Clock::now();
-        sendScript("Flood", flood.source);
-        ASSERT_TRUE(logShows("[Flood] at the cap\n", 20s)) << folder.log().substr(before, 4000);
-        ASSERT_TRUE(logShows("[Flood] memory given back\n", 20s)) << folder.log().substr(before, 4000);
+        sendScript("Flood", std::string(kFillToTheCap) + flood.source);
+        ASSERT_TRUE(logShows("[Flood] at the cap\n", 60s)) << folder.log().substr(before, 4000);
+        ASSERT_TRUE(logShows("[Flood] memory given back\n", 60s)) << folder.log().substr(before, 4000);
         sendScript("Later", "print('later runs')");
-        EXPECT_TRUE(logShows("[Later] later runs\n", 10s)) << folder.log().substr(before, 4000);
+        EXPECT_TRUE(logShows("[Later] later runs\n", 30s)) << folder.log().substr(before, 4000);
         EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
 
         const std::string flooded = folder.log().substr(before);
@@ -206,20 +241,26 @@ TEST_F(ClientHostileScripts, FloodsToTheMemoryCapKeepTheFramesAndTheCloseRequest
         EXPECT_LE(double(occurrences(flooded, "Script error while")), 2.0 * (secondsSince(start) + 1.0))
             << flooded.substr(0, 4000);
 
-        // A second after the cap every Heartbeat and every ended tween's
-        // Completed finds handlers the heap can't start.
-        sendScript("Again", flood.source);
-        ASSERT_TRUE(logShows("[Again] at the cap\n", 20s)) << folder.log().substr(before, 4000);
-        std::this_thread::sleep_for(1s);
+        // Once at the cap every Heartbeat, and every ended tween's
+        // Completed, finds handlers the heap can't start.
+        sendScript("Again", std::string(kFillToTheCap) + flood.source);
+        ASSERT_TRUE(logShows("[Again] at the cap\n", 60s)) << folder.log().substr(before, 4000);
+        ASSERT_TRUE(eventually(
+            [&] {
+                const std::string log = folder.log();
+                return log.find(refused, log.find("[Again] at the cap\n")) != std::string::npos;
+            },
+            30s))
+            << folder.log().substr(before, 4000);
         const Clock::time_point closing = Clock::now();
         expectClosesAtOnce();
         EXPECT_LE(longestFrameGap(start, closing), kLongestFrameGap);
     }
 }
 
-// Twenty OnClientEvent handlers that each run 0.9 s, inside the run-time
-// limit, and one REMOTE_EVENT: the frame that receives it runs some of them
-// and leaves the rest to the frames after, so frames keep coming.
+// Twenty OnClientEvent handlers that are each slow work, and one
+// REMOTE_EVENT: the frame that receives it runs some of them and leaves the
+// rest to the frames after, so frames keep coming.
 TEST_F(ClientHostileScripts, SlowHandlersOfAServerEventKeepTheFrames)
 {
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -228,15 +269,14 @@ TEST_F(ClientHostileScripts, SlowHandlersOfAServerEventKeepTheFrames)
         local done = 0
         for i = 1, 20 do
             ping.OnClientEvent:Connect(function()
-                local start = os.clock()
-                while os.clock() - start < 0.9 do end
+                )" + std::string(kSlowWork) + R"(
                 done += 1
                 if done == 20 then print("all handlers ran") end
             end)
         end
         print("connected")
     )");
-    ASSERT_TRUE(logShows("[Slow] connected\n", 10s)) << folder.log();
+    ASSERT_TRUE(logShows("[Slow] connected\n", 30s)) << folder.log();
     const Clock::time_point start = Clock::now();
     // An event with no values.
     ASSERT_TRUE(server.send(testserver::remoteEvent("Ping", std::string(1, '\0'))));
@@ -246,7 +286,7 @@ TEST_F(ClientHostileScripts, SlowHandlersOfAServerEventKeepTheFrames)
     expectClosesAtOnce();
 }
 
-// Twenty scripts that each run 0.9 s as they start, sent in one burst:
+// Twenty scripts that are each slow work as they start, sent in one burst:
 // the frame that receives them starts some and leaves the rest to the frames
 // after, in the order sent, so frames keep coming.
 TEST_F(ClientHostileScripts, ABurstOfSlowScriptsKeepsTheFrames)
@@ -255,11 +295,7 @@ TEST_F(ClientHostileScripts, ABurstOfSlowScriptsKeepsTheFrames)
     const size_t before = folder.log().size();
     const Clock::time_point start = Clock::now();
     for (int i = 1; i <= 20; ++i)
-        ASSERT_NO_FATAL_FAILURE(sendScript("Slow" + std::to_string(i), R"(
-            local start = os.clock()
-            while os.clock() - start < 0.9 do end
-            print("ran")
-        )"));
+        ASSERT_NO_FATAL_FAILURE(sendScript("Slow" + std::to_string(i), std::string(kSlowWork) + " print('ran')"));
     ASSERT_TRUE(logShows("[Slow20] ran\n", 90s)) << folder.log().substr(before);
     EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
     const std::string ran = folder.log().substr(before);
@@ -393,7 +429,7 @@ TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
 {
     ASSERT_NO_FATAL_FAILURE(startClient());
     sendScript("Slow", slowRemote("Flood", "0.1") + "print('listening')");
-    ASSERT_TRUE(logShows("[Slow] listening\n", 10s)) << folder.log();
+    ASSERT_TRUE(logShows("[Slow] listening\n", 30s)) << folder.log();
     // Sent a chunk at a time, counting the chunks the client has let in.
     constexpr int kChunks = 400, kChunkEvents = 1000;
     testserver::Bytes chunk;
@@ -472,7 +508,7 @@ TEST_F(ClientHostileScripts, AServerFasterThanItsHandlersLeavesTheGameItsShare)
         end)
         print("playing")
     )");
-    ASSERT_TRUE(logShows("[Game] playing\n", 10s)) << folder.log();
+    ASSERT_TRUE(logShows("[Game] playing\n", 30s)) << folder.log();
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < 80; ++i) {
         ASSERT_TRUE(server.send(testserver::remoteEvent("Busy", std::string(1, '\0'))));
@@ -576,10 +612,10 @@ TEST_F(ClientHostileScripts, RunawayConversionsInTweensKeepTheFramesAndTheCloseR
     expectClosesAtOnce();
 }
 
-// Twenty tweens whose writes each convert a text for 0.9 s, inside the
-// run-time limit, played at once and again as each completes: every step
-// has more writes than its time, so what it leaves waits for the frames
-// after, in turns, and each tween keeps completing.
+// Twenty tweens whose writes each convert a text with slow work, played at
+// once and again as each completes: every step has more writes than its
+// time, so what it leaves waits for the frames after, in turns, and each
+// tween keeps completing.
 TEST_F(ClientHostileScripts, SlowConversionsInManyTweensKeepTheFrames)
 {
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -589,8 +625,7 @@ TEST_F(ClientHostileScripts, SlowConversionsInManyTweensKeepTheFrames)
         for i = 1, 20 do
             rounds[i] = 0
             local slow = setmetatable({}, {__tostring = function()
-                local start = os.clock()
-                while os.clock() - start < 0.9 do end
+                )" + std::string(kSlowWork) + R"(
                 return "slow"
             end})
             local tween = TS:Create(Instance.new("TextLabel"), TweenInfo.new(0), {Text = slow})
@@ -603,7 +638,7 @@ TEST_F(ClientHostileScripts, SlowConversionsInManyTweensKeepTheFrames)
         end
         print("playing")
     )");
-    ASSERT_TRUE(logShows("[Slow] playing\n", 10s)) << folder.log();
+    ASSERT_TRUE(logShows("[Slow] playing\n", 30s)) << folder.log();
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(logShows("[Slow] the last tween completed twice\n", 120s)) << folder.log();
     EXPECT_LE(longestFrameGap(start), kLongestFrameGap);

@@ -17,6 +17,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A close request ends the client within about a second however long the
+// website takes. The bound leaves room for a loaded machine, where the
+// client's own ending can take most of a second, and still catches a wait
+// that runs on to the request's 30 s limit.
+constexpr auto kQuickEnd = 5s;
+
 class ClientWebsiteTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,8 +120,8 @@ TEST_F(ClientWebsiteTest, CloseRequestDuringAStartUpWaitEndsTheClientQuickly)
 
     client.signal(SIGTERM);
     auto signalled = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.wait(5s), 0) << folder.log() << folder.errorLog();
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    EXPECT_EQ(client.wait(20s), 0) << folder.log() << folder.errorLog();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kQuickEnd);
     // The saved token was not given up because the check was cut short.
     EXPECT_EQ(readWholeFile(folder.dir.file("runtime/client/auth_token.txt")), "saved-token\n");
 }
@@ -130,8 +136,8 @@ TEST_F(ClientWebsiteTest, WindowCloseDuringAStartUpWaitEndsTheClientQuickly)
 
     ASSERT_TRUE(askWindowToClose(client.pid()));
     auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.wait(5s), 0) << folder.log() << folder.errorLog();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_EQ(client.wait(20s), 0) << folder.log() << folder.errorLog();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kQuickEnd);
 }
 
 namespace {

@@ -427,22 +427,33 @@ TEST_F(ClientUpdateTest, UnwritableInstallFolderSkipsWithoutDownloading)
     expectInstallUntouched();
 }
 
+// A package that never comes: without the cancel the update would wait far
+// longer than kCancelBound for it.
+constexpr int kStuckPackageMs = 20000;
+// A cancelled download ends within a tenth of a second; the bound leaves
+// room for a loaded machine.
+constexpr auto kCancelBound = 3000ms;
+
 TEST_F(ClientUpdateTest, CloseRequestCancelsAStuckDownload)
 {
     offerVersion("2.0");
     WebAnswer stuck;
-    stuck.delayMs = 4000;
+    stuck.delayMs = kStuckPackageMs;
     website.setAnswer("GET", kPackagePath, stuck);
-    std::thread closer([] {
-        std::this_thread::sleep_for(300ms);
+    // Asked once the download waits for the website, however long the
+    // update took to get there.
+    std::chrono::steady_clock::time_point asked;
+    std::thread closer([&] {
+        eventually([&] { return requestsFor(kPackagePath) > 0; }, 30s);
+        asked = std::chrono::steady_clock::now();
         requestClose();
     });
-    auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(updateInstall(settings, {}));
-    auto waited = std::chrono::steady_clock::now() - started;
+    const auto ended = std::chrono::steady_clock::now();
     closer.join();
     clearCloseRequest();
-    EXPECT_LT(waited, 3000ms) << "the download was not cancelled";
+    EXPECT_EQ(requestsFor(kPackagePath), 1);
+    EXPECT_LT(ended - asked, kCancelBound) << "the download was not cancelled";
     expectInstallUntouched();
 }
 
@@ -453,21 +464,23 @@ TEST_F(ClientUpdateTest, ClosingTheSplashCancelsTheDownload)
         GTEST_SKIP() << "no display";
     offerVersion("2.0");
     WebAnswer stuck;
-    stuck.delayMs = 4000;
+    stuck.delayMs = kStuckPackageMs;
     website.setAnswer("GET", kPackagePath, stuck);
-    std::thread closer([display] {
-        Window splash = 0;
+    Window splash = 0;
+    std::chrono::steady_clock::time_point asked;
+    std::thread closer([&] {
         // Other tests' clients may show their splash at the same time.
-        eventually([&] { return (splash = findProcessWindow(display, ::getpid(), "ZORV")) != 0; }, 3s);
+        eventually([&] { return (splash = findProcessWindow(display, ::getpid(), "ZORV")) != 0; }, 30s);
+        asked = std::chrono::steady_clock::now();
         if (splash)
             sendWindowClose(display, splash);
     });
-    auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(updateInstall(settings, {}));
-    auto waited = std::chrono::steady_clock::now() - started;
+    const auto ended = std::chrono::steady_clock::now();
     closer.join();
     XCloseDisplay(display);
-    EXPECT_LT(waited, 3000ms) << "the download was not cancelled";
+    ASSERT_NE(splash, 0u) << "no splash was shown";
+    EXPECT_LT(ended - asked, kCancelBound) << "the download was not cancelled";
     expectInstallUntouched();
 }
 
