@@ -1,15 +1,21 @@
-// A full world rebuild at the largest size a WORLD_STATE can carry, and one
-// physics step of a world whose every part is loose.
+// A full world rebuild at the largest size a WORLD_STATE can carry, one
+// physics step of a world whose every part is loose, and a frame of the
+// local character dressed in the avatar a website sent with 1 MB of items.
 #include "session/protocol_records.h"
 #include "session/world_payloads.h"
+#include "web/avatar_download.h"
+#include "world/avatar.h"
+#include "world/character.h"
 #include "world/part.h"
 #include "world/physics_world.h"
+#include "world/world_state.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -113,5 +119,53 @@ void BM_PhysicsStepAllDynamic(benchmark::State& state)
     perPart(state, kLargestWorld - 1);
 }
 BENCHMARK(BM_PhysicsStepAllDynamic)->Unit(benchmark::kMicrosecond);
+
+// The website's avatar answer of `bytes`, the largest an answer may be, with
+// one item listed again and again.
+std::string avatarAnswerWithItems(size_t bytes)
+{
+    std::string items;
+    while (items.size() + 4 + 64 <= bytes)
+        items += "cap,";
+    return R"({"success":true,"faceId":"smile","accessories":")" + items + R"("})";
+}
+
+// A frame of the local character (posing it and its accessories), dressed
+// in `items`.
+void localCharacterFrames(benchmark::State& state, const std::string& items)
+{
+    PhysicsWorld physics;
+    physics.init();
+    std::deque<Part> parts;
+    AvatarItemCatalogue catalogue = loadAvatarItems(ZORV_SOURCE_DIR "/assets/avatar-items.txt");
+    Character character({0.0f, 5.0f, 0.0f}, &physics, &parts, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1},
+                        {1, 1, 1});
+    applyAccessories(&character, catalogue, items);
+    for (auto _ : state) {
+        character.update(1.0f / 60.0f, nullptr);
+        benchmark::DoNotOptimize(parts.back().position);
+    }
+    state.counters["parts"] = double(parts.size());
+}
+
+// The list as the website sent it, as the client took it before.
+void BM_LocalCharacterFrameDressedAsSent(benchmark::State& state)
+{
+    const std::string answer = avatarAnswerWithItems(1 << 20);
+    const size_t start = answer.find("cap,");
+    localCharacterFrames(state, answer.substr(start, answer.rfind('"') - start));
+}
+BENCHMARK(BM_LocalCharacterFrameDressedAsSent)->Unit(benchmark::kMicrosecond);
+
+// The list as the client keeps it from the same answer.
+void BM_LocalCharacterFrameDressedFromTheAnswer(benchmark::State& state)
+{
+    {
+        QuietStdout quiet;
+        applyAvatarAnswer(avatarAnswerWithItems(1 << 20));
+    }
+    localCharacterFrames(state, worldState.ownAvatar.items);
+}
+BENCHMARK(BM_LocalCharacterFrameDressedFromTheAnswer)->Unit(benchmark::kMicrosecond);
 
 }

@@ -37,6 +37,7 @@
 namespace {
 
 constexpr uint32_t kMaxPlayerId = 1000;
+static_assert(sizeof(PlayerListEntry::items) == kItemListBytes + 1, "every player wears the list the player list carries");
 
 // Messages that carry numbers straight into characters or physics. One with
 // NaN or infinity is dropped; the first of each kind is logged.

@@ -1,5 +1,6 @@
 #include "web/avatar_download.h"
 
+#include "platform/character_cut.h"
 #include "platform/log_lines.h"
 #include "web/http_client.h"
 #include "web/json_fields.h"
@@ -44,7 +45,7 @@ void applyAvatarAnswer(const std::string& answer)
         jsonVec3Field(answer, member.key, glm::value_ptr(colour));
     }
     worldState.ownAvatar.face = validFaceName(jsonStringField(answer, "faceId"));
-    worldState.ownAvatar.items = jsonStringField(answer, "accessories");
+    worldState.ownAvatar.items = cutToWholeCharacters(jsonStringField(answer, "accessories"), kItemListBytes);
     FileInFolder file = runtimeFile(kAvatarFile);
     std::string error;
     if (saveAvatar(worldState.ownAvatar, file, error))

@@ -1,5 +1,6 @@
 #include "world/avatar.h"
 
+#include "platform/character_cut.h"
 #include "platform/log_lines.h"
 #include "platform/finite.h"
 #include "platform/private_files.h"
@@ -146,7 +147,7 @@ void readAvatar(AvatarData& avatar, std::istream& in)
     std::string face, items;
     in >> face >> items;
     avatar.face = validFaceName(face);
-    avatar.items = items == kNoItems ? "" : items;
+    avatar.items = items == kNoItems ? "" : cutToWholeCharacters(items, kItemListBytes);
 }
 
 bool saveAvatar(const AvatarData& avatar, const FileInFolder& file, std::string& error)

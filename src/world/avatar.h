@@ -21,6 +21,12 @@ struct AvatarData {
     std::string items; // comma-separated item names
 };
 
+// The longest item list a character wears: what the game's player list
+// carries for every player. The player sees their own character dressed as
+// the others see it, and a list sent longer (a website's answer, an old
+// avatar file) costs no more parts to pose and draw each frame.
+constexpr size_t kItemListBytes = 63;
+
 using AvatarItemCatalogue = std::map<std::string, std::vector<AvatarItemPart>>;
 
 // The face a head wears when its own is unknown or missing.

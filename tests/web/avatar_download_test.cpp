@@ -64,3 +64,19 @@ TEST_F(AvatarDownloadTest, NonFiniteColoursAreRefusedAndTheFileStaysReadable)
     EXPECT_EQ(loaded.face, "wink");
     EXPECT_EQ(loaded.items, "cap,glasses");
 }
+
+// A website's list of nearly a megabyte (all an answer may hold) is kept to what the game's player list
+// carries for every player, where it arrives: the player's own character
+// wears a few items, as others see it, not one part per item sent.
+TEST_F(AvatarDownloadTest, AWebsitesItemListIsKeptToWhatThePlayerListCarries)
+{
+    std::string items;
+    while (items.size() < (1u << 20) - 100)
+        items += "cap,";
+    answer("GET", "/api/avatar", R"({"success":true,"faceId":"wink","accessories":")" + items + R"("})");
+    fetchAvatar("tok", website.base());
+    EXPECT_EQ(worldState.ownAvatar.items, items.substr(0, kItemListBytes));
+    AvatarData loaded;
+    loadAvatar(loaded, "runtime/client/avatar.txt");
+    EXPECT_EQ(loaded.items, worldState.ownAvatar.items);
+}

@@ -54,6 +54,22 @@ TEST(AvatarFile, NonFiniteColoursAreSkippedAndTheRestIsRead)
     EXPECT_EQ(loaded.items, "cap,glasses");
 }
 
+// A file written before item lists were kept short may hold a long one:
+// the character wears what the player list carries for everyone, so the
+// list costs a few parts a frame, not one per item written.
+TEST(AvatarFile, ALongItemListIsKeptToWhatThePlayerListCarries)
+{
+    TempDir dir;
+    std::string items;
+    while (items.size() < 60000)
+        items += "cap,";
+    writeWholeFile(dir.file("avatar.txt"), "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\nwink\n" + items + "\n");
+    AvatarData loaded;
+    loadAvatar(loaded, dir.file("avatar.txt"));
+    EXPECT_EQ(loaded.face, "wink");
+    EXPECT_EQ(loaded.items, items.substr(0, kItemListBytes));
+}
+
 TEST(AvatarCatalogue, ParsesItemsAndSkipsBadLines)
 {
     TempDir dir;
