@@ -18,6 +18,10 @@ constexpr size_t kLongestShownLine = 4096;
 // font heights.
 constexpr size_t kLongestTooltip = 1024;
 constexpr float kTooltipWidth = 30.0f;
+// What the library keeps clear around the mouse for the cursor, above it
+// and below it at a cursor scale of 1.
+constexpr float kTooltipCursorAbove = 8.0f;
+constexpr float kTooltipCursorHeight = 24.0f;
 
 // How far a text's first line goes at a font size before it reaches a width.
 struct LineStart {
@@ -117,11 +121,41 @@ void wholeTextTooltip(const std::string& text)
 {
     if (!ImGui::BeginItemTooltip())
         return;
-    size_t shown = wholeCharactersLength(text, kLongestTooltip);
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * kTooltipWidth);
-    ImGui::TextUnformatted(text.c_str(), text.c_str() + shown);
-    if (shown < text.size())
-        ImGui::TextUnformatted(kEllipsis);
+    // The library places a tooltip beside the mouse, above or below it as
+    // it finds room, and clips what its window can't hold: in a small
+    // window it gets no wider than the display and no more lines than the
+    // larger room over or under the mouse holds, and a longer text shows
+    // its start and the ellipsis.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float mouseY = ImGui::GetIO().MousePos.y;
+    const float cursor = kTooltipCursorHeight * style.MouseCursorScale;
+    const float roomAbove = mouseY - kTooltipCursorAbove - style.DisplaySafeAreaPadding.y;
+    const float roomBelow = display.y - style.DisplaySafeAreaPadding.y - mouseY - cursor;
+    const float room = std::max(roomAbove, roomBelow) - 2.0f * style.WindowPadding.y;
+    const float widest = display.x - 2.0f * style.DisplaySafeAreaPadding.x - style.WindowPadding.x;
+    const float wrapAt = std::min(ImGui::GetFontSize() * kTooltipWidth, widest);
+    const float wrap = std::max(wrapAt - style.WindowPadding.x, 1.0f);
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    auto height = [&](const std::string& shown) {
+        return font->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str(), shown.c_str() + shown.size()).y;
+    };
+    std::string shown = cutToWholeCharacters(text, kLongestTooltip);
+    if (shown.size() < text.size() || height(shown) > room) {
+        // The longest start that fits with the ellipsis after it.
+        size_t low = 0, high = shown.size();
+        while (low < high) {
+            size_t middle = wholeCharactersLength(shown, (low + high + 1) / 2);
+            if (middle > low && height(shown.substr(0, middle) + kEllipsis) <= room)
+                low = middle;
+            else
+                high = (low + high + 1) / 2 - 1;
+        }
+        shown = shown.substr(0, low) + kEllipsis;
+    }
+    ImGui::PushTextWrapPos(wrapAt);
+    ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }

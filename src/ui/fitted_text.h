@@ -36,7 +36,8 @@ void drawFittedLabel(const std::string& text, ImVec2 boxMin, ImVec2 boxMax, floa
 // the available width, from its left or centred in it.
 void fittedTextLine(const std::string& text, bool centred = false);
 // The whole of a text that had to be cut, wrapped (at most a few lines of
-// it), as the tooltip of the last item.
+// it), as the tooltip of the last item; in a window too small to hold it
+// beside the mouse, as much of its start as fits, and the ellipsis.
 void wholeTextTooltip(const std::string& text);
 
 // Where the labels and lines drawn so far in this interface frame went, and

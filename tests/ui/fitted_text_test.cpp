@@ -308,3 +308,52 @@ TEST_F(FittedTextTest, PlayMenuGreetingWithTheLongestNameFitsTheDialog)
         }
     }
 }
+
+// A label cut to its slot shows whole in its tooltip (the player card's
+// website status), wrapped to the display: in the smallest window at the
+// largest scale, the tooltip stays inside the window and shows its start,
+// every line whole; in a usual window, the whole status.
+TEST_F(FittedTextTest, ACutLabelsTooltipStaysInsideTheWindow)
+{
+    std::string status;
+    while (status.size() < 255)
+        status += "Couldn't send it. ";
+    status.resize(250);
+    status += " End.";
+    struct Case {
+        ImVec2 display;
+        float scale;
+        bool whole;
+    };
+    for (const Case& c : {Case {{320.0f, 240.0f}, 1.85f, false}, Case {{1280.0f, 720.0f}, 1.0f, true}}) {
+        SCOPED_TRACE(c.display.x);
+        useClientLook(c.scale);
+        io->DisplaySize = c.display;
+        cardOf(7, true, [&](PlayerCardState& card) { card.status = status; })();
+        auto draw = [&] { drawPlayerCard(c.scale); };
+        for (int i = 0; i < 10; ++i)
+            frame(draw);
+        ImVec2 at {-1.0f, -1.0f};
+        for (const PlacedText& placed : placedTexts())
+            if (placed.text.rfind("Couldn't", 0) == 0 && placed.text.ends_with(kEllipsis))
+                at = {(placed.min.x + placed.max.x) / 2.0f, (placed.min.y + placed.max.y) / 2.0f};
+        ASSERT_GE(at.x, 0.0f) << "the status is not cut";
+        io->MousePos = at;
+        for (int i = 0; i < 60; ++i)
+            frame(draw);
+        std::string shown = frameText(draw);
+        ImGuiWindow* tooltip = windowNamed("##Tooltip");
+        ASSERT_NE(tooltip, nullptr);
+        ASSERT_TRUE(tooltip->Active);
+        EXPECT_GE(tooltip->Pos.x, 0.0f);
+        EXPECT_LE(tooltip->Pos.x + tooltip->Size.x, c.display.x);
+        EXPECT_GE(tooltip->Pos.y, 0.0f);
+        EXPECT_LE(tooltip->Pos.y + tooltip->Size.y, c.display.y);
+        // Its lines whole inside it, none clipped at its edge.
+        const ImVec2 padding = tooltip->WindowPadding;
+        EXPECT_LE(tooltip->ContentSize.x + 2.0f * padding.x, tooltip->Size.x);
+        EXPECT_LE(tooltip->ContentSize.y + 2.0f * padding.y, tooltip->Size.y);
+        EXPECT_EQ(shown.find("End.") != std::string::npos, c.whole) << shown;
+        closePlayerCard();
+    }
+}
