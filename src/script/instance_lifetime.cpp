@@ -207,7 +207,7 @@ int RuntimeCore::cloneObject(int index, SubtreeIndex& tree)
         part.destroyed = isTool || part.destroyed;
         parts->push_back(part);
         const int newIndex = int(parts->size()) - 1;
-        partOwners[newIndex] = copy;
+        setPartOwner(newIndex, copy);
         if (!part.destroyed && !part.isFolder)
             physics->addPart(&parts->back());
         partListingChanged(newIndex);
@@ -334,7 +334,7 @@ void RuntimeCore::destroyParts(const std::vector<int>& roots, SubtreeIndex& tree
     for (int index : listed) {
         partListingChanged(index);
         destroyedParts.insert(index);
-        partOwners.erase(index);
+        forgetPartOwner(index);
         // Without an owner it is shown under its parent index until it
         // leaves the world below; that list loses it then.
         partListingChanged(index);

@@ -159,6 +159,28 @@ void RuntimeCore::partListingChanged(int partIndex)
     treeChanged(parent == -1 ? Ref {script::Workspace, 0, 0} : Ref {script::Part, parent, 0});
 }
 
+void RuntimeCore::setPartOwner(int partIndex, int objectIndex)
+{
+    forgetPartOwner(partIndex);
+    partOwners[partIndex] = objectIndex;
+    ownedParts[objectIndex].insert(partIndex);
+}
+
+bool RuntimeCore::forgetPartOwner(int partIndex)
+{
+    auto owner = partOwners.find(partIndex);
+    if (owner == partOwners.end())
+        return false;
+    auto owned = ownedParts.find(owner->second);
+    if (owned != ownedParts.end()) {
+        owned->second.erase(partIndex);
+        if (owned->second.empty())
+            ownedParts.erase(owned);
+    }
+    partOwners.erase(owner);
+    return true;
+}
+
 void RuntimeCore::objectListingChanged(int objectIndex)
 {
     const InstanceRecord* record = aliveObject(objectIndex);
