@@ -181,7 +181,7 @@ int RuntimeCore::cloneObject(int index, SubtreeIndex& tree)
     if (copy < 0)
         return -1;
     objects[copy] = objects[index];
-    objects[copy].parent = {};
+    placeObject(copy, {});
     objects[copy].onServerInvoke = 0;
     objects[copy].playing = false;
 
@@ -190,7 +190,7 @@ int RuntimeCore::cloneObject(int index, SubtreeIndex& tree)
     for (int child : tree.objectsUnder(*this, script::Object, index)) {
         int childCopy = cloneObject(child, tree);
         if (childCopy >= 0) {
-            objects[childCopy].parent = {script::Object, copy, 0};
+            placeObject(childCopy, {script::Object, copy, 0});
             objectListingChanged(childCopy);
         }
     }

@@ -159,6 +159,12 @@ void RuntimeCore::partListingChanged(int partIndex)
     treeChanged(parent == -1 ? Ref {script::Workspace, 0, 0} : Ref {script::Part, parent, 0});
 }
 
+void RuntimeCore::placeObject(int objectIndex, const Ref& parent)
+{
+    objects[objectIndex].parent = parent;
+    ++objectParentWrites;
+}
+
 void RuntimeCore::setPartOwner(int partIndex, int objectIndex)
 {
     forgetPartOwner(partIndex);
@@ -263,7 +269,7 @@ void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int va
         moveTool(runtime, objectIndex, {target.kind, target.id, 0});
     } else {
         runtime->objectListingChanged(objectIndex);
-        runtime->objects[objectIndex].parent = {target.kind, target.id, 0};
+        runtime->placeObject(objectIndex, {target.kind, target.id, 0});
         runtime->objectListingChanged(objectIndex);
     }
     if (runtime->callbacks.objectsChanged)

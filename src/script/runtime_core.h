@@ -40,6 +40,7 @@ struct Part;
 typedef int (*lua_CFunction)(lua_State* L);
 class PhysicsWorld;
 class SubtreeIndex;
+struct ObjectChildren;
 struct PartChildren;
 
 // A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
@@ -462,6 +463,11 @@ public:
     // these can have objects as children, so Destroy and Clone look for
     // children below them alone.
     std::set<std::pair<int, int>> objectParentsEver;
+    // Sets an object's parent, as every change of it does: a listing of
+    // the objects by parent made before (subtree_index.h) no longer holds.
+    void placeObject(int objectIndex, const script::Ref& parent);
+    std::shared_ptr<const ObjectChildren> objectChildren;
+    uint64_t objectParentWrites = 0;
     // The passes over the objects, the part owners or the world's parts
     // that Destroy and Clone walks made (subtree_index.h): one of each at
     // most per walk.

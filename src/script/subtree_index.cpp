@@ -9,17 +9,26 @@ const std::vector<int>& SubtreeIndex::objectsUnder(RuntimeCore& runtime, int kin
     // leaf costs no pass.
     if (!runtime.objectParentsEver.contains({kind, id}))
         return none_;
-    if (!objectsListed_) {
-        objectsListed_ = true;
-        ++runtime.subtreePasses;
-        for (int i = 0; i < int(runtime.objects.size()); ++i) {
-            const InstanceRecord& record = runtime.objects[size_t(i)];
-            if (record.alive && record.parent.kind != script::Instance)
-                objectsUnder_[{record.parent.kind, record.parent.id}].push_back(i);
+    if (!objects_) {
+        const std::shared_ptr<const ObjectChildren>& kept = runtime.objectChildren;
+        if (kept && kept->count == runtime.objects.size() && kept->parentWrites == runtime.objectParentWrites) {
+            objects_ = kept;
+        } else {
+            ++runtime.subtreePasses;
+            auto listing = std::make_shared<ObjectChildren>();
+            listing->count = runtime.objects.size();
+            listing->parentWrites = runtime.objectParentWrites;
+            for (int i = 0; i < int(runtime.objects.size()); ++i) {
+                const InstanceRecord& record = runtime.objects[size_t(i)];
+                if (record.alive && record.parent.kind != script::Instance)
+                    listing->under[{record.parent.kind, record.parent.id}].push_back(i);
+            }
+            runtime.objectChildren = listing;
+            objects_ = std::move(listing);
         }
     }
-    auto found = objectsUnder_.find({kind, id});
-    return found == objectsUnder_.end() ? none_ : found->second;
+    auto found = objects_->under.find({kind, id});
+    return found == objects_->under.end() ? none_ : found->second;
 }
 
 const std::vector<int>& SubtreeIndex::partsOwnedBy(RuntimeCore& runtime, int objectIndex)

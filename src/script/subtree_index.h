@@ -21,6 +21,16 @@
 
 class RuntimeCore;
 
+// The alive objects by parent, made in one pass. Kept like PartChildren
+// (RuntimeCore::objectChildren) while there are as many objects and no
+// object's parent was set since: an object destroyed meanwhile stays listed,
+// and a walk passes over it as over any member that went.
+struct ObjectChildren {
+    size_t count = 0;
+    uint64_t parentWrites = 0;
+    std::map<std::pair<int, int>, std::vector<int>> under;
+};
+
 // The world's parts by parent part: the first child of each (-1: none) and
 // the one after each, made in one pass. A walk only reads it, so the runtime
 // keeps it for the walks after (RuntimeCore::partChildren) while it still
@@ -61,8 +71,7 @@ public:
 
 private:
     const std::vector<int> none_{};
-    bool objectsListed_ = false;
-    std::map<std::pair<int, int>, std::vector<int>> objectsUnder_;
+    std::shared_ptr<const ObjectChildren> objects_;
     std::map<int, std::vector<int>> ownedParts_;
     std::shared_ptr<const PartChildren> parts_;
     std::unordered_set<int> seen_;

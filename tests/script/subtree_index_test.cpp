@@ -94,10 +94,10 @@ TEST_F(SubtreeWalks, EachWalkPassesOverTheObjectsAndPartsOnce)
 }
 
 // A game clearing its map destroys each part and folder in turn: one
-// listing of the parts serves every Destroy while no part's parent can have
-// changed, and a folder's parts are found without a look at every owned
-// part. A parent the host set, or a script's Parent set, between two
-// Destroys is seen by the next.
+// listing of the parts, and one of the objects, serves every Destroy while
+// no parent can have changed, and a folder's parts are found without a look
+// at every owned part. A parent the host set, or a script's Parent set,
+// between two Destroys is seen by the next.
 TEST_F(SubtreeWalks, DestroysOneByOneListTheWorldOnceAndSeeParentsSetBetween)
 {
     makeWorld();
@@ -109,12 +109,17 @@ TEST_F(SubtreeWalks, DestroysOneByOneListTheWorldOnceAndSeeParentsSetBetween)
         for i = 1, 20 do
             folders[i] = Instance.new("Folder")
             folders[i].Parent = workspace
+            Instance.new("Folder").Parent = folders[i]
         end
+        local holder, inner = Instance.new("Folder"), Instance.new("Folder")
+        holder.Parent, inner.Parent = workspace, workspace
         local p25, p41 = workspace.P25, workspace.P40.P41
         task.delay(0.1, function()
             for _, folder in folders do folder:Destroy() end
             for i = 2, 20 do workspace["P" .. i]:Destroy() end
             print(#workspace:GetChildren(), #bin:GetChildren())
+            inner.Parent = holder
+            holder:Destroy()
         end)
         task.delay(0.6, function()
             workspace.P21:Destroy()
@@ -124,17 +129,17 @@ TEST_F(SubtreeWalks, DestroysOneByOneListTheWorldOnceAndSeeParentsSetBetween)
             loose:Destroy()
             -- A destroyed part's Parent is locked.
             local function gone(part) return not pcall(function() part.Parent = workspace end) end
-            print(gone(p25), gone(p41), #workspace:GetChildren())
+            print(gone(p25), gone(p41), gone(inner), #workspace:GetChildren())
         end)
     )");
     const uint64_t passes = runtime->core().subtreePasses;
     step(0.25f, 2);
-    EXPECT_LE(runtime->core().subtreePasses - passes, 1u);
-    EXPECT_EQ(takeLines(), std::vector<std::string> {"22\t1"}) << allOutput();
+    EXPECT_LE(runtime->core().subtreePasses - passes, 3u);
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"24\t1"}) << allOutput();
     // The host moves P25 below P21; P40 takes the 39 parts below it along.
     parts[25].parent = 21;
     step(0.25f, 2);
-    EXPECT_EQ(takeLines(), std::vector<std::string> {"true\ttrue\t19"}) << allOutput();
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"true\ttrue\ttrue\t19"}) << allOutput();
 }
 
 } // namespace
