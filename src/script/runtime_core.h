@@ -468,9 +468,9 @@ public:
     void placeObject(int objectIndex, const script::Ref& parent);
     std::shared_ptr<const ObjectChildren> objectChildren;
     uint64_t objectParentWrites = 0;
-    // The passes over the objects, the part owners or the world's parts
-    // that Destroy and Clone walks made (subtree_index.h): one of each at
-    // most per walk.
+    // The passes over the objects or the world's parts that Destroy and
+    // Clone walks made (subtree_index.h): one of each at most per walk, none
+    // while the last listing still holds.
     uint64_t subtreePasses = 0;
     void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
     void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;

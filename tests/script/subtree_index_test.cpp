@@ -1,6 +1,7 @@
 // Destroy and Clone of whole trees, a step's Debris and a player's leaving:
-// what goes and what is copied, and that each walks the runtime's objects,
-// part owners and parts once, however many members the tree has.
+// what goes and what is copied, and that each walks the runtime's objects
+// and parts once, however many members the tree has, and a run of them
+// once while nothing moved.
 #include "script_fixture.h"
 
 #include "script/runtime_core.h"
