@@ -213,6 +213,53 @@ void BM_HostDestroyPartChain(benchmark::State& state)
 BENCHMARK(BM_HostDestroyPartChain)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// A world of N of the server's parts that a script destroys one by one, as
+// a game clearing its map does: each Destroy is a walk of its own.
+void BM_HostDestroyEachPart(benchmark::State& state)
+{
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(int(state.range(0)));
+        bench->runtime->addScript({"Bench", -1, R"(
+            local parts = workspace:GetChildren()
+            bench(function() for _, part in parts do part:Destroy() end end)
+        )", true});
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.call(0); }, true, double(state.range(0)));
+}
+BENCHMARK(BM_HostDestroyEachPart)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// N folders a script destroys one by one beside a world of 100,000 of the
+// server's parts, all kept in one more folder: each folder holds one
+// folder of its own when `nested` is set.
+void BM_HostDestroyEachFolder(benchmark::State& state)
+{
+    // Made in a call of its own: the top level's time limit is too short.
+    const std::string source = count(state) + R"(bench(function()
+        local bin = Instance.new("Folder")
+        bin.Parent = workspace
+        for _, part in workspace:GetChildren() do if part ~= bin then part.Parent = bin end end
+        local folders = {}
+        for i = 1, N do
+            local folder = Instance.new("Folder")
+            folder.Parent = workspace
+            if )" + std::string(state.range(1) != 0 ? "true" : "false") + R"( then Instance.new("Folder").Parent = folder end
+            folders[i] = folder
+        end
+        bench(function() for _, folder in folders do folder:Destroy() end end)
+    end))";
+    auto make = [&] {
+        auto bench = std::make_unique<ScriptBench>(100000);
+        bench->runtime->addScript({"Bench", -1, source, true});
+        bench->call(0);
+        return bench;
+    };
+    timeHostWork(state, make, [](ScriptBench& bench) { bench.call(0); }, true, double(state.range(0)));
+}
+BENCHMARK(BM_HostDestroyEachFolder)->ArgsProduct({{100, 1000}, {0, 1}})->ArgNames({"folders", "nested"})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A remote event from the server among N script-made objects: its remote is
 // the last one made.
 void BM_HostRemoteEventAmongObjects(benchmark::State& state)

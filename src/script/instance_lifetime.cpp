@@ -181,7 +181,7 @@ int RuntimeCore::cloneObject(int index, SubtreeIndex& tree)
     if (copy < 0)
         return -1;
     objects[copy] = objects[index];
-    objects[copy].parent = {};
+    placeObject(copy, {});
     objects[copy].onServerInvoke = 0;
     objects[copy].playing = false;
 
@@ -190,7 +190,7 @@ int RuntimeCore::cloneObject(int index, SubtreeIndex& tree)
     for (int child : tree.objectsUnder(*this, script::Object, index)) {
         int childCopy = cloneObject(child, tree);
         if (childCopy >= 0) {
-            objects[childCopy].parent = {script::Object, copy, 0};
+            placeObject(childCopy, {script::Object, copy, 0});
             objectListingChanged(childCopy);
         }
     }
@@ -207,7 +207,7 @@ int RuntimeCore::cloneObject(int index, SubtreeIndex& tree)
         part.destroyed = isTool || part.destroyed;
         parts->push_back(part);
         const int newIndex = int(parts->size()) - 1;
-        partOwners[newIndex] = copy;
+        setPartOwner(newIndex, copy);
         if (!part.destroyed && !part.isFolder)
             physics->addPart(&parts->back());
         partListingChanged(newIndex);
@@ -334,7 +334,7 @@ void RuntimeCore::destroyParts(const std::vector<int>& roots, SubtreeIndex& tree
     for (int index : listed) {
         partListingChanged(index);
         destroyedParts.insert(index);
-        partOwners.erase(index);
+        forgetPartOwner(index);
         // Without an owner it is shown under its parent index until it
         // leaves the world below; that list loses it then.
         partListingChanged(index);

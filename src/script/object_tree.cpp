@@ -159,6 +159,34 @@ void RuntimeCore::partListingChanged(int partIndex)
     treeChanged(parent == -1 ? Ref {script::Workspace, 0, 0} : Ref {script::Part, parent, 0});
 }
 
+void RuntimeCore::placeObject(int objectIndex, const Ref& parent)
+{
+    objects[objectIndex].parent = parent;
+    ++objectParentWrites;
+}
+
+void RuntimeCore::setPartOwner(int partIndex, int objectIndex)
+{
+    forgetPartOwner(partIndex);
+    partOwners[partIndex] = objectIndex;
+    ownedParts[objectIndex].insert(partIndex);
+}
+
+bool RuntimeCore::forgetPartOwner(int partIndex)
+{
+    auto owner = partOwners.find(partIndex);
+    if (owner == partOwners.end())
+        return false;
+    auto owned = ownedParts.find(owner->second);
+    if (owned != ownedParts.end()) {
+        owned->second.erase(partIndex);
+        if (owned->second.empty())
+            ownedParts.erase(owned);
+    }
+    partOwners.erase(owner);
+    return true;
+}
+
 void RuntimeCore::objectListingChanged(int objectIndex)
 {
     const InstanceRecord* record = aliveObject(objectIndex);
@@ -241,7 +269,7 @@ void setObjectParent(lua_State* L, RuntimeCore* runtime, int objectIndex, int va
         moveTool(runtime, objectIndex, {target.kind, target.id, 0});
     } else {
         runtime->objectListingChanged(objectIndex);
-        runtime->objects[objectIndex].parent = {target.kind, target.id, 0};
+        runtime->placeObject(objectIndex, {target.kind, target.id, 0});
         runtime->objectListingChanged(objectIndex);
     }
     if (runtime->callbacks.objectsChanged)

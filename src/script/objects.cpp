@@ -596,8 +596,11 @@ void objectChildren(const RuntimeCore& runtime, const script::Ref& self, std::ve
     // A tool's parts are out of the world while it exists, yet still its
     // children.
     const bool aliveTool = record && record->className == "Tool";
-    for (const auto& [partIndex, owner] : runtime.partOwners) {
-        if (owner != self.id || partIndex < 0 || partIndex >= int(runtime.parts->size()))
+    auto owned = runtime.ownedParts.find(self.id);
+    if (owned == runtime.ownedParts.end())
+        return;
+    for (int partIndex : owned->second) {
+        if (partIndex < 0 || partIndex >= int(runtime.parts->size()))
             continue;
         if (aliveTool || !(*runtime.parts)[size_t(partIndex)].destroyed)
             out.push_back({script::Part, partIndex, 0});

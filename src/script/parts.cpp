@@ -97,7 +97,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
         if (!part.destroyed || runtime->partOwners.count(partIndex)) {
             runtime->partListingChanged(partIndex);
             part.destroyed = true;
-            runtime->partOwners.erase(partIndex);
+            runtime->forgetPartOwner(partIndex);
             runtime->physics->removePart(&part);
         }
         partChanged(runtime, partIndex);
@@ -110,7 +110,8 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
     if (runtime->isSelfOrDescendant(target, {script::Part, partIndex, 0}))
         luaL_error(L, "cannot parent %s to itself or its descendant", part.name.c_str());
     runtime->partListingChanged(partIndex);
-    runtime->partOwners.erase(partIndex);
+    runtime->forgetPartOwner(partIndex);
+    ++runtime->partParentWrites;
     // Without an owner it is shown under its parent index, also when the new
     // parent is refused below.
     runtime->partListingChanged(partIndex);
@@ -123,7 +124,7 @@ void setPartParent(lua_State* L, RuntimeCore* runtime, int partIndex, int valueI
     } else if (const InstanceRecord* holder = target.kind == script::Object ? runtime->aliveObject(target.id) : nullptr;
                holder && (holder->className == "Folder" || holder->className == "Tool")) {
         part.parent = -1;
-        runtime->partOwners[partIndex] = target.id;
+        runtime->setPartOwner(partIndex, target.id);
         intoTool = holder->className == "Tool";
     } else {
         luaL_error(L, "parts can only be parented to workspace, a part, a Folder or a Tool");

@@ -244,7 +244,7 @@ int RuntimeCore::findRemote(const std::string& name, bool create)
         return -1;
     int index = createObject("RemoteEvent", name);
     if (index >= 0) {
-        objects[index].parent = {script::ReplicatedStorage, 0, 0};
+        placeObject(index, {script::ReplicatedStorage, 0, 0});
         objectListingChanged(index);
     }
     return index;

@@ -26,6 +26,7 @@
 #include <glm/vec3.hpp>
 #include <lua.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ struct Part;
 typedef int (*lua_CFunction)(lua_State* L);
 class PhysicsWorld;
 class SubtreeIndex;
+struct ObjectChildren;
+struct PartChildren;
 
 // A thread asleep in wait (nargs -1) or a function scheduled by task.delay or
 // task.defer (nargs >= 0: the function and its arguments wait on the
@@ -460,9 +463,14 @@ public:
     // these can have objects as children, so Destroy and Clone look for
     // children below them alone.
     std::set<std::pair<int, int>> objectParentsEver;
-    // The passes over the objects, the part owners or the world's parts
-    // that Destroy and Clone walks made (subtree_index.h): one of each at
-    // most per walk.
+    // Sets an object's parent, as every change of it does: a listing of
+    // the objects by parent made before (subtree_index.h) no longer holds.
+    void placeObject(int objectIndex, const script::Ref& parent);
+    std::shared_ptr<const ObjectChildren> objectChildren;
+    uint64_t objectParentWrites = 0;
+    // The passes over the objects or the world's parts that Destroy and
+    // Clone walks made (subtree_index.h): one of each at most per walk, none
+    // while the last listing still holds.
     uint64_t subtreePasses = 0;
     void collectChildParts(int parentPartIndex, std::vector<script::Ref>& out) const;
     void collectChildObjects(const script::Ref& parent, std::vector<script::Ref>& out) const;
@@ -672,8 +680,20 @@ public:
     // would cost each event as much as the objects a script made.
     std::unordered_map<std::string, std::set<int>> remotesByName;
     ChildIndex childIndex;
-    // Parts inside a Folder or Tool object: part index to object index.
+    // Parts inside a Folder or Tool object: part index to object index, and
+    // each object's parts, so that a walk finds an object's parts without a
+    // look at every owned part (set and forgotten together through
+    // setPartOwner and forgetPartOwner).
     std::map<int, int> partOwners;
+    std::map<int, std::set<int>> ownedParts;
+    void setPartOwner(int partIndex, int objectIndex);
+    // False when the part had no owner.
+    bool forgetPartOwner(int partIndex);
+    // The last listing of the parts by parent (subtree_index.h), and how
+    // many times a script has set a part's Parent: a listing made before
+    // may no longer hold.
+    std::shared_ptr<const PartChildren> partChildren;
+    uint64_t partParentWrites = 0;
     // Parts a script destroyed; their Parent is locked.
     std::set<int> destroyedParts;
     // (part index, player id) pairs touching now, and the same pairs by

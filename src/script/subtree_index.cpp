@@ -9,53 +9,74 @@ const std::vector<int>& SubtreeIndex::objectsUnder(RuntimeCore& runtime, int kin
     // leaf costs no pass.
     if (!runtime.objectParentsEver.contains({kind, id}))
         return none_;
-    if (!objectsListed_) {
-        objectsListed_ = true;
-        ++runtime.subtreePasses;
-        for (int i = 0; i < int(runtime.objects.size()); ++i) {
-            const InstanceRecord& record = runtime.objects[size_t(i)];
-            if (record.alive && record.parent.kind != script::Instance)
-                objectsUnder_[{record.parent.kind, record.parent.id}].push_back(i);
+    if (!objects_) {
+        const std::shared_ptr<const ObjectChildren>& kept = runtime.objectChildren;
+        if (kept && kept->count == runtime.objects.size() && kept->parentWrites == runtime.objectParentWrites) {
+            objects_ = kept;
+        } else {
+            ++runtime.subtreePasses;
+            auto listing = std::make_shared<ObjectChildren>();
+            listing->count = runtime.objects.size();
+            listing->parentWrites = runtime.objectParentWrites;
+            for (int i = 0; i < int(runtime.objects.size()); ++i) {
+                const InstanceRecord& record = runtime.objects[size_t(i)];
+                if (record.alive && record.parent.kind != script::Instance)
+                    listing->under[{record.parent.kind, record.parent.id}].push_back(i);
+            }
+            runtime.objectChildren = listing;
+            objects_ = std::move(listing);
         }
     }
-    auto found = objectsUnder_.find({kind, id});
-    return found == objectsUnder_.end() ? none_ : found->second;
+    auto found = objects_->under.find({kind, id});
+    return found == objects_->under.end() ? none_ : found->second;
 }
 
 const std::vector<int>& SubtreeIndex::partsOwnedBy(RuntimeCore& runtime, int objectIndex)
 {
-    if (!ownersListed_) {
-        ownersListed_ = true;
-        ++runtime.subtreePasses;
-        for (const auto& [partIndex, owner] : runtime.partOwners)
-            ownedParts_[owner].push_back(partIndex);
-    }
-    auto found = ownedParts_.find(objectIndex);
-    return found == ownedParts_.end() ? none_ : found->second;
+    // Copied: the walk destroys them, which takes them from the runtime's
+    // list as it goes.
+    auto listed = ownedParts_.find(objectIndex);
+    if (listed != ownedParts_.end())
+        return listed->second;
+    auto owned = runtime.ownedParts.find(objectIndex);
+    if (owned == runtime.ownedParts.end())
+        return none_;
+    return ownedParts_.emplace(objectIndex, std::vector<int>(owned->second.begin(), owned->second.end()))
+        .first->second;
 }
 
 void SubtreeIndex::listParts(RuntimeCore& runtime)
 {
-    if (partsListed_)
+    if (parts_)
         return;
-    partsListed_ = true;
+    const std::shared_ptr<const PartChildren>& kept = runtime.partChildren;
+    if (kept && kept->epoch == runtime.worldEpoch() && kept->count == runtime.parts->size() &&
+        kept->parentWrites == runtime.partParentWrites) {
+        parts_ = kept;
+        return;
+    }
     ++runtime.subtreePasses;
-    const int count = int(runtime.parts->size());
-    firstChild_.assign(size_t(count), -1);
-    nextSibling_.assign(size_t(count), -1);
-    seen_.assign(size_t(count), false);
+    auto listing = std::make_shared<PartChildren>();
+    listing->epoch = runtime.worldEpoch();
+    listing->count = runtime.parts->size();
+    listing->parentWrites = runtime.partParentWrites;
+    const int count = int(listing->count);
+    listing->firstChild.assign(size_t(count), -1);
+    listing->nextSibling.assign(size_t(count), -1);
     // From the last, so each list comes out in index order.
     for (int i = count - 1; i >= 0; --i) {
         const int parent = (*runtime.parts)[size_t(i)].parent;
         if (parent >= 0 && parent < count && parent != i) {
-            nextSibling_[size_t(i)] = firstChild_[size_t(parent)];
-            firstChild_[size_t(parent)] = i;
+            listing->nextSibling[size_t(i)] = listing->firstChild[size_t(parent)];
+            listing->firstChild[size_t(parent)] = i;
         }
     }
+    runtime.partChildren = listing;
+    parts_ = std::move(listing);
 }
 
 int SubtreeIndex::firstChildPart(RuntimeCore& runtime, int partIndex)
 {
     listParts(runtime);
-    return isListedPart(partIndex) ? firstChild_[size_t(partIndex)] : -1;
+    return isListedPart(partIndex) ? parts_->firstChild[size_t(partIndex)] : -1;
 }

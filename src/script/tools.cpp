@@ -52,7 +52,7 @@ void moveTool(RuntimeCore* runtime, int toolIndex, const script::Ref& newParent)
         }
     }
     runtime->objectListingChanged(toolIndex);
-    runtime->objects[toolIndex].parent = {newParent.kind, newParent.id, 0};
+    runtime->placeObject(toolIndex, {newParent.kind, newParent.id, 0});
     runtime->objectListingChanged(toolIndex);
 
     if (!sameCharacter) {

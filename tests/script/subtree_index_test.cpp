@@ -1,6 +1,7 @@
 // Destroy and Clone of whole trees, a step's Debris and a player's leaving:
-// what goes and what is copied, and that each walks the runtime's objects,
-// part owners and parts once, however many members the tree has.
+// what goes and what is copied, and that each walks the runtime's objects
+// and parts once, however many members the tree has, and a run of them
+// once while nothing moved.
 #include "script_fixture.h"
 
 #include "script/runtime_core.h"
@@ -91,6 +92,55 @@ TEST_F(SubtreeWalks, EachWalkPassesOverTheObjectsAndPartsOnce)
         EXPECT_LE(runtime->core().subtreePasses - passes, 3u);
         EXPECT_EQ(takeLines(), std::vector<std::string> {c.counted}) << allOutput();
     }
+}
+
+// A game clearing its map destroys each part and folder in turn: one
+// listing of the parts, and one of the objects, serves every Destroy while
+// no parent can have changed, and a folder's parts are found without a look
+// at every owned part. A parent the host set, or a script's Parent set,
+// between two Destroys is seen by the next.
+TEST_F(SubtreeWalks, DestroysOneByOneListTheWorldOnceAndSeeParentsSetBetween)
+{
+    makeWorld();
+    run("Clear", R"(
+        local bin = Instance.new("Folder")
+        bin.Parent = workspace
+        workspace.P1.Parent = bin
+        local folders = {}
+        for i = 1, 20 do
+            folders[i] = Instance.new("Folder")
+            folders[i].Parent = workspace
+            Instance.new("Folder").Parent = folders[i]
+        end
+        local holder, inner = Instance.new("Folder"), Instance.new("Folder")
+        holder.Parent, inner.Parent = workspace, workspace
+        local p25, p41 = workspace.P25, workspace.P40.P41
+        task.delay(0.1, function()
+            for _, folder in folders do folder:Destroy() end
+            for i = 2, 20 do workspace["P" .. i]:Destroy() end
+            print(#workspace:GetChildren(), #bin:GetChildren())
+            inner.Parent = holder
+            holder:Destroy()
+        end)
+        task.delay(0.6, function()
+            workspace.P21:Destroy()
+            local loose = bin.P1
+            loose.Parent = workspace
+            workspace.P40.Parent = loose
+            loose:Destroy()
+            -- A destroyed part's Parent is locked.
+            local function gone(part) return not pcall(function() part.Parent = workspace end) end
+            print(gone(p25), gone(p41), gone(inner), #workspace:GetChildren())
+        end)
+    )");
+    const uint64_t passes = runtime->core().subtreePasses;
+    step(0.25f, 2);
+    EXPECT_LE(runtime->core().subtreePasses - passes, 3u);
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"24\t1"}) << allOutput();
+    // The host moves P25 below P21; P40 takes the 39 parts below it along.
+    parts[25].parent = 21;
+    step(0.25f, 2);
+    EXPECT_EQ(takeLines(), std::vector<std::string> {"true\ttrue\ttrue\t19"}) << allOutput();
 }
 
 } // namespace
