@@ -14,6 +14,7 @@
 #include "script/signal_ids.h"
 #include "script/value_codec.h"
 #include "support/hostile_gui_scripts.h"
+#include "support/script_heap_filler.h"
 
 #include "payload_bytes.h"
 
@@ -623,34 +624,12 @@ protected:
         EXPECT_LE(outputCount("Script error while"), 2 * (int(costs.gameSeconds) + 1)) << allOutput().substr(0, 2000);
     }
 
-    // Luau that fills the heap: every kind of object a host write or read
-    // could make (threads, each datatype's value, tables) is made until the
-    // heap refuses it, into places made first, so none is left a free place
-    // in a page. fillAll() takes again whatever a collection frees; it ends
-    // with record(100) once full.
-    static constexpr const char* kFillEveryKind = R"(
-            local places = table.create(400000, false)
-            local used = 0
-            local function keep(make)
-                while used < #places do
-                    places[used + 1] = make()
-                    used += 1
-                end
-            end
-            local makers = {
-                function() return coroutine.create(print) end,
-                function() return Vector3.new() end, function() return Vector2.new() end,
-                function() return CFrame.new() end, function() return UDim2.new() end,
-                function() return UDim.new() end, function() return {} end,
-                function() return table.create(16, 0) end, function() return table.create(256, 0) end,
-                function() return table.create(4096, 0) end,
-            }
-            local function fillAll()
-                for _, make in makers do pcall(keep, make) end
-            end
-            fillAll()
-            record(pcall(keep, makers[1]) and 0 or 100)
-    )";
+    // The heap filled; it ends with record(100) once a thread too is refused.
+    static std::string fillEveryKind()
+    {
+        return kFillTheScriptHeap +
+               "record(pcall(keep, function() return coroutine.create(print) end) and 0 or 100)\n";
+    }
 
     // `setup`, then the heap filled and kept full: what a collection frees
     // is taken again at each step, before the server's work runs, until a
@@ -660,7 +639,7 @@ protected:
         return setup + R"(
             local giveBack = false
             task.delay(1, function() giveBack = true end)
-        )" + kFillEveryKind + R"(
+        )" + fillEveryKind() + R"(
             while not giveBack do
                 task.wait()
                 fillAll()
@@ -875,7 +854,7 @@ TEST_F(HostileCapFloods, PlainTweenWritesMoveAtTheCap)
             tween.Completed:Connect(function() record(i) end)
             tween:Play()
         end
-    )") + kFillEveryKind + R"(
+    )") + fillEveryKind() + R"(
         while true do
             task.wait()
             fillAll()
@@ -924,7 +903,7 @@ TEST_F(HostileCapFloods, EveryMethodReadsAtTheCap)
         local store = game:GetService("DataStoreService"):GetDataStore("S")
         local remote = Instance.new("RemoteFunction")
         local one = Vector3.one
-    )" + kFillEveryKind + "local ok = pcall(function()\n" + reads + R"(
+    )" + fillEveryKind() + "local ok = pcall(function()\n" + reads + R"(
             local _ = workspace.WaitForChild, store.GetAsync, store.UpdateAsync, remote.InvokeServer
             record(one:Dot(Vector3.zAxis) == 1 and 1 or 0)
             local x, y, z, r00 = CFrame.identity:GetComponents()

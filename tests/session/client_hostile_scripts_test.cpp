@@ -1,14 +1,18 @@
 // The built client joined to a game server whose client scripts attack it:
 // handlers and tweens made until the script heap is full, prints and errors
-// meant to fill the disk, and messages sent faster than the scripts take
-// them. Seen from outside, the client keeps drawing
-// frames (the server keeps getting the player's state), a close request
-// still ends it at once, a script sent once the memory is back still runs,
-// and the log grows no faster than the scripts' allowance.
+// meant to fill the disk, messages sent faster than the scripts take them,
+// calls given up by the thousand and functions every script is handed.
+// Seen from outside, the client keeps drawing frames (the server keeps
+// getting the player's state), a close request still ends it at once, a
+// script sent once the memory is back still runs, and the log grows no
+// faster than the scripts' allowance.
 #include "client_folder.h"
 #include "demo_game.h"
 #include "support/child_process.h"
+#include "support/process_window_keys.h"
+#include "support/script_heap_filler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -60,6 +64,14 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Scripts sent one after the other, and the lines they must print: what a
+// sound client does where the case attacks it.
+struct ScriptCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> scripts;
+    std::vector<std::string> lines;
+};
+
 class ClientHostileScripts : public testing::Test {
 protected:
     void SetUp() override
@@ -70,9 +82,16 @@ protected:
         // Each PLAYER_STATE is one frame of the client's loop.
         auto play = server.onFrame;
         server.onFrame = [this, play](const testserver::ReceivedFrame& frame) {
-            if (frame.type == testserver::type::PLAYER_STATE) {
+            {
                 std::lock_guard<std::mutex> lock(mutex);
-                stateTimes.push_back(Clock::now());
+                if (frame.type == testserver::type::PLAYER_STATE)
+                    stateTimes.push_back(Clock::now());
+                // A remote's name, then the call's id for an InvokeServer.
+                if (frame.type == testserver::type::REMOTE_EVENT)
+                    remoteEvents.push_back({testserver::textAt(frame.payload, 0, 64), 0, Clock::now()});
+                if (frame.type == testserver::type::REMOTE_INVOKE)
+                    invokes.push_back({testserver::textAt(frame.payload, 0, 64),
+                                       testserver::u32At(frame.payload, 64), Clock::now()});
             }
             play(frame);
         };
@@ -127,12 +146,36 @@ protected:
 
     uintmax_t logSize() const { return std::filesystem::file_size(folder.runtime + "/client_log.txt"); }
 
+    // Runs each case's scripts in a client, in turn, while the server
+    // answers every InvokeServer call a second after it came: each line
+    // shows in the log, in order, with no stopped tween and no error in the
+    // case's scripts.
+    void expectCasesPrint(const std::vector<ScriptCase>& cases);
+
+    // What the client's scripts sent the server: events and calls.
+    struct Sent {
+        std::string name;
+        uint32_t requestId = 0;
+        Clock::time_point at;
+    };
+    std::vector<Sent> sentSince(const std::vector<Sent>& sent, size_t first)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return {sent.begin() + std::min(first, sent.size()), sent.end()};
+    }
+    size_t sentCount(const std::vector<Sent>& sent)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sent.size();
+    }
+
     ClientFolder folder {true};
     testserver::TestGameServer server;
     std::unique_ptr<testserver::DemoGame> game;
     std::unique_ptr<ChildProcess> client;
     std::mutex mutex;
     std::vector<Clock::time_point> stateTimes;
+    std::vector<Sent> remoteEvents, invokes;
 };
 
 // A script that fills the heap to its cap, prints "at the cap" when the
@@ -423,13 +466,26 @@ TEST_F(ClientHostileScripts, AServersBurstRunsInTheOrderSent)
 // bounded, so once the scripts' queue and the sockets' buffers are full the
 // client reads the server's connection only as fast as its handlers make
 // room (ten events a second), not as fast as it can read (thousands). The
-// server is held back, the client's memory stays where it was, frames keep
-// coming and a close request ends it at once.
+// server is held back, the client's memory stays where it was, the game's
+// own 16 KB a frame still finds room on the heap, frames keep coming and a
+// close request ends it at once.
 TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
 {
     ASSERT_NO_FATAL_FAILURE(startClient());
-    sendScript("Slow", slowRemote("Flood", "0.1") + "print('listening')");
+    // The game's own 16 KB a frame, and a word from it each second.
+    sendScript("Slow", slowRemote("Flood", "0.1") + R"(
+        local lastSaid = os.clock()
+        game:GetService("RunService").Heartbeat:Connect(function()
+            local block = buffer.create(16384)
+            if os.clock() - lastSaid >= 1 then
+                lastSaid = os.clock()
+                print("made", buffer.len(block))
+            end
+        end)
+        print('listening')
+    )");
     ASSERT_TRUE(logShows("[Slow] listening\n", 30s)) << folder.log();
+    const size_t before = folder.log().size();
     // Sent a chunk at a time, counting the chunks the client has let in.
     constexpr int kChunks = 400, kChunkEvents = 1000;
     testserver::Bytes chunk;
@@ -463,11 +519,15 @@ TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
         const Clock::time_point held = Clock::now();
         firstResident = residentKilobytes(client->pid());
         sentAtFirst = chunksSent;
+        const size_t madeAtFirst = occurrences(folder.log().substr(before), "[Slow] made\t16384\n");
         while (secondsSince(held) < 6.0) {
             mostResident = std::max(mostResident, residentKilobytes(client->pid()));
             std::this_thread::sleep_for(200ms);
         }
         sentAtLast = chunksSent;
+        const std::string flooded = folder.log().substr(before);
+        EXPECT_GE(occurrences(flooded, "[Slow] made\t16384\n"), madeAtFirst + 3) << flooded.substr(0, 4000);
+        EXPECT_EQ(occurrences(flooded, "not enough memory"), 0u) << flooded.substr(0, 4000);
         EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
         expectClosesAtOnce();
     }
@@ -479,13 +539,20 @@ TEST_F(ClientHostileScripts, AFloodOfEmptyEventsHoldsTheServerBackNotTheMemory)
 }
 
 // A server whose events come faster than their handlers run (one of 0.2 s
-// every 0.1 s for 8 s) into a game with its own Heartbeat and a loop of
-// task.wait(0.1): the game keeps its share of every frame, so neither waits
-// much longer than a frame however long the server's backlog grows.
+// every 0.1 s for 15 s) into a game with its own Heartbeat, a loop of
+// task.wait(0.1) and a key handler that tells the server, while the player
+// presses a key each second: the game keeps its share of every frame, so
+// neither its waits nor the player's keys wait much longer than a frame
+// however long the server's backlog grows.
 TEST_F(ClientHostileScripts, AServerFasterThanItsHandlersLeavesTheGameItsShare)
 {
     ASSERT_NO_FATAL_FAILURE(startClient());
     sendScript("Game", slowRemote("Busy", "0.2") + R"(
+        local key = Instance.new("RemoteEvent") key.Name = "Key"
+        key.Parent = game:GetService("ReplicatedStorage")
+        game:GetService("UserInputService").InputBegan:Connect(function(input)
+            if input.KeyCode == Enum.KeyCode.K then key:FireServer() end
+        end)
         local longestBeat, longestWait = 0, 0
         local lastBeat = os.clock()
         local beat = game:GetService("RunService").Heartbeat:Connect(function()
@@ -500,7 +567,7 @@ TEST_F(ClientHostileScripts, AServerFasterThanItsHandlersLeavesTheGameItsShare)
                 longestWait = math.max(longestWait, os.clock() - asked)
             end
         end)
-        task.delay(10, function()
+        task.delay(17, function()
             waiting = false
             beat:Disconnect()
             longestBeat = math.max(longestBeat, os.clock() - lastBeat)
@@ -509,9 +576,15 @@ TEST_F(ClientHostileScripts, AServerFasterThanItsHandlersLeavesTheGameItsShare)
         print("playing")
     )");
     ASSERT_TRUE(logShows("[Game] playing\n", 30s)) << folder.log();
+    const size_t keysBefore = sentCount(remoteEvents);
+    std::vector<Clock::time_point> pressed;
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < 150; ++i) {
         ASSERT_TRUE(server.send(testserver::remoteEvent("Busy", std::string(1, '\0'))));
+        if (i % 10 == 5) {
+            pressed.push_back(Clock::now());
+            ASSERT_TRUE(tapKeyInProcessWindow(client->pid(), "k"));
+        }
         std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (i + 1)));
     }
     ASSERT_TRUE(logShows("[Game] longest beat ", 60s)) << folder.log();
@@ -522,6 +595,15 @@ TEST_F(ClientHostileScripts, AServerFasterThanItsHandlersLeavesTheGameItsShare)
     EXPECT_LE(beat, kLongestFrameGap);
     EXPECT_LE(wait, kLongestFrameGap);
     EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
+    // Each press reached the game's handler, in order.
+    ASSERT_TRUE(eventually([&] { return sentCount(remoteEvents) >= keysBefore + pressed.size(); }, 60s))
+        << sentCount(remoteEvents) - keysBefore << " of " << pressed.size() << " presses";
+    const std::vector<Sent> keys = sentSince(remoteEvents, keysBefore);
+    for (size_t i = 0; i < pressed.size(); ++i) {
+        EXPECT_EQ(keys[i].name, "Key");
+        EXPECT_LE(std::chrono::duration<double>(keys[i].at - pressed[i]).count(), kLongestFrameGap)
+            << "press " << i;
+    }
     expectClosesAtOnce();
 }
 
@@ -677,4 +759,242 @@ TEST_F(ClientHostileScripts, NewWorldsDoNotRenewTheScriptsLogAllowance)
     EXPECT_LT(lines, size_t(kWorlds));
     EXPECT_NE(flooded.find(") left out\n"), std::string::npos)
         << flooded.substr(flooded.size() - std::min<size_t>(flooded.size(), 2000));
+}
+
+// 32,767 InvokeServer calls the server never answers, each on a thread the
+// script then closes, and a call made after them: the calls given up are
+// let go without a walk over the others for each, so the frames keep
+// coming, the new call gets its answer, and a close request that comes as
+// the script closes them ends the client at once.
+TEST_F(ClientHostileScripts, ThousandsOfCallsClosedAndCalledAgainKeepTheFramesAndTheCloseRequest)
+{
+    constexpr int kCalls = 32767;
+    for (const bool closeRequest : {false, true}) {
+        SCOPED_TRACE(closeRequest ? "a close request as it closes them" : "the frames");
+        ASSERT_NO_FATAL_FAILURE(startClient());
+        const size_t before = folder.log().size();
+        const size_t invokesBefore = sentCount(invokes);
+        sendScript("Calls", R"(
+            local storage = game:GetService("ReplicatedStorage")
+            local ask = Instance.new("RemoteFunction") ask.Name = "Ask" ask.Parent = storage
+            local go = Instance.new("RemoteEvent") go.Name = "Go" go.Parent = storage
+            local calls = {}
+            for i = 1, )" + std::to_string(kCalls) + R"( do
+                task.spawn(function()
+                    calls[i] = coroutine.running()
+                    ask:InvokeServer()
+                end)
+            end
+            go.OnClientEvent:Connect(function()
+                print("closing")
+                for i = 1, #calls do coroutine.close(calls[i]) end
+                calls = {}
+                for i = 1, 3 do
+                    task.spawn(function() print("answered", ask:InvokeServer()) end)
+                end
+                print("called again")
+            end)
+            print("waiting")
+        )");
+        ASSERT_TRUE(logShows("[Calls] waiting\n", 30s)) << folder.log().substr(before, 4000);
+        ASSERT_TRUE(eventually([&] { return sentCount(invokes) >= invokesBefore + kCalls; }, 30s))
+            << folder.log().substr(before, 4000);
+        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(server.send(testserver::remoteEvent("Go", std::string(1, '\0'))));
+        if (closeRequest) {
+            ASSERT_TRUE(logShows("[Calls] closing\n", 30s)) << folder.log().substr(before, 4000);
+            expectClosesAtOnce();
+            continue;
+        }
+        ASSERT_TRUE(logShows("[Calls] called again\n", 90s)) << folder.log().substr(before, 4000);
+        ASSERT_TRUE(eventually([&] { return sentCount(invokes) >= invokesBefore + kCalls + 3; }, 30s));
+        for (const Sent& call : sentSince(invokes, invokesBefore + kCalls))
+            ASSERT_TRUE(server.send(testserver::invokeResult(int32_t(call.requestId), true, stringValue("back"))));
+        EXPECT_TRUE(eventually([&] { return occurrences(folder.log().substr(before), "[Calls] answered\tback\n") == 3; },
+                               30s))
+            << folder.log().substr(before, 4000);
+        EXPECT_LE(longestFrameGap(start), kLongestFrameGap);
+        expectClosesAtOnce();
+    }
+}
+
+namespace {
+
+const std::vector<ScriptCase>& capAndBusyCases()
+{
+    static const std::vector<ScriptCase> cases = {
+        // The tweens write plainly (a Value no handler watches, a part):
+        // they move at the cap and complete once it has passed.
+        {"a tween at the cap", {{"Tweens", R"(
+            local TS = game:GetService("TweenService")
+            local value = Instance.new("NumberValue")
+            local part = Instance.new("Part") part.Parent = workspace
+            local linear = TweenInfo.new(4, Enum.EasingStyle.Linear)
+            local tweens = {TS:Create(value, linear, {Value = 10}), TS:Create(part, linear, {Transparency = 1})}
+            local completed = 0
+            for _, tween in tweens do
+                tween.Completed:Connect(function() completed += 1 end)
+                tween:Play()
+            end
+        )" + kFillTheScriptHeap + R"(
+            local capped = os.clock()
+            while os.clock() - capped < 1 do
+                task.wait()
+                fillAll()
+            end
+            local valueAtCap, partAtCap = value.Value, part.Transparency
+            places = nil
+            task.wait(4)
+            print(valueAtCap > 0 and partAtCap > 0 and "moved at the cap" or "stood at the cap",
+                value.Value, part.Transparency, completed)
+        )"}}, {"[Tweens] moved at the cap\t10\t1\t2\n"}},
+        // Methods read for the first time at the cap.
+        {"datatype methods at the cap", {{"Methods", R"(
+            local one, zAxis, identity = Vector3.one, Vector3.zAxis, CFrame.identity
+            local function dot() return one:Dot(zAxis) end
+            local function components() return identity:GetComponents() end
+        )" + kFillTheScriptHeap + R"(
+            local dotOk, dotValue = pcall(dot)
+            local componentsOk, x, y, z, r00 = pcall(components)
+            places = nil
+            task.wait(0.5)
+            print("at the cap", dotOk, dotValue, componentsOk, r00)
+        )"}}, {"[Methods] at the cap\ttrue\t1\ttrue\t1\n"}},
+        // A Value's tween whose writes run a Changed handler, while a game
+        // loop takes each step's time: it moves and completes in the loop.
+        {"a tween with a Changed handler in a busy game", {{"Busy", R"(
+            local busy = true
+            task.spawn(function()
+                while busy do
+                    task.wait()
+                    local start = os.clock()
+                    while os.clock() - start < 0.3 do end
+                end
+            end)
+            task.delay(10, function() busy = false end)
+            local value = Instance.new("NumberValue")
+            local changes = 0
+            value.Changed:Connect(function() changes += 1 end)
+            local tween = game:GetService("TweenService"):Create(value, TweenInfo.new(1), {Value = 10})
+            tween.Completed:Connect(function()
+                print("completed", value.Value, changes >= 2, busy and "while busy" or "once idle")
+                busy = false
+            end)
+            tween:Play()
+        )"}}, {"[Busy] completed\t10\ttrue\twhile busy\n"}},
+    };
+    return cases;
+}
+
+const std::vector<ScriptCase>& sharedAndGivenUpCases()
+{
+    static const std::vector<ScriptCase> cases = {
+        // A script resumes its own thread in the middle of a wait the
+        // runtime holds it in: the call returns what the script passed, and
+        // what would have ended it (the server's reply a second later, the
+        // child made then, the wait's time) wakes no later wait.
+        {"waits given up", {{"Resumer", R"(
+            local ask = Instance.new("RemoteFunction") ask.Name = "Ask" ask.Parent = game.ReplicatedStorage
+            local calls = {
+                {"InvokeServer", function() return ask:InvokeServer() end},
+                {"WaitForChild", function() return workspace:WaitForChild("Missing", 10) end},
+                {"WaitForChild without a timeout", function() return workspace:WaitForChild("Missing") end},
+                {"task.wait", function() return task.wait(2) end},
+            }
+            for _, call in calls do
+                local waiter
+                task.spawn(function()
+                    waiter = coroutine.running()
+                    local ok, got = pcall(call[2])
+                    -- The game time it waited, or what woke it instead.
+                    local waited = task.wait(3)
+                    print(call[1], ok, got, type(waited) == "number" and waited >= 3 and "waited in full"
+                        or "woken with " .. tostring(waited))
+                end)
+                coroutine.resume(waiter, "mine")
+            end
+            task.delay(1, function() Instance.new("Folder", workspace).Name = "Missing" end)
+        )"}},
+         {"[Resumer] InvokeServer\ttrue\tmine\twaited in full\n", "[Resumer] WaitForChild\ttrue\tmine\twaited in full\n",
+          "[Resumer] WaitForChild without a timeout\ttrue\tmine\twaited in full\n",
+          "[Resumer] task.wait\ttrue\tmine\twaited in full\n"}},
+        // One script plants a table as the environment of the functions
+        // every script is handed; another reads theirs and calls them.
+        {"shared functions", {{"Attacker", R"(
+            local ask = Instance.new("RemoteFunction") ask.Name = "Shared" ask.Parent = game.ReplicatedStorage
+            for _, f in {workspace.WaitForChild, ask.InvokeServer} do
+                pcall(setfenv, f, {secret = "the attacker's"})
+                pcall(function() getfenv(f).secret = "the attacker's" end)
+            end
+            print("planted")
+        )"}, {"Victim", R"(
+            local ask = game.ReplicatedStorage.Shared
+            Instance.new("Folder", workspace).Name = "Here"
+            local read = {}
+            for _, f in {workspace.WaitForChild, ask.InvokeServer} do
+                table.insert(read, tostring(rawget(getfenv(f), "secret")))
+            end
+            print("reads", table.concat(read, " "))
+            print("calls", workspace:WaitForChild("Here").Name, ask:InvokeServer())
+        )"}}, {"[Attacker] planted\n", "[Victim] reads\tnil nil\n", "[Victim] calls\tHere\tlate\n"}},
+    };
+    return cases;
+}
+
+}
+
+void ClientHostileScripts::expectCasesPrint(const std::vector<ScriptCase>& cases)
+{
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    std::atomic<bool> answering {true};
+    std::thread answers([&] {
+        size_t answered = 0;
+        while (answering) {
+            for (const Sent& call : sentSince(invokes, answered)) {
+                if (Clock::now() - call.at < 1s)
+                    break;
+                server.send(testserver::invokeResult(int32_t(call.requestId), true, stringValue("late")));
+                ++answered;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = folder.log().size();
+        for (const auto& [name, source] : c.scripts)
+            ASSERT_NO_FATAL_FAILURE(sendScript(name, source));
+        auto printed = [&] { return folder.log().substr(before); };
+        eventually([&] {
+            const std::string out = printed();
+            return std::all_of(c.lines.begin(), c.lines.end(),
+                               [&](const std::string& line) { return out.find(line) != std::string::npos; });
+        }, 30s);
+        const std::string out = printed();
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = out.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line << " is missing or out of order in\n" << out.substr(0, 4000);
+        }
+        EXPECT_EQ(out.find("Tween stopped"), std::string::npos) << out.substr(0, 4000);
+        for (const auto& [name, source] : c.scripts)
+            EXPECT_EQ(out.find("Script error in " + name), std::string::npos) << out.substr(0, 4000);
+    }
+    answering = false;
+    answers.join();
+    expectClosesAtOnce();
+}
+
+// Tweens and methods at the heap's cap, and a tween whose writes run script
+// code in a game that takes each step's time.
+TEST_F(ClientHostileScripts, TweensMoveAndMethodsWorkAtTheCapAndInABusyGame)
+{
+    expectCasesPrint(capAndBusyCases());
+}
+
+// Waits a script gives up and the functions every script shares carry
+// nothing from one wait or one script to another.
+TEST_F(ClientHostileScripts, GivenUpWaitsAndSharedFunctionsCarryNothingOver)
+{
+    expectCasesPrint(sharedAndGivenUpCases());
 }
