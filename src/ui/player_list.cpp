@@ -85,12 +85,6 @@ void fittedAt(ImDrawList* drawList, ImFont* font, float size, float left, float 
     notePlacedText(fitted.text, position, fitted.extent, ImVec2(left, y), ImVec2(right, y + size));
 }
 
-void textRightAligned(ImDrawList* drawList, ImFont* font, float size, float left, float right, float y, ImU32 color,
-    const std::string& text)
-{
-    fittedAt(drawList, font, size, left, right, y, color, text, true);
-}
-
 // `rows` (grouped) cut to at most maxRows rows.
 std::vector<PlayerListRow> cutRows(std::vector<PlayerListRow> rows, size_t maxRows)
 {
@@ -228,8 +222,8 @@ void drawPlayerList(float uiScale)
         const float columnSize = 13 * fontScale;
         for (size_t j = 0; j < columns.size(); ++j) {
             float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kPlayerListColumn * u;
-            textRightAligned(drawList, regular, columnSize, right - kPlayerListColumn * u + kColumnGap * u, right,
-                y + (kPlayerListHeader * u - columnSize) / 2, muted, columns[j]);
+            fittedAt(drawList, regular, columnSize, right - kPlayerListColumn * u + kColumnGap * u, right,
+                y + (kPlayerListHeader * u - columnSize) / 2, muted, columns[j], true);
         }
         drawList->AddLine(ImVec2(x + 14 * u, y + kPlayerListHeader * u), ImVec2(x + width - 14 * u, y + kPlayerListHeader * u),
             ImGui::GetColorU32(palette::border), 1.0f);
@@ -280,16 +274,16 @@ void drawPlayerList(float uiScale)
         ImVec4 clip(x + 30 * u, rowY, clipRight, rowY + kPlayerListRow * u);
         drawList->AddText(regular, size, ImVec2(x + 30 * u, textY), white, name.c_str(), nullptr, 0.0f, &clip);
         if (local)
-            textRightAligned(drawList, regular, size, clipRight, statsLeft - 4 * u, textY,
-                ImGui::GetColorU32(palette::accent), translate("You"));
+            fittedAt(drawList, regular, size, clipRight, statsLeft - 4 * u, textY, ImGui::GetColorU32(palette::accent),
+                translate("You"), true);
 
         auto stats = sessionState.game.playerStats.find(id);
         if (stats == sessionState.game.playerStats.end())
             continue;
         for (size_t j = 0; j < columns.size(); ++j) {
             float right = x + width - 14 * u - static_cast<float>(columns.size() - 1 - j) * kPlayerListColumn * u;
-            textRightAligned(drawList, regular, size, right - kPlayerListColumn * u + kColumnGap * u, right, textY,
-                white, statValue(stats->second, columns[j]));
+            fittedAt(drawList, regular, size, right - kPlayerListColumn * u + kColumnGap * u, right, textY, white,
+                statValue(stats->second, columns[j]), true);
         }
     }
     ImGui::End();
