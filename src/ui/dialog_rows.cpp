@@ -26,6 +26,15 @@ ImVec2 roomFor(const DialogLook& look, float height)
     return {look.width + 2.0f * look.margin, height + 2.0f * look.margin};
 }
 
+// How many lines of the current font `text` takes wrapped at `wrap` pixels.
+float wrappedLines(const std::string& text, float wrap)
+{
+    const float size = ImGui::GetFontSize();
+    return ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, std::max(wrap, 1.0f), text.c_str(),
+                                           text.c_str() + text.size()).y /
+           size;
+}
+
 }
 
 DialogRows::DialogRows(bool measuring, const DialogLook& look, float u)
@@ -61,16 +70,11 @@ void DialogRows::header(const std::string& title, const std::string& subtitle)
             drawDialogHeader(title, subtitle, look_.titleSize);
             return;
         }
-        // What drawDialogHeader wraps at: the content width.
-        float textSize = ImGui::GetFontSize() / u_;
-        // A pixel short: the window sits on whole pixels.
+        // What drawDialogHeader wraps at: the content width, a pixel short
+        // as the window sits on whole pixels.
         float wrap = (look_.width - 2.0f * look_.padding.x) * u_ - 1.0f;
-        std::string shown = translate(subtitle);
-        float lines = ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, wrap, shown.c_str(),
-                                                      shown.c_str() + shown.size()).y /
-                      ImGui::GetFontSize();
         add(look_.titleSize);
-        add(lines * textSize);
+        add(wrappedLines(translate(subtitle), wrap) * (ImGui::GetFontSize() / u_));
         add(0.0f); // the spacing under the header
         return;
     }
@@ -137,10 +141,7 @@ void DialogRows::errorLine()
             ? std::min(kUsualLook.width * u_, ImGui::GetIO().DisplaySize.x - 2.0f * look_.margin * u_)
             : look_.width * u_;
         float wrap = width - 2.0f * look_.padding.x * u_ - 1.0f;
-        float lines = ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, std::max(wrap, 1.0f),
-                                                      text.c_str(), text.c_str() + text.size()).y /
-                      ImGui::GetFontSize();
-        add(std::min(lines, kErrorLinesShownWhole) * ImGui::GetFontSize() / u_);
+        add(std::min(wrappedLines(text, wrap), kErrorLinesShownWhole) * ImGui::GetFontSize() / u_);
         return;
     }
     drawErrorLine();
