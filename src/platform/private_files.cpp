@@ -103,8 +103,8 @@ std::string stepShown(const std::string& shown, const std::string& step)
     return slash == 0 ? "/" : shown.substr(0, slash);
 }
 
-// The target of the symbolic link `name` inside `folder`; false when it is
-// not a link or cannot be read.
+}
+
 bool readLinkIn(int folder, const std::string& name, std::string& target)
 {
     struct stat info {};
@@ -117,6 +117,8 @@ bool readLinkIn(int folder, const std::string& name, std::string& target)
     target.assign(buffer, static_cast<size_t>(length));
     return true;
 }
+
+namespace {
 
 // Links followed on the way to a kept folder, at most: a state folder
 // behind a few of the user's own links is usual; a loop or a longer chain

@@ -58,6 +58,10 @@ bool folderKeptByUser(const std::string& path, std::string& reason);
 // holds.
 bool folderKeptByUser(int folder, const std::string& shown, std::string& reason);
 
+// The target of the symbolic link `name` inside `folder` (AT_FDCWD: `name`
+// is a path); false when it is not a link or cannot be read.
+bool readLinkIn(int folder, const std::string& name, std::string& target);
+
 // Opens the folder `path` one step at a time from "/" (from the working
 // folder when relative), creating missing steps with `createMode` (0: none).
 // Each step above the folder is owned by this user or root and writable by

@@ -99,27 +99,36 @@ bool isOurClient(pid_t pid)
 
 // `path` with its links and dots resolved. A part that does not exist (a
 // runtime folder away in an update's folder) follows the resolved part
-// above it as written: the path resolves the same once it exists.
-std::string resolvedPath(const std::string& path)
+// above it as written, so the path resolves the same once it is back; when
+// that part lies away at `awayPath` (the same last steps), a link among
+// those steps moved with it and is read there.
+std::string resolvedPath(const std::string& path, const std::string& awayPath = {})
 {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved))
         return resolved;
+    int failure = errno;
     size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (errno != ENOENT || name.empty() || name == "." || name == "..")
+    if (failure != ENOENT || name.empty() || name == "." || name == "..")
         return path;
     std::string above = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    above = resolvedPath(above);
+    std::string awayAbove, link;
+    if (!awayPath.empty() && awayPath.substr(awayPath.find_last_of('/') + 1) == name) {
+        if (readLinkIn(AT_FDCWD, awayPath, link))
+            return resolvedPath(link[0] == '/' ? link : above + "/" + link);
+        awayAbove = folderOfPath(awayPath);
+    }
+    above = resolvedPath(above, awayAbove);
     return above + (above.ends_with('/') ? "" : "/") + name;
 }
 
 // The user's runtime folder is shared by every install, so the lock's name
 // there carries the install's own runtime folder (resolved, so two paths to
 // one install still meet at one lock), hashed to a short, safe name.
-std::string sharedLockName(const std::string& clientRuntimeFolder)
+std::string sharedLockName(const std::string& clientRuntimeFolder, const std::string& awayAt)
 {
-    std::string folder = resolvedPath(clientRuntimeFolder);
+    std::string folder = resolvedPath(clientRuntimeFolder, awayAt);
     uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (unsigned char c : folder) {
         hash ^= c;
@@ -131,12 +140,12 @@ std::string sharedLockName(const std::string& clientRuntimeFolder)
 }
 
 // The lock in the user's runtime folder, when there is one to use.
-std::string sharedLockPath(const std::string& clientRuntimeFolder)
+std::string sharedLockPath(const std::string& clientRuntimeFolder, const std::string& awayAt = {})
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     std::string ignored;
     if (runtimeDir && runtimeDir[0] == '/' && folderKeptByUser(runtimeDir, ignored))
-        return std::string(runtimeDir) + "/" + sharedLockName(clientRuntimeFolder);
+        return std::string(runtimeDir) + "/" + sharedLockName(clientRuntimeFolder, awayAt);
     return {};
 }
 
@@ -155,7 +164,7 @@ FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int 
 
 FileInFolder singleInstanceLockPathWhileAway(const std::string& clientRuntimeFolder, const std::string& awayAt)
 {
-    std::string shared = sharedLockPath(clientRuntimeFolder);
+    std::string shared = sharedLockPath(clientRuntimeFolder, awayAt);
     if (!shared.empty())
         return shared;
     if (awayAt.empty())

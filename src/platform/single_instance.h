@@ -36,6 +36,7 @@ FileInFolder singleInstanceLockPath(const std::string& clientRuntimeFolder, int 
 // The same lock while the client's runtime folder is not at
 // `clientRuntimeFolder` but away at `awayAt` (an update's folder holds it),
 // so that a client whose runtime folder is back meets this one there: in
-// the user's runtime folder under the name of `clientRuntimeFolder`, else
-// the lock file the folder away holds.
+// the user's runtime folder under the name `clientRuntimeFolder` will have
+// once it is back (a link among the steps away is read at `awayAt`, where
+// it moved with them), else the lock file the folder away holds.
 FileInFolder singleInstanceLockPathWhileAway(const std::string& clientRuntimeFolder, const std::string& awayAt);

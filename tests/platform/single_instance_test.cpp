@@ -38,7 +38,7 @@ TEST(SingleInstance, PlantedLinksInPlaceOfTheLockLeaveTheirTargetsAlone)
 
 // Clients of two installs share the user's runtime folder but not a lock;
 // two paths to one install's runtime folder name the same lock, and so does
-// that folder while it is away.
+// that folder while it is away, a link among its steps too.
 TEST(SingleInstance, EachInstallHasItsOwnLockInTheUsersRuntimeFolder)
 {
     TempDir dir;
@@ -63,6 +63,22 @@ TEST(SingleInstance, EachInstallHasItsOwnLockInTheUsersRuntimeFolder)
     std::string away = singleInstanceLockPathWhileAway(dir.file("c-link/runtime/client"), dir.file("elsewhere")).shown;
     std::filesystem::create_directories(dir.file("c/runtime/client"));
     EXPECT_EQ(singleInstanceLockPath(dir.file("c/runtime/client")).shown, away);
+
+    // So does a runtime/ that is a link, which moves away as it is: the
+    // link is read where it lies now, its target taken as from the install.
+    for (const std::string& target : {dir.file("data"), std::string("../data")}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove_all(dir.file("d"));
+        std::filesystem::remove_all(dir.file("update"));
+        std::filesystem::create_directories(dir.file("d"));
+        std::filesystem::create_directories(dir.file("data/client"));
+        std::filesystem::create_directories(dir.file("update"));
+        ASSERT_EQ(::symlink(target.c_str(), dir.file("d/runtime").c_str()), 0);
+        std::string back = singleInstanceLockPath(dir.file("d/runtime/client")).shown;
+        std::filesystem::rename(dir.file("d/runtime"), dir.file("update/runtime"));
+        EXPECT_EQ(singleInstanceLockPathWhileAway(dir.file("d/runtime/client"), dir.file("update/runtime/client")).shown,
+                  back);
+    }
 }
 
 // A lock held by a program that is not the client is never asked to close,
